@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "Command.h"
+
+namespace Vorn::Tools {
+void SetupRunCommand(CLI::App& app, int& exitCode);
+}  // namespace Vorn::Tools
+
+namespace {
+
+using namespace Vorn::Tools;
+
+// Every subcommand of the program, in the order --help lists them.
+const CommandEntry COMMANDS[] = {
+    {"run", SetupRunCommand},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Vorn: the client framework's command-line program", "vorn"};
+    app.set_version_flag("--version", std::string("vorn ") + VORN_VERSION);
+    app.require_subcommand(1);
+    int exitCode = Success;
+    for (const CommandEntry& command : COMMANDS) command.setup(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "vorn: " << e.what() << " (see vorn --help)\n";
+        return BadUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "vorn: " << e.what() << "\n";
+        return Failure;
+    }
+    return exitCode;
+}
