@@ -22,6 +22,9 @@ SQLiteDataReader::SQLiteDataReader(SQLiteDataReader&& other) noexcept
       _sql(std::move(other._sql)),
       _statement(std::move(other._statement)),
       _cacheable(other._cacheable),
+      _started(other._started),
+      _peeked(other._peeked),
+      _peekedRow(other._peekedRow),
       _onRow(other._onRow),
       _done(other._done) {}
 
@@ -32,35 +35,55 @@ SQLiteDataReader& SQLiteDataReader::operator=(SQLiteDataReader&& other) noexcept
         _sql = std::move(other._sql);
         _statement = std::move(other._statement);
         _cacheable = other._cacheable;
+        _started = other._started;
+        _peeked = other._peeked;
+        _peekedRow = other._peekedRow;
         _onRow = other._onRow;
         _done = other._done;
     }
     return *this;
 }
 
-bool SQLiteDataReader::Read() {
+void SQLiteDataReader::CheckOpen() const {
     if (_statement == nullptr) throw InvalidOperationException("The reader is closed.");
     if (!_connection->IsOpen()) throw InvalidOperationException("The connection is closed.");
+}
+
+void SQLiteDataReader::Start() {
+    CheckOpen();
+    if (_started) return;
+    _peekedRow = _statement->Step();
+    _started = true;
+    _peeked = true;
+}
+
+bool SQLiteDataReader::Read() {
+    CheckOpen();
     if (_done) return false;
-    _onRow = _statement->Step();
+    if (_peeked) {
+        _peeked = false;
+        _onRow = _peekedRow;
+    } else {
+        _onRow = _statement->Step();
+        _started = true;
+    }
     _done = !_onRow;
     return _onRow;
 }
 
-int SQLiteDataReader::FieldCount() const {
-    if (_statement == nullptr) throw InvalidOperationException("The reader is closed.");
+int SQLiteDataReader::FieldCount() {
+    Start();
     return _statement->ColumnCount();
 }
 
-std::string SQLiteDataReader::GetName(int column) const {
-    if (_statement == nullptr) throw InvalidOperationException("The reader is closed.");
+std::string SQLiteDataReader::GetName(int column) {
+    Start();
     if (column < 0 || column >= _statement->ColumnCount()) throw IndexOutOfRangeException();
     return _statement->ColumnName(column);
 }
 
 const SQLiteStatement& SQLiteDataReader::Row(int column) const {
-    if (_statement == nullptr) throw InvalidOperationException("The reader is closed.");
-    if (!_connection->IsOpen()) throw InvalidOperationException("The connection is closed.");
+    CheckOpen();
     if (!_onRow) throw InvalidOperationException("No current row.");
     if (column < 0 || column >= _statement->ColumnCount()) throw IndexOutOfRangeException();
     return *_statement;
@@ -132,6 +155,7 @@ void SQLiteDataReader::Close() {
         _connection->Release(_sql, std::move(_statement));
     }
     _statement.reset();
+    _peeked = false;
     _onRow = false;
     _done = true;
 }

@@ -28,8 +28,11 @@ public:
 
     // Moves to the next row; false once the rows are exhausted.
     bool Read();
-    int FieldCount() const;
-    std::string GetName(int column) const;
+    // The shape of the result. Asked before the first Read(), they run the
+    // statement up to its first row, so that a statement prepared before a schema
+    // change answers for the schema it will run against.
+    int FieldCount();
+    std::string GetName(int column);
     bool IsDBNull(int column) const;
 
     // An INTEGER value that fits the type; anything else (NULL, text, real, out of
@@ -47,6 +50,8 @@ public:
     bool IsClosed() const { return _statement == nullptr; }
 
 private:
+    void CheckOpen() const;
+    void Start();
     const SQLiteStatement& Row(int column) const;
     std::int64_t Integer(int column, std::int64_t min, std::int64_t max, const char* type) const;
 
@@ -54,6 +59,9 @@ private:
     std::string _sql;
     std::unique_ptr<SQLiteStatement> _statement;
     bool _cacheable = false;
+    bool _started = false;     // the statement has been stepped at least once
+    bool _peeked = false;      // that first step is not yet handed out by Read()
+    bool _peekedRow = false;
     bool _onRow = false;
     bool _done = false;
 };
