@@ -48,25 +48,48 @@ void CheckThreeLengths(const std::vector<std::string>& colNames,
     }
 }
 
-std::string InsertSql(const ISQLAccessObject& obj, std::size_t valueCount) {
-    std::string table = obj.SqlTableName();
-    std::vector<std::string> fields = obj.SqlAccessFields();
-    SQLAccessObjectHelper::CheckIdentifier(table, "SqlTableName");
-    SQLAccessObjectHelper::CheckIdentifiers(fields, "SqlAccessFields");
-    std::string sql;
-    sql.reserve(32 + table.size() + fields.size() * 16);
-    sql += "INSERT INTO ";
-    sql += table;
-    sql += " (";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) sql += ", ";
-        sql += fields[i];
+// The INSERT text of an object's row, built again only when the object names
+// another table, other fields or another number of values than the one before.
+// Given a command, it also learns which columns have numeric affinity, so that
+// integer values skip SQLite's parsing of their text (the stored values are the
+// same); worth its one schema query only for a run of many rows.
+class InsertSqlBuilder {
+public:
+    explicit InsertSqlBuilder(SQLiteCommand* affinityLookup = nullptr) : _lookup(affinityLookup) {}
+
+    const std::string& For(const ISQLAccessObject& obj, std::size_t valueCount) {
+        std::string table = obj.SqlTableName();
+        std::vector<std::string> fields = obj.SqlAccessFields();
+        if (!_sql.empty() && table == _table && fields == _fields && valueCount == _valueCount)
+            return _sql;
+        SQLAccessObjectHelper::CheckIdentifier(table, "SqlTableName");
+        SQLAccessObjectHelper::CheckIdentifiers(fields, "SqlAccessFields");
+        std::string sql = "INSERT INTO " + table + " (";
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) sql += ", ";
+            sql += fields[i];
+        }
+        sql += ") VALUES (" + Placeholders(valueCount) + ")";
+        _numeric.clear();
+        if (_lookup != nullptr && valueCount == fields.size()) _numeric = _lookup->NumericAffinity(table, fields);
+        _sql = std::move(sql);
+        _table = std::move(table);
+        _fields = std::move(fields);
+        _valueCount = valueCount;
+        return _sql;
     }
-    sql += ") VALUES (";
-    sql += Placeholders(valueCount);
-    sql += ")";
-    return sql;
-}
+
+    // For the text For() returned last; null when not known.
+    const std::vector<bool>* NumericColumns() const { return _numeric.empty() ? nullptr : &_numeric; }
+
+private:
+    SQLiteCommand* _lookup;
+    std::vector<bool> _numeric;
+    std::string _sql;
+    std::string _table;
+    std::vector<std::string> _fields;
+    std::size_t _valueCount = 0;
+};
 
 }  // namespace
 
@@ -274,7 +297,7 @@ std::int64_t SQLiteAccess::GetMaxRowId(const std::string& table) {
 
 std::int64_t SQLiteAccess::InsertObject(const ISQLAccessObject& obj) {
     std::vector<SqlValue> values = obj.SqlAccessValues();
-    return ExecuteNonQuery(InsertSql(obj, values.size()), values);
+    return ExecuteNonQuery(InsertSqlBuilder().For(obj, values.size()), values);
 }
 
 std::int64_t SQLiteAccess::InsertObjects(const std::vector<const ISQLAccessObject*>& objList) {
@@ -282,10 +305,12 @@ std::int64_t SQLiteAccess::InsertObjects(const std::vector<const ISQLAccessObjec
         if (obj == nullptr) throw ArgumentNullException("objList");
     }
     return RunTransaction([&](SQLiteCommand& command) {
+        InsertSqlBuilder insert(&command);
         std::int64_t changed = 0;
         for (const ISQLAccessObject* obj : objList) {
             std::vector<SqlValue> values = obj->SqlAccessValues();
-            changed += command.ExecuteNonQuery(InsertSql(*obj, values.size()), values);
+            const std::string& sql = insert.For(*obj, values.size());
+            changed += command.ExecuteNonQuery(sql, values, insert.NumericColumns());
         }
         return changed;
     });

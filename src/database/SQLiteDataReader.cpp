@@ -22,6 +22,7 @@ SQLiteDataReader::SQLiteDataReader(SQLiteDataReader&& other) noexcept
       _sql(std::move(other._sql)),
       _statement(std::move(other._statement)),
       _cacheable(other._cacheable),
+      _columnCount(other._columnCount),
       _started(other._started),
       _peeked(other._peeked),
       _peekedRow(other._peekedRow),
@@ -35,6 +36,7 @@ SQLiteDataReader& SQLiteDataReader::operator=(SQLiteDataReader&& other) noexcept
         _sql = std::move(other._sql);
         _statement = std::move(other._statement);
         _cacheable = other._cacheable;
+        _columnCount = other._columnCount;
         _started = other._started;
         _peeked = other._peeked;
         _peekedRow = other._peekedRow;
@@ -55,6 +57,7 @@ void SQLiteDataReader::Start() {
     _peekedRow = _statement->Step();
     _started = true;
     _peeked = true;
+    _columnCount = _statement->ColumnCount();
 }
 
 bool SQLiteDataReader::Read() {
@@ -65,6 +68,7 @@ bool SQLiteDataReader::Read() {
         _onRow = _peekedRow;
     } else {
         _onRow = _statement->Step();
+        if (!_started) _columnCount = _statement->ColumnCount();
         _started = true;
     }
     _done = !_onRow;
@@ -85,7 +89,7 @@ std::string SQLiteDataReader::GetName(int column) {
 const SQLiteStatement& SQLiteDataReader::Row(int column) const {
     CheckOpen();
     if (!_onRow) throw InvalidOperationException("No current row.");
-    if (column < 0 || column >= _statement->ColumnCount()) throw IndexOutOfRangeException();
+    if (column < 0 || column >= _columnCount) throw IndexOutOfRangeException();
     return *_statement;
 }
 
@@ -96,12 +100,11 @@ bool SQLiteDataReader::IsDBNull(int column) const {
 std::int64_t SQLiteDataReader::Integer(int column, std::int64_t min, std::int64_t max,
                                        const char* type) const {
     const SQLiteStatement& row = Row(column);
-    SQLiteValue::Kind kind = row.ColumnKind(column);
-    if (kind != SQLiteValue::Kind::Integer) {
+    std::int64_t value = 0;
+    if (!row.ColumnInteger(column, value)) {
         throw InvalidCastException("Column " + std::to_string(column) + " (" +
                                    row.ColumnName(column) + ") does not hold an integer.");
     }
-    std::int64_t value = row.ColumnInt64(column);
     if (value < min || value > max) {
         throw InvalidCastException("Column " + std::to_string(column) + " (" +
                                    row.ColumnName(column) + ") holds " + std::to_string(value) +

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <limits>
 
 #include "database/SQLiteException.h"
@@ -16,6 +17,23 @@ void ThrowSQLiteError(sqlite3* db, int resultCode) {
                               : sqlite3_errstr(resultCode);
     throw SQLiteException(message, resultCode);
 }
+
+namespace {
+
+// "0", or an optional '-' and digits without a leading zero, within int64: the
+// texts whose numeric affinity conversion is exactly that integer.
+bool CanonicalInteger(const std::string& text, std::int64_t& value) {
+    std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (digits == text.size()) return false;
+    if (text[digits] == '0' && (text.size() - digits > 1 || digits == 1)) return false;
+    for (std::size_t i = digits; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
 
 std::string SQLiteValue::ToString() const {
     switch (kind) {
@@ -61,7 +79,8 @@ void SQLiteStatement::Fail(int resultCode) {
     throw SQLiteException(message, resultCode);
 }
 
-void SQLiteStatement::Bind(const std::vector<SqlValue>& values, bool copy) {
+void SQLiteStatement::Bind(const std::vector<SqlValue>& values, bool copy,
+                           const std::vector<bool>* numeric) {
     int count = sqlite3_bind_parameter_count(_statement);
     if (values.size() != static_cast<std::size_t>(count)) {
         throw SQLiteException("the statement takes " + std::to_string(count) +
@@ -72,8 +91,12 @@ void SQLiteStatement::Bind(const std::vector<SqlValue>& values, bool copy) {
     for (int i = 0; i < count; ++i) {
         const SqlValue& value = values[i];
         int rc;
+        std::int64_t integer = 0;
         if (!value) {
             rc = sqlite3_bind_null(_statement, i + 1);
+        } else if (numeric != nullptr && static_cast<std::size_t>(i) < numeric->size() &&
+                   (*numeric)[i] && CanonicalInteger(*value, integer)) {
+            rc = sqlite3_bind_int64(_statement, i + 1, integer);
         } else {
             rc = sqlite3_bind_text64(_statement, i + 1, value->data(), value->size(),
                                      copy ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
@@ -97,6 +120,8 @@ void SQLiteStatement::Reset() {
     sqlite3_clear_bindings(_statement);
 }
 
+void SQLiteStatement::Rewind() { sqlite3_reset(_statement); }
+
 int SQLiteStatement::ParameterCount() const { return sqlite3_bind_parameter_count(_statement); }
 
 int SQLiteStatement::ColumnCount() const { return sqlite3_column_count(_statement); }
@@ -118,6 +143,14 @@ SQLiteValue::Kind SQLiteStatement::ColumnKind(int column) const {
 
 std::int64_t SQLiteStatement::ColumnInt64(int column) const {
     return sqlite3_column_int64(_statement, column);
+}
+
+bool SQLiteStatement::ColumnInteger(int column, std::int64_t& value) const {
+    // One column lookup serves both the type and the value.
+    sqlite3_value* cell = sqlite3_column_value(_statement, column);
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
+    value = sqlite3_value_int64(cell);
+    return true;
 }
 
 double SQLiteStatement::ColumnDouble(int column) const {

@@ -29,19 +29,28 @@ public:
     SQLiteStatement& operator=(const SQLiteStatement&) = delete;
 
     // Binds every value as text (absent as NULL). `copy` false lets SQLite read the
-    // caller's buffers in place; they must then outlive the stepping.
-    void Bind(const std::vector<SqlValue>& values, bool copy);
+    // caller's buffers in place; they must then outlive the stepping. Where
+    // `numeric` marks a parameter bound for a column of INTEGER, NUMERIC or REAL
+    // affinity, a value in canonical decimal integer form is bound as that integer:
+    // what the column's affinity would store for the text, without parsing it.
+    void Bind(const std::vector<SqlValue>& values, bool copy,
+              const std::vector<bool>* numeric = nullptr);
     // Advances to the next row: true on a row, false when done. A failure resets the
     // statement and throws SQLiteException with SQLite's message.
     bool Step();
     // Back to before the first row with no values bound, ready for reuse.
     void Reset();
+    // Back to before the first row, values still bound: for a statement that is
+    // bound afresh before it runs again.
+    void Rewind();
 
     int ParameterCount() const;
     int ColumnCount() const;
     std::string ColumnName(int column) const;
     SQLiteValue::Kind ColumnKind(int column) const;
     std::int64_t ColumnInt64(int column) const;
+    // The column's value when SQLite keeps it as an INTEGER; false otherwise.
+    bool ColumnInteger(int column, std::int64_t& value) const;
     double ColumnDouble(int column) const;
     std::string_view ColumnBytes(int column) const;
     // Integers and reals rendered as SQLite renders them, text and blobs as stored.

@@ -87,10 +87,16 @@ std::string ClosedRegion::SqlTableName() const { return std::string(SQL_TableNam
 std::vector<std::string> ClosedRegion::SqlAccessFields() const { return ToStrings(SQL_Fields); }
 
 std::vector<SqlValue> ClosedRegion::SqlAccessValues() const {
-    return {std::to_string(id),           name,
-            std::to_string(leftBottom.x), std::to_string(leftBottom.y),
-            std::to_string(rightTop.x),   std::to_string(rightTop.y),
-            tags};
+    std::vector<SqlValue> values;
+    values.reserve(SQL_Fields.size());
+    values.emplace_back(std::to_string(id));
+    values.emplace_back(name);
+    values.emplace_back(std::to_string(leftBottom.x));
+    values.emplace_back(std::to_string(leftBottom.y));
+    values.emplace_back(std::to_string(rightTop.x));
+    values.emplace_back(std::to_string(rightTop.y));
+    values.emplace_back(tags);
+    return values;
 }
 
 std::string ClosedRegion::SqlKey() const { return std::string(SQL_Key); }

@@ -74,8 +74,16 @@ std::string TerrainCell::SqlTableName() const { return std::string(SQL_TableName
 std::vector<std::string> TerrainCell::SqlAccessFields() const { return ToStrings(SQL_Fields); }
 
 std::vector<SqlValue> TerrainCell::SqlAccessValues() const {
-    return {std::to_string(id),         std::to_string(effectId), std::to_string(attachmentId),
-            std::to_string(buildingId), std::to_string(pos.x),    std::to_string(pos.y)};
+    // Built in place: a braced list would copy every string once more.
+    std::vector<SqlValue> values;
+    values.reserve(SQL_Fields.size());
+    values.emplace_back(std::to_string(id));
+    values.emplace_back(std::to_string(effectId));
+    values.emplace_back(std::to_string(attachmentId));
+    values.emplace_back(std::to_string(buildingId));
+    values.emplace_back(std::to_string(pos.x));
+    values.emplace_back(std::to_string(pos.y));
+    return values;
 }
 
 std::string TerrainCell::SqlKey() const { return std::string(SQL_Key); }

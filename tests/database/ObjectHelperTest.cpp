@@ -160,3 +160,60 @@ TEST_F(ObjectHelperTest, ObjectsNamingThingsThatAreNotIdentifiersAreRefused) {
     }
     EXPECT_EQ(Keys(), (std::vector<std::string>{"1"}));
 }
+
+namespace {
+
+// A row of any table, its values given as they are.
+struct AnyRow : ISQLAccessObject {
+    std::string table;
+    std::vector<std::string> fields;
+    std::vector<SqlValue> values;
+
+    std::string SqlTableName() const override { return table; }
+    std::vector<std::string> SqlAccessFields() const override { return fields; }
+    std::vector<SqlValue> SqlAccessValues() const override { return values; }
+    std::string SqlKey() const override { return fields[0]; }
+    std::string SqlKeyValue() const override { return values[0].value_or(""); }
+    void UpdateBySqlReader(SQLiteDataReader&) override {}
+};
+
+}  // namespace
+
+TEST_F(ObjectHelperTest, BulkInsertStoresWhatTextValuesWouldStore) {
+    // InsertObjects binds integers straight into numeric columns; every value must
+    // still land exactly as the text form that InsertObject binds does.
+    const std::vector<std::string> fields = {"k", "i", "n", "r", "t", "b", "d", "v", "p"};
+    const char* types = "(k INTEGER, i INTEGER, n NUMERIC, r REAL, t TEXT, b BLOB, d DECIMAL(10,2), "
+                        "v VARCHAR(5), p POINT)";
+    db.ExecuteNonQuery(std::string("CREATE TABLE One") + types);
+    db.ExecuteNonQuery(std::string("CREATE TABLE Many") + types);
+    const SqlValue values[] = {"5",    "-12",  "0",    "-0",  "007",  "+3",   " 4",  "9223372036854775807",
+                               "-9223372036854775808", "9223372036854775808", "1.5", "1e3", "abc", "",
+                               std::nullopt, "12abc", "0x10", "-", "00"};
+    std::vector<AnyRow> many;
+    int key = 0;
+    for (const SqlValue& value : values) {
+        AnyRow row;
+        row.table = "One";
+        row.fields = fields;
+        row.values = {std::to_string(++key)};
+        for (std::size_t i = 1; i < fields.size(); ++i) row.values.push_back(value);
+        db.InsertObject(row);
+        row.table = "Many";
+        many.push_back(row);
+    }
+    EXPECT_EQ(db.InsertObjects(many), key);
+
+    std::string columns;
+    for (const std::string& field : fields) columns += (columns.empty() ? "" : " || ',' || ") +
+                                                       ("typeof(" + field + ") || ':' || quote(" + field + ")");
+    SQLiteDataReader one = db.ExecuteQuery("SELECT " + columns + " FROM One ORDER BY k");
+    SQLiteDataReader other = db.ExecuteQuery("SELECT " + columns + " FROM Many ORDER BY k");
+    for (const SqlValue& value : values) {
+        SCOPED_TRACE(value.value_or("(NULL)"));
+        ASSERT_TRUE(one.Read());
+        ASSERT_TRUE(other.Read());
+        EXPECT_EQ(other.GetString(0), one.GetString(0));
+    }
+    EXPECT_FALSE(other.Read());
+}
