@@ -31,7 +31,8 @@ std::string PathFor(const char* name) {
 
 void RemoveDatabase(const std::string& path) {
     std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + suffix, ignored);
 }
 
 // A 400 x 250 map with some layers set, the same for every run.
@@ -40,9 +41,12 @@ const std::vector<TerrainCell>& Cells() {
         std::vector<TerrainCell> made;
         made.reserve(ROWS);
         for (int i = 0; i < ROWS; ++i) {
-            TerrainCell cell(static_cast<std::int16_t>(i / 250), static_cast<std::int16_t>(i % 250));
-            if (i % 7 == 0) cell.SetBuildingLayerResource(1000 + i % 50);
-            if (i % 11 == 0) cell.attachmentId = i;
+            TerrainCell cell(static_cast<std::int16_t>(i / 250),
+                             static_cast<std::int16_t>(i % 250));
+            if (i % 7 == 0)
+                cell.SetBuildingLayerResource(1000 + i % 50);
+            if (i % 11 == 0)
+                cell.attachmentId = i;
             cell.effectId = static_cast<std::int16_t>(i % 5);
             made.push_back(cell);
         }
@@ -55,7 +59,8 @@ const std::vector<TerrainCell>& Cells() {
 class RawDatabase {
 public:
     explicit RawDatabase(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &_db) != SQLITE_OK) throw std::runtime_error("open failed");
+        if (sqlite3_open(path.c_str(), &_db) != SQLITE_OK)
+            throw std::runtime_error("open failed");
         Exec("PRAGMA journal_mode=WAL;");
         Exec("PRAGMA synchronous=NORMAL;");
     }
@@ -85,7 +90,8 @@ void InsertWithHelpers(benchmark::State& state) {
         db.ExecuteNonQuery("DROP TABLE IF EXISTS TerrainCell");
         db.ExecuteNonQuery(TerrainCell::SqlCreateTableString());
         state.ResumeTiming();
-        if (db.InsertObjects(cells) != ROWS) state.SkipWithError("rows missing");
+        if (db.InsertObjects(cells) != ROWS)
+            state.SkipWithError("rows missing");
     }
     state.SetItemsProcessed(state.iterations() * ROWS);
     db.CloseConnection();
@@ -114,7 +120,8 @@ void InsertRaw(benchmark::State& state) {
                 sqlite3_bind_int(insert, 4, cell.buildingId);
                 sqlite3_bind_int(insert, 5, cell.pos.x);
                 sqlite3_bind_int(insert, 6, cell.pos.y);
-                if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
+                if (sqlite3_step(insert) != SQLITE_DONE)
+                    state.SkipWithError("insert failed");
                 sqlite3_reset(insert);
             }
             sqlite3_finalize(insert);
@@ -148,7 +155,8 @@ void ReadWithHelpers(benchmark::State& state) {
             cells.emplace_back();
             cells.back().UpdateBySqlReader(reader);
         }
-        if (cells.size() != ROWS) state.SkipWithError("rows missing");
+        if (cells.size() != ROWS)
+            state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(cells.data());
     }
     state.SetItemsProcessed(state.iterations() * ROWS);
@@ -157,10 +165,14 @@ void ReadWithHelpers(benchmark::State& state) {
 TerrainEditor::TerrainBuildingLayer LayerOf(std::int32_t buildingId) {
     using L = TerrainEditor::TerrainBuildingLayer;
     switch (buildingId) {
-        case 1: return L::EmptyGround;
-        case 2: return L::Mountain;
-        case 3: return L::River;
-        default: return L::AncientBuilding;
+        case 1:
+            return L::EmptyGround;
+        case 2:
+            return L::Mountain;
+        case 3:
+            return L::River;
+        default:
+            return L::AncientBuilding;
     }
 }
 
@@ -181,7 +193,8 @@ void ReadRaw(benchmark::State& state) {
             cell.pos.y = static_cast<std::int16_t>(sqlite3_column_int(select, 5));
         }
         sqlite3_finalize(select);
-        if (cells.size() != ROWS) state.SkipWithError("rows missing");
+        if (cells.size() != ROWS)
+            state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(cells.data());
     }
     state.SetItemsProcessed(state.iterations() * ROWS);
@@ -198,15 +211,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred)
+                continue;
             std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") _median[name] = run.GetAdjustedRealTime();
+                if (run.aggregate_name == "median")
+                    _median[name] = run.GetAdjustedRealTime();
             } else if (!_median.count(name)) {
                 _timePerRow[name] = run.GetAdjustedRealTime();
             }
         }
-        for (const auto& [name, time] : _median) _timePerRow[name] = time;
+        for (const auto& [name, time] : _median)
+            _timePerRow[name] = time;
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -215,9 +231,10 @@ public:
             std::string base = std::string("TerrainCell/") + operation + "/";
             auto helpers = _timePerRow.find(base + "Helpers");
             auto raw = _timePerRow.find(base + "RawSQLite");
-            if (helpers == _timePerRow.end() || raw == _timePerRow.end()) continue;
-            std::printf("%s: helpers run at %.2fx the raw SQLite rows/s (goal >= 0.70)\n", operation,
-                        raw->second / helpers->second);
+            if (helpers == _timePerRow.end() || raw == _timePerRow.end())
+                continue;
+            std::printf("%s: helpers run at %.2fx the raw SQLite rows/s (goal >= 0.70)\n",
+                        operation, raw->second / helpers->second);
         }
     }
 
@@ -230,7 +247,8 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

@@ -16,24 +16,29 @@ const char* const THREE_LENGTHS_MESSAGE =
     "operations.Length!=colValues.Length";
 
 // An ordinary log line. The engine's log does not reach this layer yet.
-void LogLine(const std::string& message) { std::cerr << message << '\n'; }
+void LogLine(const std::string& message) {
+    std::cerr << message << '\n';
+}
 
 std::string Placeholders(std::size_t count) {
     std::string text;
     text.reserve(count * 3);
-    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+    for (std::size_t i = 0; i < count; ++i)
+        text += i == 0 ? "?" : ", ?";
     return text;
 }
 
 // " WHERE c0 op0 ? <junction> c1 op1 ? ..." after checking every name and operator.
 std::string WhereTerms(const char* junction, const std::vector<std::string>& colNames,
                        const std::vector<std::string>& operations) {
-    if (colNames.empty()) throw ArgumentException("At least one term is needed.", "colNames");
+    if (colNames.empty())
+        throw ArgumentException("At least one term is needed.", "colNames");
     SQLAccessObjectHelper::CheckIdentifiers(colNames, "colNames");
     std::string text = " WHERE ";
     for (std::size_t i = 0; i < colNames.size(); ++i) {
         SQLAccessObjectHelper::CheckComparisonOperator(operations[i], "operations");
-        if (i > 0) text += junction;
+        if (i > 0)
+            text += junction;
         text += colNames[i] + " " + operations[i] + " ?";
     }
     return text;
@@ -66,12 +71,14 @@ public:
         SQLAccessObjectHelper::CheckIdentifiers(fields, "SqlAccessFields");
         std::string sql = "INSERT INTO " + table + " (";
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) sql += ", ";
+            if (i > 0)
+                sql += ", ";
             sql += fields[i];
         }
         sql += ") VALUES (" + Placeholders(valueCount) + ")";
         _numeric.clear();
-        if (_lookup != nullptr && valueCount == fields.size()) _numeric = _lookup->NumericAffinity(table, fields);
+        if (_lookup != nullptr && valueCount == fields.size())
+            _numeric = _lookup->NumericAffinity(table, fields);
         _sql = std::move(sql);
         _table = std::move(table);
         _fields = std::move(fields);
@@ -80,7 +87,9 @@ public:
     }
 
     // For the text For() returned last; null when not known.
-    const std::vector<bool>* NumericColumns() const { return _numeric.empty() ? nullptr : &_numeric; }
+    const std::vector<bool>* NumericColumns() const {
+        return _numeric.empty() ? nullptr : &_numeric;
+    }
 
 private:
     SQLiteCommand* _lookup;
@@ -103,9 +112,13 @@ SQLiteAccess::SQLiteAccess(const std::string& dbPath) {
     }
 }
 
-SQLiteAccess::~SQLiteAccess() { CloseConnection(); }
+SQLiteAccess::~SQLiteAccess() {
+    CloseConnection();
+}
 
-bool SQLiteAccess::IsOpen() const { return dbConnection && dbConnection->IsOpen(); }
+bool SQLiteAccess::IsOpen() const {
+    return dbConnection && dbConnection->IsOpen();
+}
 
 void SQLiteAccess::SetBusyTimeout(std::chrono::milliseconds timeout) {
     Command();
@@ -114,8 +127,9 @@ void SQLiteAccess::SetBusyTimeout(std::chrono::milliseconds timeout) {
 
 SQLiteCommand& SQLiteAccess::Command() {
     if (!dbCommand || !IsOpen()) {
-        throw InvalidOperationException("No connection to the database: " +
-                                        (_openError.empty() ? "the connection was closed." : _openError));
+        throw InvalidOperationException(
+            "No connection to the database: " +
+            (_openError.empty() ? "the connection was closed." : _openError));
     }
     return *dbCommand;
 }
@@ -135,8 +149,7 @@ SQLiteValue SQLiteAccess::ExecuteScalar(const std::string& sql,
     return Command().ExecuteScalar(sql, parameters);
 }
 
-std::int64_t SQLiteAccess::RunTransaction(
-    const std::function<std::int64_t(SQLiteCommand&)>& body) {
+std::int64_t SQLiteAccess::RunTransaction(const std::function<std::int64_t(SQLiteCommand&)>& body) {
     Command();
     SQLiteCommand command(dbConnection);
     // IMMEDIATE takes the write lock up front: a database locked by another
@@ -170,9 +183,13 @@ std::int64_t SQLiteAccess::ExecuteNonQueryTransaction(const std::vector<SqlState
     });
 }
 
-void SQLiteAccess::BeginTransaction() { ExecuteNonQuery("begin;"); }
+void SQLiteAccess::BeginTransaction() {
+    ExecuteNonQuery("begin;");
+}
 
-void SQLiteAccess::EndTransaction() { ExecuteNonQuery("commit;"); }
+void SQLiteAccess::EndTransaction() {
+    ExecuteNonQuery("commit;");
+}
 
 void SQLiteAccess::CloseConnection() {
     if (dbCommand) {
@@ -202,7 +219,8 @@ std::int64_t SQLiteAccess::CreateTable(const std::string& table,
     std::string sql = "CREATE TABLE " + table + "( ";
     for (std::size_t i = 0; i < colNames.size(); ++i) {
         SQLAccessObjectHelper::CheckColumnType(colTypes[i], "colTypes");
-        if (i > 0) sql += ", ";
+        if (i > 0)
+            sql += ", ";
         sql += colNames[i] + " " + colTypes[i];
     }
     sql += "  ) ";
@@ -229,10 +247,12 @@ std::int64_t SQLiteAccess::UpdateValues(const std::string& table,
     SQLAccessObjectHelper::CheckIdentifiers(colNames, "colNames");
     SQLAccessObjectHelper::CheckIdentifier(key, "key");
     SQLAccessObjectHelper::CheckComparisonOperator(operation, "operation");
-    if (colNames.empty()) throw ArgumentException("At least one column is needed.", "colNames");
+    if (colNames.empty())
+        throw ArgumentException("At least one column is needed.", "colNames");
     std::string sql = "UPDATE " + table + " SET ";
     for (std::size_t i = 0; i < colNames.size(); ++i) {
-        if (i > 0) sql += ", ";
+        if (i > 0)
+            sql += ", ";
         sql += colNames[i] + " = ?";
     }
     sql += " WHERE " + key + " " + operation + " ?";
@@ -272,11 +292,13 @@ SQLiteDataReader SQLiteAccess::ReadTable(const std::string& table,
                                          const std::vector<SqlValue>& colValues) {
     CheckThreeLengths(colNames, operations, colValues);
     SQLAccessObjectHelper::CheckIdentifier(table, "table");
-    if (items.empty()) throw ArgumentException("At least one column is needed.", "items");
+    if (items.empty())
+        throw ArgumentException("At least one column is needed.", "items");
     SQLAccessObjectHelper::CheckIdentifiers(items, "items");
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) sql += ", ";
+        if (i > 0)
+            sql += ", ";
         sql += items[i];
     }
     sql += " FROM " + table + WhereTerms(" AND ", colNames, operations);
@@ -284,8 +306,8 @@ SQLiteDataReader SQLiteAccess::ReadTable(const std::string& table,
 }
 
 bool SQLiteAccess::IsContainsTable(const std::string& table) {
-    SQLiteValue count =
-        ExecuteScalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+    SQLiteValue count = ExecuteScalar(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
     return count.kind == SQLiteValue::Kind::Integer && count.integer != 0;
 }
 
@@ -302,7 +324,8 @@ std::int64_t SQLiteAccess::InsertObject(const ISQLAccessObject& obj) {
 
 std::int64_t SQLiteAccess::InsertObjects(const std::vector<const ISQLAccessObject*>& objList) {
     for (const ISQLAccessObject* obj : objList) {
-        if (obj == nullptr) throw ArgumentNullException("objList");
+        if (obj == nullptr)
+            throw ArgumentNullException("objList");
     }
     return RunTransaction([&](SQLiteCommand& command) {
         InsertSqlBuilder insert(&command);
@@ -319,7 +342,8 @@ std::int64_t SQLiteAccess::InsertObjects(const std::vector<const ISQLAccessObjec
 std::int64_t SQLiteAccess::UpdateObject(const ISQLAccessObject& obj) {
     std::vector<std::string> fields = obj.SqlAccessFields();
     std::vector<SqlValue> values = obj.SqlAccessValues();
-    if (fields.size() != values.size()) throw SQLiteException("colNames.Length!=colValues.Length");
+    if (fields.size() != values.size())
+        throw SQLiteException("colNames.Length!=colValues.Length");
     std::string table = obj.SqlTableName();
     std::string key = obj.SqlKey();
     SQLAccessObjectHelper::CheckIdentifier(table, "SqlTableName");
@@ -327,7 +351,8 @@ std::int64_t SQLiteAccess::UpdateObject(const ISQLAccessObject& obj) {
     SQLAccessObjectHelper::CheckIdentifier(key, "SqlKey");
     std::string sql = "UPDATE " + table + " SET ";
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) sql += ", ";
+        if (i > 0)
+            sql += ", ";
         sql += fields[i] + " = ?";
     }
     sql += " WHERE " + key + " == ?";
@@ -362,7 +387,8 @@ std::vector<std::string> SQLiteAccess::ReadAllKeys(const ISQLAccessObject& obj) 
     SQLAccessObjectHelper::CheckIdentifier(key, "SqlKey");
     SQLiteDataReader reader = ExecuteQuery("SELECT " + key + " FROM " + table);
     std::vector<std::string> keys;
-    while (reader.Read()) keys.push_back(reader.GetValue(0).ToString());
+    while (reader.Read())
+        keys.push_back(reader.GetValue(0).ToString());
     return keys;
 }
 

@@ -19,6 +19,7 @@ namespace Vorn::Framework::SQLite {
 class SQLiteConnection;
 
 // One statement of a transaction: SQL text and the values bound to its parameters.
+// Any thread.
 struct SqlStatement {
     SqlStatement(std::string text) : sql(std::move(text)) {}
     SqlStatement(const char* text) : sql(text) {}
@@ -35,9 +36,10 @@ struct SqlStatement {
 // Everything runs on the calling thread and nothing is locked: one thread at a time.
 class SQLiteAccess {
 public:
-    // Opens "Data Source = " + dbPath (the file is created when missing). A failure
-    // is logged and leaves the object without a connection; every later operation
-    // then throws InvalidOperationException.
+    // Opens the file at dbPath, creating it when missing (see docs/database.md for
+    // the journal and lock settings). A failure is logged and leaves the object
+    // without a connection; every later operation then throws
+    // InvalidOperationException.
     explicit SQLiteAccess(const std::string& dbPath);
     ~SQLiteAccess();
     SQLiteAccess(const SQLiteAccess&) = delete;
@@ -47,8 +49,10 @@ public:
     // How long a statement waits for another connection's lock (2 s by default).
     void SetBusyTimeout(std::chrono::milliseconds timeout);
 
-    SQLiteDataReader ExecuteQuery(const std::string& sql, const std::vector<SqlValue>& parameters = {});
-    std::int64_t ExecuteNonQuery(const std::string& sql, const std::vector<SqlValue>& parameters = {});
+    SQLiteDataReader ExecuteQuery(const std::string& sql,
+                                  const std::vector<SqlValue>& parameters = {});
+    std::int64_t ExecuteNonQuery(const std::string& sql,
+                                 const std::vector<SqlValue>& parameters = {});
     SQLiteValue ExecuteScalar(const std::string& sql, const std::vector<SqlValue>& parameters = {});
     // Runs every statement in one transaction: all of them are applied or none.
     std::int64_t ExecuteNonQueryTransaction(const std::vector<SqlStatement>& sqlList);
@@ -82,7 +86,8 @@ public:
     std::int64_t InsertObjects(const std::vector<T>& objList) {
         std::vector<const ISQLAccessObject*> pointers;
         pointers.reserve(objList.size());
-        for (const T& obj : objList) pointers.push_back(&obj);
+        for (const T& obj : objList)
+            pointers.push_back(&obj);
         return InsertObjects(pointers);
     }
     std::int64_t UpdateObject(const ISQLAccessObject& obj);

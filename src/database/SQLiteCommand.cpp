@@ -17,34 +17,42 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
         std::size_t i = 0;
-        while (i < part.size() && lower(text[at + i]) == part[i]) ++i;
-        if (i == part.size()) return true;
+        while (i < part.size() && lower(text[at + i]) == part[i])
+            ++i;
+        if (i == part.size())
+            return true;
     }
     return false;
 }
 
 // SQLite's rules for a column's affinity from its declared type, in their order.
 bool IsNumericAffinity(std::string_view declaredType) {
-    if (ContainsIgnoreCase(declaredType, "int")) return true;
+    if (ContainsIgnoreCase(declaredType, "int"))
+        return true;
     for (const char* text : {"char", "clob", "text"}) {
-        if (ContainsIgnoreCase(declaredType, text)) return false;
+        if (ContainsIgnoreCase(declaredType, text))
+            return false;
     }
-    if (declaredType.empty() || ContainsIgnoreCase(declaredType, "blob")) return false;
+    if (declaredType.empty() || ContainsIgnoreCase(declaredType, "blob"))
+        return false;
     return true;  // REAL or NUMERIC
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (lower(a[i]) != lower(b[i]))
+            return false;
     }
     return true;
 }
 
 bool IsBlankTail(std::string_view tail) {
     for (char c : tail) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';')
+            return false;
     }
     return true;
 }
@@ -63,10 +71,13 @@ std::int64_t StepThrough(SQLiteConnection& connection, SQLiteStatement& statemen
 SQLiteCommand::SQLiteCommand(std::shared_ptr<SQLiteConnection> connection)
     : _connection(std::move(connection)) {}
 
-SQLiteCommand::~SQLiteCommand() { ReleaseHeld(); }
+SQLiteCommand::~SQLiteCommand() {
+    ReleaseHeld();
+}
 
 void SQLiteCommand::ReleaseHeld() {
-    if (_held && _connection) _connection->Release(_heldSql, std::move(_held));
+    if (_held && _connection)
+        _connection->Release(_heldSql, std::move(_held));
     _held.reset();
     _heldSql.clear();
 }
@@ -99,22 +110,26 @@ std::int64_t SQLiteCommand::ExecuteNonQuery(const std::string& sql,
     std::unique_ptr<SQLiteStatement> first = connection.Acquire(sql, consumed);
     std::string_view rest = std::string_view(sql).substr(consumed);
     if (IsBlankTail(rest)) {
-        if (!first) return 0;
+        if (!first)
+            return 0;
         ReleaseHeld();
         _held = std::move(first);
         _heldSql = sql;
         return ExecuteNonQuery(sql, parameters, numericColumns);
     }
     if (!parameters.empty())
-        throw ArgumentException("Parameters can only be bound to a single statement.", "parameters");
+        throw ArgumentException("Parameters can only be bound to a single statement.",
+                                "parameters");
     std::int64_t changed = 0;
-    if (first) changed += StepThrough(connection, *first);
+    if (first)
+        changed += StepThrough(connection, *first);
     first.reset();
     while (!IsBlankTail(rest)) {
         std::unique_ptr<SQLiteStatement> next =
             SQLiteStatement::Prepare(connection.Handle(), rest, false, consumed);
         rest = rest.substr(consumed);
-        if (next) changed += StepThrough(connection, *next);
+        if (next)
+            changed += StepThrough(connection, *next);
     }
     return changed;
 }
@@ -127,7 +142,8 @@ SQLiteDataReader SQLiteCommand::ExecuteReader(const std::string& sql,
     if (!IsBlankTail(std::string_view(sql).substr(consumed))) {
         throw ArgumentException("A query must be a single statement.", "sql");
     }
-    if (!statement) throw ArgumentException("The query holds no statement.", "sql");
+    if (!statement)
+        throw ArgumentException("The query holds no statement.", "sql");
     // The reader steps later, after the caller's values may be gone: SQLite copies them.
     try {
         statement->Bind(parameters, true);
@@ -141,7 +157,8 @@ SQLiteDataReader SQLiteCommand::ExecuteReader(const std::string& sql,
 SQLiteValue SQLiteCommand::ExecuteScalar(const std::string& sql,
                                          const std::vector<SqlValue>& parameters) {
     SQLiteDataReader reader = ExecuteReader(sql, parameters);
-    if (!reader.Read() || reader.FieldCount() == 0) return {};
+    if (!reader.Read() || reader.FieldCount() == 0)
+        return {};
     return reader.GetValue(0);
 }
 
@@ -153,14 +170,16 @@ std::vector<bool> SQLiteCommand::NumericAffinity(const std::string& table,
         std::string name = reader.GetString(0);
         bool isNumeric = IsNumericAffinity(reader.GetString(1));
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (EqualsIgnoreCase(columns[i], name)) numeric[i] = isNumeric;
+            if (EqualsIgnoreCase(columns[i], name))
+                numeric[i] = isNumeric;
         }
     }
     return numeric;
 }
 
 void SQLiteCommand::Cancel() {
-    if (_connection && _connection->IsOpen()) sqlite3_interrupt(_connection->Handle());
+    if (_connection && _connection->IsOpen())
+        sqlite3_interrupt(_connection->Handle());
 }
 
 void SQLiteCommand::Dispose() {

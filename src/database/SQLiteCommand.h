@@ -32,13 +32,16 @@ public:
     // returns the rows that INSERT, UPDATE and DELETE statements changed.
     // `numericColumns` marks the parameters bound for columns of numeric affinity
     // (see SQLiteStatement::Bind); what is stored is the same either way.
-    std::int64_t ExecuteNonQuery(const std::string& sql, const std::vector<SqlValue>& parameters = {},
+    std::int64_t ExecuteNonQuery(const std::string& sql,
+                                 const std::vector<SqlValue>& parameters = {},
                                  const std::vector<bool>* numericColumns = nullptr);
     // For each of `columns` of `table`: whether its declared type gives it INTEGER,
     // NUMERIC or REAL affinity. A column the table does not have counts as not.
-    std::vector<bool> NumericAffinity(const std::string& table, const std::vector<std::string>& columns);
+    std::vector<bool> NumericAffinity(const std::string& table,
+                                      const std::vector<std::string>& columns);
     // A reader over the rows of the single statement `sql`.
-    SQLiteDataReader ExecuteReader(const std::string& sql, const std::vector<SqlValue>& parameters = {});
+    SQLiteDataReader ExecuteReader(const std::string& sql,
+                                   const std::vector<SqlValue>& parameters = {});
     // The first column of the first row; NULL when there is no row.
     SQLiteValue ExecuteScalar(const std::string& sql, const std::vector<SqlValue>& parameters = {});
 

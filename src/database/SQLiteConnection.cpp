@@ -16,7 +16,8 @@ int RunPragma(sqlite3* db, const char* sql) {
         do {
             rc = sqlite3_step(statement);
         } while (rc == SQLITE_ROW);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
     }
     sqlite3_finalize(statement);
     return rc;
@@ -27,8 +28,9 @@ int RunPragma(sqlite3* db, const char* sql) {
 std::shared_ptr<SQLiteConnection> SQLiteConnection::Open(const std::string& path) {
     sqlite3* db = nullptr;
     // One thread at a time uses a connection, so SQLite need not lock it on every call.
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -55,7 +57,9 @@ std::shared_ptr<SQLiteConnection> SQLiteConnection::Open(const std::string& path
     return connection;
 }
 
-SQLiteConnection::~SQLiteConnection() { Close(); }
+SQLiteConnection::~SQLiteConnection() {
+    Close();
+}
 
 void SQLiteConnection::Close() {
     _cache.clear();
@@ -66,7 +70,8 @@ void SQLiteConnection::Close() {
 }
 
 void SQLiteConnection::SetBusyTimeout(std::chrono::milliseconds timeout) {
-    if (_db != nullptr) sqlite3_busy_timeout(_db, static_cast<int>(timeout.count()));
+    if (_db != nullptr)
+        sqlite3_busy_timeout(_db, static_cast<int>(timeout.count()));
 }
 
 std::unique_ptr<SQLiteStatement> SQLiteConnection::Acquire(const std::string& sql,
@@ -76,12 +81,14 @@ std::unique_ptr<SQLiteStatement> SQLiteConnection::Acquire(const std::string& sq
         consumed = sql.size();
         return std::move(cached->second.statement);
     }
-    if (_db == nullptr) throw SQLiteException("the connection is closed", SQLITE_MISUSE);
+    if (_db == nullptr)
+        throw SQLiteException("the connection is closed", SQLITE_MISUSE);
     return SQLiteStatement::Prepare(_db, sql, true, consumed);
 }
 
 void SQLiteConnection::Release(const std::string& sql, std::unique_ptr<SQLiteStatement> statement) {
-    if (!statement || _db == nullptr || statement->Connection() != _db) return;
+    if (!statement || _db == nullptr || statement->Connection() != _db)
+        return;
     statement->Reset();
     auto cached = _cache.find(sql);
     if (cached != _cache.end()) {
@@ -96,7 +103,8 @@ void SQLiteConnection::Release(const std::string& sql, std::unique_ptr<SQLiteSta
     if (_cache.size() >= STATEMENT_CACHE_SIZE) {
         auto oldest = _cache.begin();
         for (auto it = _cache.begin(); it != _cache.end(); ++it) {
-            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
         }
         _cache.erase(oldest);
     }

@@ -15,7 +15,9 @@ SQLiteDataReader::SQLiteDataReader(std::shared_ptr<SQLiteConnection> connection,
       _statement(std::move(statement)),
       _cacheable(cacheable) {}
 
-SQLiteDataReader::~SQLiteDataReader() { Close(); }
+SQLiteDataReader::~SQLiteDataReader() {
+    Close();
+}
 
 SQLiteDataReader::SQLiteDataReader(SQLiteDataReader&& other) noexcept
     : _connection(std::move(other._connection)),
@@ -47,13 +49,16 @@ SQLiteDataReader& SQLiteDataReader::operator=(SQLiteDataReader&& other) noexcept
 }
 
 void SQLiteDataReader::CheckOpen() const {
-    if (_statement == nullptr) throw InvalidOperationException("The reader is closed.");
-    if (!_connection->IsOpen()) throw InvalidOperationException("The connection is closed.");
+    if (_statement == nullptr)
+        throw InvalidOperationException("The reader is closed.");
+    if (!_connection->IsOpen())
+        throw InvalidOperationException("The connection is closed.");
 }
 
 void SQLiteDataReader::Start() {
     CheckOpen();
-    if (_started) return;
+    if (_started)
+        return;
     _peekedRow = _statement->Step();
     _started = true;
     _peeked = true;
@@ -62,13 +67,15 @@ void SQLiteDataReader::Start() {
 
 bool SQLiteDataReader::Read() {
     CheckOpen();
-    if (_done) return false;
+    if (_done)
+        return false;
     if (_peeked) {
         _peeked = false;
         _onRow = _peekedRow;
     } else {
         _onRow = _statement->Step();
-        if (!_started) _columnCount = _statement->ColumnCount();
+        if (!_started)
+            _columnCount = _statement->ColumnCount();
         _started = true;
     }
     _done = !_onRow;
@@ -82,14 +89,17 @@ int SQLiteDataReader::FieldCount() {
 
 std::string SQLiteDataReader::GetName(int column) {
     Start();
-    if (column < 0 || column >= _statement->ColumnCount()) throw IndexOutOfRangeException();
+    if (column < 0 || column >= _statement->ColumnCount())
+        throw IndexOutOfRangeException();
     return _statement->ColumnName(column);
 }
 
 const SQLiteStatement& SQLiteDataReader::Row(int column) const {
     CheckOpen();
-    if (!_onRow) throw InvalidOperationException("No current row.");
-    if (column < 0 || column >= _columnCount) throw IndexOutOfRangeException();
+    if (!_onRow)
+        throw InvalidOperationException("No current row.");
+    if (column < 0 || column >= _columnCount)
+        throw IndexOutOfRangeException();
     return *_statement;
 }
 
@@ -145,15 +155,20 @@ std::string SQLiteDataReader::GetString(int column) const {
             throw InvalidCastException("Column " + std::to_string(column) + " (" +
                                        row.ColumnName(column) + ") is NULL.");
         case SQLiteValue::Kind::Text:
-        case SQLiteValue::Kind::Blob: return std::string(row.ColumnBytes(column));
-        default: return row.ColumnText(column);
+        case SQLiteValue::Kind::Blob:
+            return std::string(row.ColumnBytes(column));
+        default:
+            return row.ColumnText(column);
     }
 }
 
-SQLiteValue SQLiteDataReader::GetValue(int column) const { return Row(column).ColumnValue(column); }
+SQLiteValue SQLiteDataReader::GetValue(int column) const {
+    return Row(column).ColumnValue(column);
+}
 
 void SQLiteDataReader::Close() {
-    if (_statement == nullptr) return;
+    if (_statement == nullptr)
+        return;
     if (_cacheable && _connection->IsOpen()) {
         _connection->Release(_sql, std::move(_statement));
     }

@@ -59,9 +59,9 @@ private:
     std::string _sql;
     std::unique_ptr<SQLiteStatement> _statement;
     bool _cacheable = false;
-    int _columnCount = -1;     // known once the statement has run
-    bool _started = false;     // the statement has been stepped at least once
-    bool _peeked = false;      // that first step is not yet handed out by Read()
+    int _columnCount = -1;  // known once the statement has run
+    bool _started = false;  // the statement has been stepped at least once
+    bool _peeked = false;   // that first step is not yet handed out by Read()
     bool _peekedRow = false;
     bool _onRow = false;
     bool _done = false;

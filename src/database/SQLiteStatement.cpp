@@ -24,10 +24,13 @@ namespace {
 // texts whose numeric affinity conversion is exactly that integer.
 bool CanonicalInteger(const std::string& text, std::int64_t& value) {
     std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (digits == text.size()) return false;
-    if (text[digits] == '0' && (text.size() - digits > 1 || digits == 1)) return false;
+    if (digits == text.size())
+        return false;
+    if (text[digits] == '0' && (text.size() - digits > 1 || digits == 1))
+        return false;
     for (std::size_t i = digits; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
+        if (text[i] < '0' || text[i] > '9')
+            return false;
     }
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
@@ -37,22 +40,24 @@ bool CanonicalInteger(const std::string& text, std::int64_t& value) {
 
 std::string SQLiteValue::ToString() const {
     switch (kind) {
-        case Kind::Null: return {};
-        case Kind::Integer: return std::to_string(integer);
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return std::to_string(integer);
         case Kind::Real: {
             char text[64];
             sqlite3_snprintf(sizeof text, text, "%!.15g", real);
             return text;
         }
         case Kind::Text:
-        case Kind::Blob: return bytes;
+        case Kind::Blob:
+            return bytes;
     }
     return {};
 }
 
 std::unique_ptr<SQLiteStatement> SQLiteStatement::Prepare(sqlite3* db, std::string_view sql,
-                                                          bool persistent,
-                                                          std::size_t& consumed) {
+                                                          bool persistent, std::size_t& consumed) {
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw SQLiteException("string or blob too big", SQLITE_TOOBIG);
     sqlite3_stmt* statement = nullptr;
@@ -64,16 +69,19 @@ std::unique_ptr<SQLiteStatement> SQLiteStatement::Prepare(sqlite3* db, std::stri
         ThrowSQLiteError(db, rc);
     }
     consumed = tail != nullptr ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
-    if (statement == nullptr) return nullptr;
+    if (statement == nullptr)
+        return nullptr;
     return std::unique_ptr<SQLiteStatement>(new SQLiteStatement(db, statement));
 }
 
-SQLiteStatement::~SQLiteStatement() { sqlite3_finalize(_statement); }
+SQLiteStatement::~SQLiteStatement() {
+    sqlite3_finalize(_statement);
+}
 
 void SQLiteStatement::Fail(int resultCode) {
     // Read the message before the reset, which may replace it.
     std::string message = sqlite3_extended_errcode(_db) == resultCode ? sqlite3_errmsg(_db)
-                                                                     : sqlite3_errstr(resultCode);
+                                                                      : sqlite3_errstr(resultCode);
     sqlite3_reset(_statement);
     sqlite3_clear_bindings(_statement);
     throw SQLiteException(message, resultCode);
@@ -83,9 +91,8 @@ void SQLiteStatement::Bind(const std::vector<SqlValue>& values, bool copy,
                            const std::vector<bool>* numeric) {
     int count = sqlite3_bind_parameter_count(_statement);
     if (values.size() != static_cast<std::size_t>(count)) {
-        throw SQLiteException("the statement takes " + std::to_string(count) +
-                                  " parameters but " + std::to_string(values.size()) +
-                                  " values were given",
+        throw SQLiteException("the statement takes " + std::to_string(count) + " parameters but " +
+                                  std::to_string(values.size()) + " values were given",
                               SQLITE_RANGE);
     }
     for (int i = 0; i < count; ++i) {
@@ -110,8 +117,10 @@ void SQLiteStatement::Bind(const std::vector<SqlValue>& values, bool copy,
 
 bool SQLiteStatement::Step() {
     int rc = sqlite3_step(_statement);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
     Fail(rc);
 }
 
@@ -120,11 +129,17 @@ void SQLiteStatement::Reset() {
     sqlite3_clear_bindings(_statement);
 }
 
-void SQLiteStatement::Rewind() { sqlite3_reset(_statement); }
+void SQLiteStatement::Rewind() {
+    sqlite3_reset(_statement);
+}
 
-int SQLiteStatement::ParameterCount() const { return sqlite3_bind_parameter_count(_statement); }
+int SQLiteStatement::ParameterCount() const {
+    return sqlite3_bind_parameter_count(_statement);
+}
 
-int SQLiteStatement::ColumnCount() const { return sqlite3_column_count(_statement); }
+int SQLiteStatement::ColumnCount() const {
+    return sqlite3_column_count(_statement);
+}
 
 std::string SQLiteStatement::ColumnName(int column) const {
     const char* name = sqlite3_column_name(_statement, column);
@@ -133,11 +148,16 @@ std::string SQLiteStatement::ColumnName(int column) const {
 
 SQLiteValue::Kind SQLiteStatement::ColumnKind(int column) const {
     switch (sqlite3_column_type(_statement, column)) {
-        case SQLITE_INTEGER: return SQLiteValue::Kind::Integer;
-        case SQLITE_FLOAT: return SQLiteValue::Kind::Real;
-        case SQLITE_TEXT: return SQLiteValue::Kind::Text;
-        case SQLITE_BLOB: return SQLiteValue::Kind::Blob;
-        default: return SQLiteValue::Kind::Null;
+        case SQLITE_INTEGER:
+            return SQLiteValue::Kind::Integer;
+        case SQLITE_FLOAT:
+            return SQLiteValue::Kind::Real;
+        case SQLITE_TEXT:
+            return SQLiteValue::Kind::Text;
+        case SQLITE_BLOB:
+            return SQLiteValue::Kind::Blob;
+        default:
+            return SQLiteValue::Kind::Null;
     }
 }
 
@@ -148,7 +168,8 @@ std::int64_t SQLiteStatement::ColumnInt64(int column) const {
 bool SQLiteStatement::ColumnInteger(int column, std::int64_t& value) const {
     // One column lookup serves both the type and the value.
     sqlite3_value* cell = sqlite3_column_value(_statement, column);
-    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER)
+        return false;
     value = sqlite3_value_int64(cell);
     return true;
 }
@@ -163,7 +184,8 @@ std::string_view SQLiteStatement::ColumnBytes(int column) const {
                            ? sqlite3_column_blob(_statement, column)
                            : static_cast<const void*>(sqlite3_column_text(_statement, column));
     int size = sqlite3_column_bytes(_statement, column);
-    if (data == nullptr) return {};
+    if (data == nullptr)
+        return {};
     return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
 }
 
@@ -175,11 +197,18 @@ SQLiteValue SQLiteStatement::ColumnValue(int column) const {
     SQLiteValue value;
     value.kind = ColumnKind(column);
     switch (value.kind) {
-        case SQLiteValue::Kind::Null: break;
-        case SQLiteValue::Kind::Integer: value.integer = ColumnInt64(column); break;
-        case SQLiteValue::Kind::Real: value.real = ColumnDouble(column); break;
+        case SQLiteValue::Kind::Null:
+            break;
+        case SQLiteValue::Kind::Integer:
+            value.integer = ColumnInt64(column);
+            break;
+        case SQLiteValue::Kind::Real:
+            value.real = ColumnDouble(column);
+            break;
         case SQLiteValue::Kind::Text:
-        case SQLiteValue::Kind::Blob: value.bytes = std::string(ColumnBytes(column)); break;
+        case SQLiteValue::Kind::Blob:
+            value.bytes = std::string(ColumnBytes(column));
+            break;
     }
     return value;
 }

@@ -18,12 +18,14 @@ std::vector<std::string> ToStrings(const std::array<std::string_view, N>& names)
 
 void RemoveEvery(std::string& text, const std::string& part) {
     std::size_t at = 0;
-    while ((at = text.find(part, at)) != std::string::npos) text.erase(at, part.size());
+    while ((at = text.find(part, at)) != std::string::npos)
+        text.erase(at, part.size());
 }
 
 std::optional<std::string> OptionalText(Vorn::Framework::SQLite::SQLiteDataReader& reader,
                                         int column) {
-    if (reader.IsDBNull(column)) return std::nullopt;
+    if (reader.IsDBNull(column))
+        return std::nullopt;
     return reader.GetString(column);
 }
 
@@ -47,9 +49,11 @@ void ClosedRegion::SetTag(const std::string& tag) {
 
 void ClosedRegion::RemoveTag(std::int32_t index, const std::string& str) {
     auto found = std::find(tagList.begin(), tagList.end(), index);
-    if (found != tagList.end()) tagList.erase(found);
+    if (found != tagList.end())
+        tagList.erase(found);
     // An empty str would match everywhere and remove nothing but commas.
-    if (!tags || str.empty()) return;
+    if (!tags || str.empty())
+        return;
     if (tags->find(str + ",") != std::string::npos) {
         RemoveEvery(*tags, str + ",");
     } else if (tags->find("," + str) != std::string::npos) {
@@ -59,7 +63,9 @@ void ClosedRegion::RemoveTag(std::int32_t index, const std::string& str) {
     }
 }
 
-void ClosedRegion::ClearTag() { tags = std::string(); }
+void ClosedRegion::ClearTag() {
+    tags = std::string();
+}
 
 bool ClosedRegion::CheckWithTags(const std::vector<std::string>& tagStr) const {
     return std::all_of(tagStr.begin(), tagStr.end(), [this](const std::string& tag) {
@@ -82,9 +88,13 @@ std::vector<std::string> ClosedRegion::SqlAccessFieldsType() const {
     return ToStrings(SQL_FieldTypes);
 }
 
-std::string ClosedRegion::SqlTableName() const { return std::string(SQL_TableName); }
+std::string ClosedRegion::SqlTableName() const {
+    return std::string(SQL_TableName);
+}
 
-std::vector<std::string> ClosedRegion::SqlAccessFields() const { return ToStrings(SQL_Fields); }
+std::vector<std::string> ClosedRegion::SqlAccessFields() const {
+    return ToStrings(SQL_Fields);
+}
 
 std::vector<SqlValue> ClosedRegion::SqlAccessValues() const {
     std::vector<SqlValue> values;
@@ -99,9 +109,13 @@ std::vector<SqlValue> ClosedRegion::SqlAccessValues() const {
     return values;
 }
 
-std::string ClosedRegion::SqlKey() const { return std::string(SQL_Key); }
+std::string ClosedRegion::SqlKey() const {
+    return std::string(SQL_Key);
+}
 
-std::string ClosedRegion::SqlKeyValue() const { return std::to_string(id); }
+std::string ClosedRegion::SqlKeyValue() const {
+    return std::to_string(id);
+}
 
 void ClosedRegion::UpdateBySqlReader(Vorn::Framework::SQLite::SQLiteDataReader& reader) {
     id = reader.GetInt64(0);

@@ -16,7 +16,8 @@ std::vector<std::string> ToStrings(const std::array<std::string_view, N>& names)
 
 }  // namespace
 
-TerrainCell::TerrainCell(std::int16_t x, std::int16_t y) : id(TerrainCellPosition::GetHashCode(x, y)), pos(x, y) {}
+TerrainCell::TerrainCell(std::int16_t x, std::int16_t y)
+    : id(TerrainCellPosition::GetHashCode(x, y)), pos(x, y) {}
 
 void TerrainCell::SetBuildingLayer(TerrainBuildingLayer layer) {
     buildingId = static_cast<std::int32_t>(layer);
@@ -44,7 +45,8 @@ void TerrainCell::BackToEmptyGround() {
 }
 
 void TerrainCell::ClearBuildingLayerResource() {
-    if (buildingLayer == TerrainBuildingLayer::Resources) BackToEmptyGround();
+    if (buildingLayer == TerrainBuildingLayer::Resources)
+        BackToEmptyGround();
 }
 
 void TerrainCell::ClearBuildingLayerNpcOrAncientBuilding() {
@@ -67,11 +69,17 @@ std::string TerrainCell::SqlCreateTableString() {
         ToStrings(SQL_FieldTypes));
 }
 
-std::vector<std::string> TerrainCell::SqlAccessFieldsType() const { return ToStrings(SQL_FieldTypes); }
+std::vector<std::string> TerrainCell::SqlAccessFieldsType() const {
+    return ToStrings(SQL_FieldTypes);
+}
 
-std::string TerrainCell::SqlTableName() const { return std::string(SQL_TableName); }
+std::string TerrainCell::SqlTableName() const {
+    return std::string(SQL_TableName);
+}
 
-std::vector<std::string> TerrainCell::SqlAccessFields() const { return ToStrings(SQL_Fields); }
+std::vector<std::string> TerrainCell::SqlAccessFields() const {
+    return ToStrings(SQL_Fields);
+}
 
 std::vector<SqlValue> TerrainCell::SqlAccessValues() const {
     // Built in place: a braced list would copy every string once more.
@@ -86,9 +94,13 @@ std::vector<SqlValue> TerrainCell::SqlAccessValues() const {
     return values;
 }
 
-std::string TerrainCell::SqlKey() const { return std::string(SQL_Key); }
+std::string TerrainCell::SqlKey() const {
+    return std::string(SQL_Key);
+}
 
-std::string TerrainCell::SqlKeyValue() const { return std::to_string(id); }
+std::string TerrainCell::SqlKeyValue() const {
+    return std::to_string(id);
+}
 
 void TerrainCell::UpdateBySqlReader(Vorn::Framework::SQLite::SQLiteDataReader& reader) {
     id = reader.GetInt32(0);
@@ -96,10 +108,18 @@ void TerrainCell::UpdateBySqlReader(Vorn::Framework::SQLite::SQLiteDataReader& r
     attachmentId = reader.GetInt32(2);
     buildingId = reader.GetInt32(3);
     switch (buildingId) {
-        case 1: buildingLayer = TerrainBuildingLayer::EmptyGround; break;
-        case 2: buildingLayer = TerrainBuildingLayer::Mountain; break;
-        case 3: buildingLayer = TerrainBuildingLayer::River; break;
-        default: buildingLayer = TerrainBuildingLayer::AncientBuilding; break;
+        case 1:
+            buildingLayer = TerrainBuildingLayer::EmptyGround;
+            break;
+        case 2:
+            buildingLayer = TerrainBuildingLayer::Mountain;
+            break;
+        case 3:
+            buildingLayer = TerrainBuildingLayer::River;
+            break;
+        default:
+            buildingLayer = TerrainBuildingLayer::AncientBuilding;
+            break;
     }
     pos.x = reader.GetInt16(4);
     pos.y = reader.GetInt16(5);

@@ -10,7 +10,8 @@ namespace TerrainEditor {
 class TerrainCellRectRegion {
 public:
     TerrainCellRectRegion() = default;
-    TerrainCellRectRegion(std::int16_t lb_x, std::int16_t lb_y, std::int16_t rt_x, std::int16_t rt_y)
+    TerrainCellRectRegion(std::int16_t lb_x, std::int16_t lb_y, std::int16_t rt_x,
+                          std::int16_t rt_y)
         : leftButtom(lb_x, lb_y), rightTop(rt_x, rt_y) {}
 
     const TerrainCellPosition& LeftButtom() const { return leftButtom; }

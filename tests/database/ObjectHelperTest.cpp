@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "TempDatabase.h"
 #include "base/Exceptions.h"
 #include "database/ISQLAccessObject.h"
 #include "database/SQLAccessObjectHelper.h"
 #include "database/SQLiteAccess.h"
 #include "database/SQLiteException.h"
-#include "TempDatabase.h"
 
 using namespace Vorn::Framework::SQLite;
 
@@ -17,7 +17,8 @@ namespace {
 // A row class the way the map records are written: static names, text values.
 struct Item : ISQLAccessObject {
     Item() = default;
-    Item(std::int64_t id_, std::string name_, int score_) : id(id_), name(std::move(name_)), score(score_) {}
+    Item(std::int64_t id_, std::string name_, int score_)
+        : id(id_), name(std::move(name_)), score(score_) {}
 
     static std::string SqlCreateTableString() {
         return SQLAccessObjectHelper::CreateTableSqlString("Item", "id", {"id", "name", "score"},
@@ -82,7 +83,8 @@ TEST_F(ObjectHelperTest, ReadTableObjOfAMissingKeyFailsWhenTheObjectReads) {
 TEST_F(ObjectHelperTest, InsertObjectsIsAllOrNothing) {
     std::vector<Item> items = {Item(1, "a", 1), Item(2, "b", 2), Item(3, "c", 3)};
     EXPECT_EQ(db.InsertObjects(items), 3);
-    std::vector<Item> clash = {Item(4, "d", 4), Item(5, "e", 5), Item(2, "dup", 0), Item(6, "f", 6)};
+    std::vector<Item> clash = {Item(4, "d", 4), Item(5, "e", 5), Item(2, "dup", 0),
+                               Item(6, "f", 6)};
     EXPECT_THROW(db.InsertObjects(clash), SQLiteException);
     EXPECT_EQ(Keys(), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(db.InsertObjects(std::vector<Item>{}), 0);
@@ -183,13 +185,30 @@ TEST_F(ObjectHelperTest, BulkInsertStoresWhatTextValuesWouldStore) {
     // InsertObjects binds integers straight into numeric columns; every value must
     // still land exactly as the text form that InsertObject binds does.
     const std::vector<std::string> fields = {"k", "i", "n", "r", "t", "b", "d", "v", "p"};
-    const char* types = "(k INTEGER, i INTEGER, n NUMERIC, r REAL, t TEXT, b BLOB, d DECIMAL(10,2), "
-                        "v VARCHAR(5), p POINT)";
+    const char* types =
+        "(k INTEGER, i INTEGER, n NUMERIC, r REAL, t TEXT, b BLOB, d DECIMAL(10,2), "
+        "v VARCHAR(5), p POINT)";
     db.ExecuteNonQuery(std::string("CREATE TABLE One") + types);
     db.ExecuteNonQuery(std::string("CREATE TABLE Many") + types);
-    const SqlValue values[] = {"5",    "-12",  "0",    "-0",  "007",  "+3",   " 4",  "9223372036854775807",
-                               "-9223372036854775808", "9223372036854775808", "1.5", "1e3", "abc", "",
-                               std::nullopt, "12abc", "0x10", "-", "00"};
+    const SqlValue values[] = {"5",
+                               "-12",
+                               "0",
+                               "-0",
+                               "007",
+                               "+3",
+                               " 4",
+                               "9223372036854775807",
+                               "-9223372036854775808",
+                               "9223372036854775808",
+                               "1.5",
+                               "1e3",
+                               "abc",
+                               "",
+                               std::nullopt,
+                               "12abc",
+                               "0x10",
+                               "-",
+                               "00"};
     std::vector<AnyRow> many;
     int key = 0;
     for (const SqlValue& value : values) {
@@ -197,7 +216,8 @@ TEST_F(ObjectHelperTest, BulkInsertStoresWhatTextValuesWouldStore) {
         row.table = "One";
         row.fields = fields;
         row.values = {std::to_string(++key)};
-        for (std::size_t i = 1; i < fields.size(); ++i) row.values.push_back(value);
+        for (std::size_t i = 1; i < fields.size(); ++i)
+            row.values.push_back(value);
         db.InsertObject(row);
         row.table = "Many";
         many.push_back(row);
@@ -205,8 +225,9 @@ TEST_F(ObjectHelperTest, BulkInsertStoresWhatTextValuesWouldStore) {
     EXPECT_EQ(db.InsertObjects(many), key);
 
     std::string columns;
-    for (const std::string& field : fields) columns += (columns.empty() ? "" : " || ',' || ") +
-                                                       ("typeof(" + field + ") || ':' || quote(" + field + ")");
+    for (const std::string& field : fields)
+        columns += (columns.empty() ? "" : " || ',' || ") +
+                   ("typeof(" + field + ") || ':' || quote(" + field + ")");
     SQLiteDataReader one = db.ExecuteQuery("SELECT " + columns + " FROM One ORDER BY k");
     SQLiteDataReader other = db.ExecuteQuery("SELECT " + columns + " FROM Many ORDER BY k");
     for (const SqlValue& value : values) {

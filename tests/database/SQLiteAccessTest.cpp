@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "TempDatabase.h"
 #include "base/Exceptions.h"
 #include "database/SQLAccessObjectHelper.h"
 #include "database/SQLiteException.h"
-#include "TempDatabase.h"
 
 using namespace Vorn::Framework::SQLite;
 using Vorn::ArgumentException;
@@ -45,7 +45,8 @@ protected:
     std::string Names() {
         SQLiteDataReader reader = db.ExecuteQuery("SELECT name FROM People ORDER BY id");
         std::string names;
-        while (reader.Read()) names += (names.empty() ? "" : ",") + reader.GetString(0);
+        while (reader.Read())
+            names += (names.empty() ? "" : ",") + reader.GetString(0);
         return names;
     }
 
@@ -74,8 +75,9 @@ TEST_F(SQLiteAccessTest, CreateTableWritesTheDdlAndIsContainsTableFindsIt) {
 }
 
 TEST(SQLAccessObjectHelper, CreateTableSqlStringText) {
-    EXPECT_EQ(SQLAccessObjectHelper::CreateTableSqlString("T", "a", {"a", "b"}, {"INTEGER", "TEXT"}),
-              "CREATE TABLE T( a INTEGER, b TEXT, PRIMARY KEY (a)  ) ");
+    EXPECT_EQ(
+        SQLAccessObjectHelper::CreateTableSqlString("T", "a", {"a", "b"}, {"INTEGER", "TEXT"}),
+        "CREATE TABLE T( a INTEGER, b TEXT, PRIMARY KEY (a)  ) ");
     EXPECT_EQ(SQLAccessObjectHelper::CreateTableSqlString("One", "k", {"k"}, {"INTEGER"}),
               "CREATE TABLE One( k INTEGER, PRIMARY KEY (k)  ) ");
     EXPECT_THROW(SQLAccessObjectHelper::CreateTableSqlString("T", "a", {}, {}), ArgumentException);
@@ -89,7 +91,8 @@ TEST_F(SQLiteAccessTest, InsertValuesNeedsOneValuePerColumn) {
          {std::vector<SqlValue>{"2", "Bob"}, std::vector<SqlValue>{"2", "Bob", "40", "x"},
           std::vector<SqlValue>{}}) {
         SCOPED_TRACE(values.size());
-        EXPECT_EQ(MessageOf([&] { db.InsertValues("People", values); }), "values.Length!=fieldCount");
+        EXPECT_EQ(MessageOf([&] { db.InsertValues("People", values); }),
+                  "values.Length!=fieldCount");
     }
     EXPECT_EQ(Count(), 1);
     // Text handed to an INTEGER column is stored as an integer.
@@ -103,7 +106,9 @@ TEST_F(SQLiteAccessTest, UpdateValuesSetsColumnsWhereTheKeyCompares) {
     EXPECT_EQ(Names(), "Ann,Bob,Old,Old");
     EXPECT_EQ(db.UpdateValues("People", {"name"}, {"Bee"}, "id", "==", "2"), 1);
     EXPECT_EQ(Names(), "Ann,Bee,Old,Old");
-    EXPECT_EQ(MessageOf([&] { db.UpdateValues("People", {"name", "age"}, {"x"}, "id", "=", "1"); }),
+    EXPECT_EQ(MessageOf([&] {
+                  db.UpdateValues("People", {"name", "age"}, {"x"}, "id", "=", "1");
+              }),
               "colNames.Length!=colValues.Length");
     EXPECT_EQ(Names(), "Ann,Bee,Old,Old");
 }
@@ -120,10 +125,20 @@ TEST_F(SQLiteAccessTest, DeleteValuesCombinesTermsWithTheirOwnOperators) {
     };
     const Case cases[] = {
         {"OR of two terms", true, {"name", "age"}, {"=", ">"}, {"Ann", "50"}, 2, "Bob,Cid"},
-        {"OR where both hold on one row", true, {"id", "age"}, {"==", "=="}, {"1", "30"}, 1,
+        {"OR where both hold on one row",
+         true,
+         {"id", "age"},
+         {"==", "=="},
+         {"1", "30"},
+         1,
          "Bob,Cid,Dee"},
         {"AND of two terms", false, {"age", "age"}, {">", "<"}, {"30", "60"}, 2, "Ann,Dee"},
-        {"AND where one term fails", false, {"name", "age"}, {"=", "="}, {"Ann", "40"}, 0,
+        {"AND where one term fails",
+         false,
+         {"name", "age"},
+         {"=", "="},
+         {"Ann", "40"},
+         0,
          "Ann,Bob,Cid,Dee"},
         {"single term", false, {"name"}, {"LIKE"}, {"%e%"}, 1, "Ann,Bob,Cid"},
         {"not equal", true, {"id"}, {"<>"}, {"3"}, 3, "Cid"},
@@ -132,8 +147,9 @@ TEST_F(SQLiteAccessTest, DeleteValuesCombinesTermsWithTheirOwnOperators) {
         SCOPED_TRACE(c.name);
         db.ExecuteNonQuery("DELETE FROM People");
         AddPeople();
-        std::int64_t deleted = c.useOr ? db.DeleteValuesOR("People", c.colNames, c.operations, c.colValues)
-                                       : db.DeleteValuesAND("People", c.colNames, c.operations, c.colValues);
+        std::int64_t deleted =
+            c.useOr ? db.DeleteValuesOR("People", c.colNames, c.operations, c.colValues)
+                    : db.DeleteValuesAND("People", c.colNames, c.operations, c.colValues);
         EXPECT_EQ(deleted, c.deleted);
         EXPECT_EQ(Names(), c.left);
     }
@@ -154,13 +170,18 @@ TEST_F(SQLiteAccessTest, TermListsOfDifferentLengthsFailBeforeAnythingRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MessageOf([&] { db.DeleteValuesAND("People", c.colNames, c.operations, c.colValues); }),
+        EXPECT_EQ(
+            MessageOf([&] { db.DeleteValuesAND("People", c.colNames, c.operations, c.colValues); }),
+            THREE_LENGTHS);
+        EXPECT_EQ(
+            MessageOf([&] { db.DeleteValuesOR("People", c.colNames, c.operations, c.colValues); }),
+            THREE_LENGTHS);
+        EXPECT_EQ(MessageOf([&] {
+                      db.ReadTable("People", {"name"}, c.colNames, c.operations, c.colValues);
+                  }),
                   THREE_LENGTHS);
-        EXPECT_EQ(MessageOf([&] { db.DeleteValuesOR("People", c.colNames, c.operations, c.colValues); }),
-                  THREE_LENGTHS);
-        EXPECT_EQ(MessageOf([&] { db.ReadTable("People", {"name"}, c.colNames, c.operations, c.colValues); }),
-                  THREE_LENGTHS);
-        EXPECT_THROW(db.DeleteValuesOR("People", c.colNames, c.operations, c.colValues), SQLiteException);
+        EXPECT_THROW(db.DeleteValuesOR("People", c.colNames, c.operations, c.colValues),
+                     SQLiteException);
     }
     // No terms at all would delete every row: refused.
     EXPECT_THROW(db.DeleteValuesAND("People", {}, {}, {}), ArgumentException);
@@ -173,7 +194,8 @@ TEST_F(SQLiteAccessTest, ReadTableReturnsTheItemsOfRowsMatchingEveryTerm) {
     SQLiteDataReader reader =
         db.ReadTable("People", {"age", "name"}, {"age", "name"}, {">", "!="}, {"30", "Cid"});
     std::vector<std::string> rows;
-    while (reader.Read()) rows.push_back(reader.GetString(1) + ":" + std::to_string(reader.GetInt32(0)));
+    while (reader.Read())
+        rows.push_back(reader.GetString(1) + ":" + std::to_string(reader.GetInt32(0)));
     EXPECT_EQ(rows, (std::vector<std::string>{"Bob:40", "Dee:60"}));
     EXPECT_EQ(reader.FieldCount(), 2);
 }
@@ -198,7 +220,8 @@ TEST_F(SQLiteAccessTest, AwkwardValuesAreStoredAndMatchedUnchanged) {
         SCOPED_TRACE(c.name);
         ++id;
         db.InsertValues("People", {std::to_string(id), c.value, "1"});
-        SQLiteDataReader reader = db.ReadTable("People", {"id", "name"}, {"name"}, {"="}, {c.value});
+        SQLiteDataReader reader =
+            db.ReadTable("People", {"id", "name"}, {"name"}, {"="}, {c.value});
         ASSERT_TRUE(reader.Read());
         EXPECT_EQ(reader.GetInt64(0), id);
         EXPECT_EQ(reader.GetString(1), *c.value);
@@ -235,10 +258,12 @@ TEST_F(SQLiteAccessTest, NamesThatAreNotPlainIdentifiersNeverReachSql) {
         {"empty table", [&] { db.GetMaxRowId(""); }},
         {"table starting with a digit", [&] { db.CreateTable("1People", {"a"}, {"INTEGER"}); }},
         {"column with a comment", [&] { db.CreateTable("T", {"a--"}, {"INTEGER"}); }},
-        {"type with a statement", [&] { db.CreateTable("T", {"a"}, {"INTEGER); DROP TABLE People; --"}); }},
+        {"type with a statement",
+         [&] { db.CreateTable("T", {"a"}, {"INTEGER); DROP TABLE People; --"}); }},
         {"update column", [&] { db.UpdateValues("People", {"name=name"}, {"x"}, "id", "=", "1"); }},
         {"update key", [&] { db.UpdateValues("People", {"name"}, {"x"}, "1=1 OR id", "=", "1"); }},
-        {"update operator", [&] { db.UpdateValues("People", {"name"}, {"x"}, "id", "= 1 OR 1 =", "1"); }},
+        {"update operator",
+         [&] { db.UpdateValues("People", {"name"}, {"x"}, "id", "= 1 OR 1 =", "1"); }},
         {"delete operator", [&] { db.DeleteValuesAND("People", {"id"}, {"> 0 OR id ="}, {"1"}); }},
         {"delete column", [&] { db.DeleteValuesOR("People", {"id OR 1"}, {"="}, {"1"}); }},
         {"read item", [&] { db.ReadTable("People", {"*"}, {"id"}, {"="}, {"1"}); }},
@@ -347,7 +372,8 @@ TEST_F(SQLiteAccessTest, ExecuteNonQueryCountsChangedRowsOnly) {
     // A statement that changes no row must not report the previous one's count.
     EXPECT_EQ(db.ExecuteNonQuery("CREATE TABLE Other(a INTEGER)"), 0);
     EXPECT_EQ(db.ExecuteNonQuery("SELECT * FROM People"), 0);
-    EXPECT_EQ(db.ExecuteNonQuery("DELETE FROM People WHERE id = 1; DELETE FROM People WHERE id = 2;"), 2);
+    EXPECT_EQ(
+        db.ExecuteNonQuery("DELETE FROM People WHERE id = 1; DELETE FROM People WHERE id = 2;"), 2);
     EXPECT_EQ(db.ExecuteNonQuery("  "), 0);
     EXPECT_TRUE(db.ExecuteScalar("SELECT name FROM People WHERE id = 99").IsNull());
     EXPECT_EQ(db.ExecuteScalar("SELECT name FROM People WHERE id = ?", {"3"}).ToString(), "Cid");
@@ -356,8 +382,10 @@ TEST_F(SQLiteAccessTest, ExecuteNonQueryCountsChangedRowsOnly) {
 TEST_F(SQLiteAccessTest, ReusedStatementsStayCorrect) {
     AddPeople();
     // Two readers over the same text at once each get their own statement.
-    SQLiteDataReader first = db.ExecuteQuery("SELECT name FROM People WHERE age > ? ORDER BY id", {"30"});
-    SQLiteDataReader second = db.ExecuteQuery("SELECT name FROM People WHERE age > ? ORDER BY id", {"50"});
+    SQLiteDataReader first =
+        db.ExecuteQuery("SELECT name FROM People WHERE age > ? ORDER BY id", {"30"});
+    SQLiteDataReader second =
+        db.ExecuteQuery("SELECT name FROM People WHERE age > ? ORDER BY id", {"50"});
     ASSERT_TRUE(first.Read());
     ASSERT_TRUE(second.Read());
     EXPECT_EQ(first.GetString(0), "Bob");
@@ -381,7 +409,8 @@ TEST_F(SQLiteAccessTest, ReusedStatementsStayCorrect) {
 }
 
 TEST_F(SQLiteAccessTest, ReaderGettersCheckTheStoredValue) {
-    db.ExecuteNonQuery("CREATE TABLE V(small INTEGER, big INTEGER, text TEXT, real REAL, none TEXT)");
+    db.ExecuteNonQuery(
+        "CREATE TABLE V(small INTEGER, big INTEGER, text TEXT, real REAL, none TEXT)");
     db.ExecuteNonQuery("INSERT INTO V VALUES (-32768, 40000, '12', 1.5, NULL)");
     SQLiteDataReader reader = db.ExecuteQuery("SELECT * FROM V");
     EXPECT_THROW(reader.GetInt32(0), InvalidOperationException);  // before the first row
@@ -470,7 +499,8 @@ TEST(SQLiteAccessOpen, FailureIsLoggedAndLaterOperationsSayWhy) {
         db.ExecuteNonQuery("SELECT 1");
         ADD_FAILURE() << "no failure";
     } catch (const InvalidOperationException& e) {
-        EXPECT_EQ(std::string(e.what()), "No connection to the database: unable to open database file");
+        EXPECT_EQ(std::string(e.what()),
+                  "No connection to the database: unable to open database file");
     }
     EXPECT_THROW(db.IsContainsTable("x"), InvalidOperationException);
 }

@@ -15,10 +15,10 @@
 #include <iterator>
 #include <string>
 
+#include "TempDatabase.h"
 #include "base/Exceptions.h"
 #include "database/SQLiteAccess.h"
 #include "database/SQLiteException.h"
-#include "TempDatabase.h"
 
 using namespace Vorn::Framework::SQLite;
 
@@ -40,13 +40,16 @@ void MakeDatabase(const std::string& path, int count, const char* journalMode = 
     db.ExecuteNonQuery("CREATE TABLE Rows(id INTEGER PRIMARY KEY, payload TEXT)");
     std::vector<SqlStatement> inserts;
     for (int i = 1; i <= count; ++i) {
-        inserts.push_back({"INSERT INTO Rows VALUES (?, ?)", {std::to_string(i), std::string(100, 'p')}});
+        inserts.push_back(
+            {"INSERT INTO Rows VALUES (?, ?)", {std::to_string(i), std::string(100, 'p')}});
     }
     db.ExecuteNonQueryTransaction(inserts);
     db.ExecuteNonQuery(std::string("PRAGMA journal_mode=") + journalMode);
 }
 
-std::int64_t RowCount(SQLiteAccess& db) { return db.ExecuteScalar("SELECT count(*) FROM Rows").integer; }
+std::int64_t RowCount(SQLiteAccess& db) {
+    return db.ExecuteScalar("SELECT count(*) FROM Rows").integer;
+}
 
 // A second connection to the file, through SQLite itself.
 class RawConnection {
@@ -64,7 +67,8 @@ private:
 TEST(SQLiteFile, NotADatabaseIsAnOpenFailureThatSaysSo) {
     TempDatabase file;
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "this is a text file and no database at all\n";
+    for (int i = 0; i < 200; ++i)
+        text += "this is a text file and no database at all\n";
     WriteFile(file.Path(), text);
 
     testing::internal::CaptureStderr();
@@ -87,7 +91,8 @@ TEST(SQLiteFile, DamagedPagesFailWithSQLitesErrorAndAreNotWrittenOver) {
     std::string bytes = ReadFile(file.Path());
     ASSERT_GT(bytes.size(), 4096u * 4);
     // Keep the header page, ruin the table's pages.
-    for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ (i * 7));
+    for (std::size_t i = 4096; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(0xA5 ^ (i * 7));
     WriteFile(file.Path(), bytes);
 
     SQLiteAccess db(file.Path());
@@ -121,20 +126,25 @@ TEST(SQLiteFile, ReadOnlyFileReadsButRefusesWrites) {
     // Root writes to any file, so the check runs as an unprivileged user.
     auto check = [&]() -> int {
         SQLiteAccess db(file.Path());
-        if (!db.IsOpen()) return 10;
-        if (RowCount(db) != 10) return 11;
+        if (!db.IsOpen())
+            return 10;
+        if (RowCount(db) != 10)
+            return 11;
         try {
             db.InsertValues("Rows", {"11", "x"});
             return 12;
         } catch (const SQLiteException& e) {
-            if (e.PrimaryResultCode() != SQLITE_READONLY) return 13;
-            if (std::string(e.what()) != "attempt to write a readonly database") return 14;
+            if (e.PrimaryResultCode() != SQLITE_READONLY)
+                return 13;
+            if (std::string(e.what()) != "attempt to write a readonly database")
+                return 14;
         }
         try {
             db.ExecuteNonQueryTransaction({"DELETE FROM Rows"});
             return 15;
         } catch (const SQLiteException& e) {
-            if (e.PrimaryResultCode() != SQLITE_READONLY) return 16;
+            if (e.PrimaryResultCode() != SQLITE_READONLY)
+                return 16;
         }
         return RowCount(db) == 10 ? 0 : 17;
     };
@@ -145,7 +155,8 @@ TEST(SQLiteFile, ReadOnlyFileReadsButRefusesWrites) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(20);
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(20);
             _exit(check());
         }
         int status = 0;
@@ -166,10 +177,13 @@ TEST(SQLiteFile, LockedByAnotherConnectionFailsAfterTheBusyTimeOut) {
 
     RawConnection other(file.Path());
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; DELETE FROM Rows WHERE id > 5;"), SQLITE_OK);
-    for (auto write : {std::function<void()>([&] { db.InsertValues("Rows", {"11", "x"}); }),
-                       std::function<void()>([&] {
-                           db.ExecuteNonQueryTransaction({{"INSERT INTO Rows VALUES (?, ?)", {"12", "y"}}});
-                       })}) {
+    for (auto write :
+         {std::function<void()>([&] {
+              db.InsertValues("Rows", {"11", "x"});
+          }),
+          std::function<void()>([&] {
+              db.ExecuteNonQueryTransaction({{"INSERT INTO Rows VALUES (?, ?)", {"12", "y"}}});
+          })}) {
         try {
             write();
             ADD_FAILURE() << "no failure";
@@ -203,7 +217,8 @@ TEST(SQLiteFile, ProcessKilledInsideALargeTransactionLeavesTheFileIntact) {
         db.BeginTransaction();
         for (int i = 1000; i < 5000000; ++i) {
             db.InsertValues("Rows", {std::to_string(i), std::string(100, 'q')});
-            if (i == 21000 && write(pipeFds[1], "k", 1) != 1) _exit(2);
+            if (i == 21000 && write(pipeFds[1], "k", 1) != 1)
+                _exit(2);
         }
         _exit(3);  // never reached before the kill
     }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../database/TempDatabase.h"
 #include "database/SQLiteAccess.h"
 #include "world/TerrainCellRectRegion.h"
-#include "../database/TempDatabase.h"
 
 using namespace TerrainEditor;
 using Vorn::Framework::SQLite::SQLiteAccess;
@@ -34,7 +34,8 @@ TEST(ClosedRegion, TagEditing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClosedRegion region(1, 0, 0, 1, 1, "r");
-        for (const std::string& tag : c.set) region.SetTag(tag);
+        for (const std::string& tag : c.set)
+            region.SetTag(tag);
         region.RemoveTag(0, c.remove);
         EXPECT_EQ(region.Tags(), c.expected);
     }
@@ -65,12 +66,9 @@ TEST(ClosedRegion, CheckWithTagsIsASubstringTest) {
         bool expected;
     };
     const Case cases[] = {
-        {"substring", "ab", {"a"}, true},
-        {"both present", "a,b", {"b", "a"}, true},
-        {"one missing", "a,b", {"a", "c"}, false},
-        {"empty list", "a", {}, true},
-        {"no tags", std::nullopt, {"a"}, false},
-        {"no tags, empty list", std::nullopt, {}, true},
+        {"substring", "ab", {"a"}, true},          {"both present", "a,b", {"b", "a"}, true},
+        {"one missing", "a,b", {"a", "c"}, false}, {"empty list", "a", {}, true},
+        {"no tags", std::nullopt, {"a"}, false},   {"no tags, empty list", std::nullopt, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +83,7 @@ TEST(ClosedRegion, CornersAreInclusive) {
         std::int16_t x, y;
         bool inside;
     };
-    const Case cases[] = {{0, 0, true}, {9, 9, true}, {5, 0, true}, {10, 0, false},
+    const Case cases[] = {{0, 0, true},   {9, 9, true},   {5, 0, true},  {10, 0, false},
                           {0, 10, false}, {-1, 0, false}, {0, -1, false}};
     TerrainCellRectRegion rect(0, 0, 9, 9);
     ClosedRegion region(1, 0, 0, 9, 9, "r");
@@ -108,12 +106,14 @@ TEST(ClosedRegion, TableDefinitionAndValues) {
               "PRIMARY KEY (id)  ) ");
     ClosedRegion region(12, -1, 2, 3, 4, "North");
     region.SetTag("5");
-    EXPECT_EQ(region.SqlAccessValues(), (std::vector<SqlValue>{"12", "North", "-1", "2", "3", "4", "5"}));
+    EXPECT_EQ(region.SqlAccessValues(),
+              (std::vector<SqlValue>{"12", "North", "-1", "2", "3", "4", "5"}));
     EXPECT_EQ(region.SqlKeyValue(), "12");
     EXPECT_EQ(region.SqlTableName(), "ClosedRegion");
     EXPECT_EQ(region.SqlKey(), "id");
     EXPECT_EQ(region.SqlAccessFieldsType(),
-              (std::vector<std::string>{"INTEGER", "TEXT", "INTEGER", "INTEGER", "INTEGER", "INTEGER", "TEXT"}));
+              (std::vector<std::string>{"INTEGER", "TEXT", "INTEGER", "INTEGER", "INTEGER",
+                                        "INTEGER", "TEXT"}));
 }
 
 TEST(ClosedRegion, RoundTripsThroughItsTable) {

@@ -8,16 +8,18 @@
 #include <string>
 #include <unordered_set>
 
+#include "../database/TempDatabase.h"
 #include "database/SQLiteAccess.h"
 #include "world/TerrainCell.h"
-#include "../database/TempDatabase.h"
 
 using TerrainEditor::TerrainCell;
 using TerrainEditor::TerrainCellPosition;
 
 namespace {
 
-std::string Name(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string Name(int x, int y) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
 
 struct Vector2 {
     float x, y;
@@ -60,8 +62,9 @@ TEST(TerrainCellPosition, EveryPositionHasItsOwnValue) {
     std::set<std::int32_t> values;
     for (int x : coordinates) {
         for (int y : coordinates) {
-            values.insert(TerrainCellPosition(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y))
-                              .PositionValue());
+            values.insert(
+                TerrainCellPosition(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y))
+                    .PositionValue());
         }
     }
     EXPECT_EQ(values.size(), std::size(coordinates) * std::size(coordinates));
@@ -122,7 +125,8 @@ TEST(TerrainCellPosition, CellsAtTheCornersOfTheRangeAreStoredUnderTheirOwnKeys)
     const std::int16_t coordinates[] = {-32768, -1, 0, 1, 32767};
     std::vector<TerrainCell> cells;
     for (std::int16_t x : coordinates) {
-        for (std::int16_t y : coordinates) cells.emplace_back(x, y);
+        for (std::int16_t y : coordinates)
+            cells.emplace_back(x, y);
     }
     ASSERT_EQ(db.InsertObjects(cells), static_cast<std::int64_t>(cells.size()));
     for (const TerrainCell& stored : cells) {

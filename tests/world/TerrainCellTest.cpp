@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "../database/TempDatabase.h"
 #include "base/Exceptions.h"
 #include "database/SQLiteAccess.h"
-#include "../database/TempDatabase.h"
 
 using namespace TerrainEditor;
 using Vorn::Framework::SQLite::SQLiteAccess;
@@ -53,8 +53,8 @@ TEST(TerrainCell, TableDefinition) {
     TerrainCell cell;
     EXPECT_EQ(cell.SqlTableName(), "TerrainCell");
     EXPECT_EQ(cell.SqlKey(), "id");
-    EXPECT_EQ(cell.SqlAccessFields(),
-              (std::vector<std::string>{"id", "effectId", "attachmentId", "buildingId", "pos_x", "pos_y"}));
+    EXPECT_EQ(cell.SqlAccessFields(), (std::vector<std::string>{"id", "effectId", "attachmentId",
+                                                                "buildingId", "pos_x", "pos_y"}));
     EXPECT_EQ(cell.SqlAccessFieldsType(), std::vector<std::string>(6, "INTEGER"));
 }
 
@@ -73,7 +73,8 @@ TEST_F(TerrainCellTest, BuildingLayerTransitionsAndWhatTheRowReadsBackAs) {
         {"ClearBuildingLayerResource", [](TerrainCell& c) { c.ClearBuildingLayerResource(); }},
         {"ClearBuildingLayerNpcOrAncientBuilding",
          [](TerrainCell& c) { c.ClearBuildingLayerNpcOrAncientBuilding(); }},
-        {"ClearBuildingLayerMountainAndRiver", [](TerrainCell& c) { c.ClearBuildingLayerMountainAndRiver(); }},
+        {"ClearBuildingLayerMountainAndRiver",
+         [](TerrainCell& c) { c.ClearBuildingLayerMountainAndRiver(); }},
         {"SetBuildingLayer(Resources)", [](TerrainCell& c) { c.SetBuildingLayer(L::Resources); }},
     };
     struct Expected {
@@ -90,12 +91,8 @@ TEST_F(TerrainCellTest, BuildingLayerTransitionsAndWhatTheRowReadsBackAs) {
     const Expected Res4{L::Resources, 4, L::AncientBuilding};
     // Rows: the start layers; columns: the operations above.
     const Expected table[6][5] = {
-        {E, E, E, E, Res4},
-        {M, M, M, E, Res4},
-        {R, R, R, E, Res4},
-        {Res, E, Res, Res, Res4},
-        {Npc, Npc, E, Npc, Res4},
-        {Anc, Anc, E, Anc, Res4},
+        {E, E, E, E, Res4},       {M, M, M, E, Res4},       {R, R, R, E, Res4},
+        {Res, E, Res, Res, Res4}, {Npc, Npc, E, Npc, Res4}, {Anc, Anc, E, Anc, Res4},
     };
     for (std::size_t s = 0; s < std::size(starts); ++s) {
         for (std::size_t o = 0; o < std::size(operations); ++o) {

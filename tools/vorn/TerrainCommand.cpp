@@ -38,14 +38,17 @@ struct CommandFailure {
 
 std::unique_ptr<SQLiteAccess> OpenExisting(const std::string& db) {
     // Opening creates a missing file; inspecting one must not.
-    if (!std::filesystem::is_regular_file(db)) throw CommandFailure{"no such database file: " + db};
+    if (!std::filesystem::is_regular_file(db))
+        throw CommandFailure{"no such database file: " + db};
     auto access = std::make_unique<SQLiteAccess>(db);
-    if (!access->IsOpen()) throw CommandFailure{"cannot open " + db};
+    if (!access->IsOpen())
+        throw CommandFailure{"cannot open " + db};
     return access;
 }
 
 void CreateTableWhenMissing(SQLiteAccess& access, std::string_view table, const std::string& ddl) {
-    if (!access.IsContainsTable(std::string(table))) access.ExecuteNonQuery(ddl);
+    if (!access.IsContainsTable(std::string(table)))
+        access.ExecuteNonQuery(ddl);
 }
 
 // Runs `body` inside one transaction: the file keeps all of it or none.
@@ -63,11 +66,13 @@ void InTransaction(SQLiteAccess& access, Body body) {
 
 std::vector<std::int32_t> ParseTags(const std::string& text) {
     std::vector<std::int32_t> tags;
-    if (text.empty()) return tags;
+    if (text.empty())
+        return tags;
     std::size_t start = 0;
     while (true) {
         std::size_t comma = text.find(',', start);
-        std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string part =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         std::size_t used = 0;
         long long value = 0;
         try {
@@ -78,7 +83,8 @@ std::vector<std::int32_t> ParseTags(const std::string& text) {
         if (part.empty() || used != part.size() || value < INT32_MIN || value > INT32_MAX)
             throw CLI::ValidationError("--tags", "tags are whole numbers joined by ',': " + text);
         tags.push_back(static_cast<std::int32_t>(value));
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos)
+            break;
         start = comma + 1;
     }
     return tags;
@@ -90,7 +96,8 @@ std::string Corner(const TerrainCellPosition& p) {
 
 std::vector<ClosedRegion> ReadRegions(SQLiteAccess& access) {
     std::vector<ClosedRegion> regions;
-    if (!access.IsContainsTable(std::string(ClosedRegion::SQL_TableName))) return regions;
+    if (!access.IsContainsTable(std::string(ClosedRegion::SQL_TableName)))
+        return regions;
     SQLiteDataReader reader = access.ExecuteQuery(
         "SELECT * FROM " + std::string(ClosedRegion::SQL_TableName) + " ORDER BY id");
     while (reader.Read()) {
@@ -103,15 +110,18 @@ std::vector<ClosedRegion> ReadRegions(SQLiteAccess& access) {
 
 void Create(const TerrainOptions& o) {
     SQLiteAccess access(o.db);
-    if (!access.IsOpen()) throw CommandFailure{"cannot open " + o.db};
+    if (!access.IsOpen())
+        throw CommandFailure{"cannot open " + o.db};
     if (access.IsContainsTable(std::string(TerrainCell::SQL_TableName)))
         throw CommandFailure{o.db + " already holds a map"};
     InTransaction(access, [&] {
         access.ExecuteNonQuery(TerrainCell::SqlCreateTableString());
-        CreateTableWhenMissing(access, ClosedRegion::SQL_TableName, ClosedRegion::SqlCreateTableString());
+        CreateTableWhenMissing(access, ClosedRegion::SQL_TableName,
+                               ClosedRegion::SqlCreateTableString());
         for (int x = 0; x < o.width; ++x) {
             for (int y = 0; y < o.height; ++y) {
-                access.InsertObject(TerrainCell(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)));
+                access.InsertObject(
+                    TerrainCell(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)));
             }
         }
     });
@@ -123,10 +133,11 @@ void Show(const TerrainOptions& o) {
     TerrainCell cell(o.x, o.y);
     if (!access->IsContainsTable(std::string(TerrainCell::SQL_TableName)))
         throw CommandFailure{o.db + " holds no map"};
-    SQLiteDataReader reader = access->ReadTable(
-        std::string(TerrainCell::SQL_TableName), cell.SqlAccessFields(),
-        {cell.SqlKey()}, {"=="}, {cell.SqlKeyValue()});
-    if (!reader.Read()) throw CommandFailure{"no cell at " + Corner(cell.Pos()) + " in " + o.db};
+    SQLiteDataReader reader =
+        access->ReadTable(std::string(TerrainCell::SQL_TableName), cell.SqlAccessFields(),
+                          {cell.SqlKey()}, {"=="}, {cell.SqlKeyValue()});
+    if (!reader.Read())
+        throw CommandFailure{"no cell at " + Corner(cell.Pos()) + " in " + o.db};
     cell.UpdateBySqlReader(reader);
     reader.Close();
 
@@ -143,15 +154,18 @@ void Show(const TerrainOptions& o) {
 
 void RegionAdd(const TerrainOptions& o) {
     TerrainCellRectRegion rect(o.x0, o.y0, o.x1, o.y1);
-    if (!rect.IsValidRegion()) throw CLI::ValidationError("corners", "corner coordinates must not be negative");
+    if (!rect.IsValidRegion())
+        throw CLI::ValidationError("corners", "corner coordinates must not be negative");
     if (o.x0 > o.x1 || o.y0 > o.y1)
-        throw CLI::ValidationError("corners", "X0 Y0 is the lower-left corner and X1 Y1 the upper-right");
+        throw CLI::ValidationError("corners",
+                                   "X0 Y0 is the lower-left corner and X1 Y1 the upper-right");
     std::vector<std::int32_t> tags = ParseTags(o.tags);
 
     auto access = OpenExisting(o.db);
     std::int64_t id = 0;
     InTransaction(*access, [&] {
-        CreateTableWhenMissing(*access, ClosedRegion::SQL_TableName, ClosedRegion::SqlCreateTableString());
+        CreateTableWhenMissing(*access, ClosedRegion::SQL_TableName,
+                               ClosedRegion::SqlCreateTableString());
         id = access->GetMaxRowId(std::string(ClosedRegion::SQL_TableName)) + 1;
         ClosedRegion region(id, o.x0, o.y0, o.x1, o.y1, o.name);
         for (std::int32_t tag : tags) {
@@ -166,8 +180,8 @@ void RegionAdd(const TerrainOptions& o) {
 void RegionList(const TerrainOptions& o) {
     auto access = OpenExisting(o.db);
     for (const ClosedRegion& region : ReadRegions(*access)) {
-        std::cout << region.id << "\t" << region.name.value_or("") << "\t" << Corner(region.leftBottom)
-                  << " - " << Corner(region.rightTop) << "\ttags "
+        std::cout << region.id << "\t" << region.name.value_or("") << "\t"
+                  << Corner(region.leftBottom) << " - " << Corner(region.rightTop) << "\ttags "
                   << (region.tags && !region.tags->empty() ? *region.tags : "-") << "\n";
     }
 }
@@ -194,13 +208,19 @@ void Run(int& exitCode, Action action) {
 
 void SetupTerrainCommand(CLI::App& app, int& exitCode) {
     auto o = std::make_shared<TerrainOptions>();
-    CLI::App* terrain = app.add_subcommand("terrain", "Make and inspect world-map data in an SQLite file");
+    CLI::App* terrain =
+        app.add_subcommand("terrain", "Make and inspect world-map data in an SQLite file");
     terrain->require_subcommand(1);
 
-    CLI::App* create = terrain->add_subcommand("create", "Make the terrain tables and a map of plain cells");
+    CLI::App* create =
+        terrain->add_subcommand("create", "Make the terrain tables and a map of plain cells");
     create->add_option("DB", o->db, "Database file (created when missing)")->required();
-    create->add_option("--width", o->width, "Cells along x")->required()->check(CLI::Range(1, 32768));
-    create->add_option("--height", o->height, "Cells along y")->required()->check(CLI::Range(1, 32768));
+    create->add_option("--width", o->width, "Cells along x")
+        ->required()
+        ->check(CLI::Range(1, 32768));
+    create->add_option("--height", o->height, "Cells along y")
+        ->required()
+        ->check(CLI::Range(1, 32768));
     create->callback([o, &exitCode] { Run(exitCode, [&] { Create(*o); }); });
 
     CLI::App* show = terrain->add_subcommand("show", "Print a cell with its layers");
