@@ -5,13 +5,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "database/SQLiteAccess.h"
 #include "world/TerrainCell.h"
 
@@ -205,54 +204,17 @@ BENCHMARK(InsertRaw)->Name("TerrainCell/Insert100k/RawSQLite")->Unit(benchmark::
 BENCHMARK(ReadWithHelpers)->Name("TerrainCell/Read100k/Helpers")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadRaw)->Name("TerrainCell/Read100k/RawSQLite")->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual, then each helper's rows per second over the raw side's
-// (from the medians when the runs are repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    _median[name] = run.GetAdjustedRealTime();
-            } else if (!_median.count(name)) {
-                _timePerRow[name] = run.GetAdjustedRealTime();
-            }
-        }
-        for (const auto& [name, time] : _median)
-            _timePerRow[name] = time;
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const {
-        for (const char* operation : {"Insert100k", "Read100k"}) {
-            std::string base = std::string("TerrainCell/") + operation + "/";
-            auto helpers = _timePerRow.find(base + "Helpers");
-            auto raw = _timePerRow.find(base + "RawSQLite");
-            if (helpers == _timePerRow.end() || raw == _timePerRow.end())
-                continue;
-            std::printf("%s: helpers run at %.2fx the raw SQLite rows/s (goal >= 0.70)\n",
-                        operation, raw->second / helpers->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> _timePerRow;
-    std::map<std::string, double> _median;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    // Raw time over the helpers' time: the helpers' rows per second as a fraction
+    // of the raw library's.
+    int result = VornBench::RunWithRatios(
+        argc, argv,
+        {{"TerrainCell/Insert100k/RawSQLite", "TerrainCell/Insert100k/Helpers",
+          "helpers' rows/s at least 0.70x raw, so at least 0.70x"},
+         {"TerrainCell/Read100k/RawSQLite", "TerrainCell/Read100k/Helpers",
+          "helpers' rows/s at least 0.70x raw, so at least 0.70x"}});
     RemoveDatabase(FilledDatabase());
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }
