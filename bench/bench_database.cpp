@@ -131,17 +131,19 @@ void InsertRaw(benchmark::State& state) {
     RemoveDatabase(path);
 }
 
+std::string filledPath;  // made on first use by a reader
+
 // One filled table that both readers read.
 const std::string& FilledDatabase() {
-    static const std::string path = [] {
+    if (filledPath.empty()) {
         std::string made = PathFor("read");
         RemoveDatabase(made);
         SQLiteAccess db(made);
         db.ExecuteNonQuery(TerrainCell::SqlCreateTableString());
         db.InsertObjects(Cells());
-        return made;
-    }();
-    return path;
+        filledPath = made;
+    }
+    return filledPath;
 }
 
 void ReadWithHelpers(benchmark::State& state) {
@@ -212,9 +214,10 @@ int main(int argc, char** argv) {
     int result = VornBench::RunWithRatios(
         argc, argv,
         {{"TerrainCell/Insert100k/RawSQLite", "TerrainCell/Insert100k/Helpers",
-          "helpers' rows/s at least 0.70x raw, so at least 0.70x"},
+          "at least 0.70x (the helpers' rows/s over raw)"},
          {"TerrainCell/Read100k/RawSQLite", "TerrainCell/Read100k/Helpers",
-          "helpers' rows/s at least 0.70x raw, so at least 0.70x"}});
-    RemoveDatabase(FilledDatabase());
+          "at least 0.70x (the helpers' rows/s over raw)"}});
+    if (!filledPath.empty())
+        RemoveDatabase(filledPath);
     return result;
 }

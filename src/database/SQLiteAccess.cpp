@@ -1,11 +1,10 @@
 #include "database/SQLiteAccess.h"
 
-#include <iostream>
-
 #include "base/Exceptions.h"
 #include "database/SQLAccessObjectHelper.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteException.h"
+#include "engine/Debug.h"
 
 namespace Vorn::Framework::SQLite {
 
@@ -14,11 +13,6 @@ namespace {
 const char* const THREE_LENGTHS_MESSAGE =
     "colNames.Length!=colValues.Length || operations.Length!=colNames.Length || "
     "operations.Length!=colValues.Length";
-
-// An ordinary log line. The engine's log does not reach this layer yet.
-void LogLine(const std::string& message) {
-    std::cerr << message << '\n';
-}
 
 std::string Placeholders(std::size_t count) {
     std::string text;
@@ -108,7 +102,7 @@ SQLiteAccess::SQLiteAccess(const std::string& dbPath) {
         dbCommand.emplace(dbConnection);
     } catch (const std::exception& e) {
         _openError = e.what();
-        LogLine(e.what());
+        Engine::Debug::Log(e.what());
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <limits>
 
 #include "database/SQLiteException.h"
@@ -23,17 +22,32 @@ namespace {
 // "0", or an optional '-' and digits without a leading zero, within int64: the
 // texts whose numeric affinity conversion is exactly that integer.
 bool CanonicalInteger(const std::string& text, std::int64_t& value) {
-    std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (digits == text.size())
+    const std::size_t size = text.size();
+    const bool negative = size > 0 && text[0] == '-';
+    std::size_t i = negative ? 1 : 0;
+    if (i == size)
         return false;
-    if (text[digits] == '0' && (text.size() - digits > 1 || digits == 1))
-        return false;
-    for (std::size_t i = digits; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
+    if (text[i] == '0') {
+        if (negative || size != 1)
             return false;
+        value = 0;
+        return true;
     }
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    if (size - i > 19)
+        return false;  // 19 digits cannot overflow the unsigned sum
+    std::uint64_t magnitude = 0;
+    for (; i < size; ++i) {
+        unsigned digit = static_cast<unsigned char>(text[i]) - '0';
+        if (digit > 9)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    constexpr std::uint64_t MAX = std::numeric_limits<std::int64_t>::max();
+    if (magnitude > MAX + (negative ? 1 : 0))
+        return false;
+    value =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "database/SQLAccessObjectHelper.h"
 #include "database/SQLiteException.h"
+#include "engine/Debug.h"
 
 using namespace Vorn::Framework::SQLite;
 using Vorn::ArgumentException;
@@ -490,10 +491,10 @@ TEST_F(SQLiteAccessTest, EveryOperationFailsOnceClosed) {
 }
 
 TEST(SQLiteAccessOpen, FailureIsLoggedAndLaterOperationsSayWhy) {
-    testing::internal::CaptureStderr();
+    auto log = Engine::CaptureLogSink::Install();
     SQLiteAccess db(testing::TempDir() + "no/such/folder/x.db");
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "unable to open database file\n");
+    EXPECT_EQ(log->Lines(), std::vector<std::string>{"unable to open database file"});
+    EXPECT_TRUE(log->Lines(Engine::LogType::Error).empty());
     EXPECT_FALSE(db.IsOpen());
     try {
         db.ExecuteNonQuery("SELECT 1");

@@ -19,6 +19,7 @@
 #include "base/Exceptions.h"
 #include "database/SQLiteAccess.h"
 #include "database/SQLiteException.h"
+#include "engine/Debug.h"
 
 using namespace Vorn::Framework::SQLite;
 
@@ -71,9 +72,9 @@ TEST(SQLiteFile, NotADatabaseIsAnOpenFailureThatSaysSo) {
         text += "this is a text file and no database at all\n";
     WriteFile(file.Path(), text);
 
-    testing::internal::CaptureStderr();
+    auto log = Engine::CaptureLogSink::Install();
     SQLiteAccess db(file.Path());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "file is not a database\n");
+    EXPECT_EQ(log->Lines(), std::vector<std::string>{"file is not a database"});
     EXPECT_FALSE(db.IsOpen());
     try {
         db.ReadFullTable("Rows");
