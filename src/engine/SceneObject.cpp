@@ -51,6 +51,7 @@ void SceneObject::SetActive(bool active) {
     bool wasActive = activeInHierarchy();
     _activeSelf = active;
     if (activeInHierarchy() != wasActive) PropagateActivation(!wasActive);
+    _transform->OnActiveSelfChanged();
 }
 
 void SceneObject::PropagateActivation(bool active) {

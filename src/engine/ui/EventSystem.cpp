@@ -10,6 +10,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine::UI {
@@ -53,6 +54,8 @@ void EventSystem::SetSelectedGameObject(const std::shared_ptr<SceneObject>& sele
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
+    // Hits are tested against the rects as the layout leaves them.
+    LayoutRebuilder::PerformUpdate();
     std::vector<RaycastResult> results;
     int depth = 0;
     std::function<void(const std::shared_ptr<Transform>&)> visit = [&](const std::shared_ptr<Transform>& t) {

@@ -4,6 +4,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 
@@ -21,6 +22,14 @@ std::shared_ptr<Canvas> Graphic::canvas() const {
         if (found && found->isActiveAndEnabled()) return found;
     }
     return nullptr;
+}
+
+void Graphic::SetLayoutDirty() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }
+
+void Graphic::OnRectTransformDimensionsChange() {
+    OnRectChanged();
+    // A size set by the layout itself needs no new layout.
+    if (!LayoutRebuilder::IsRebuildingLayout()) SetLayoutDirty();
 }
 
 bool ScreenRectContains(const RectTransform& rect, const Canvas& canvas, Vector2 point) {

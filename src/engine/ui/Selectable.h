@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Behaviour.h"
+#include "engine/ui/UIBehaviour.h"
 #include "engine/ui/EventHandlers.h"
 
 namespace Engine::UI {
@@ -9,7 +9,7 @@ class Graphic;
 
 // Base of the interactive widgets: interactable (also through CanvasGroups),
 // and a visual state that follows the pointer.
-class Selectable : public Behaviour,
+class Selectable : public UIBehaviour,
                    public IPointerDownHandler,
                    public IPointerUpHandler,
                    public IPointerEnterHandler,
