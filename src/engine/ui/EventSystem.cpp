@@ -143,7 +143,8 @@ void EventSystem::PointerDown(int pointerId, Vector2 position) {
         ExecuteEvents::Execute<IInitializePotentialDragHandler>(
             pointer.pointerDrag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(pointer); });
     }
-    if (hit.gameObject) SetSelectedGameObject(ExecuteEvents::GetEventHandler<ISelectHandler>(hit.gameObject));
+    // A press on nothing selectable ends the selection (an input field stops editing).
+    SetSelectedGameObject(ExecuteEvents::GetEventHandler<ISelectHandler>(hit.gameObject));
 }
 
 void EventSystem::PointerMove(int pointerId, Vector2 position) {
@@ -218,6 +219,14 @@ void EventSystem::Drag(Vector2 from, Vector2 to, int steps) {
         PointerMove(0, Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(std::max(steps, 1))));
     }
     PointerUp(0, to);
+}
+
+void EventSystem::TypeText(const std::string& text) {
+    ExecuteEvents::Execute<ITextInputHandler>(_selected, [&](ITextInputHandler& h) { h.OnTextInput(text); });
+}
+
+void EventSystem::PressKey(TextInputKey key) {
+    ExecuteEvents::Execute<ITextInputHandler>(_selected, [&](ITextInputHandler& h) { h.OnTextInputKey(key); });
 }
 
 Vector2 EventSystem::ScreenCenterOf(const SceneObject& object) {
