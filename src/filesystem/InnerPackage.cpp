@@ -1,5 +1,6 @@
 #include "filesystem/InnerPackage.h"
 
+#include "engine/Application.h"
 #include "filesystem/VirtualPath.h"
 
 namespace Vorn::Core::FileSystem {
@@ -12,6 +13,8 @@ std::string InnerPackage::_ROOT_BACKSLASH = "Assets/";
 std::shared_ptr<ZipArchive> InnerPackage::_archive;
 InnerPackage::EntryMap InnerPackage::_zipFileEntryDict;
 InnerPackage::EntryMap InnerPackage::_zipDirectoryEntryDict;
+
+void InnerPackage::Init() { Init(Engine::Application::dataPath()); }
 
 void InnerPackage::Init(const std::string& appPackagePath) {
     std::shared_ptr<ZipArchive> archive = ZipArchive::Open(appPackagePath);

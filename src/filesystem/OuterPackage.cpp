@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "core/VornException.h"
+#include "engine/Application.h"
 #include "filesystem/AtomicFile.h"
 #include "filesystem/InnerPackage.h"
 #include "filesystem/VirtualPath.h"
@@ -17,6 +18,8 @@ std::string OuterPackage::_ROOT;
 std::string OuterPackage::_ROOT_BACKSLASH;
 std::string OuterPackage::_canonicalRoot;
 std::vector<std::uint8_t> OuterPackage::_CopyCache(131072);
+
+void OuterPackage::Init() { Init(Engine::Application::persistentDataPath()); }
 
 void OuterPackage::Init(const std::string& persistentDataPath) {
     if (persistentDataPath.empty()) throw ArgumentNullException("persistentDataPath");
