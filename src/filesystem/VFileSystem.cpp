@@ -1,5 +1,7 @@
 #include "filesystem/VFileSystem.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -23,9 +25,20 @@ namespace {
 constexpr std::size_t FIRST_BUFFER_SIZE = 524288;
 constexpr std::size_t CHUNK_SIZE = 2048;
 
+// Plain stat: this runs on every read, and a std::filesystem::path costs more
+// than the call itself.
 bool IsFile(const std::string& real) {
-    std::error_code error;
-    return fs::is_regular_file(real, error);
+    struct stat info;
+    return ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The outer file a read would use, or empty when there is none. The symlink
+// check runs only for a file that exists: a read that goes to the inner package
+// touches nothing on disk, and the check costs more than the read of a small file.
+std::string OuterFileToRead(std::string_view virtualPath) {
+    std::string real = OuterPackage::GetRealPath(virtualPath);
+    if (!IsFile(real)) return {};
+    return OuterPackage::GetCheckedRealPath(virtualPath);
 }
 
 std::vector<std::uint8_t> ReadRealFile(const std::string& real) {
@@ -40,12 +53,13 @@ std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, File
     if (fileAccess == FileAccess::Read && fileMode != FileMode::Open) {
         throw ArgumentException("'fileMode' and 'fileAccess' do not cooperate.");
     }
+    if (fileAccess == FileAccess::Read) {
+        std::string outerFile = OuterFileToRead(virtualPath);
+        if (outerFile.empty()) return InnerPackage::OpenReadStream(virtualPath);
+        return std::make_shared<FileStream>(outerFile, fileMode, fileAccess);
+    }
     std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
     bool outerExists = IsFile(real);
-    if (fileAccess == FileAccess::Read) {
-        if (!outerExists) return InnerPackage::OpenReadStream(virtualPath);
-        return std::make_shared<FileStream>(real, fileMode, fileAccess);
-    }
     if (!outerExists && InnerPackage::ExistsFile(virtualPath)) {
         switch (fileMode) {
             case FileMode::Truncate:
@@ -67,8 +81,8 @@ std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, File
 
 std::vector<std::uint8_t> VFileSystem::ReadAllBytes(std::string_view virtualPath) {
     VirtualPath::Check(virtualPath, "virtualPath");
-    std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
-    if (IsFile(real)) return ReadRealFile(real);
+    std::string outerFile = OuterFileToRead(virtualPath);
+    if (!outerFile.empty()) return ReadRealFile(outerFile);
     auto inner = InnerPackage::OpenReadStream(virtualPath);
     if (!inner) throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
     // The stream closes when `inner` goes, on errors too.
@@ -97,8 +111,8 @@ std::vector<std::uint8_t> VFileSystem::ReadAllBytes(std::string_view virtualPath
 
 std::string VFileSystem::ReadAllText(std::string_view virtualPath, Encoding encoding) {
     VirtualPath::Check(virtualPath, "virtualPath");
-    std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
-    if (IsFile(real)) return TextEncoding::Decode(ReadRealFile(real), encoding);
+    std::string outerFile = OuterFileToRead(virtualPath);
+    if (!outerFile.empty()) return TextEncoding::Decode(ReadRealFile(outerFile), encoding);
     auto inner = InnerPackage::OpenReadStream(virtualPath);
     if (!inner) throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
     return TextEncoding::Decode(inner->ReadToEnd(), encoding);
@@ -117,8 +131,8 @@ void VFileSystem::WriteAllBytes(std::string_view virtualPath, std::span<const st
 
 std::string VFileSystem::GetABReadRealPath(std::string_view virtualPath) {
     VirtualPath::Check(virtualPath, "virtualPath");
-    std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
-    if (IsFile(real)) return real;
+    std::string outerFile = OuterFileToRead(virtualPath);
+    if (!outerFile.empty()) return outerFile;
     return InnerPackage::GetABReadRealPath(virtualPath);
 }
 
