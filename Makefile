@@ -33,6 +33,7 @@ bench: deps
 # seed corpus (tests/data/<topic>/); findings land in build/fuzz/findings/.
 FUZZ_SECONDS ?= 60
 fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang: apt-get install -y clang"; exit 1; }
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVORN_BUILD_TESTS=OFF -DVORN_BUILD_FUZZ=ON -DVORN_SANITIZE=address,undefined
 	cmake --build build/fuzz --target fuzzers -j $(JOBS)
