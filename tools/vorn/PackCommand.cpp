@@ -1,4 +1,5 @@
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "Command.h"
@@ -6,16 +7,26 @@
 
 namespace Vorn::Tools {
 
+namespace {
+
+struct PackOptions {
+    std::string folder;
+    std::string output;
+};
+
+}  // namespace
+
 // `vorn pack DIR -o APP.zip`: an app package from a folder holding assets/ and
 // resources/, listing every entry it wrote.
 void SetupPackCommand(CLI::App& app, int& exitCode) {
     CLI::App* pack = app.add_subcommand("pack", "Build an app package (ZIP) from a folder with assets/ and resources/");
-    static std::string folder, output;
-    pack->add_option("DIR", folder, "The folder holding assets/ and resources/")->required();
-    pack->add_option("-o,--output", output, "The app package to write")->required();
-    pack->callback([&exitCode] {
+    auto options = std::make_shared<PackOptions>();
+    pack->add_option("DIR", options->folder, "The folder holding assets/ and resources/")->required();
+    pack->add_option("-o,--output", options->output, "The app package to write")->required();
+    pack->callback([options, &exitCode] {
+        const std::string& output = options->output;
         try {
-            auto entries = Core::FileSystem::AppPackageBuilder::Build(folder, output);
+            auto entries = Core::FileSystem::AppPackageBuilder::Build(options->folder, output);
             std::size_t files = 0, folders = 0;
             for (const auto& entry : entries) {
                 if (entry.directory) {

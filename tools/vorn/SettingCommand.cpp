@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ namespace Vorn::Tools {
 
 namespace {
 
+struct SettingOptions {
+    std::string showFile;
+    std::string type;
+    std::string jsonFile;
+    std::string outFile;
+};
+
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw IOException("cannot read '" + path + "'");
@@ -26,13 +34,14 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 // `vorn setting show FILE` prints a setting file as JSON; `vorn setting write`
 // makes one from such JSON.
 void SetupSettingCommand(CLI::App& app, int& exitCode) {
+    auto options = std::make_shared<SettingOptions>();
     CLI::App* setting = app.add_subcommand("setting", "Read and write setting files (MS-NRBF)");
     setting->require_subcommand(1);
 
     CLI::App* show = setting->add_subcommand("show", "Print a setting file as JSON");
-    static std::string showFile;
-    show->add_option("FILE", showFile, "The setting file")->required();
-    show->callback([&exitCode] {
+    show->add_option("FILE", options->showFile, "The setting file")->required();
+    show->callback([options, &exitCode] {
+        const std::string& showFile = options->showFile;
         try {
             auto record = Core::SettingSerializer::Read(ReadBytes(showFile));
             std::cout << Core::SettingJson::ToJson(record) << "\n";
@@ -44,12 +53,14 @@ void SetupSettingCommand(CLI::App& app, int& exitCode) {
     });
 
     CLI::App* write = setting->add_subcommand("write", "Write a setting file from JSON (what show prints)");
-    static std::string type, jsonFile, outFile;
-    write->add_option("--type", type, "The record: VornSetting or VFileSetting (default: the JSON's \"type\")")
+    write->add_option("--type", options->type, "The record: VornSetting or VFileSetting (default: the JSON's \"type\")")
         ->check(CLI::IsMember({"VornSetting", "VFileSetting"}));
-    write->add_option("--json", jsonFile, "The JSON input file")->required();
-    write->add_option("OUT", outFile, "The setting file to write")->required();
-    write->callback([&exitCode] {
+    write->add_option("--json", options->jsonFile, "The JSON input file")->required();
+    write->add_option("OUT", options->outFile, "The setting file to write")->required();
+    write->callback([options, &exitCode] {
+        const std::string& type = options->type;
+        const std::string& jsonFile = options->jsonFile;
+        const std::string& outFile = options->outFile;
         try {
             auto bytes = ReadBytes(jsonFile);
             std::string text(bytes.begin(), bytes.end());
