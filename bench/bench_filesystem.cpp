@@ -46,16 +46,20 @@ struct Packages {
         for (const char* method : {"stored", "deflated"}) {
             for (std::size_t i = 0; i < contents.size(); ++i) {
                 std::string name = std::string("assets/") + method + (i == 0 ? "_4k" : "_1m");
-                auto* source = zip_source_buffer(archive, contents[i].data(), contents[i].size(), 0);
+                auto* source =
+                    zip_source_buffer(archive, contents[i].data(), contents[i].size(), 0);
                 zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
-                zip_set_file_compression(archive, index, method[0] == 's' ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+                zip_set_file_compression(archive, index,
+                                         method[0] == 's' ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
             }
         }
         zip_close(archive);
         archive = zip_open(manyPackage.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         for (int i = 0; i < MANY_ENTRIES; ++i) {
-            std::string name = "assets/Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua";
-            zip_int64_t index = zip_file_add(archive, name.c_str(), zip_source_buffer(archive, "", 0, 0), 0);
+            std::string name = "assets/Game/Folder" + std::to_string(i % 100) + "/file" +
+                               std::to_string(i) + ".lua";
+            zip_int64_t index =
+                zip_file_add(archive, name.c_str(), zip_source_buffer(archive, "", 0, 0), 0);
             zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
         }
         zip_close(archive);
@@ -108,7 +112,8 @@ void BM_InnerPackageExistsFile(benchmark::State& state) {
     InnerPackage::Init(packages.manyPackage);
     int i = 0;
     for (auto _ : state) {
-        std::string path = "Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua";
+        std::string path =
+            "Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua";
         benchmark::DoNotOptimize(InnerPackage::ExistsFile(path));
         i = (i + 7919) % MANY_ENTRIES;
     }
@@ -117,11 +122,13 @@ void BM_InnerPackageExistsFile(benchmark::State& state) {
 void BM_UnorderedMapLookup(benchmark::State& state) {
     std::unordered_map<std::string, int> map;
     for (int i = 0; i < MANY_ENTRIES; ++i) {
-        map.emplace("Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua", i);
+        map.emplace("Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua",
+                    i);
     }
     int i = 0;
     for (auto _ : state) {
-        std::string path = "Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua";
+        std::string path =
+            "Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua";
         benchmark::DoNotOptimize(map.find(path) != map.end());
         i = (i + 7919) % MANY_ENTRIES;
     }
@@ -134,7 +141,8 @@ void BM_VFileSystemExistsFile(benchmark::State& state) {
     InnerPackage::Init(packages.manyPackage);
     int i = 0;
     for (auto _ : state) {
-        std::string path = "Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua";
+        std::string path =
+            "Game/Folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".lua";
         benchmark::DoNotOptimize(VFileSystem::ExistsFile(path));
         i = (i + 7919) % MANY_ENTRIES;
     }
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
                           std::string("BM_RawLibzipRead/").append(arg), goal});
     }
     ratios.push_back({"BM_InnerPackageExistsFile", "BM_UnorderedMapLookup", "at most 2x"});
-    ratios.push_back({"BM_VFileSystemExistsFile", "BM_UnorderedMapLookup", "none: one stat per call"});
+    ratios.push_back(
+        {"BM_VFileSystemExistsFile", "BM_UnorderedMapLookup", "none: one stat per call"});
     return VornBench::RunWithRatios(argc, argv, ratios);
 }

@@ -38,4 +38,6 @@ BENCHMARK(BM_WriteVornSetting);
 
 }  // namespace
 
-int main(int argc, char** argv) { return VornBench::RunWithRatios(argc, argv, {}); }
+int main(int argc, char** argv) {
+    return VornBench::RunWithRatios(argc, argv, {});
+}

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         auto record = Vorn::Core::SettingSerializer::Read(bytes);
         // What we read must write and read back to the same content.
-        auto again = Vorn::Core::SettingSerializer::Read(Vorn::Core::SettingSerializer::Write(record));
-        if (!(again == record)) __builtin_trap();
+        auto again =
+            Vorn::Core::SettingSerializer::Read(Vorn::Core::SettingSerializer::Write(record));
+        if (!(again == record))
+            __builtin_trap();
     } catch (const Vorn::FormatException&) {
     } catch (const Vorn::InvalidCastException&) {
     }

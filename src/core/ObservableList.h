@@ -40,7 +40,8 @@ public:
     // The indexer's write: an equal value notifies nobody.
     void Set(std::int32_t index, T value) {
         T& slot = _list.at(CheckIndex(index));
-        if (slot == value) return;
+        if (slot == value)
+            return;
         slot = value;
         onReplaced.Invoke(index, value);
         onChanged.Invoke();
@@ -52,14 +53,16 @@ public:
         onChanged.Invoke();
     }
     void Insert(std::int32_t index, T item) {
-        if (index < 0 || index > Count()) throw ArgumentOutOfRangeException("index");
+        if (index < 0 || index > Count())
+            throw ArgumentOutOfRangeException("index");
         _list.insert(_list.begin() + index, item);
         onAdded.Invoke(item);
         onChanged.Invoke();
     }
     bool Remove(const T& item) {
         auto it = std::find(_list.begin(), _list.end(), item);
-        if (it == _list.end()) return false;
+        if (it == _list.end())
+            return false;
         T removed = *it;
         _list.erase(it);
         onRemoved.Invoke(removed);
@@ -67,15 +70,18 @@ public:
         return true;
     }
     void RemoveAt(std::int32_t index) {
-        if (index < 0) throw ArgumentOutOfRangeException("index");
-        if (index >= Count()) return;
+        if (index < 0)
+            throw ArgumentOutOfRangeException("index");
+        if (index >= Count())
+            return;
         T removed = _list[index];
         _list.erase(_list.begin() + index);
         onRemoved.Invoke(removed);
         onChanged.Invoke();
     }
     void Clear() {
-        if (_list.empty()) return;
+        if (_list.empty())
+            return;
         _list.clear();
         onCleared.Invoke();
         onChanged.Invoke();
@@ -86,7 +92,8 @@ public:
         return it == _list.end() ? -1 : static_cast<std::int32_t>(it - _list.begin());
     }
     void CopyTo(std::vector<T>& array, std::int32_t arrayIndex) const {
-        if (arrayIndex < 0) throw ArgumentOutOfRangeException("arrayIndex");
+        if (arrayIndex < 0)
+            throw ArgumentOutOfRangeException("arrayIndex");
         if (array.size() < static_cast<std::size_t>(arrayIndex) + _list.size()) {
             throw ArgumentException("Destination array was not long enough.");
         }
@@ -99,7 +106,8 @@ public:
 
 private:
     std::size_t CheckIndex(std::int32_t index) const {
-        if (index < 0 || index >= Count()) throw ArgumentOutOfRangeException("index");
+        if (index < 0 || index >= Count())
+            throw ArgumentOutOfRangeException("index");
         return static_cast<std::size_t>(index);
     }
 

@@ -22,7 +22,8 @@ public:
     // Every folder gets an entry of its own, so the inner package knows it.
     // Files are stored when their extension says they are compressed already,
     // deflated otherwise. Entries are in name order. Returns what was written.
-    static std::vector<PackedEntry> Build(const std::string& sourceFolder, const std::string& outputPath);
+    static std::vector<PackedEntry> Build(const std::string& sourceFolder,
+                                          const std::string& outputPath);
     static bool IsAlreadyCompressed(std::string_view fileName);
 };
 

@@ -26,7 +26,8 @@ AtomicFile::AtomicFile(std::string targetPath)
 }
 
 AtomicFile::~AtomicFile() {
-    if (_committed) return;
+    if (_committed)
+        return;
     _stream.reset();
     ::unlink(_tempPath.c_str());
 }

@@ -18,11 +18,14 @@ FileReaderAsyncTask::FileReaderAsyncTask(std::vector<std::shared_ptr<FileReadReq
     }
     _requestList = std::move(requestList);
     _callback = std::move(callback);
-    for (const auto& request : _requestList) _resultList.push_back(std::make_shared<FileReadResult>(request));
+    for (const auto& request : _requestList)
+        _resultList.push_back(std::make_shared<FileReadResult>(request));
     _valid = true;
 }
 
-AsyncState FileReaderAsyncTask::BeforeAsyncTask() { return _valid ? AsyncState::Doing : AsyncState::Done; }
+AsyncState FileReaderAsyncTask::BeforeAsyncTask() {
+    return _valid ? AsyncState::Doing : AsyncState::Done;
+}
 
 AsyncState FileReaderAsyncTask::DoAsyncTask() {
     for (const auto& result : _resultList) {
@@ -36,7 +39,8 @@ AsyncState FileReaderAsyncTask::DoAsyncTask() {
             }
         } catch (const std::exception& e) {
             result->m_Error = std::current_exception();
-            Engine::Debug::LogError("error on load file " + request.m_strPath + "\n" + Engine::Debug::Describe(e));
+            Engine::Debug::LogError("error on load file " + request.m_strPath + "\n" +
+                                    Engine::Debug::Describe(e));
         }
     }
     return AsyncState::After;
@@ -47,15 +51,18 @@ AsyncState FileReaderAsyncTask::AfterAsyncTask() {
     return AsyncState::Done;
 }
 
-void FileReaderTaskManager::BeginLoadFile(std::shared_ptr<FileReadRequest> request, FileReadCallback callback) {
+void FileReaderTaskManager::BeginLoadFile(std::shared_ptr<FileReadRequest> request,
+                                          FileReadCallback callback) {
     FileReadListCallback listCallback;
     if (callback) {
-        listCallback = [callback = std::move(callback)](std::vector<std::shared_ptr<FileReadResult>> results) {
-            callback(results.front());
-        };
+        listCallback =
+            [callback = std::move(callback)](std::vector<std::shared_ptr<FileReadResult>> results) {
+                callback(results.front());
+            };
     }
     std::vector<std::shared_ptr<FileReadRequest>> requests;
-    if (request) requests.push_back(std::move(request));
+    if (request)
+        requests.push_back(std::move(request));
     BeginLoadFile(std::move(requests), std::move(listCallback));
 }
 

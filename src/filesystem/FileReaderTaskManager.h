@@ -29,7 +29,8 @@ public:
 
 class FileReadResult {
 public:
-    explicit FileReadResult(std::shared_ptr<FileReadRequest> request) : m_Request(std::move(request)) {}
+    explicit FileReadResult(std::shared_ptr<FileReadRequest> request)
+        : m_Request(std::move(request)) {}
 
     // True when the read succeeded (no error was recorded).
     bool WithError() const { return !m_Error; }
@@ -50,7 +51,8 @@ using FileReadListCallback = std::function<void(std::vector<std::shared_ptr<File
 // only the task's own requests and results.
 class FileReaderAsyncTask final : public IAsyncTask {
 public:
-    FileReaderAsyncTask(std::vector<std::shared_ptr<FileReadRequest>> requestList, FileReadListCallback callback);
+    FileReaderAsyncTask(std::vector<std::shared_ptr<FileReadRequest>> requestList,
+                        FileReadListCallback callback);
 
     AsyncState BeforeAsyncTask() override;
     AsyncState DoAsyncTask() override;
@@ -66,7 +68,8 @@ private:
 class FileReaderTaskManager {
 public:
     static void BeginLoadFile(std::shared_ptr<FileReadRequest> request, FileReadCallback callback);
-    static void BeginLoadFile(std::vector<std::shared_ptr<FileReadRequest>> requests, FileReadListCallback callback);
+    static void BeginLoadFile(std::vector<std::shared_ptr<FileReadRequest>> requests,
+                              FileReadListCallback callback);
 };
 
 }  // namespace Vorn::Core::FileSystem

@@ -16,9 +16,12 @@ Encoding FileUtil::GetFileEncodingType(Stream& fileStream) {
     std::uint8_t head[2] = {0, 0};
     std::size_t got = fileStream.Read(head);
     if (got == 2) {
-        if (head[0] == 0xEF && head[1] == 0xBB) return Encoding::UTF8;
-        if (head[0] == 0xFE && head[1] == 0xFF) return Encoding::BigEndianUnicode;
-        if (head[0] == 0xFF && head[1] == 0xFE) return Encoding::Unicode;
+        if (head[0] == 0xEF && head[1] == 0xBB)
+            return Encoding::UTF8;
+        if (head[0] == 0xFE && head[1] == 0xFF)
+            return Encoding::BigEndianUnicode;
+        if (head[0] == 0xFF && head[1] == 0xFE)
+            return Encoding::Unicode;
     }
     return Encoding::Default;
 }
@@ -26,7 +29,8 @@ Encoding FileUtil::GetFileEncodingType(Stream& fileStream) {
 std::int64_t FileUtil::GetFileLength(const std::string& filename) {
     std::error_code error;
     auto size = fs::file_size(filename, error);
-    if (error) throw FileNotFoundException("Could not find file '" + filename + "'.");
+    if (error)
+        throw FileNotFoundException("Could not find file '" + filename + "'.");
     return static_cast<std::int64_t>(size);
 }
 
@@ -43,9 +47,11 @@ void FileUtil::SaveFileText(const std::string& content, const std::string& filen
     AtomicFile::WriteAllBytes(filename, TextEncoding::Encode(content));
 }
 
-void FileUtil::SaveFileText(const std::vector<std::string>& contentList, const std::string& filename) {
+void FileUtil::SaveFileText(const std::vector<std::string>& contentList,
+                            const std::string& filename) {
     std::string content;
-    for (const auto& line : contentList) content += line + "\n";
+    for (const auto& line : contentList)
+        content += line + "\n";
     SaveFileText(content, filename);
 }
 
@@ -55,19 +61,22 @@ void FileUtil::SaveFileByte(std::span<const std::uint8_t> bytes, const std::stri
 
 void FileUtil::DeleteFile(const std::string& filename) {
     std::error_code error;
-    if (fs::is_regular_file(filename, error) || fs::is_symlink(filename, error)) fs::remove(filename);
+    if (fs::is_regular_file(filename, error) || fs::is_symlink(filename, error))
+        fs::remove(filename);
 }
 
 void FileUtil::EnsureFolder(const std::string& filepath) {
     fs::path folder = fs::path(filepath).parent_path();
-    if (!folder.empty() && !fs::exists(folder)) fs::create_directories(folder);
+    if (!folder.empty() && !fs::exists(folder))
+        fs::create_directories(folder);
 }
 
 void FileUtil::ClearFolder(const std::string& path) {
     fs::path folder(path);
     fs::path parent = folder.parent_path();
     if (!parent.empty() && fs::exists(parent)) {
-        if (!fs::exists(folder)) throw FileNotFoundException("Could not find a part of the path '" + path + "'.");
+        if (!fs::exists(folder))
+            throw FileNotFoundException("Could not find a part of the path '" + path + "'.");
         fs::remove_all(folder);
     }
     fs::create_directories(folder);
@@ -90,23 +99,28 @@ bool FileUtil::MatchesPattern(std::string_view name, std::string_view pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
-std::vector<std::string> FileUtil::GetFiles(const std::string& path, const std::string& searchPattern,
-                                            bool includeSubDir) {
-    if (!fs::is_directory(path)) throw FileNotFoundException("Could not find a part of the path '" + path + "'.");
+std::vector<std::string> FileUtil::GetFiles(const std::string& path,
+                                            const std::string& searchPattern, bool includeSubDir) {
+    if (!fs::is_directory(path))
+        throw FileNotFoundException("Could not find a part of the path '" + path + "'.");
     std::vector<std::string> files;
     auto take = [&](const fs::directory_entry& item) {
-        if (item.is_regular_file() && MatchesPattern(item.path().filename().string(), searchPattern)) {
+        if (item.is_regular_file() &&
+            MatchesPattern(item.path().filename().string(), searchPattern)) {
             files.push_back(item.path().string());
         }
     };
     if (includeSubDir) {
-        for (const auto& item : fs::recursive_directory_iterator(path)) take(item);
+        for (const auto& item : fs::recursive_directory_iterator(path))
+            take(item);
     } else {
-        for (const auto& item : fs::directory_iterator(path)) take(item);
+        for (const auto& item : fs::directory_iterator(path))
+            take(item);
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -23,7 +23,8 @@ public:
     // UTF-8 without byte-order mark.
     static void SaveFileText(const std::string& content, const std::string& filename);
     // Each string followed by the platform's line end.
-    static void SaveFileText(const std::vector<std::string>& contentList, const std::string& filename);
+    static void SaveFileText(const std::vector<std::string>& contentList,
+                             const std::string& filename);
     static void SaveFileByte(std::span<const std::uint8_t> bytes, const std::string& filename);
     static void DeleteFile(const std::string& filename);
     // Creates the folder that contains `filepath`.
@@ -32,8 +33,8 @@ public:
     // not-found error) and makes it anew, empty.
     static void ClearFolder(const std::string& path);
     // Files whose name matches `searchPattern` ('*' and '?'), in name order.
-    static std::vector<std::string> GetFiles(const std::string& path, const std::string& searchPattern,
-                                             bool includeSubDir);
+    static std::vector<std::string> GetFiles(const std::string& path,
+                                             const std::string& searchPattern, bool includeSubDir);
     // Whether `name` matches a pattern of '*' (any run) and '?' (one character).
     static bool MatchesPattern(std::string_view name, std::string_view pattern);
 };

@@ -14,7 +14,9 @@ std::shared_ptr<ZipArchive> InnerPackage::_archive;
 InnerPackage::EntryMap InnerPackage::_zipFileEntryDict;
 InnerPackage::EntryMap InnerPackage::_zipDirectoryEntryDict;
 
-void InnerPackage::Init() { Init(Engine::Application::dataPath()); }
+void InnerPackage::Init() {
+    Init(Engine::Application::dataPath());
+}
 
 void InnerPackage::Init(const std::string& appPackagePath) {
     std::shared_ptr<ZipArchive> archive = ZipArchive::Open(appPackagePath);
@@ -23,11 +25,13 @@ void InnerPackage::Init(const std::string& appPackagePath) {
     EntryMap directories;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string name = archive->EntryName(i);
-        if (name.compare(0, ASSETS_PREFIX.size(), ASSETS_PREFIX) != 0) continue;
+        if (name.compare(0, ASSETS_PREFIX.size(), ASSETS_PREFIX) != 0)
+            continue;
         std::string key = name.substr(ASSETS_PREFIX.size());
         bool directory = !key.empty() && key.back() == '/';
         std::string_view checked(key);
-        if (directory) checked.remove_suffix(1);
+        if (directory)
+            checked.remove_suffix(1);
         // Keys become outer paths on copy-on-write, so they pass the same check.
         VirtualPath::Check(checked, "entryName", key.empty() || directory);
         (directory || key.empty() ? directories : files).emplace(std::move(key), archive->Entry(i));
@@ -42,9 +46,11 @@ std::string InnerPackage::GetABReadRealPath(std::string_view virtualPath) {
     return _ROOT_BACKSLASH + std::string(virtualPath);
 }
 
-std::shared_ptr<ZipArchive::EntryStream> InnerPackage::OpenReadStream(std::string_view virtualPath) {
+std::shared_ptr<ZipArchive::EntryStream> InnerPackage::OpenReadStream(
+    std::string_view virtualPath) {
     auto it = _zipFileEntryDict.find(virtualPath);
-    if (it == _zipFileEntryDict.end()) return nullptr;
+    if (it == _zipFileEntryDict.end())
+        return nullptr;
     return _archive->OpenEntry(it->second);
 }
 

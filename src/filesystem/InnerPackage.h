@@ -33,9 +33,12 @@ public:
 private:
     struct KeyHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
     };
-    using EntryMap = std::unordered_map<std::string, ZipArchive::EntryInfo, KeyHash, std::equal_to<>>;
+    using EntryMap =
+        std::unordered_map<std::string, ZipArchive::EntryInfo, KeyHash, std::equal_to<>>;
 
     static std::string _ROOT_BACKSLASH;
     static std::shared_ptr<ZipArchive> _archive;

@@ -19,10 +19,13 @@ std::string OuterPackage::_ROOT_BACKSLASH;
 std::string OuterPackage::_canonicalRoot;
 std::vector<std::uint8_t> OuterPackage::_CopyCache(131072);
 
-void OuterPackage::Init() { Init(Engine::Application::persistentDataPath()); }
+void OuterPackage::Init() {
+    Init(Engine::Application::persistentDataPath());
+}
 
 void OuterPackage::Init(const std::string& persistentDataPath) {
-    if (persistentDataPath.empty()) throw ArgumentNullException("persistentDataPath");
+    if (persistentDataPath.empty())
+        throw ArgumentNullException("persistentDataPath");
     // The root stays absolute: without its leading '/' it would be resolved
     // against whatever the working folder is.
     std::string root = persistentDataPath + "/OuterPackage";
@@ -39,7 +42,8 @@ void OuterPackage::Init(const std::string& persistentDataPath) {
 void OuterPackage::CheckInitialized() {
     // Before Init the root is empty, and every real path would be a path from
     // the working folder or the file system's root.
-    if (_ROOT.empty()) throw InvalidOperationException("OuterPackage is not initialised.");
+    if (_ROOT.empty())
+        throw InvalidOperationException("OuterPackage is not initialised.");
 }
 
 std::string OuterPackage::GetRealPath(std::string_view virtualPath) {
@@ -56,27 +60,34 @@ std::string OuterPackage::GetCheckedRealPath(std::string_view virtualPath) {
     bool inside = !error && text.compare(0, _canonicalRoot.size(), _canonicalRoot) == 0 &&
                   (text.size() == _canonicalRoot.size() || text[_canonicalRoot.size()] == '/');
     if (!inside) {
-        throw ArgumentException("The path '" + std::string(virtualPath) + "' leads out of the package root.",
-                                "virtualPath");
+        throw ArgumentException(
+            "The path '" + std::string(virtualPath) + "' leads out of the package root.",
+            "virtualPath");
     }
     return real;
 }
 
-void OuterPackage::CopyFromInternal(std::string_view vitualPath) { CopyFromInternal(vitualPath, _CopyCache); }
+void OuterPackage::CopyFromInternal(std::string_view vitualPath) {
+    CopyFromInternal(vitualPath, _CopyCache);
+}
 
 void OuterPackage::CopyFromInternal(std::string_view vitualPath, std::span<std::uint8_t> buffer) {
-    if (buffer.empty()) throw ArgumentException("The copy buffer is empty.", "buffer");
+    if (buffer.empty())
+        throw ArgumentException("The copy buffer is empty.", "buffer");
     std::string real = GetCheckedRealPath(vitualPath);
     auto inner = InnerPackage::OpenReadStream(vitualPath);
-    if (!inner) throw FileNotFoundException("Could not find file '" + std::string(vitualPath) + "'.");
+    if (!inner)
+        throw FileNotFoundException("Could not find file '" + std::string(vitualPath) + "'.");
     // The copy is made beside the target and appears only when complete, so a
     // failed copy never leaves a partial file for later reads.
     AtomicFile copy(real);
     std::int64_t remaining = inner->Length();
     while (remaining > 0) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, buffer.size()));
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(remaining, buffer.size()));
         std::size_t got = inner->Read(buffer.first(want));
-        if (got < want) throw VornException("Some thing wrong in read count!");
+        if (got < want)
+            throw VornException("Some thing wrong in read count!");
         copy.Stream().Write(buffer.first(got));
         remaining -= static_cast<std::int64_t>(got);
     }
@@ -87,7 +98,8 @@ void OuterPackage::CopyFromInternal(std::string_view vitualPath, std::span<std::
 void OuterPackage::Clear() {
     CheckInitialized();
     std::error_code error;
-    if (fs::exists(_ROOT, error)) fs::remove_all(_ROOT);
+    if (fs::exists(_ROOT, error))
+        fs::remove_all(_ROOT);
 }
 
 }  // namespace Vorn::Core::FileSystem

@@ -10,7 +10,14 @@
 namespace Vorn {
 
 // The platform's file-open modes and access kinds, with their usual numbers.
-enum class FileMode : std::int32_t { CreateNew = 1, Create = 2, Open = 3, OpenOrCreate = 4, Truncate = 5, Append = 6 };
+enum class FileMode : std::int32_t {
+    CreateNew = 1,
+    Create = 2,
+    Open = 3,
+    OpenOrCreate = 4,
+    Truncate = 5,
+    Append = 6
+};
 enum class FileAccess : std::int32_t { Read = 1, Write = 2, ReadWrite = 3 };
 enum class SeekOrigin : std::int32_t { Begin = 0, Current = 1, End = 2 };
 

@@ -10,7 +10,8 @@ std::string FromUtf16(std::span<const std::uint8_t> bytes, bool bigEndian) {
     std::u16string units;
     units.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        units.push_back(bigEndian ? char16_t(bytes[i] << 8 | bytes[i + 1]) : char16_t(bytes[i + 1] << 8 | bytes[i]));
+        units.push_back(bigEndian ? char16_t(bytes[i] << 8 | bytes[i + 1])
+                                  : char16_t(bytes[i + 1] << 8 | bytes[i]));
     }
     return Utf8::FromUtf16(units);
 }
@@ -29,12 +30,15 @@ std::string TextEncoding::Decode(std::span<const std::uint8_t> bytes, Encoding e
         encoding = Encoding::BigEndianUnicode;
     }
     switch (encoding) {
-        case Encoding::Unicode: return FromUtf16(bytes, false);
-        case Encoding::BigEndianUnicode: return FromUtf16(bytes, true);
+        case Encoding::Unicode:
+            return FromUtf16(bytes, false);
+        case Encoding::BigEndianUnicode:
+            return FromUtf16(bytes, true);
         default: {
             std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             // Ill-formed sequences become U+FFFD, as the platform's decoder does.
-            if (Utf8::IsValid(raw)) return std::string(raw);
+            if (Utf8::IsValid(raw))
+                return std::string(raw);
             return Utf8::Encode(Utf8::Decode(raw));
         }
     }
@@ -64,12 +68,15 @@ std::vector<std::string> TextEncoding::SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
         lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
     return lines;
 }
 

@@ -37,7 +37,8 @@ bool IsFile(const std::string& real) {
 // touches nothing on disk, and the check costs more than the read of a small file.
 std::string OuterFileToRead(std::string_view virtualPath) {
     std::string real = OuterPackage::GetRealPath(virtualPath);
-    if (!IsFile(real)) return {};
+    if (!IsFile(real))
+        return {};
     return OuterPackage::GetCheckedRealPath(virtualPath);
 }
 
@@ -48,14 +49,16 @@ std::vector<std::uint8_t> ReadRealFile(const std::string& real) {
 
 }  // namespace
 
-std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, FileMode fileMode, FileAccess fileAccess) {
+std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, FileMode fileMode,
+                                              FileAccess fileAccess) {
     VirtualPath::Check(virtualPath, "virtualPath");
     if (fileAccess == FileAccess::Read && fileMode != FileMode::Open) {
         throw ArgumentException("'fileMode' and 'fileAccess' do not cooperate.");
     }
     if (fileAccess == FileAccess::Read) {
         std::string outerFile = OuterFileToRead(virtualPath);
-        if (outerFile.empty()) return InnerPackage::OpenReadStream(virtualPath);
+        if (outerFile.empty())
+            return InnerPackage::OpenReadStream(virtualPath);
         return std::make_shared<FileStream>(outerFile, fileMode, fileAccess);
     }
     std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
@@ -66,7 +69,8 @@ std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, File
                 CreateParentDirectory(virtualPath);
                 return std::make_shared<FileStream>(real, FileMode::CreateNew, fileAccess);
             case FileMode::CreateNew:
-                throw IOException("Could not create file \"" + std::string(virtualPath) + "\". File already exists.");
+                throw IOException("Could not create file \"" + std::string(virtualPath) +
+                                  "\". File already exists.");
             case FileMode::Create:
                 CreateParentDirectory(virtualPath);
                 return std::make_shared<FileStream>(real, FileMode::Create, fileAccess);
@@ -82,21 +86,26 @@ std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, File
 std::vector<std::uint8_t> VFileSystem::ReadAllBytes(std::string_view virtualPath) {
     VirtualPath::Check(virtualPath, "virtualPath");
     std::string outerFile = OuterFileToRead(virtualPath);
-    if (!outerFile.empty()) return ReadRealFile(outerFile);
+    if (!outerFile.empty())
+        return ReadRealFile(outerFile);
     auto inner = InnerPackage::OpenReadStream(virtualPath);
-    if (!inner) throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
+    if (!inner)
+        throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
     // The stream closes when `inner` goes, on errors too.
     if (inner->IsCompressed()) {
-        if (_byteBuffer.empty()) _byteBuffer.resize(FIRST_BUFFER_SIZE);
+        if (_byteBuffer.empty())
+            _byteBuffer.resize(FIRST_BUFFER_SIZE);
         std::size_t filled = 0;
         while (true) {
             if (filled + CHUNK_SIZE > _byteBuffer.size()) {
                 // Doubling keeps the bytes read so far; the buffer never shrinks.
                 _byteBuffer.resize(_byteBuffer.size() * 2);
             }
-            std::size_t got = inner->Read(std::span<std::uint8_t>(_byteBuffer).subspan(filled, CHUNK_SIZE));
+            std::size_t got =
+                inner->Read(std::span<std::uint8_t>(_byteBuffer).subspan(filled, CHUNK_SIZE));
             filled += got;
-            if (got < CHUNK_SIZE) break;
+            if (got < CHUNK_SIZE)
+                break;
         }
         return {_byteBuffer.begin(), _byteBuffer.begin() + static_cast<std::ptrdiff_t>(filled)};
     }
@@ -112,13 +121,16 @@ std::vector<std::uint8_t> VFileSystem::ReadAllBytes(std::string_view virtualPath
 std::string VFileSystem::ReadAllText(std::string_view virtualPath, Encoding encoding) {
     VirtualPath::Check(virtualPath, "virtualPath");
     std::string outerFile = OuterFileToRead(virtualPath);
-    if (!outerFile.empty()) return TextEncoding::Decode(ReadRealFile(outerFile), encoding);
+    if (!outerFile.empty())
+        return TextEncoding::Decode(ReadRealFile(outerFile), encoding);
     auto inner = InnerPackage::OpenReadStream(virtualPath);
-    if (!inner) throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
+    if (!inner)
+        throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
     return TextEncoding::Decode(inner->ReadToEnd(), encoding);
 }
 
-std::vector<std::string> VFileSystem::ReadAllLines(std::string_view virtualPath, Encoding encoding) {
+std::vector<std::string> VFileSystem::ReadAllLines(std::string_view virtualPath,
+                                                   Encoding encoding) {
     return TextEncoding::SplitLines(ReadAllText(virtualPath, encoding));
 }
 
@@ -132,7 +144,8 @@ void VFileSystem::WriteAllBytes(std::string_view virtualPath, std::span<const st
 std::string VFileSystem::GetABReadRealPath(std::string_view virtualPath) {
     VirtualPath::Check(virtualPath, "virtualPath");
     std::string outerFile = OuterFileToRead(virtualPath);
-    if (!outerFile.empty()) return outerFile;
+    if (!outerFile.empty())
+        return outerFile;
     return InnerPackage::GetABReadRealPath(virtualPath);
 }
 
@@ -157,13 +170,15 @@ void VFileSystem::CreateDirectory(std::string_view virtualPath) {
     std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
     std::error_code error;
     fs::create_directories(real, error);
-    if (error) throw IOException("Could not create the folder '" + real + "': " + error.message() + ".");
+    if (error)
+        throw IOException("Could not create the folder '" + real + "': " + error.message() + ".");
 }
 
 void VFileSystem::CreateParentDirectory(std::string_view virtualPath) {
     VirtualPath::Check(virtualPath, "virtualPath");
     std::size_t slash = virtualPath.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) return;
+    if (slash == std::string_view::npos || slash == 0)
+        return;
     CreateDirectory(virtualPath.substr(0, slash));
 }
 
@@ -173,14 +188,17 @@ std::string VFileSystem::GetRealPath(std::string_view virtualPath) {
 }
 
 std::string VFileSystem::GetVirtualPath(std::string_view fullPath) {
-    if (fullPath.empty()) throw ArgumentNullException("realPath");
+    if (fullPath.empty())
+        throw ArgumentNullException("realPath");
     std::string path(fullPath);
     for (char& c : path) {
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     }
     std::string prefix = Engine::Application::dataPath() + "/";
     std::size_t at = path.find(prefix);
-    if (at == std::string::npos) throw ArgumentException("'" + path + "' is not a valid full path!");
+    if (at == std::string::npos)
+        throw ArgumentException("'" + path + "' is not a valid full path!");
     return path.substr(at + prefix.size());
 }
 

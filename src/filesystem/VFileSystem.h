@@ -20,10 +20,13 @@ namespace Vorn::Core::FileSystem {
 class VFileSystem {
 public:
     // Null for read access when neither package has the file.
-    static std::shared_ptr<Stream> OpenFile(std::string_view virtualPath, FileMode fileMode, FileAccess fileAccess);
+    static std::shared_ptr<Stream> OpenFile(std::string_view virtualPath, FileMode fileMode,
+                                            FileAccess fileAccess);
     static std::vector<std::uint8_t> ReadAllBytes(std::string_view virtualPath);
-    static std::vector<std::string> ReadAllLines(std::string_view virtualPath, Encoding encoding = Encoding::UTF8);
-    static std::string ReadAllText(std::string_view virtualPath, Encoding encoding = Encoding::UTF8);
+    static std::vector<std::string> ReadAllLines(std::string_view virtualPath,
+                                                 Encoding encoding = Encoding::UTF8);
+    static std::string ReadAllText(std::string_view virtualPath,
+                                   Encoding encoding = Encoding::UTF8);
     // Replaces the outer file with `bytes` as a whole (through a temporary file),
     // creating its folders.
     static void WriteAllBytes(std::string_view virtualPath, std::span<const std::uint8_t> bytes);

@@ -10,7 +10,8 @@ std::shared_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
-        if (error == ZIP_ER_NOENT) throw FileNotFoundException("Could not find file '" + path + "'.");
+        if (error == ZIP_ER_NOENT)
+            throw FileNotFoundException("Could not find file '" + path + "'.");
         zip_error_t detail;
         zip_error_init_with_code(&detail, error);
         std::string reason = zip_error_strerror(&detail);
@@ -20,7 +21,9 @@ std::shared_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     return std::shared_ptr<ZipArchive>(new ZipArchive(path, archive));
 }
 
-ZipArchive::~ZipArchive() { zip_discard(_archive); }
+ZipArchive::~ZipArchive() {
+    zip_discard(_archive);
+}
 
 std::uint64_t ZipArchive::EntryCount() const {
     zip_int64_t count = zip_get_num_entries(_archive, 0);
@@ -54,21 +57,26 @@ std::shared_ptr<ZipArchive::EntryStream> ZipArchive::OpenEntry(const EntryInfo& 
     return std::make_shared<EntryStream>(shared_from_this(), file, entry);
 }
 
-ZipArchive::EntryStream::EntryStream(std::shared_ptr<ZipArchive> archive, zip_file* file, const EntryInfo& entry)
+ZipArchive::EntryStream::EntryStream(std::shared_ptr<ZipArchive> archive, zip_file* file,
+                                     const EntryInfo& entry)
     : _archive(std::move(archive)), _file(file), _entry(entry) {}
 
-ZipArchive::EntryStream::~EntryStream() { Close(); }
+ZipArchive::EntryStream::~EntryStream() {
+    Close();
+}
 
 std::size_t ZipArchive::EntryStream::Read(std::span<std::uint8_t> buffer) {
-    if (_file == nullptr) throw InvalidOperationException("Cannot access a closed stream.");
+    if (_file == nullptr)
+        throw InvalidOperationException("Cannot access a closed stream.");
     std::size_t total = 0;
     while (total < buffer.size()) {
         zip_int64_t count = zip_fread(_file, buffer.data() + total, buffer.size() - total);
         if (count < 0) {
-            throw IOException("Could not read entry '" + _archive->EntryName(_entry.index) + "': " +
-                              zip_file_strerror(_file) + ".");
+            throw IOException("Could not read entry '" + _archive->EntryName(_entry.index) +
+                              "': " + zip_file_strerror(_file) + ".");
         }
-        if (count == 0) break;
+        if (count == 0)
+            break;
         total += static_cast<std::size_t>(count);
     }
     _position += static_cast<std::int64_t>(total);

@@ -11,19 +11,27 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json ListToJson(const StoredStringList& list) {
-    if (!list) return nullptr;
+    if (!list)
+        return nullptr;
     Json items = Json::array();
-    for (const auto& item : *list) items.push_back(item ? Json(*item) : Json(nullptr));
+    for (const auto& item : *list)
+        items.push_back(item ? Json(*item) : Json(nullptr));
     return items;
 }
 
-Json StringToJson(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json StringToJson(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
-[[noreturn]] void Bad(const std::string& reason) { throw FormatException(reason); }
+[[noreturn]] void Bad(const std::string& reason) {
+    throw FormatException(reason);
+}
 
 StoredStringList ListFromJson(const Json& value, const std::string& member) {
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_array()) Bad("Member '" + member + "' must be a list of strings or null.");
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_array())
+        Bad("Member '" + member + "' must be a list of strings or null.");
     std::vector<std::optional<std::string>> items;
     for (const auto& item : value) {
         if (item.is_null()) {
@@ -38,18 +46,23 @@ StoredStringList ListFromJson(const Json& value, const std::string& member) {
 }
 
 std::optional<std::string> StringFromJson(const Json& value, const std::string& member) {
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) Bad("Member '" + member + "' must be a string or null.");
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        Bad("Member '" + member + "' must be a string or null.");
     return value.get<std::string>();
 }
 
 std::int32_t EncryptFromJson(const Json& value) {
     if (value.is_string()) {
-        if (value == "None") return 1;
-        if (value == "Bytecode") return 2;
+        if (value == "None")
+            return 1;
+        if (value == "Bytecode")
+            return 2;
     } else if (value.is_number_integer()) {
         auto number = value.get<std::int64_t>();
-        if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<std::int32_t>(number);
+        if (number >= INT32_MIN && number <= INT32_MAX)
+            return static_cast<std::int32_t>(number);
     }
     Bad("Member 'luaEncrypt' must be an integer, \"None\" or \"Bytecode\".");
 }
@@ -81,19 +94,24 @@ SettingData SettingJson::FromJson(std::string_view text, std::optional<std::stri
     } catch (const Json::parse_error& e) {
         Bad(std::string("Invalid JSON: ") + e.what());
     }
-    if (!json.is_object()) Bad("The setting JSON must be an object.");
+    if (!json.is_object())
+        Bad("The setting JSON must be an object.");
     std::string named;
     if (json.contains("type")) {
-        if (!json["type"].is_string()) Bad("Member 'type' must be a string.");
+        if (!json["type"].is_string())
+            Bad("Member 'type' must be a string.");
         named = json["type"].get<std::string>();
     }
     std::string record = type ? std::string(*type) : named;
-    if (record.empty()) Bad("The setting JSON names no type: give \"type\" or --type.");
-    if (!named.empty() && named != record) Bad("The JSON holds a " + named + ", not a " + record + ".");
+    if (record.empty())
+        Bad("The setting JSON names no type: give \"type\" or --type.");
+    if (!named.empty() && named != record)
+        Bad("The JSON holds a " + named + ", not a " + record + ".");
     if (record == "VornSetting") {
         VornSettingData data;
         for (const auto& [key, value] : json.items()) {
-            if (key == "type") continue;
+            if (key == "type")
+                continue;
             if (key == "_luaSearchPaths") {
                 data.luaSearchPaths = ListFromJson(value, key);
             } else if (key == "luaEncrypt") {
@@ -113,7 +131,8 @@ SettingData SettingJson::FromJson(std::string_view text, std::optional<std::stri
     if (record == "VFileSetting") {
         VFileSettingData data;
         for (const auto& [key, value] : json.items()) {
-            if (key == "type") continue;
+            if (key == "type")
+                continue;
             if (key == "m_listCustomIncludeBuildPath") {
                 data.includeBuildPaths = ListFromJson(value, key);
             } else if (key == "m_listCustomExcludeBuildPath") {

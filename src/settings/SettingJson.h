@@ -16,7 +16,8 @@ public:
     static std::string ToJson(const SettingData& data);
     // `type` ("VornSetting" or "VFileSetting"), when given, chooses the record;
     // otherwise the JSON's "type" key does. Raises FormatException with the reason.
-    static SettingData FromJson(std::string_view json, std::optional<std::string_view> type = std::nullopt);
+    static SettingData FromJson(std::string_view json,
+                                std::optional<std::string_view> type = std::nullopt);
 };
 
 }  // namespace Vorn::Core

@@ -44,26 +44,29 @@ Registry& State() {
 
 }  // namespace
 
-void SettingManager::_Register(std::type_index type, std::string_view fullName, const std::string& filePath,
-                               bool buildWith) {
+void SettingManager::_Register(std::type_index type, std::string_view fullName,
+                               const std::string& filePath, bool buildWith) {
     Registry& state = State();
     if (!state.m_dictionaryType2Path.emplace(type, filePath).second) {
         throw DuplicateKeyException(std::string(fullName));
     }
     state.typeNames[type] = std::string(fullName);
-    if (!buildWith) state._dictionaryExcludeWithBuild[type] = true;
+    if (!buildWith)
+        state._dictionaryExcludeWithBuild[type] = true;
 }
 
 const std::string& SettingManager::_Path(std::type_index type, std::string_view fullName) {
     auto& paths = State().m_dictionaryType2Path;
     auto it = paths.find(type);
-    if (it == paths.end()) NotRegistered(fullName);
+    if (it == paths.end())
+        NotRegistered(fullName);
     return it->second;
 }
 
 bool SettingManager::IsBuildWith(std::type_index type) {
     const Registry& state = State();
-    return state.m_dictionaryType2Path.count(type) != 0 && state._dictionaryExcludeWithBuild.count(type) == 0;
+    return state.m_dictionaryType2Path.count(type) != 0 &&
+           state._dictionaryExcludeWithBuild.count(type) == 0;
 }
 
 std::shared_ptr<ISetting> SettingManager::_Cached(std::type_index type) {
@@ -76,8 +79,10 @@ void SettingManager::_Cache(std::type_index type, std::shared_ptr<ISetting> sett
     State()._dictionaryType2Setting[type] = std::move(setting);
 }
 
-std::optional<std::vector<std::uint8_t>> SettingManager::_ReadIfExists(const std::string& filePath) {
-    if (!VFileSystem::ExistsFile(filePath)) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> SettingManager::_ReadIfExists(
+    const std::string& filePath) {
+    if (!VFileSystem::ExistsFile(filePath))
+        return std::nullopt;
     return VFileSystem::ReadAllBytes(filePath);
 }
 
@@ -91,28 +96,34 @@ void SettingManager::_AddToDirty(const std::shared_ptr<ISetting>& setting) {
 }
 
 void SettingManager::SetDirty(const std::shared_ptr<ISetting>& setting) {
-    if (!setting) throw ArgumentNullException("setting");
+    if (!setting)
+        throw ArgumentNullException("setting");
     _Path(typeid(*setting), setting->FullTypeName());
-    if (!_ContainsDirty(setting.get())) _AddToDirty(setting);
+    if (!_ContainsDirty(setting.get()))
+        _AddToDirty(setting);
 }
 
 bool SettingManager::IsDirty(const std::shared_ptr<ISetting>& setting) {
-    if (!setting) throw ArgumentNullException("setting");
+    if (!setting)
+        throw ArgumentNullException("setting");
     _Path(typeid(*setting), setting->FullTypeName());
     return _ContainsDirty(setting.get());
 }
 
 void SettingManager::Save(const std::shared_ptr<ISetting>& setting) {
-    if (!setting) throw ArgumentNullException("setting");
+    if (!setting)
+        throw ArgumentNullException("setting");
     const std::string& path = _Path(typeid(*setting), setting->FullTypeName());
-    if (_ContainsDirty(setting.get())) _Save(*setting, path);
+    if (_ContainsDirty(setting.get()))
+        _Save(*setting, path);
 }
 
 void SettingManager::_Save(const ISetting& setting, const std::string& path) {
     // The record written is the one cached for the type, which callers may rely
     // on when they save through an older copy.
     std::shared_ptr<ISetting> cached = _Cached(typeid(setting));
-    if (!cached) throw KeyNotFoundException();
+    if (!cached)
+        throw KeyNotFoundException();
     // The whole file is replaced at once: no tail of a longer old record stays
     // behind, and a failed write leaves the old file.
     VFileSystem::WriteAllBytes(path, cached->Serialize());

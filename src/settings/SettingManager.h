@@ -38,7 +38,8 @@ public:
     template <class T>
     static std::shared_ptr<T> Get() {
         const std::string& path = _Path(typeid(T), T::FULL_NAME);
-        if (auto cached = _Cached(typeid(T))) return std::static_pointer_cast<T>(cached);
+        if (auto cached = _Cached(typeid(T)))
+            return std::static_pointer_cast<T>(cached);
         std::shared_ptr<T> setting = _LoadSetting<T>(path);
         setting->Initialize();
         _Cache(typeid(T), setting);
@@ -69,12 +70,13 @@ private:
     template <class T>
     static std::shared_ptr<T> _LoadSetting(const std::string& filePath) {
         auto bytes = _ReadIfExists(filePath);
-        if (!bytes) return std::make_shared<T>();
+        if (!bytes)
+            return std::make_shared<T>();
         return T::Deserialize(*bytes);
     }
 
-    static void _Register(std::type_index type, std::string_view fullName, const std::string& filePath,
-                          bool buildWith);
+    static void _Register(std::type_index type, std::string_view fullName,
+                          const std::string& filePath, bool buildWith);
     static const std::string& _Path(std::type_index type, std::string_view fullName);
     static std::shared_ptr<ISetting> _Cached(std::type_index type);
     static void _Cache(std::type_index type, std::shared_ptr<ISetting> setting);

@@ -20,7 +20,8 @@ const std::string INT32_TYPE =
 const std::string LIST_CLASS = "System.Collections.Generic.List`1[[" + STRING_TYPE + "]]";
 const std::string OBSERVABLE_LIST_CLASS =
     std::string(SettingSerializer::RECORD_NAMESPACE) + ".ObservableList`1[[" + STRING_TYPE + "]]";
-const std::string LUA_ENCRYPT_CLASS = std::string(SettingSerializer::RECORD_NAMESPACE) + ".LuaEncrypt";
+const std::string LUA_ENCRYPT_CLASS =
+    std::string(SettingSerializer::RECORD_NAMESPACE) + ".LuaEncrypt";
 
 std::string FullRecordName(std::string_view shortName) {
     return std::string(SettingSerializer::RECORD_NAMESPACE) + "." + std::string(shortName);
@@ -30,9 +31,13 @@ std::string FullRecordName(std::string_view shortName) {
 
 std::string TypeNameOf(const Object& object) {
     switch (object.kind) {
-        case ObjectKind::String: return "System.String";
-        case ObjectKind::Array: return object.elementType.type == BinaryType::String ? "System.String[]" : "System.Array";
-        case ObjectKind::Class: return object.classInfo->name;
+        case ObjectKind::String:
+            return "System.String";
+        case ObjectKind::Array:
+            return object.elementType.type == BinaryType::String ? "System.String[]"
+                                                                 : "System.Array";
+        case ObjectKind::Class:
+            return object.classInfo->name;
     }
     return "System.Object";
 }
@@ -44,31 +49,37 @@ public:
     const Object& RootAs(std::string_view shortName) const {
         const Object& root = _doc.Root();
         if (root.kind != ObjectKind::Class || ShortClassName(root.classInfo->name) != shortName) {
-            throw InvalidCastException("Unable to cast object of type '" + TypeNameOf(root) + "' to type '" +
-                                       FullRecordName(shortName) + "'.");
+            throw InvalidCastException("Unable to cast object of type '" + TypeNameOf(root) +
+                                       "' to type '" + FullRecordName(shortName) + "'.");
         }
         return root;
     }
 
     std::optional<std::string> String(const Object& owner, std::string_view member) const {
         const Value* value = Document::Member(owner, member);
-        if (value == nullptr || value->IsNull()) return std::nullopt;
+        if (value == nullptr || value->IsNull())
+            return std::nullopt;
         const Object* object = _doc.Resolve(*value);
-        if (object == nullptr || object->kind != ObjectKind::String) Bad(owner, member, "a string");
+        if (object == nullptr || object->kind != ObjectKind::String)
+            Bad(owner, member, "a string");
         return object->string;
     }
 
     std::int32_t Enum(const Object& owner, std::string_view member, std::int32_t fallback) const {
         const Value* value = Document::Member(owner, member);
-        if (value == nullptr || value->IsNull()) return fallback;
+        if (value == nullptr || value->IsNull())
+            return fallback;
         // A boxed enumeration is a class with one member "value__"; other writers
         // may store the bare integer.
-        if (const Object* boxed = _doc.Resolve(*value); boxed != nullptr && boxed->kind == ObjectKind::Class) {
+        if (const Object* boxed = _doc.Resolve(*value);
+            boxed != nullptr && boxed->kind == ObjectKind::Class) {
             value = Document::Member(*boxed, "value__");
-            if (value == nullptr) Bad(owner, member, "an enumeration value");
+            if (value == nullptr)
+                Bad(owner, member, "an enumeration value");
         }
         const auto* number = std::get_if<std::int64_t>(&value->primitive);
-        if (value->kind != Value::Kind::Primitive || number == nullptr || *number < INT32_MIN || *number > INT32_MAX) {
+        if (value->kind != Value::Kind::Primitive || number == nullptr || *number < INT32_MIN ||
+            *number > INT32_MAX) {
             Bad(owner, member, "an enumeration value");
         }
         return static_cast<std::int32_t>(*number);
@@ -76,27 +87,37 @@ public:
 
     StoredStringList List(const Object& owner, std::string_view member) const {
         const Value* value = Document::Member(owner, member);
-        if (value == nullptr || value->IsNull()) return std::nullopt;
+        if (value == nullptr || value->IsNull())
+            return std::nullopt;
         const Object* object = _doc.Resolve(*value);
-        if (object == nullptr) Bad(owner, member, "a list of strings");
-        if (object->kind == ObjectKind::Class && ShortClassName(object->classInfo->name) == "ObservableList") {
+        if (object == nullptr)
+            Bad(owner, member, "a list of strings");
+        if (object->kind == ObjectKind::Class &&
+            ShortClassName(object->classInfo->name) == "ObservableList") {
             const Value* inner = Document::Member(*object, "_list");
-            if (inner == nullptr || inner->IsNull()) return std::vector<std::optional<std::string>>{};
+            if (inner == nullptr || inner->IsNull())
+                return std::vector<std::optional<std::string>>{};
             object = _doc.Resolve(*inner);
-            if (object == nullptr) Bad(owner, member, "a list of strings");
+            if (object == nullptr)
+                Bad(owner, member, "a list of strings");
         }
-        if (object->kind == ObjectKind::Array) return Strings(*object, object->values.size(), owner, member);
-        if (object->kind == ObjectKind::Class && ShortClassName(object->classInfo->name) == "List") {
+        if (object->kind == ObjectKind::Array)
+            return Strings(*object, object->values.size(), owner, member);
+        if (object->kind == ObjectKind::Class &&
+            ShortClassName(object->classInfo->name) == "List") {
             const Value* size = Document::Member(*object, "_size");
             const auto* count = size ? std::get_if<std::int64_t>(&size->primitive) : nullptr;
-            if (count == nullptr || *count < 0) Bad(owner, member, "a list with a size");
+            if (count == nullptr || *count < 0)
+                Bad(owner, member, "a list with a size");
             const Value* items = Document::Member(*object, "_items");
             const Object* array = items ? _doc.Resolve(*items) : nullptr;
             if (array == nullptr) {
-                if (*count != 0) Bad(owner, member, "a list with items");
+                if (*count != 0)
+                    Bad(owner, member, "a list with items");
                 return std::vector<std::optional<std::string>>{};
             }
-            if (array->kind != ObjectKind::Array || static_cast<std::uint64_t>(*count) > array->values.size()) {
+            if (array->kind != ObjectKind::Array ||
+                static_cast<std::uint64_t>(*count) > array->values.size()) {
                 Bad(owner, member, "a list whose size fits its items");
             }
             return Strings(*array, static_cast<std::size_t>(*count), owner, member);
@@ -107,11 +128,12 @@ public:
 private:
     [[noreturn]] static void Bad(const Object& owner, std::string_view member, const char* what) {
         throw FormatException("NRBF: member '" + std::string(member) + "' of " +
-                              std::string(ShortClassName(owner.classInfo->name)) + " is not " + what +
-                              " at offset " + std::to_string(owner.offset) + ".");
+                              std::string(ShortClassName(owner.classInfo->name)) + " is not " +
+                              what + " at offset " + std::to_string(owner.offset) + ".");
     }
 
-    std::vector<std::optional<std::string>> Strings(const Object& array, std::size_t count, const Object& owner,
+    std::vector<std::optional<std::string>> Strings(const Object& array, std::size_t count,
+                                                    const Object& owner,
                                                     std::string_view member) const {
         std::vector<std::optional<std::string>> result;
         result.reserve(count);
@@ -122,7 +144,8 @@ private:
                 continue;
             }
             const Object* text = _doc.Resolve(item);
-            if (text == nullptr || text->kind != ObjectKind::String) Bad(owner, member, "a list of strings");
+            if (text == nullptr || text->kind != ObjectKind::String)
+                Bad(owner, member, "a list of strings");
             result.emplace_back(text->string);
         }
         return result;
@@ -164,17 +187,20 @@ public:
     }
 
     void WriteVornSetting(const VornSettingData& data) {
-        _writer.WriteClassWithMembersAndTypes(
-            _rootId, FullRecordName("VornSetting"),
-            {"_luaSearchPaths", "luaEncrypt", "_luaConfigPath", "_luaThriftPath", "_allSearchPaths"},
-            {ClassType(OBSERVABLE_LIST_CLASS), ClassType(LUA_ENCRYPT_CLASS), {BinaryType::String, {}, {}, 0},
-             {BinaryType::String, {}, {}, 0}, {BinaryType::SystemClass, {}, LIST_CLASS, 0}},
-            false, _libraryId);
+        _writer.WriteClassWithMembersAndTypes(_rootId, FullRecordName("VornSetting"),
+                                              {"_luaSearchPaths", "luaEncrypt", "_luaConfigPath",
+                                               "_luaThriftPath", "_allSearchPaths"},
+                                              {ClassType(OBSERVABLE_LIST_CLASS),
+                                               ClassType(LUA_ENCRYPT_CLASS),
+                                               {BinaryType::String, {}, {}, 0},
+                                               {BinaryType::String, {}, {}, 0},
+                                               {BinaryType::SystemClass, {}, LIST_CLASS, 0}},
+                                              false, _libraryId);
         ObservableListValue(data.luaSearchPaths);
         // An enumeration is a value type: written inline, under a negative id.
-        _writer.WriteClassWithMembersAndTypes(-NewId(), LUA_ENCRYPT_CLASS, {"value__"},
-                                              {{BinaryType::Primitive, PrimitiveType::Int32, {}, 0}}, false,
-                                              _libraryId);
+        _writer.WriteClassWithMembersAndTypes(
+            -NewId(), LUA_ENCRYPT_CLASS, {"value__"},
+            {{BinaryType::Primitive, PrimitiveType::Int32, {}, 0}}, false, _libraryId);
         _writer.WritePrimitive(PrimitiveType::Int32, std::int64_t{data.luaEncrypt});
         StringValue(data.luaConfigPath);
         StringValue(data.luaThriftPath);
@@ -184,8 +210,10 @@ public:
 
     void WriteVFileSetting(const VFileSettingData& data) {
         _writer.WriteClassWithMembersAndTypes(
-            _rootId, FullRecordName("VFileSetting"), {"m_listCustomIncludeBuildPath", "m_listCustomExcludeBuildPath"},
-            {ClassType(OBSERVABLE_LIST_CLASS), ClassType(OBSERVABLE_LIST_CLASS)}, false, _libraryId);
+            _rootId, FullRecordName("VFileSetting"),
+            {"m_listCustomIncludeBuildPath", "m_listCustomExcludeBuildPath"},
+            {ClassType(OBSERVABLE_LIST_CLASS), ClassType(OBSERVABLE_LIST_CLASS)}, false,
+            _libraryId);
         ObservableListValue(data.includeBuildPaths);
         ObservableListValue(data.excludeBuildPaths);
         Finish();
@@ -211,14 +239,16 @@ private:
     }
 
     void ObservableListValue(const StoredStringList& list) {
-        if (!list) return _writer.WriteObjectNull();
+        if (!list)
+            return _writer.WriteObjectNull();
         std::int32_t id = NewId();
         _writer.WriteMemberReference(id);
         _pending.push_back([this, id, &items = *list] { WriteObservableList(id, items); });
     }
 
     void ListValue(const StoredStringList& list) {
-        if (!list) return _writer.WriteObjectNull();
+        if (!list)
+            return _writer.WriteObjectNull();
         std::int32_t id = NewId();
         _writer.WriteMemberReference(id);
         _pending.push_back([this, id, &items = *list] { WriteList(id, items); });
@@ -229,13 +259,17 @@ private:
             _observableListMetadata = id;
             const std::string action1 = "System.Action`1[[" + STRING_TYPE + "]]";
             _writer.WriteClassWithMembersAndTypes(
-                id, OBSERVABLE_LIST_CLASS, {"_list", "onChanged", "onCleared", "onAdded", "onRemoved", "onReplaced"},
+                id, OBSERVABLE_LIST_CLASS,
+                {"_list", "onChanged", "onCleared", "onAdded", "onRemoved", "onReplaced"},
                 {{BinaryType::SystemClass, {}, LIST_CLASS, 0},
                  {BinaryType::SystemClass, {}, "System.Action", 0},
                  {BinaryType::SystemClass, {}, "System.Action", 0},
                  {BinaryType::SystemClass, {}, action1, 0},
                  {BinaryType::SystemClass, {}, action1, 0},
-                 {BinaryType::SystemClass, {}, "System.Action`2[[" + INT32_TYPE + "],[" + STRING_TYPE + "]]", 0}},
+                 {BinaryType::SystemClass,
+                  {},
+                  "System.Action`2[[" + INT32_TYPE + "],[" + STRING_TYPE + "]]",
+                  0}},
                 false, _libraryId);
         } else {
             _writer.WriteClassWithId(id, _observableListMetadata);
@@ -244,17 +278,19 @@ private:
         _writer.WriteMemberReference(listId);
         _pending.push_back([this, listId, &items] { WriteList(listId, items); });
         // Observers are the running program's; a stored record has none.
-        for (int i = 0; i < 5; ++i) _writer.WriteObjectNull();
+        for (int i = 0; i < 5; ++i)
+            _writer.WriteObjectNull();
     }
 
     void WriteList(std::int32_t id, const Items& items) {
         if (_listMetadata == 0) {
             _listMetadata = id;
-            _writer.WriteClassWithMembersAndTypes(id, LIST_CLASS, {"_items", "_size", "_version"},
-                                                  {{BinaryType::StringArray, {}, {}, 0},
-                                                   {BinaryType::Primitive, PrimitiveType::Int32, {}, 0},
-                                                   {BinaryType::Primitive, PrimitiveType::Int32, {}, 0}},
-                                                  true, 0);
+            _writer.WriteClassWithMembersAndTypes(
+                id, LIST_CLASS, {"_items", "_size", "_version"},
+                {{BinaryType::StringArray, {}, {}, 0},
+                 {BinaryType::Primitive, PrimitiveType::Int32, {}, 0},
+                 {BinaryType::Primitive, PrimitiveType::Int32, {}, 0}},
+                true, 0);
         } else {
             _writer.WriteClassWithId(id, _listMetadata);
         }
@@ -269,7 +305,8 @@ private:
     // The list's backing array at the capacity the platform's list grows to.
     void WriteStringArray(std::int32_t id, const Items& items) {
         std::int32_t capacity = items.empty() ? 0 : 4;
-        while (capacity < static_cast<std::int32_t>(items.size())) capacity *= 2;
+        while (capacity < static_cast<std::int32_t>(items.size()))
+            capacity *= 2;
         _writer.WriteArraySingleString(id, capacity);
         std::int32_t nulls = 0;
         for (const auto& item : items) {
@@ -310,11 +347,13 @@ SettingData SettingSerializer::Read(std::span<const std::uint8_t> bytes) {
     const Object& root = doc.Root();
     if (root.kind == ObjectKind::Class) {
         std::string_view name = ShortClassName(root.classInfo->name);
-        if (name == "VornSetting") return ToVornSetting(reader, root);
-        if (name == "VFileSetting") return ToVFileSetting(reader, root);
+        if (name == "VornSetting")
+            return ToVornSetting(reader, root);
+        if (name == "VFileSetting")
+            return ToVFileSetting(reader, root);
     }
-    throw InvalidCastException("Unable to cast object of type '" + TypeNameOf(root) + "' to type '" +
-                               FullRecordName("ISetting") + "'.");
+    throw InvalidCastException("Unable to cast object of type '" + TypeNameOf(root) +
+                               "' to type '" + FullRecordName("ISetting") + "'.");
 }
 
 VornSettingData SettingSerializer::ReadVornSetting(std::span<const std::uint8_t> bytes) {

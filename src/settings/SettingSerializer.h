@@ -17,11 +17,11 @@ namespace Vorn::Core {
 using StoredStringList = std::optional<std::vector<std::optional<std::string>>>;
 
 struct VornSettingData {
-    StoredStringList luaSearchPaths;          // `_luaSearchPaths` (an observable list)
-    std::int32_t luaEncrypt = 1;              // `luaEncrypt`, LuaEncrypt.None
-    std::optional<std::string> luaConfigPath; // `_luaConfigPath`
-    std::optional<std::string> luaThriftPath; // `_luaThriftPath`
-    StoredStringList allSearchPaths;          // `_allSearchPaths` (a plain list)
+    StoredStringList luaSearchPaths;           // `_luaSearchPaths` (an observable list)
+    std::int32_t luaEncrypt = 1;               // `luaEncrypt`, LuaEncrypt.None
+    std::optional<std::string> luaConfigPath;  // `_luaConfigPath`
+    std::optional<std::string> luaThriftPath;  // `_luaThriftPath`
+    StoredStringList allSearchPaths;           // `_allSearchPaths` (a plain list)
     bool operator==(const VornSettingData&) const = default;
 };
 

@@ -6,7 +6,8 @@ namespace Vorn::Core {
 
 std::shared_ptr<VornSetting> VornSetting::FromData(const VornSettingData& data) {
     auto setting = std::make_shared<VornSetting>();
-    if (data.luaSearchPaths) setting->_luaSearchPaths = std::make_shared<ObservableStringList>(*data.luaSearchPaths);
+    if (data.luaSearchPaths)
+        setting->_luaSearchPaths = std::make_shared<ObservableStringList>(*data.luaSearchPaths);
     setting->luaEncrypt = static_cast<LuaEncrypt>(data.luaEncrypt);
     setting->_luaConfigPath = data.luaConfigPath;
     setting->_luaThriftPath = data.luaThriftPath;
@@ -20,7 +21,8 @@ std::shared_ptr<VornSetting> VornSetting::Deserialize(std::span<const std::uint8
 
 VornSettingData VornSetting::ToData() const {
     VornSettingData data;
-    if (_luaSearchPaths) data.luaSearchPaths = _luaSearchPaths->Items();
+    if (_luaSearchPaths)
+        data.luaSearchPaths = _luaSearchPaths->Items();
     data.luaEncrypt = static_cast<std::int32_t>(luaEncrypt);
     data.luaConfigPath = _luaConfigPath;
     data.luaThriftPath = _luaThriftPath;
@@ -28,19 +30,25 @@ VornSettingData VornSetting::ToData() const {
     return data;
 }
 
-std::vector<std::uint8_t> VornSetting::Serialize() const { return SettingSerializer::Write(ToData()); }
+std::vector<std::uint8_t> VornSetting::Serialize() const {
+    return SettingSerializer::Write(ToData());
+}
 
 void VornSetting::Initialize() {
-    if (!_luaSearchPaths) _luaSearchPaths = std::make_shared<ObservableStringList>();
+    if (!_luaSearchPaths)
+        _luaSearchPaths = std::make_shared<ObservableStringList>();
     _luaSearchPaths->onChanged.Add(Delegate<void()>(this, &VornSetting::OnSearchPathsChanged));
 }
 
-void VornSetting::OnSearchPathsChanged() { SettingManager::SetDirty(shared_from_this()); }
+void VornSetting::OnSearchPathsChanged() {
+    SettingManager::SetDirty(shared_from_this());
+}
 
 std::string VornSetting::_AdjustPath(std::string_view path) {
     std::string result(path);
     std::size_t at = result.find("/?.lua");
-    if (at != std::string::npos) result.erase(at, 6);
+    if (at != std::string::npos)
+        result.erase(at, 6);
     return result;
 }
 
@@ -51,8 +59,10 @@ void VornSetting::InitAllSearchPaths() {
             all.push_back(path ? std::optional<std::string>(_AdjustPath(*path)) : std::nullopt);
         }
     }
-    if (_luaConfigPath && !_luaConfigPath->empty()) all.push_back(_AdjustPath(*_luaConfigPath));
-    if (_luaThriftPath && !_luaThriftPath->empty()) all.push_back(_AdjustPath(*_luaThriftPath));
+    if (_luaConfigPath && !_luaConfigPath->empty())
+        all.push_back(_AdjustPath(*_luaConfigPath));
+    if (_luaThriftPath && !_luaThriftPath->empty())
+        all.push_back(_AdjustPath(*_luaThriftPath));
     _allSearchPaths = std::move(all);
 }
 

@@ -15,11 +15,14 @@ struct Recorder {
     explicit Recorder(ObservableList<std::string>& list) {
         list.onChanged.Add(Delegate<void()>::FromCallable([this] { lines.push_back("changed"); }));
         list.onCleared.Add(Delegate<void()>::FromCallable([this] { lines.push_back("cleared"); }));
-        list.onAdded.Add(Delegate<void(std::string)>::FromCallable([this](std::string s) { lines.push_back("added " + s); }));
-        list.onRemoved.Add(
-            Delegate<void(std::string)>::FromCallable([this](std::string s) { lines.push_back("removed " + s); }));
+        list.onAdded.Add(Delegate<void(std::string)>::FromCallable(
+            [this](std::string s) { lines.push_back("added " + s); }));
+        list.onRemoved.Add(Delegate<void(std::string)>::FromCallable(
+            [this](std::string s) { lines.push_back("removed " + s); }));
         list.onReplaced.Add(Delegate<void(std::int32_t, std::string)>::FromCallable(
-            [this](std::int32_t i, std::string s) { lines.push_back("replaced " + std::to_string(i) + " " + s); }));
+            [this](std::int32_t i, std::string s) {
+                lines.push_back("replaced " + std::to_string(i) + " " + s);
+            }));
     }
 };
 
@@ -40,18 +43,20 @@ TEST(ObservableList, NotifiesAfterEachChangeInOrder) {
     list.Add("d");
     list.Clear();
     EXPECT_EQ(recorder.lines,
-              (std::vector<std::string>{"added a", "changed", "added b", "changed", "replaced 0 c", "changed",
-                                        "removed a", "changed", "removed c", "changed", "added d", "changed",
-                                        "cleared", "changed"}));
+              (std::vector<std::string>{"added a", "changed", "added b", "changed", "replaced 0 c",
+                                        "changed", "removed a", "changed", "removed c", "changed",
+                                        "added d", "changed", "cleared", "changed"}));
 }
 
 TEST(ObservableList, AnObserverMayChangeTheListAgain) {
     ObservableList<std::string> list({"x", "y"});
     int changes = 0;
     list.onChanged.Add(Delegate<void()>::FromCallable([&] { ++changes; }));
-    list.onReplaced.Add(Delegate<void(std::int32_t, std::string)>::FromCallable([&](std::int32_t i, std::string s) {
-        if (s == "bad") list.Set(i, "good");
-    }));
+    list.onReplaced.Add(
+        Delegate<void(std::int32_t, std::string)>::FromCallable([&](std::int32_t i, std::string s) {
+            if (s == "bad")
+                list.Set(i, "good");
+        }));
     list.Set(1, "bad");
     EXPECT_EQ(list[1], "good");
     EXPECT_EQ(changes, 2);
@@ -60,6 +65,7 @@ TEST(ObservableList, AnObserverMayChangeTheListAgain) {
     std::vector<std::string> copy(3);
     list.CopyTo(copy, 1);
     EXPECT_EQ(copy, (std::vector<std::string>{"", "x", "good"}));
-    EXPECT_THROW(list.AddOnReplaced(Delegate<void(std::string, std::string)>()), NotImplementedException);
+    EXPECT_THROW(list.AddOnReplaced(Delegate<void(std::string, std::string)>()),
+                 NotImplementedException);
     EXPECT_THROW(list[2], ArgumentOutOfRangeException);
 }

@@ -42,7 +42,8 @@ TEST(SettingCommand, ShowPrintsEachFixtureOrItsError) {
 
 TEST(SettingCommand, WhatShowPrintsWritesTheSameRecord) {
     fs::path dir = Fresh("setting");
-    for (const char* file : {"VornSetting.full.nrbf", "VFileSetting.full.nrbf", "VornSetting.empty.nrbf"}) {
+    for (const char* file :
+         {"VornSetting.full.nrbf", "VFileSetting.full.nrbf", "VornSetting.empty.nrbf"}) {
         ProgramRun shown = RunVorn("setting show '" + FIXTURES + file + "'");
         ASSERT_EQ(shown.exitCode, 0) << shown.output;
         std::ofstream(dir / "in.json") << shown.output;
@@ -56,7 +57,9 @@ TEST(SettingCommand, WhatShowPrintsWritesTheSameRecord) {
     ProgramRun bad = RunVorn("setting write --json '" + (dir / "bad.json").string() + "' '" +
                              (dir / "bad.nrbf").string() + "'");
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.output.find("Member '_luaConfigPath' must be a string or null."), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("Member '_luaConfigPath' must be a string or null."),
+              std::string::npos)
+        << bad.output;
     EXPECT_FALSE(fs::exists(dir / "bad.nrbf"));
     EXPECT_EQ(RunVorn("setting write --type Other --json x y").exitCode, 2);
 }
@@ -67,10 +70,13 @@ TEST(PackCommand, PacksAFolderAndListsTheEntries) {
     fs::create_directories(dir / "src/resources");
     std::ofstream(dir / "src/assets/Game/main.lua") << "print(1)";
     std::ofstream(dir / "src/assets/icon.png") << "png";
-    ProgramRun run = RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
+    ProgramRun run =
+        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("deflated assets/Game/main.lua (8 bytes)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("stored   assets/icon.png (3 bytes)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("deflated assets/Game/main.lua (8 bytes)"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("stored   assets/icon.png (3 bytes)"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("2 files, 3 folders"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::exists(dir / "app.zip"));
     EXPECT_EQ(RunVorn("pack '" + (dir / "empty").string() + "' -o x.zip").exitCode, 1);

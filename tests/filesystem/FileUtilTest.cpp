@@ -46,15 +46,17 @@ TEST(FileReaderTaskManager, AFailedFileDoesNotStopTheOthers) {
     fs::path dir = FreshDir("reader");
     WriteFile(dir / "second.bin", "second");
     auto log = Engine::CaptureLogSink::Install();
-    auto first = std::make_shared<FileReadRequest>((dir / "missing.txt").string(), FileReadRequest::FileType::String, 1);
-    auto second = std::make_shared<FileReadRequest>((dir / "second.bin").string(), FileReadRequest::FileType::Byte,
-                                                    std::string("mine"));
+    auto first = std::make_shared<FileReadRequest>((dir / "missing.txt").string(),
+                                                   FileReadRequest::FileType::String, 1);
+    auto second = std::make_shared<FileReadRequest>(
+        (dir / "second.bin").string(), FileReadRequest::FileType::Byte, std::string("mine"));
     std::vector<std::shared_ptr<FileReadResult>> results;
     std::thread::id callbackThread;
-    FileReaderTaskManager::BeginLoadFile({first, second}, [&](std::vector<std::shared_ptr<FileReadResult>> r) {
-        results = std::move(r);
-        callbackThread = std::this_thread::get_id();
-    });
+    FileReaderTaskManager::BeginLoadFile({first, second},
+                                         [&](std::vector<std::shared_ptr<FileReadResult>> r) {
+                                             results = std::move(r);
+                                             callbackThread = std::this_thread::get_id();
+                                         });
     PumpUntil([&] { return !results.empty(); });
     EXPECT_EQ(callbackThread, std::this_thread::get_id());
     ASSERT_EQ(results.size(), 2u);
@@ -75,7 +77,8 @@ TEST(FileReaderTaskManager, StringReadDropsTheByteOrderMark) {
     WriteFile(dir / "bom.txt", "\xEF\xBB\xBFtext");
     std::shared_ptr<FileReadResult> result;
     FileReaderTaskManager::BeginLoadFile(
-        std::make_shared<FileReadRequest>((dir / "bom.txt").string(), FileReadRequest::FileType::String),
+        std::make_shared<FileReadRequest>((dir / "bom.txt").string(),
+                                          FileReadRequest::FileType::String),
         [&](std::shared_ptr<FileReadResult> r) { result = std::move(r); });
     PumpUntil([&] { return result != nullptr; });
     EXPECT_EQ(result->GetStringContent(), "text");
@@ -83,12 +86,15 @@ TEST(FileReaderTaskManager, StringReadDropsTheByteOrderMark) {
 
 TEST(FileReaderTaskManager, AnInvalidTaskOnlyLogs) {
     auto log = Engine::CaptureLogSink::Install();
-    FileReaderTaskManager::BeginLoadFile(std::make_shared<FileReadRequest>("x", FileReadRequest::FileType::Byte),
-                                         FileReadCallback());
+    FileReaderTaskManager::BeginLoadFile(
+        std::make_shared<FileReadRequest>("x", FileReadRequest::FileType::Byte),
+        FileReadCallback());
     bool called = false;
-    FileReaderTaskManager::BeginLoadFile(std::vector<std::shared_ptr<FileReadRequest>>{},
-                                         [&](std::vector<std::shared_ptr<FileReadResult>>) { called = true; });
-    for (int i = 0; i < 3; ++i) AsyncManager::Instance().Update();
+    FileReaderTaskManager::BeginLoadFile(
+        std::vector<std::shared_ptr<FileReadRequest>>{},
+        [&](std::vector<std::shared_ptr<FileReadResult>>) { called = true; });
+    for (int i = 0; i < 3; ++i)
+        AsyncManager::Instance().Update();
     EXPECT_FALSE(called);
     EXPECT_EQ(log->Lines(Engine::LogType::Error),
               (std::vector<std::string>{"callback can't be null when read file",
@@ -101,8 +107,8 @@ TEST(FileUtil, EncodingFromTheFirstTwoBytes) {
         Encoding expected;
     };
     const Row rows[] = {
-        {"\xEF\xBB\xBF", Encoding::UTF8},          {"\xFE\xFF", Encoding::BigEndianUnicode},
-        {"\xFF\xFE", Encoding::Unicode},           {"\x3C\x3F", Encoding::Default},
+        {"\xEF\xBB\xBF", Encoding::UTF8}, {"\xFE\xFF", Encoding::BigEndianUnicode},
+        {"\xFF\xFE", Encoding::Unicode},  {"\x3C\x3F", Encoding::Default},
         {"x", Encoding::Default},
     };
     fs::path dir = FreshDir("encoding");
@@ -143,7 +149,8 @@ TEST(FileUtil, GetFilesByPattern) {
     WriteFile(dir / "a.lua", "");
     WriteFile(dir / "b.txt", "");
     WriteFile(dir / "sub/c.lua", "");
-    EXPECT_EQ(FileUtil::GetFiles(dir.string(), "*.lua", false), (std::vector<std::string>{(dir / "a.lua").string()}));
+    EXPECT_EQ(FileUtil::GetFiles(dir.string(), "*.lua", false),
+              (std::vector<std::string>{(dir / "a.lua").string()}));
     EXPECT_EQ(FileUtil::GetFiles(dir.string(), "*.lua", true).size(), 2u);
     EXPECT_EQ(FileUtil::GetFiles(dir.string(), "?.*", true).size(), 3u);
     EXPECT_TRUE(FileUtil::MatchesPattern("abc", "a*c"));
@@ -157,12 +164,16 @@ TEST(PathUtil, IsChildPath) {
         bool expected;
     };
     const Row rows[] = {
-        {"Assets/Game/UI", "Assets/Game", true},   {"Assets/Game", "Assets/Game", false},
-        {"Assets/GameUI", "Assets/Game", false},   {"Assets/Game", "Assets/Game/UI", false},
-        {"", "Assets", false},                     {"Assets/x", "", false},
+        {"Assets/Game/UI", "Assets/Game", true},
+        {"Assets/Game", "Assets/Game", false},
+        {"Assets/GameUI", "Assets/Game", false},
+        {"Assets/Game", "Assets/Game/UI", false},
+        {"", "Assets", false},
+        {"Assets/x", "", false},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(PathUtil::IsChildPath(row.child, row.parent), row.expected) << row.child << " under " << row.parent;
+        EXPECT_EQ(PathUtil::IsChildPath(row.child, row.parent), row.expected)
+            << row.child << " under " << row.parent;
     }
 }
 
@@ -179,17 +190,19 @@ TEST(PathUtil, ParentsExtensionsAndRelativePaths) {
         const char* expected;
     };
     const Row rows[] = {
-        {"/proj", "/proj/Assets/x", "Assets/x"},  {"/proj/", "/proj/Assets/x", "Assets/x"},
-        {"/PROJ", "/proj/Assets/x", "Assets/x"},  {"", "/proj/x", "/proj/x"},
-        {"/other", "/proj/x", "/proj/x"},         {"\\proj", "\\proj\\a", "a"},
+        {"/proj", "/proj/Assets/x", "Assets/x"}, {"/proj/", "/proj/Assets/x", "Assets/x"},
+        {"/PROJ", "/proj/Assets/x", "Assets/x"}, {"", "/proj/x", "/proj/x"},
+        {"/other", "/proj/x", "/proj/x"},        {"\\proj", "\\proj\\a", "a"},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(PathUtil::GetRelativePath(row.work, row.path), row.expected) << row.work << " | " << row.path;
+        EXPECT_EQ(PathUtil::GetRelativePath(row.work, row.path), row.expected)
+            << row.work << " | " << row.path;
     }
 }
 
 TEST(PathUtil, ChildPathsAndFolderSets) {
-    EXPECT_EQ(PathUtil::GetChildPaths({"Assets/Game", "Assets/Game/UI", "Assets/Editor", "", "Assets/Game/UI/X"}),
+    EXPECT_EQ(PathUtil::GetChildPaths(
+                  {"Assets/Game", "Assets/Game/UI", "Assets/Editor", "", "Assets/Game/UI/X"}),
               (std::vector<std::string>{"Assets/Game/UI", "Assets/Game/UI/X", "Assets/Game/UI/X"}));
     fs::path dir = FreshDir("sets");
     fs::create_directories(dir / "a/b/c");
@@ -197,10 +210,12 @@ TEST(PathUtil, ChildPathsAndFolderSets) {
     WriteFile(dir / "a/b/c/f.lua", "");
     WriteFile(dir / "d/g.lua", "");
     std::string a = (dir / "a").string(), b = (dir / "a/b").string(), d = (dir / "d").string();
-    EXPECT_EQ(PathUtil::GetDirectories({b, a, d, a, (dir / "missing").string()}), (std::vector<std::string>{a, d}));
+    EXPECT_EQ(PathUtil::GetDirectories({b, a, d, a, (dir / "missing").string()}),
+              (std::vector<std::string>{a, d}));
     EXPECT_EQ(PathUtil::GetChildDirectories({a, a}, SearchOption::AllDirectories),
               (std::vector<std::string>{b, (dir / "a/b/c").string()}));
-    EXPECT_EQ(PathUtil::GetChildDirectories({a}, SearchOption::TopDirectoryOnly), (std::vector<std::string>{b}));
+    EXPECT_EQ(PathUtil::GetChildDirectories({a}, SearchOption::TopDirectoryOnly),
+              (std::vector<std::string>{b}));
     EXPECT_EQ(PathUtil::GetAllFiles({a, b, d}, "*.lua").size(), 2u);
 }
 

@@ -31,11 +31,13 @@ inline void WriteZip(const std::string& path, const std::vector<ZipItem>& items)
     ASSERT_NE(archive, nullptr);
     for (const auto& item : items) {
         if (!item.name.empty() && item.name.back() == '/') {
-            ASSERT_GE(zip_dir_add(archive, item.name.substr(0, item.name.size() - 1).c_str(), 0), 0);
+            ASSERT_GE(zip_dir_add(archive, item.name.substr(0, item.name.size() - 1).c_str(), 0),
+                      0);
             continue;
         }
         // libzip reads the buffer at zip_close, so the items must outlive it: they do.
-        zip_source_t* source = zip_source_buffer(archive, item.content.data(), item.content.size(), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive, item.content.data(), item.content.size(), 0);
         zip_int64_t index = zip_file_add(archive, item.name.c_str(), source, 0);
         ASSERT_GE(index, 0) << item.name;
         zip_set_file_compression(archive, index, item.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
@@ -53,7 +55,9 @@ inline void WriteFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-inline std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+inline std::string Text(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 // A fresh folder per test with an app package and a persistent data folder,
 // both packages initialised over them.
@@ -61,7 +65,8 @@ class PackageFixture : public testing::Test {
 protected:
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) / "vorn-fs" / (std::string(info->test_suite_name()) + "." + info->name());
+        dir = fs::path(testing::TempDir()) / "vorn-fs" /
+              (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         appPackage = (dir / "app.zip").string();

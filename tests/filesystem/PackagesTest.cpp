@@ -25,9 +25,12 @@ TEST_F(InnerPackageTest, RefusesAnAppPackageWhoseEntriesLeaveAssets) {
         const char* message;
     };
     const Row rows[] = {
-        {"assets/../evil.txt", "The path '../evil.txt' climbs above the package root. (Parameter 'entryName')"},
-        {"assets/a/../../evil/", "The path 'a/../../evil' climbs above the package root. (Parameter 'entryName')"},
-        {"assets//etc/evil", "The path '/etc/evil' is absolute; a virtual path is relative. (Parameter 'entryName')"},
+        {"assets/../evil.txt",
+         "The path '../evil.txt' climbs above the package root. (Parameter 'entryName')"},
+        {"assets/a/../../evil/",
+         "The path 'a/../../evil' climbs above the package root. (Parameter 'entryName')"},
+        {"assets//etc/evil",
+         "The path '/etc/evil' is absolute; a virtual path is relative. (Parameter 'entryName')"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.entry);
@@ -57,7 +60,8 @@ TEST_F(InnerPackageTest, KeysAreEntryNamesWithoutAssets) {
 TEST_F(OuterPackageTest, FailedCopyOnWriteLeavesNoPartialFile) {
     // A deflated entry whose data is damaged: the read fails part-way.
     std::string content;
-    for (int i = 0; i < 200000; ++i) content += std::to_string(i * 7919 % 1000);
+    for (int i = 0; i < 200000; ++i)
+        content += std::to_string(i * 7919 % 1000);
     WriteZip(appPackage, {{"assets/broken.txt", content, true}});
     {
         std::fstream zip(appPackage, std::ios::in | std::ios::out | std::ios::binary);
@@ -65,7 +69,8 @@ TEST_F(OuterPackageTest, FailedCopyOnWriteLeavesNoPartialFile) {
         zip.write("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
     }
     InnerPackage::Init(appPackage);
-    EXPECT_ANY_THROW(VFileSystem::OpenFile("broken.txt", FileMode::OpenOrCreate, FileAccess::ReadWrite));
+    EXPECT_ANY_THROW(
+        VFileSystem::OpenFile("broken.txt", FileMode::OpenOrCreate, FileAccess::ReadWrite));
     EXPECT_FALSE(fs::exists(outer / "broken.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(outer), fs::directory_iterator()), 0);
 }
@@ -99,14 +104,16 @@ TEST(AtomicFile, AnUncommittedWriteLeavesTheOldFile) {
     }
     EXPECT_EQ(ReadFile(path), "old content");
     for (const auto& item : fs::directory_iterator(path.parent_path())) {
-        EXPECT_EQ(item.path().filename().string().find("atomic.txt.tmp"), std::string::npos) << item.path();
+        EXPECT_EQ(item.path().filename().string().find("atomic.txt.tmp"), std::string::npos)
+            << item.path();
     }
     AtomicFile::WriteAllBytes(path.string(), std::vector<std::uint8_t>{'n', 'e', 'w'});
     EXPECT_EQ(ReadFile(path), "new");
 }
 
 TEST(VirtualPath, AcceptsPathsThatStayInside) {
-    for (const char* path : {"a", "a/b.txt", "a/../b", "./a", "a/./b", "..a/b", "a../b", "a/b..", "dir/"}) {
+    for (const char* path :
+         {"a", "a/b.txt", "a/../b", "./a", "a/./b", "..a/b", "a../b", "a/b..", "dir/"}) {
         EXPECT_TRUE(VirtualPath::IsSafe(path)) << path;
         EXPECT_NO_THROW(VirtualPath::Check(path, "p")) << path;
     }
@@ -123,10 +130,12 @@ TEST(AppPackageBuilder, PacksAssetsAndResourcesWithFolderEntries) {
     std::string app = (dir / "app.zip").string();
     auto entries = AppPackageBuilder::Build((dir / "src").string(), app);
     std::vector<std::string> names;
-    for (const auto& e : entries) names.push_back(e.name + (e.directory ? "" : e.deflated ? " deflated" : " stored"));
-    EXPECT_EQ(names, (std::vector<std::string>{"assets/", "assets/Game/", "assets/Game/icon.png stored",
-                                               "assets/Game/main.lua deflated", "resources/",
-                                               "resources/ui.json deflated"}));
+    for (const auto& e : entries)
+        names.push_back(e.name + (e.directory ? "" : e.deflated ? " deflated" : " stored"));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"assets/", "assets/Game/", "assets/Game/icon.png stored",
+                                        "assets/Game/main.lua deflated", "resources/",
+                                        "resources/ui.json deflated"}));
     InnerPackage::Init(app);
     EXPECT_TRUE(InnerPackage::ExistsDirectory("Game/"));
     EXPECT_TRUE(InnerPackage::ExistsFile("Game/main.lua"));
@@ -140,7 +149,8 @@ namespace {
 class FileSystemLauncherTest : public PackageFixture {
 protected:
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) player.Step(0.02f);
+        for (int i = 0; i < n; ++i)
+            player.Step(0.02f);
     }
     // A package of one file under a new path, so that a fresh Init shows.
     std::string OtherPackage() {

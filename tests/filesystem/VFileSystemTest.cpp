@@ -17,7 +17,9 @@ using VFileSystemTest = PackageFixture;
 
 namespace {
 
-std::string ReadStream(Stream& stream) { return Text(stream.ReadToEnd()); }
+std::string ReadStream(Stream& stream) {
+    return Text(stream.ReadToEnd());
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ TEST_F(VFileSystemTest, OuterFileWinsOverInner) {
     WriteFile(outer / "both.txt", "outer both");
     EXPECT_EQ(Text(VFileSystem::ReadAllBytes("both.txt")), "outer both");
     EXPECT_EQ(VFileSystem::ReadAllText("both.txt"), "outer both");
-    EXPECT_EQ(ReadStream(*VFileSystem::OpenFile("both.txt", FileMode::Open, FileAccess::Read)), "outer both");
+    EXPECT_EQ(ReadStream(*VFileSystem::OpenFile("both.txt", FileMode::Open, FileAccess::Read)),
+              "outer both");
     fs::remove(outer / "both.txt");
     EXPECT_EQ(Text(VFileSystem::ReadAllBytes("both.txt")), "inner both");
 }
@@ -34,7 +37,8 @@ TEST_F(VFileSystemTest, OuterFileWinsOverInner) {
 // Every read gives the same content whichever source holds the file.
 TEST_F(VFileSystemTest, ReadsTheSameFromEverySource) {
     const std::string content = "\xEF\xBB\xBFline one\r\nline two\rline three\n";
-    std::vector<ZipItem> items = {{"assets/deflated.txt", content, true}, {"assets/stored.txt", content, false}};
+    std::vector<ZipItem> items = {{"assets/deflated.txt", content, true},
+                                  {"assets/stored.txt", content, false}};
     WriteZip(appPackage, items);
     InnerPackage::Init(appPackage);
     WriteFile(outer / "outer.txt", content);
@@ -43,7 +47,8 @@ TEST_F(VFileSystemTest, ReadsTheSameFromEverySource) {
         EXPECT_TRUE(VFileSystem::ExistsFile(path));
         EXPECT_EQ(Text(VFileSystem::ReadAllBytes(path)), content);
         EXPECT_EQ(VFileSystem::ReadAllText(path), "line one\r\nline two\rline three\n");
-        EXPECT_EQ(VFileSystem::ReadAllLines(path), (std::vector<std::string>{"line one", "line two", "line three"}));
+        EXPECT_EQ(VFileSystem::ReadAllLines(path),
+                  (std::vector<std::string>{"line one", "line two", "line three"}));
         auto stream = VFileSystem::OpenFile(path, FileMode::Open, FileAccess::Read);
         ASSERT_TRUE(stream);
         EXPECT_EQ(ReadStream(*stream), content);
@@ -58,7 +63,11 @@ TEST_F(VFileSystemTest, TextDecodingFollowsTheByteOrderMark) {
         std::string text;
     };
     const Row rows[] = {
-        {"UTF-16 LE mark", std::string("\xFF\xFE" "a\0\xE9\0", 6), Encoding::UTF8, "a\xC3\xA9"},
+        {"UTF-16 LE mark",
+         std::string("\xFF\xFE"
+                     "a\0\xE9\0",
+                     6),
+         Encoding::UTF8, "a\xC3\xA9"},
         {"UTF-16 BE mark", std::string("\xFE\xFF\0a\0\xE9", 6), Encoding::UTF8, "a\xC3\xA9"},
         {"no mark, UTF-16 asked", std::string("a\0b\0", 4), Encoding::Unicode, "ab"},
         {"no mark, UTF-8", "plain", Encoding::Default, "plain"},
@@ -74,7 +83,8 @@ TEST_F(VFileSystemTest, TextDecodingFollowsTheByteOrderMark) {
 }
 
 TEST_F(VFileSystemTest, OpenOrCreateCopiesTheInnerFileOut) {
-    auto stream = VFileSystem::OpenFile("dir/sub/file.txt", FileMode::OpenOrCreate, FileAccess::ReadWrite);
+    auto stream =
+        VFileSystem::OpenFile("dir/sub/file.txt", FileMode::OpenOrCreate, FileAccess::ReadWrite);
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->Position(), 0);
     EXPECT_TRUE(fs::is_directory(outer / "dir" / "sub"));
@@ -138,7 +148,8 @@ TEST_F(VFileSystemTest, PathInNeitherPackage) {
     EXPECT_THROW(VFileSystem::ReadAllBytes("missing.txt"), FileNotFoundException);
     EXPECT_THROW(VFileSystem::ReadAllText("missing.txt"), FileNotFoundException);
     // A write open of a new file in a missing folder creates no folders.
-    EXPECT_THROW(VFileSystem::OpenFile("new/file.txt", FileMode::Create, FileAccess::Write), IOException);
+    EXPECT_THROW(VFileSystem::OpenFile("new/file.txt", FileMode::Create, FileAccess::Write),
+                 IOException);
     auto created = VFileSystem::OpenFile("new.txt", FileMode::CreateNew, FileAccess::Write);
     ASSERT_TRUE(created);
     EXPECT_TRUE(fs::exists(outer / "new.txt"));
@@ -234,29 +245,50 @@ TEST_F(VFileSystemTest, RefusesPathsThatLeaveThePackageRoot) {
         const char* message;
     };
     const Row rows[] = {
-        {"/etc/passwd", "The path '/etc/passwd' is absolute; a virtual path is relative. (Parameter 'virtualPath')"},
-        {"\\\\server\\share", "The path '\\\\server\\share' is absolute; a virtual path is relative. (Parameter 'virtualPath')"},
-        {"C:/Windows/x", "The path 'C:/Windows/x' is absolute; a virtual path is relative. (Parameter 'virtualPath')"},
+        {"/etc/passwd",
+         "The path '/etc/passwd' is absolute; a virtual path is relative. (Parameter "
+         "'virtualPath')"},
+        {"\\\\server\\share",
+         "The path '\\\\server\\share' is absolute; a virtual path is relative. (Parameter "
+         "'virtualPath')"},
+        {"C:/Windows/x",
+         "The path 'C:/Windows/x' is absolute; a virtual path is relative. (Parameter "
+         "'virtualPath')"},
         {"..", "The path '..' climbs above the package root. (Parameter 'virtualPath')"},
-        {"../escape.txt", "The path '../escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
-        {"a/../../escape.txt", "The path 'a/../../escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
-        {"a\\..\\..\\escape.txt", "The path 'a\\..\\..\\escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
-        {"./../escape.txt", "The path './../escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
-        {"a/b/../../../escape.txt", "The path 'a/b/../../../escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
-        {std::string("ok.txt\0/../../x", 15), "Illegal characters in path 'ok.txt\\0/../../x'. (Parameter 'virtualPath')"},
+        {"../escape.txt",
+         "The path '../escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
+        {"a/../../escape.txt",
+         "The path 'a/../../escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
+        {"a\\..\\..\\escape.txt",
+         "The path 'a\\..\\..\\escape.txt' climbs above the package root. (Parameter "
+         "'virtualPath')"},
+        {"./../escape.txt",
+         "The path './../escape.txt' climbs above the package root. (Parameter 'virtualPath')"},
+        {"a/b/../../../escape.txt",
+         "The path 'a/b/../../../escape.txt' climbs above the package root. (Parameter "
+         "'virtualPath')"},
+        {std::string("ok.txt\0/../../x", 15),
+         "Illegal characters in path 'ok.txt\\0/../../x'. (Parameter 'virtualPath')"},
     };
     const std::pair<const char*, std::function<void(const std::string&)>> operations[] = {
         {"ReadAllBytes", [](const std::string& p) { VFileSystem::ReadAllBytes(p); }},
         {"ReadAllText", [](const std::string& p) { VFileSystem::ReadAllText(p); }},
-        {"OpenFile read", [](const std::string& p) { VFileSystem::OpenFile(p, FileMode::Open, FileAccess::Read); }},
-        {"OpenFile create", [](const std::string& p) { VFileSystem::OpenFile(p, FileMode::Create, FileAccess::Write); }},
-        {"WriteAllBytes", [](const std::string& p) { VFileSystem::WriteAllBytes(p, std::vector<std::uint8_t>{1}); }},
+        {"OpenFile read",
+         [](const std::string& p) { VFileSystem::OpenFile(p, FileMode::Open, FileAccess::Read); }},
+        {"OpenFile create",
+         [](const std::string& p) {
+             VFileSystem::OpenFile(p, FileMode::Create, FileAccess::Write);
+         }},
+        {"WriteAllBytes",
+         [](const std::string& p) { VFileSystem::WriteAllBytes(p, std::vector<std::uint8_t>{1}); }},
         {"ExistsFile", [](const std::string& p) { VFileSystem::ExistsFile(p); }},
         {"CreateDirectory", [](const std::string& p) { VFileSystem::CreateDirectory(p); }},
-        {"CreateParentDirectory", [](const std::string& p) { VFileSystem::CreateParentDirectory(p + "/x"); }},
+        {"CreateParentDirectory",
+         [](const std::string& p) { VFileSystem::CreateParentDirectory(p + "/x"); }},
         {"GetABReadRealPath", [](const std::string& p) { VFileSystem::GetABReadRealPath(p); }},
         {"OuterPackage::GetRealPath", [](const std::string& p) { OuterPackage::GetRealPath(p); }},
-        {"OuterPackage::CopyFromInternal", [](const std::string& p) { OuterPackage::CopyFromInternal(p); }},
+        {"OuterPackage::CopyFromInternal",
+         [](const std::string& p) { OuterPackage::CopyFromInternal(p); }},
     };
     WriteFile(dir / "escape.txt", "outside");
     for (const auto& row : rows) {
@@ -303,7 +335,9 @@ TEST_F(VFileSystemTest, RefusesSymlinksOutOfTheOuterRoot) {
             call();
             ADD_FAILURE() << "no error";
         } catch (const ArgumentException& e) {
-            EXPECT_NE(std::string(e.what()).find("leads out of the package root"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("leads out of the package root"),
+                      std::string::npos)
+                << e.what();
         }
     }
     EXPECT_FALSE(fs::exists(dir / "outside" / "new.txt"));

@@ -24,7 +24,9 @@ Bytes Stream(const std::function<void(NrbfWriter&)>& body) {
     return w.TakeBytes();
 }
 
-void OneString(NrbfWriter& w) { w.WriteObjectString(1, "root"); }
+void OneString(NrbfWriter& w) {
+    w.WriteObjectString(1, "root");
+}
 
 struct MalformedCase {
     const char* name;
@@ -37,30 +39,34 @@ std::vector<MalformedCase> MalformedCases() {
     Bytes badVersion = Stream([](NrbfWriter&) {});
     badVersion[9] = 2;
     Bytes nested = Stream([](NrbfWriter& w) {
-        for (int i = 1; i <= 70; ++i) w.WriteArraySingleObject(i, 1);
+        for (int i = 1; i <= 70; ++i)
+            w.WriteArraySingleObject(i, 1);
     });
     return {
         {"empty input", {}, "NRBF: unexpected end of data at offset 0."},
-        {"no serialization header", {5, 1, 0, 0, 0}, "NRBF: the stream does not start with a serialization header at offset 0."},
+        {"no serialization header",
+         {5, 1, 0, 0, 0},
+         "NRBF: the stream does not start with a serialization header at offset 0."},
         {"format version 2.0", badVersion, "NRBF: unsupported format version 2.0 at offset 9."},
-        {"header cut short", Bytes{0, 1, 0, 0, 0, 0xFF}, "NRBF: unexpected end of data at offset 5."},
+        {"header cut short", Bytes{0, 1, 0, 0, 0, 0xFF},
+         "NRBF: unexpected end of data at offset 5."},
         {"no message end", Stream(OneString), "NRBF: unexpected end of data at offset 27."},
-        {"unknown record type", Stream([](NrbfWriter& w) { w.WriteByte(18); }), "NRBF: unknown record type 18 at offset 17."},
+        {"unknown record type", Stream([](NrbfWriter& w) { w.WriteByte(18); }),
+         "NRBF: unknown record type 18 at offset 17."},
         {"remoting record", Stream([](NrbfWriter& w) { w.WriteByte(21); }),
          "NRBF: unsupported record type MethodCall at offset 17."},
         {"second header", Stream([](NrbfWriter& w) { w.WriteHeader(1); }),
          "NRBF: a second serialization header at offset 17."},
         {"null at top level", Stream([](NrbfWriter& w) { w.WriteObjectNull(); }),
          "NRBF: record ObjectNull is not allowed at top level at offset 17."},
-        {"string length prefix of six bytes",
-         Stream([](NrbfWriter& w) {
+        {"string length prefix of six bytes", Stream([](NrbfWriter& w) {
              w.WriteByte(6);
              w.WriteInt32(1);
-             for (int i = 0; i < 6; ++i) w.WriteByte(0xFF);
+             for (int i = 0; i < 6; ++i)
+                 w.WriteByte(0xFF);
          }),
          "NRBF: invalid string length prefix at offset 22."},
-        {"string longer than the data",
-         Stream([](NrbfWriter& w) {
+        {"string longer than the data", Stream([](NrbfWriter& w) {
              w.WriteByte(6);
              w.WriteInt32(1);
              w.WriteByte(0x80 | 0x7F);
@@ -68,17 +74,17 @@ std::vector<MalformedCase> MalformedCases() {
              w.WriteByte('a');
          }),
          "NRBF: unexpected end of data at offset 22."},
-        {"string that is not UTF-8", Stream([](NrbfWriter& w) { w.WriteObjectString(1, "\xC3\x28"); }),
+        {"string that is not UTF-8",
+         Stream([](NrbfWriter& w) { w.WriteObjectString(1, "\xC3\x28"); }),
          "NRBF: invalid UTF-8 in string at offset 22."},
-        {"object id 0", Stream([](NrbfWriter& w) { w.WriteObjectString(0, "x"); }), "NRBF: invalid object id 0 at offset 17."},
-        {"object id defined twice",
-         Stream([](NrbfWriter& w) {
+        {"object id 0", Stream([](NrbfWriter& w) { w.WriteObjectString(0, "x"); }),
+         "NRBF: invalid object id 0 at offset 17."},
+        {"object id defined twice", Stream([](NrbfWriter& w) {
              OneString(w);
              w.WriteObjectString(1, "again");
          }),
          "NRBF: object id 1 defined twice at offset 27."},
-        {"library defined twice",
-         Stream([](NrbfWriter& w) {
+        {"library defined twice", Stream([](NrbfWriter& w) {
              w.WriteLibrary(2, "a");
              w.WriteLibrary(2, "b");
          }),
@@ -86,24 +92,21 @@ std::vector<MalformedCase> MalformedCases() {
         {"class of an undefined library",
          Stream([](NrbfWriter& w) { w.WriteClassWithMembers(1, "C", {}, false, 7); }),
          "NRBF: library id 7 is not defined at offset 28."},
-        {"negative member count",
-         Stream([](NrbfWriter& w) {
+        {"negative member count", Stream([](NrbfWriter& w) {
              w.WriteByte(2);
              w.WriteInt32(1);
              w.WriteString("C");
              w.WriteInt32(-1);
          }),
          "NRBF: member count -1 is out of range at offset 24."},
-        {"member count beyond the data",
-         Stream([](NrbfWriter& w) {
+        {"member count beyond the data", Stream([](NrbfWriter& w) {
              w.WriteByte(2);
              w.WriteInt32(1);
              w.WriteString("C");
              w.WriteInt32(0x7FFFFFFF);
          }),
          "NRBF: member count 2147483647 is out of range at offset 24."},
-        {"unknown member type",
-         Stream([](NrbfWriter& w) {
+        {"unknown member type", Stream([](NrbfWriter& w) {
              w.WriteByte(4);
              w.WriteInt32(1);
              w.WriteString("C");
@@ -112,21 +115,19 @@ std::vector<MalformedCase> MalformedCases() {
              w.WriteByte(9);
          }),
          "NRBF: unknown binary type 9 at offset 30."},
-        {"unknown primitive type",
-         Stream([](NrbfWriter& w) {
-             w.WriteClassWithMembersAndTypes(1, "C", {"m"}, {{BinaryType::Primitive, PrimitiveType(4), {}, 0}}, true, 0);
+        {"unknown primitive type", Stream([](NrbfWriter& w) {
+             w.WriteClassWithMembersAndTypes(
+                 1, "C", {"m"}, {{BinaryType::Primitive, PrimitiveType(4), {}, 0}}, true, 0);
          }),
          "NRBF: unknown primitive type 4 at offset 31."},
-        {"string as a member's primitive type",
-         Stream([](NrbfWriter& w) {
-             w.WriteClassWithMembersAndTypes(1, "C", {"m"}, {{BinaryType::Primitive, PrimitiveType::String, {}, 0}},
-                                             true, 0);
+        {"string as a member's primitive type", Stream([](NrbfWriter& w) {
+             w.WriteClassWithMembersAndTypes(
+                 1, "C", {"m"}, {{BinaryType::Primitive, PrimitiveType::String, {}, 0}}, true, 0);
          }),
          "NRBF: unknown primitive type 18 at offset 31."},
         {"class metadata never defined", Stream([](NrbfWriter& w) { w.WriteClassWithId(1, 9); }),
          "NRBF: class metadata id 9 is not defined at offset 22."},
-        {"reference that never resolves",
-         Stream([](NrbfWriter& w) {
+        {"reference that never resolves", Stream([](NrbfWriter& w) {
              w.WriteClassWithMembers(1, "C", {"m"}, true, 0);
              w.WriteMemberReference(5);
              w.WriteMessageEnd();
@@ -143,39 +144,38 @@ std::vector<MalformedCase> MalformedCases() {
          "NRBF: root object id 2 is not defined at offset 1."},
         {"negative array length", Stream([](NrbfWriter& w) { w.WriteArraySingleString(1, -5); }),
          "NRBF: array length -5 is out of range at offset 22."},
-        {"array too long for the element budget", Stream([](NrbfWriter& w) { w.WriteArraySingleString(1, 0x7FFFFFFF); }),
+        {"array too long for the element budget",
+         Stream([](NrbfWriter& w) { w.WriteArraySingleString(1, 0x7FFFFFFF); }),
          "NRBF: more than 262144 array elements at offset 17."},
         {"primitive array longer than the data",
          Stream([](NrbfWriter& w) { w.WriteArraySinglePrimitive(1, 1000, PrimitiveType::Int32); }),
          "NRBF: unexpected end of data at offset 27."},
-        {"null run past the array's end",
-         Stream([](NrbfWriter& w) {
+        {"null run past the array's end", Stream([](NrbfWriter& w) {
              w.WriteArraySingleObject(1, 2);
              w.WriteNullSlots(3);
          }),
          "NRBF: null run of 3 exceeds the 2 array slots left at offset 26."},
-        {"null run as a member",
-         Stream([](NrbfWriter& w) {
+        {"null run as a member", Stream([](NrbfWriter& w) {
              w.WriteClassWithMembers(1, "C", {"m"}, true, 0);
              w.WriteNullSlots(2);
          }),
          "NRBF: record ObjectNullMultiple256 is not allowed here at offset 30."},
-        {"message end as a member",
-         Stream([](NrbfWriter& w) {
+        {"message end as a member", Stream([](NrbfWriter& w) {
              w.WriteClassWithMembers(1, "C", {"m"}, true, 0);
              w.WriteMessageEnd();
          }),
          "NRBF: record MessageEnd is not allowed here at offset 30."},
-        {"array of rank 0",
-         Stream([](NrbfWriter& w) {
+        {"array of rank 0", Stream([](NrbfWriter& w) {
              w.WriteByte(7);
              w.WriteInt32(1);
              w.WriteByte(0);
              w.WriteInt32(0);
          }),
          "NRBF: array rank 0 is out of range at offset 23."},
-        {"nesting beyond the depth limit", nested, "NRBF: nesting deeper than 64 records at offset 602."},
-        {"the first half of a setting file", truncated, "NRBF: unexpected end of data at offset 767."},
+        {"nesting beyond the depth limit", nested,
+         "NRBF: nesting deeper than 64 records at offset 602."},
+        {"the first half of a setting file", truncated,
+         "NRBF: unexpected end of data at offset 767."},
     };
 }
 
@@ -195,16 +195,16 @@ TEST(NrbfReader, MalformedInputsFailWithExactErrors) {
 
 TEST(NrbfReader, ReadsEveryRecordKindAndIgnoresTrailingBytes) {
     Bytes bytes = Stream([](NrbfWriter& w) {
-        w.WriteClassWithMembersAndTypes(
-            1, "C", {"flag", "ch", "money", "when", "list", "grid", "nums"},
-            {{BinaryType::Primitive, PrimitiveType::Boolean, {}, 0},
-             {BinaryType::Primitive, PrimitiveType::Char, {}, 0},
-             {BinaryType::Primitive, PrimitiveType::Decimal, {}, 0},
-             {BinaryType::Primitive, PrimitiveType::DateTime, {}, 0},
-             {BinaryType::ObjectArray, {}, {}, 0},
-             {BinaryType::Object, {}, {}, 0},
-             {BinaryType::PrimitiveArray, PrimitiveType::Int16, {}, 0}},
-            true, 0);
+        w.WriteClassWithMembersAndTypes(1, "C",
+                                        {"flag", "ch", "money", "when", "list", "grid", "nums"},
+                                        {{BinaryType::Primitive, PrimitiveType::Boolean, {}, 0},
+                                         {BinaryType::Primitive, PrimitiveType::Char, {}, 0},
+                                         {BinaryType::Primitive, PrimitiveType::Decimal, {}, 0},
+                                         {BinaryType::Primitive, PrimitiveType::DateTime, {}, 0},
+                                         {BinaryType::ObjectArray, {}, {}, 0},
+                                         {BinaryType::Object, {}, {}, 0},
+                                         {BinaryType::PrimitiveArray, PrimitiveType::Int16, {}, 0}},
+                                        true, 0);
         w.WritePrimitive(PrimitiveType::Boolean, true);
         w.WritePrimitive(PrimitiveType::Char, std::string("中"));
         w.WritePrimitive(PrimitiveType::Decimal, std::string("1.50"));
@@ -254,10 +254,12 @@ TEST(NrbfReader, ShortClassNameDropsNamespaceAndGenericArguments) {
         const char* expected;
     };
     const Row rows[] = {
-        {"Vorn.Core.ObservableList`1[[System.String, mscorlib, Version=4.0.0.0]]", "ObservableList"},
+        {"Vorn.Core.ObservableList`1[[System.String, mscorlib, Version=4.0.0.0]]",
+         "ObservableList"},
         {"VornSetting", "VornSetting"},
         {"A.B.C.VFileSetting", "VFileSetting"},
         {"System.Collections.Generic.List`1[[System.String]]", "List"},
     };
-    for (const auto& row : rows) EXPECT_EQ(ShortClassName(row.full), row.expected) << row.full;
+    for (const auto& row : rows)
+        EXPECT_EQ(ShortClassName(row.full), row.expected) << row.full;
 }

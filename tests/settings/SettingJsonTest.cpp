@@ -14,7 +14,8 @@ TEST(SettingJson, RoundTripsBothRecords) {
     vorn.luaThriftPath = "T/?.lua";
     VFileSettingData files;
     files.excludeBuildPaths = std::vector<std::optional<std::string>>{"Assets/Editor"};
-    for (const SettingData& data : {SettingData{vorn}, SettingData{files}, SettingData{VornSettingData{}}}) {
+    for (const SettingData& data :
+         {SettingData{vorn}, SettingData{files}, SettingData{VornSettingData{}}}) {
         EXPECT_EQ(SettingJson::FromJson(SettingJson::ToJson(data)), data);
     }
     EXPECT_EQ(SettingJson::ToJson(VFileSettingData{}),
@@ -25,7 +26,8 @@ TEST(SettingJson, RoundTripsBothRecords) {
 TEST(SettingJson, TypeComesFromTheOptionOrTheKey) {
     auto data = SettingJson::FromJson(R"({"luaEncrypt": "Bytecode"})", "VornSetting");
     EXPECT_EQ(std::get<VornSettingData>(data).luaEncrypt, 2);
-    EXPECT_TRUE(std::holds_alternative<VFileSettingData>(SettingJson::FromJson(R"({"type": "VFileSetting"})")));
+    EXPECT_TRUE(std::holds_alternative<VFileSettingData>(
+        SettingJson::FromJson(R"({"type": "VFileSetting"})")));
 }
 
 TEST(SettingJson, BadInputNamesTheReason) {
@@ -37,9 +39,12 @@ TEST(SettingJson, BadInputNamesTheReason) {
     const Row rows[] = {
         {"{}", nullptr, "The setting JSON names no type: give \"type\" or --type."},
         {"[]", nullptr, "The setting JSON must be an object."},
-        {R"({"type": "Other"})", nullptr, "Unknown setting type 'Other': expected VornSetting or VFileSetting."},
-        {R"({"type": "VornSetting"})", "VFileSetting", "The JSON holds a VornSetting, not a VFileSetting."},
-        {R"({"type": "VornSetting", "extra": 1})", nullptr, "Unknown member 'extra' of VornSetting."},
+        {R"({"type": "Other"})", nullptr,
+         "Unknown setting type 'Other': expected VornSetting or VFileSetting."},
+        {R"({"type": "VornSetting"})", "VFileSetting",
+         "The JSON holds a VornSetting, not a VFileSetting."},
+        {R"({"type": "VornSetting", "extra": 1})", nullptr,
+         "Unknown member 'extra' of VornSetting."},
         {R"({"type": "VornSetting", "luaEncrypt": 1.5})", nullptr,
          "Member 'luaEncrypt' must be an integer, \"None\" or \"Bytecode\"."},
         {R"({"type": "VFileSetting", "m_listCustomIncludeBuildPath": [1]})", nullptr,
@@ -49,7 +54,8 @@ TEST(SettingJson, BadInputNamesTheReason) {
     };
     for (const auto& row : rows) {
         try {
-            SettingJson::FromJson(row.json, row.type ? std::optional<std::string_view>(row.type) : std::nullopt);
+            SettingJson::FromJson(
+                row.json, row.type ? std::optional<std::string_view>(row.type) : std::nullopt);
             ADD_FAILURE() << row.json << ": no error";
         } catch (const FormatException& e) {
             EXPECT_STREQ(e.what(), row.error) << row.json;

@@ -42,7 +42,9 @@ protected:
 
 struct Unregistered final : ISetting {
     static constexpr std::string_view FULL_NAME = "Tests.Unregistered";
-    static std::shared_ptr<Unregistered> Deserialize(std::span<const std::uint8_t>) { return nullptr; }
+    static std::shared_ptr<Unregistered> Deserialize(std::span<const std::uint8_t>) {
+        return nullptr;
+    }
     void Initialize() override {}
     std::string_view FullTypeName() const override { return FULL_NAME; }
     std::vector<std::uint8_t> Serialize() const override { return {}; }
@@ -77,7 +79,8 @@ TEST_F(SettingManagerTest, ReadsTheShippedFileAndTheOuterCopyWins) {
     ShipVornSetting(FixtureText("VornSetting.full.nrbf"));
     auto shipped = SettingManager::Get<VornSetting>();
     EXPECT_EQ(shipped->luaEncrypt, LuaEncrypt::Bytecode);
-    EXPECT_EQ(shipped->GetSearchPaths()->Items(), (Paths{"Game/Lua/?.lua", "Game/Lua/UI/?.lua", "Game/Lua/中文/?.lua"}));
+    EXPECT_EQ(shipped->GetSearchPaths()->Items(),
+              (Paths{"Game/Lua/?.lua", "Game/Lua/UI/?.lua", "Game/Lua/中文/?.lua"}));
     EXPECT_EQ(shipped->luaConfigPath(), "Game/Config/?.lua");
     EXPECT_EQ(shipped->luaThriftPath(), "Game/Thrift/?.lua");
 
@@ -96,8 +99,10 @@ TEST_F(SettingManagerTest, BadFilesRaiseTheReadersErrorAndCacheNothing) {
     const Row rows[] = {
         {"VornSetting.truncated.nrbf",
          [] { EXPECT_THROW(SettingManager::Get<VornSetting>(), FormatException); }},
-        {"NotASetting.nrbf", [] { EXPECT_THROW(SettingManager::Get<VornSetting>(), InvalidCastException); }},
-        {"VFileSetting.full.nrbf", [] { EXPECT_THROW(SettingManager::Get<VornSetting>(), InvalidCastException); }},
+        {"NotASetting.nrbf",
+         [] { EXPECT_THROW(SettingManager::Get<VornSetting>(), InvalidCastException); }},
+        {"VFileSetting.full.nrbf",
+         [] { EXPECT_THROW(SettingManager::Get<VornSetting>(), InvalidCastException); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fixture);
@@ -125,7 +130,8 @@ TEST_F(SettingManagerTest, AChangedListMarksTheRecordAndSaveWritesIt) {
     setting->GetSearchPaths()->Add("Game/Lua/?.lua");
     EXPECT_TRUE(SettingManager::IsDirty(setting));
     SettingManager::Save(setting);
-    auto written = VornSetting::Deserialize(FileSystem::VFileSystem::ReadAllBytes("VornSetting/VornSetting"));
+    auto written =
+        VornSetting::Deserialize(FileSystem::VFileSystem::ReadAllBytes("VornSetting/VornSetting"));
     EXPECT_EQ(written->GetSearchPaths()->Items(), (Paths{"Game/Lua/?.lua"}));
     // The mark stays: a second Save writes again, replacing the whole file.
     WriteFile(OuterSettingFile(), std::string(5000, 'x'));
@@ -176,7 +182,8 @@ TEST_F(SettingManagerTest, RegistrationsAndBuildFlags) {
     EXPECT_FALSE(SettingManager::IsBuildWith<VFileSetting>());
     EXPECT_THROW(SettingManager::Register<VornSetting>("other", true), DuplicateKeyException);
     SettingManager::Register<LateRegistered>("Late/Setting", false);
-    EXPECT_THROW(SettingManager::Register<LateRegistered>("Late/Setting", false), DuplicateKeyException);
+    EXPECT_THROW(SettingManager::Register<LateRegistered>("Late/Setting", false),
+                 DuplicateKeyException);
     EXPECT_FALSE(SettingManager::IsBuildWith<LateRegistered>());
     auto late = SettingManager::Get<LateRegistered>();
     EXPECT_EQ(late->initialized, 1);
@@ -196,7 +203,8 @@ TEST(VornSetting, AllSearchPathsAreThePatternFolders) {
         {"Game/Lua/?.txt", "Game/Lua/?.txt"},
         {"?.lua", "?.lua"},
     };
-    for (const auto& row : rows) EXPECT_EQ(VornSetting::_AdjustPath(row.pattern), row.folder) << row.pattern;
+    for (const auto& row : rows)
+        EXPECT_EQ(VornSetting::_AdjustPath(row.pattern), row.folder) << row.pattern;
 
     VornSettingData data;
     data.luaSearchPaths = Paths{"A/?.lua", "B/?.lua"};
@@ -225,7 +233,8 @@ TEST_F(SettingManagerTest, ReplacingAPathWithOneUnderAnotherClearsIt) {
 }
 
 TEST(VFileSetting, SimplifyPathsDropsRepeatsAndNestedFolders) {
-    Paths paths = {"Assets/Game", "Assets/Game/UI", "Assets/Editor", "Assets/Game", std::nullopt, "Assets/Editor/X/Y"};
+    Paths paths = {"Assets/Game", "Assets/Game/UI", "Assets/Editor",
+                   "Assets/Game", std::nullopt,     "Assets/Editor/X/Y"};
     VFileSetting::_SimplifyPaths(paths);
     EXPECT_EQ(paths, (Paths{"Assets/Game", "Assets/Editor", std::nullopt}));
 }

@@ -37,8 +37,10 @@ VornSettingData FullVornSetting() {
 }
 
 std::string ErrorKind(const std::exception& e) {
-    if (dynamic_cast<const InvalidCastException*>(&e)) return "InvalidCastException";
-    if (dynamic_cast<const FormatException*>(&e)) return "FormatException";
+    if (dynamic_cast<const InvalidCastException*>(&e))
+        return "InvalidCastException";
+    if (dynamic_cast<const FormatException*>(&e))
+        return "FormatException";
     return "other";
 }
 
@@ -56,8 +58,10 @@ TEST(SettingSerializer, ReadsEveryFixtureAsItsToolWroteIt) {
         {"VornSetting.full.nrbf", SettingData{FullVornSetting()}, "", ""},
         {"VFileSetting.full.nrbf", SettingData{files}, "", ""},
         {"NotASetting.nrbf", std::nullopt, "InvalidCastException",
-         "Unable to cast object of type 'System.Collections.Generic.List`1[[System.String, mscorlib, "
-         "Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089]]' to type 'Vorn.Core.ISetting'."},
+         "Unable to cast object of type 'System.Collections.Generic.List`1[[System.String, "
+         "mscorlib, "
+         "Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089]]' to type "
+         "'Vorn.Core.ISetting'."},
         {"VornSetting.truncated.nrbf", std::nullopt, "FormatException",
          "NRBF: unexpected end of data at offset 767."},
     };
@@ -87,7 +91,8 @@ TEST(SettingSerializer, RecordOfTheWrongTypeIsACastError) {
         ADD_FAILURE() << "no error";
     } catch (const InvalidCastException& e) {
         EXPECT_STREQ(e.what(),
-                     "Unable to cast object of type 'Vorn.Core.VFileSetting' to type 'Vorn.Core.VornSetting'.");
+                     "Unable to cast object of type 'Vorn.Core.VFileSetting' to type "
+                     "'Vorn.Core.VornSetting'.");
     }
 }
 
@@ -95,8 +100,8 @@ TEST(SettingSerializer, RecordOfTheWrongTypeIsACastError) {
 // (types, ids, libraries, member order, array capacities) so that its reader
 // takes our files.
 TEST(SettingSerializer, WritesTheRecordsThePlatformFormatterWrites) {
-    for (const char* file :
-         {"VornSetting.empty.nrbf", "VornSetting.nolist.nrbf", "VornSetting.full.nrbf", "VFileSetting.full.nrbf"}) {
+    for (const char* file : {"VornSetting.empty.nrbf", "VornSetting.nolist.nrbf",
+                             "VornSetting.full.nrbf", "VFileSetting.full.nrbf"}) {
         SCOPED_TRACE(file);
         auto original = ReadFixture(file);
         auto written = SettingSerializer::Write(SettingSerializer::Read(original));
@@ -107,7 +112,8 @@ TEST(SettingSerializer, WritesTheRecordsThePlatformFormatterWrites) {
 
 TEST(SettingSerializer, RoundTripsEveryListShape) {
     Items many;
-    for (int i = 0; i < 9; ++i) many.push_back("p" + std::to_string(i));
+    for (int i = 0; i < 9; ++i)
+        many.push_back("p" + std::to_string(i));
     Items holes(300, std::nullopt);
     holes[1] = "one";
     holes[299] = "";
@@ -149,7 +155,8 @@ std::vector<std::uint8_t> ForeignVornSetting() {
     w.WriteHeader(1);
     w.WriteLibrary(3, "Assembly-CSharp, Version=1.2.0.0, Culture=neutral, PublicKeyToken=null");
     w.WriteClassWithMembersAndTypes(
-        1, "Game.Settings.VornSetting", {"extra", "_luaSearchPaths", "luaEncrypt", "_luaConfigPath"},
+        1, "Game.Settings.VornSetting",
+        {"extra", "_luaSearchPaths", "luaEncrypt", "_luaConfigPath"},
         {{BinaryType::Primitive, PrimitiveType::Double, {}, 0},
          {BinaryType::Class, {}, "Game.Settings.ObservableList`1[[System.String]]", 3},
          {BinaryType::Primitive, PrimitiveType::Int32, {}, 0},
@@ -160,24 +167,29 @@ std::vector<std::uint8_t> ForeignVornSetting() {
     w.WritePrimitive(PrimitiveType::Int32, std::int64_t{2});
     w.WriteObjectString(5, "Cfg/?.lua");
     // The observable list, untyped, with a delegate holder on onChanged.
-    w.WriteClassWithMembers(4, "Game.Settings.ObservableList`1[[System.String]]",
-                            {"_list", "onChanged", "onCleared", "onAdded", "onRemoved", "onReplaced", "_note"},
-                            false, 3);
+    w.WriteClassWithMembers(
+        4, "Game.Settings.ObservableList`1[[System.String]]",
+        {"_list", "onChanged", "onCleared", "onAdded", "onRemoved", "onReplaced", "_note"}, false,
+        3);
     w.WriteMemberReference(6);
-    w.WriteClassWithMembersAndTypes(7, "System.DelegateSerializationHolder", {"Delegate", "method0"},
-                                    {{BinaryType::SystemClass, {}, "System.DelegateSerializationHolder+DelegateEntry", 0},
-                                     {BinaryType::SystemClass, {}, "System.Reflection.MemberInfoSerializationHolder", 0}},
-                                    true, 0);
+    w.WriteClassWithMembersAndTypes(
+        7, "System.DelegateSerializationHolder", {"Delegate", "method0"},
+        {{BinaryType::SystemClass, {}, "System.DelegateSerializationHolder+DelegateEntry", 0},
+         {BinaryType::SystemClass, {}, "System.Reflection.MemberInfoSerializationHolder", 0}},
+        true, 0);
     w.WriteClassWithMembersAndTypes(8, "System.DelegateSerializationHolder+DelegateEntry",
                                     {"type", "assembly", "target", "methodName"},
-                                    {{BinaryType::String, {}, {}, 0}, {BinaryType::String, {}, {}, 0},
-                                     {BinaryType::Object, {}, {}, 0}, {BinaryType::String, {}, {}, 0}},
+                                    {{BinaryType::String, {}, {}, 0},
+                                     {BinaryType::String, {}, {}, 0},
+                                     {BinaryType::Object, {}, {}, 0},
+                                     {BinaryType::String, {}, {}, 0}},
                                     true, 0);
     w.WriteObjectString(9, "System.Action");
     w.WriteObjectString(10, "mscorlib");
     w.WriteMemberReference(1);  // the target is the record itself
     w.WriteObjectString(11, "<Initialize>b__0");
-    w.WriteClassWithMembers(12, "System.Reflection.MemberInfoSerializationHolder", {"Name", "Signature"}, true, 0);
+    w.WriteClassWithMembers(12, "System.Reflection.MemberInfoSerializationHolder",
+                            {"Name", "Signature"}, true, 0);
     w.WriteMemberReference(11);
     w.WriteMemberPrimitiveTyped(PrimitiveType::Int32, std::int64_t{3});
     w.WriteObjectNull();
@@ -206,34 +218,40 @@ TEST(SettingSerializer, AcceptsWhatOtherToolingWrites) {
 TEST(SettingSerializer, MembersOfTheWrongShapeAreFormatErrors) {
     struct Row {
         const char* name;
-        std::function<void(NrbfWriter&)> member;  // writes the value of `_luaConfigPath` or `_luaSearchPaths`
+        std::function<void(NrbfWriter&)>
+            member;  // writes the value of `_luaConfigPath` or `_luaSearchPaths`
         const char* memberName;
         const char* error;
     };
     const Row rows[] = {
         {"a number where a string belongs",
-         [](NrbfWriter& w) { w.WriteMemberPrimitiveTyped(PrimitiveType::Int32, std::int64_t{1}); }, "_luaConfigPath",
+         [](NrbfWriter& w) { w.WriteMemberPrimitiveTyped(PrimitiveType::Int32, std::int64_t{1}); },
+         "_luaConfigPath",
          "NRBF: member '_luaConfigPath' of VornSetting is not a string at offset 17."},
-        {"a string where a list belongs", [](NrbfWriter& w) { w.WriteObjectString(2, "x"); }, "_luaSearchPaths",
+        {"a string where a list belongs", [](NrbfWriter& w) { w.WriteObjectString(2, "x"); },
+         "_luaSearchPaths",
          "NRBF: member '_luaSearchPaths' of VornSetting is not a list of strings at offset 17."},
         {"a list whose size exceeds its items",
          [](NrbfWriter& w) {
-             w.WriteClassWithMembersAndTypes(2, "System.Collections.Generic.List`1[[System.String]]",
-                                             {"_items", "_size"},
-                                             {{BinaryType::StringArray, {}, {}, 0},
-                                              {BinaryType::Primitive, PrimitiveType::Int32, {}, 0}},
-                                             true, 0);
+             w.WriteClassWithMembersAndTypes(
+                 2, "System.Collections.Generic.List`1[[System.String]]", {"_items", "_size"},
+                 {{BinaryType::StringArray, {}, {}, 0},
+                  {BinaryType::Primitive, PrimitiveType::Int32, {}, 0}},
+                 true, 0);
              w.WriteArraySingleString(3, 1);
              w.WriteObjectNull();
              w.WritePrimitive(PrimitiveType::Int32, std::int64_t{2});
          },
-         "_luaSearchPaths", "NRBF: member '_luaSearchPaths' of VornSetting is not a list whose size fits its items at offset 17."},
+         "_luaSearchPaths",
+         "NRBF: member '_luaSearchPaths' of VornSetting is not a list whose size fits its items at "
+         "offset 17."},
         {"a list of numbers",
          [](NrbfWriter& w) {
              w.WriteArraySingleObject(2, 1);
              w.WriteMemberPrimitiveTyped(PrimitiveType::Int32, std::int64_t{1});
          },
-         "_luaSearchPaths", "NRBF: member '_luaSearchPaths' of VornSetting is not a list of strings at offset 17."},
+         "_luaSearchPaths",
+         "NRBF: member '_luaSearchPaths' of VornSetting is not a list of strings at offset 17."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

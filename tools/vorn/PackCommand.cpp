@@ -19,9 +19,11 @@ struct PackOptions {
 // `vorn pack DIR -o APP.zip`: an app package from a folder holding assets/ and
 // resources/, listing every entry it wrote.
 void SetupPackCommand(CLI::App& app, int& exitCode) {
-    CLI::App* pack = app.add_subcommand("pack", "Build an app package (ZIP) from a folder with assets/ and resources/");
+    CLI::App* pack = app.add_subcommand(
+        "pack", "Build an app package (ZIP) from a folder with assets/ and resources/");
     auto options = std::make_shared<PackOptions>();
-    pack->add_option("DIR", options->folder, "The folder holding assets/ and resources/")->required();
+    pack->add_option("DIR", options->folder, "The folder holding assets/ and resources/")
+        ->required();
     pack->add_option("-o,--output", options->output, "The app package to write")->required();
     pack->callback([options, &exitCode] {
         const std::string& output = options->output;
@@ -34,11 +36,12 @@ void SetupPackCommand(CLI::App& app, int& exitCode) {
                     std::cout << "folder   " << entry.name << "\n";
                 } else {
                     ++files;
-                    std::cout << (entry.deflated ? "deflated " : "stored   ") << entry.name << " (" << entry.size
-                              << " bytes)\n";
+                    std::cout << (entry.deflated ? "deflated " : "stored   ") << entry.name << " ("
+                              << entry.size << " bytes)\n";
                 }
             }
-            std::cout << "wrote " << output << ": " << files << " files, " << folders << " folders\n";
+            std::cout << "wrote " << output << ": " << files << " files, " << folders
+                      << " folders\n";
             exitCode = Success;
         } catch (const std::exception& e) {
             std::cerr << "vorn pack: " << e.what() << "\n";

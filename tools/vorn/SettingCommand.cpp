@@ -25,7 +25,8 @@ struct SettingOptions {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw IOException("cannot read '" + path + "'");
+    if (!in)
+        throw IOException("cannot read '" + path + "'");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -52,8 +53,11 @@ void SetupSettingCommand(CLI::App& app, int& exitCode) {
         }
     });
 
-    CLI::App* write = setting->add_subcommand("write", "Write a setting file from JSON (what show prints)");
-    write->add_option("--type", options->type, "The record: VornSetting or VFileSetting (default: the JSON's \"type\")")
+    CLI::App* write =
+        setting->add_subcommand("write", "Write a setting file from JSON (what show prints)");
+    write
+        ->add_option("--type", options->type,
+                     "The record: VornSetting or VFileSetting (default: the JSON's \"type\")")
         ->check(CLI::IsMember({"VornSetting", "VFileSetting"}));
     write->add_option("--json", options->jsonFile, "The JSON input file")->required();
     write->add_option("OUT", options->outFile, "The setting file to write")->required();
@@ -68,8 +72,8 @@ void SetupSettingCommand(CLI::App& app, int& exitCode) {
                 text, type.empty() ? std::nullopt : std::optional<std::string_view>(type));
             auto content = Core::SettingSerializer::Write(record);
             Core::FileSystem::AtomicFile::WriteAllBytes(outFile, content);
-            std::cout << "wrote " << outFile << " (" << Core::SettingSerializer::RecordName(record) << ", "
-                      << content.size() << " bytes)\n";
+            std::cout << "wrote " << outFile << " (" << Core::SettingSerializer::RecordName(record)
+                      << ", " << content.size() << " bytes)\n";
             exitCode = Success;
         } catch (const std::exception& e) {
             std::cerr << "vorn setting write: " << e.what() << "\n";

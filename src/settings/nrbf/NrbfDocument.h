@@ -83,8 +83,8 @@ const char* RecordTypeName(RecordType type);
 struct MemberTypeInfo {
     BinaryType type = BinaryType::Object;
     PrimitiveType primitive = PrimitiveType::None;  // Primitive and PrimitiveArray
-    std::string className;                           // SystemClass and Class
-    std::int32_t libraryId = 0;                      // Class
+    std::string className;                          // SystemClass and Class
+    std::int32_t libraryId = 0;                     // Class
 };
 
 // Metadata of a class record, shared by every ClassWithId that refers to it.
@@ -133,11 +133,11 @@ struct Object {
     std::size_t offset = 0;  // where its record starts in the stream
     ObjectKind kind = ObjectKind::Class;
     RecordType record = RecordType::ClassWithMembersAndTypes;
-    std::string string;                           // String
-    std::shared_ptr<const ClassInfo> classInfo;   // Class
-    std::vector<Value> values;                    // Class members or array elements
-    MemberTypeInfo elementType;                   // Array
-    std::vector<std::int32_t> lengths;            // Array (one per rank)
+    std::string string;                          // String
+    std::shared_ptr<const ClassInfo> classInfo;  // Class
+    std::vector<Value> values;                   // Class members or array elements
+    MemberTypeInfo elementType;                  // Array
+    std::vector<std::int32_t> lengths;           // Array (one per rank)
 };
 
 class Document {

@@ -22,8 +22,10 @@ public:
 
     Document Run() {
         std::size_t start = _pos;
-        if (Remaining() == 0 || _bytes[0] != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader)) {
-            if (Remaining() == 0) Fail("unexpected end of data", start);
+        if (Remaining() == 0 ||
+            _bytes[0] != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader)) {
+            if (Remaining() == 0)
+                Fail("unexpected end of data", start);
             Fail("the stream does not start with a serialization header", start);
         }
         ++_pos;
@@ -33,19 +35,22 @@ public:
         std::int32_t major = ReadInt32();
         std::int32_t minor = ReadInt32();
         if (major != 1 || minor != 0) {
-            Fail("unsupported format version " + std::to_string(major) + "." + std::to_string(minor),
-                 versionAt);
+            Fail(
+                "unsupported format version " + std::to_string(major) + "." + std::to_string(minor),
+                versionAt);
         }
         while (true) {
             std::size_t at = _pos;
             RecordType type = ReadRecordType();
-            if (type == RecordType::MessageEnd) break;
+            if (type == RecordType::MessageEnd)
+                break;
             if (type == RecordType::BinaryLibrary) {
                 ReadLibrary(at);
                 continue;
             }
             if (!DefinesObject(type)) {
-                Fail(std::string("record ") + RecordTypeName(type) + " is not allowed at top level", at);
+                Fail(std::string("record ") + RecordTypeName(type) + " is not allowed at top level",
+                     at);
             }
             ReadObjectRecord(type, at, 0);
         }
@@ -68,7 +73,8 @@ private:
     std::size_t Remaining() const { return _bytes.size() - _pos; }
 
     void Need(std::size_t count, std::size_t at) const {
-        if (count > Remaining()) Fail("unexpected end of data", at);
+        if (count > Remaining())
+            Fail("unexpected end of data", at);
     }
 
     std::uint8_t ReadByte() {
@@ -80,7 +86,8 @@ private:
     T ReadFixed() {
         Need(sizeof(T), _pos);
         T value;
-        std::memcpy(&value, _bytes.data() + _pos, sizeof(T));  // the format is little-endian, like the host
+        std::memcpy(&value, _bytes.data() + _pos,
+                    sizeof(T));  // the format is little-endian, like the host
         _pos += sizeof(T);
         return value;
     }
@@ -91,15 +98,19 @@ private:
         std::size_t at = _pos;
         std::uint32_t length = 0;
         for (int shift = 0;; shift += 7) {
-            if (shift > 28) Fail("invalid string length prefix", at);
+            if (shift > 28)
+                Fail("invalid string length prefix", at);
             std::uint8_t byte = ReadByte();
             length |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0) break;
+            if ((byte & 0x80) == 0)
+                break;
         }
-        if (length > 0x7FFFFFFFu) Fail("invalid string length prefix", at);
+        if (length > 0x7FFFFFFFu)
+            Fail("invalid string length prefix", at);
         Need(length, at);
         std::string text(reinterpret_cast<const char*>(_bytes.data() + _pos), length);
-        if (!Utf8::IsValid(text)) Fail("invalid UTF-8 in string", at);
+        if (!Utf8::IsValid(text))
+            Fail("invalid UTF-8 in string", at);
         _pos += length;
         return text;
     }
@@ -107,12 +118,14 @@ private:
     RecordType ReadRecordType() {
         std::size_t at = _pos;
         std::uint8_t raw = ReadByte();
-        if (raw > 17 && raw != 21 && raw != 22) Fail("unknown record type " + std::to_string(raw), at);
+        if (raw > 17 && raw != 21 && raw != 22)
+            Fail("unknown record type " + std::to_string(raw), at);
         RecordType type = static_cast<RecordType>(raw);
         if (type == RecordType::MethodCall || type == RecordType::MethodReturn) {
             Fail(std::string("unsupported record type ") + RecordTypeName(type), at);
         }
-        if (type == RecordType::SerializedStreamHeader) Fail("a second serialization header", at);
+        if (type == RecordType::SerializedStreamHeader)
+            Fail("a second serialization header", at);
         return type;
     }
 
@@ -144,14 +157,17 @@ private:
 
     const std::string& LibraryName(std::int32_t id, std::size_t at) const {
         auto it = _libraries.find(id);
-        if (it == _libraries.end()) Fail("library id " + std::to_string(id) + " is not defined", at);
+        if (it == _libraries.end())
+            Fail("library id " + std::to_string(id) + " is not defined", at);
         return it->second;
     }
 
     Object& Define(std::int32_t id, ObjectKind kind, RecordType record, std::size_t at) {
-        if (id == 0) Fail("invalid object id 0", at);
+        if (id == 0)
+            Fail("invalid object id 0", at);
         auto [it, added] = _doc.objects.try_emplace(id);
-        if (!added) Fail("object id " + std::to_string(id) + " defined twice", at);
+        if (!added)
+            Fail("object id " + std::to_string(id) + " defined twice", at);
         it->second.id = id;
         it->second.offset = at;
         it->second.kind = kind;
@@ -162,7 +178,8 @@ private:
     std::int32_t ReadCount(const char* what, std::size_t minBytesEach) {
         std::size_t at = _pos;
         std::int32_t count = ReadInt32();
-        if (count < 0 || (minBytesEach > 0 && static_cast<std::size_t>(count) > Remaining() / minBytesEach)) {
+        if (count < 0 ||
+            (minBytesEach > 0 && static_cast<std::size_t>(count) > Remaining() / minBytesEach)) {
             Fail(std::string(what) + " " + std::to_string(count) + " is out of range", at);
         }
         return count;
@@ -184,10 +201,12 @@ private:
         for (auto& info : types) {
             std::size_t at = _pos;
             std::uint8_t raw = ReadByte();
-            if (raw > 7) Fail("unknown binary type " + std::to_string(raw), at);
+            if (raw > 7)
+                Fail("unknown binary type " + std::to_string(raw), at);
             info.type = static_cast<BinaryType>(raw);
         }
-        for (auto& info : types) ReadAdditionalInfo(info);
+        for (auto& info : types)
+            ReadAdditionalInfo(info);
         return types;
     }
 
@@ -215,30 +234,47 @@ private:
     Value ReadPrimitive(PrimitiveType type) {
         std::size_t at = _pos;
         switch (type) {
-            case PrimitiveType::Boolean: return Value::Prim(type, ReadByte() != 0);
-            case PrimitiveType::Byte: return Value::Prim(type, std::int64_t{ReadByte()});
-            case PrimitiveType::SByte: return Value::Prim(type, std::int64_t{ReadFixed<std::int8_t>()});
-            case PrimitiveType::Int16: return Value::Prim(type, std::int64_t{ReadFixed<std::int16_t>()});
-            case PrimitiveType::Int32: return Value::Prim(type, std::int64_t{ReadFixed<std::int32_t>()});
+            case PrimitiveType::Boolean:
+                return Value::Prim(type, ReadByte() != 0);
+            case PrimitiveType::Byte:
+                return Value::Prim(type, std::int64_t{ReadByte()});
+            case PrimitiveType::SByte:
+                return Value::Prim(type, std::int64_t{ReadFixed<std::int8_t>()});
+            case PrimitiveType::Int16:
+                return Value::Prim(type, std::int64_t{ReadFixed<std::int16_t>()});
+            case PrimitiveType::Int32:
+                return Value::Prim(type, std::int64_t{ReadFixed<std::int32_t>()});
             case PrimitiveType::Int64:
             case PrimitiveType::TimeSpan:
             case PrimitiveType::DateTime:
                 return Value::Prim(type, ReadFixed<std::int64_t>());
-            case PrimitiveType::UInt16: return Value::Prim(type, std::uint64_t{ReadFixed<std::uint16_t>()});
-            case PrimitiveType::UInt32: return Value::Prim(type, std::uint64_t{ReadFixed<std::uint32_t>()});
-            case PrimitiveType::UInt64: return Value::Prim(type, ReadFixed<std::uint64_t>());
-            case PrimitiveType::Single: return Value::Prim(type, double{ReadFixed<float>()});
-            case PrimitiveType::Double: return Value::Prim(type, ReadFixed<double>());
-            case PrimitiveType::Decimal: return Value::Prim(type, ReadString());
+            case PrimitiveType::UInt16:
+                return Value::Prim(type, std::uint64_t{ReadFixed<std::uint16_t>()});
+            case PrimitiveType::UInt32:
+                return Value::Prim(type, std::uint64_t{ReadFixed<std::uint32_t>()});
+            case PrimitiveType::UInt64:
+                return Value::Prim(type, ReadFixed<std::uint64_t>());
+            case PrimitiveType::Single:
+                return Value::Prim(type, double{ReadFixed<float>()});
+            case PrimitiveType::Double:
+                return Value::Prim(type, ReadFixed<double>());
+            case PrimitiveType::Decimal:
+                return Value::Prim(type, ReadString());
             case PrimitiveType::Char: {
                 // One UTF-8 encoded character.
                 std::uint8_t lead = ReadByte();
-                std::size_t size = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-                if (size == 0) Fail("invalid UTF-8 in char", at);
+                std::size_t size = lead < 0x80         ? 1
+                                   : (lead >> 5) == 6  ? 2
+                                   : (lead >> 4) == 14 ? 3
+                                   : (lead >> 3) == 30 ? 4
+                                                       : 0;
+                if (size == 0)
+                    Fail("invalid UTF-8 in char", at);
                 Need(size - 1, at);
                 std::string text(reinterpret_cast<const char*>(_bytes.data() + at), size);
                 _pos = at + size;
-                if (!Utf8::IsValid(text)) Fail("invalid UTF-8 in char", at);
+                if (!Utf8::IsValid(text))
+                    Fail("invalid UTF-8 in char", at);
                 return Value::Prim(type, std::move(text));
             }
             default:
@@ -272,10 +308,13 @@ private:
                 case RecordType::ObjectNullMultiple256:
                 case RecordType::ObjectNullMultiple: {
                     if (nullRun == nullptr) {
-                        Fail(std::string("record ") + RecordTypeName(type) + " is not allowed here", at);
+                        Fail(std::string("record ") + RecordTypeName(type) + " is not allowed here",
+                             at);
                     }
-                    std::int64_t count = type == RecordType::ObjectNullMultiple256 ? ReadByte() : ReadInt32();
-                    if (count <= 0) Fail("null run of " + std::to_string(count) + " is out of range", at);
+                    std::int64_t count =
+                        type == RecordType::ObjectNullMultiple256 ? ReadByte() : ReadInt32();
+                    if (count <= 0)
+                        Fail("null run of " + std::to_string(count) + " is out of range", at);
                     *nullRun = count;
                     return Value::Null();
                 }
@@ -298,7 +337,8 @@ private:
                 Define(id, ObjectKind::String, type, at).string = std::move(text);
                 return id;
             }
-            case RecordType::ClassWithId: return ReadClassWithId(at, depth);
+            case RecordType::ClassWithId:
+                return ReadClassWithId(at, depth);
             case RecordType::SystemClassWithMembers:
             case RecordType::ClassWithMembers:
             case RecordType::SystemClassWithMembersAndTypes:
@@ -315,10 +355,12 @@ private:
                 std::int32_t id = ReadInt32();
                 std::int32_t length = ReadCount("array length", 0);
                 MemberTypeInfo element;
-                element.type = type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
+                element.type =
+                    type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
                 return ReadArrayBody(id, type, at, depth, element, {length});
             }
-            case RecordType::BinaryArray: return ReadBinaryArray(at, depth);
+            case RecordType::BinaryArray:
+                return ReadBinaryArray(at, depth);
             default:
                 Fail(std::string("record ") + RecordTypeName(type) + " is not allowed here", at);
         }
@@ -331,10 +373,12 @@ private:
         // Each member name takes at least its length byte.
         std::int32_t count = ReadCount("member count", 1);
         info->memberNames.reserve(count);
-        for (std::int32_t i = 0; i < count; ++i) info->memberNames.push_back(ReadString());
+        for (std::int32_t i = 0; i < count; ++i)
+            info->memberNames.push_back(ReadString());
         bool withTypes = type == RecordType::SystemClassWithMembersAndTypes ||
                          type == RecordType::ClassWithMembersAndTypes;
-        if (withTypes) info->memberTypes = ReadMemberTypes(count);
+        if (withTypes)
+            info->memberTypes = ReadMemberTypes(count);
         info->system = type == RecordType::SystemClassWithMembers ||
                        type == RecordType::SystemClassWithMembersAndTypes;
         if (!info->system) {
@@ -380,19 +424,25 @@ private:
         std::int32_t id = ReadInt32();
         std::size_t kindAt = _pos;
         std::uint8_t kind = ReadByte();
-        if (kind > 5) Fail("unknown array kind " + std::to_string(kind), kindAt);
+        if (kind > 5)
+            Fail("unknown array kind " + std::to_string(kind), kindAt);
         std::size_t rankAt = _pos;
         std::int32_t rank = ReadInt32();
-        if (rank < 1 || rank > MAX_RANK) Fail("array rank " + std::to_string(rank) + " is out of range", rankAt);
+        if (rank < 1 || rank > MAX_RANK)
+            Fail("array rank " + std::to_string(rank) + " is out of range", rankAt);
         std::vector<std::int32_t> lengths(rank);
-        for (auto& length : lengths) length = ReadCount("array length", 0);
+        for (auto& length : lengths)
+            length = ReadCount("array length", 0);
         auto arrayKind = static_cast<BinaryArrayType>(kind);
-        if (arrayKind == BinaryArrayType::SingleOffset || arrayKind == BinaryArrayType::JaggedOffset ||
+        if (arrayKind == BinaryArrayType::SingleOffset ||
+            arrayKind == BinaryArrayType::JaggedOffset ||
             arrayKind == BinaryArrayType::RectangularOffset) {
-            for (std::int32_t i = 0; i < rank; ++i) ReadInt32();  // lower bounds do not change the content
+            for (std::int32_t i = 0; i < rank; ++i)
+                ReadInt32();  // lower bounds do not change the content
         }
         std::vector<MemberTypeInfo> element = ReadMemberTypes(1);
-        return ReadArrayBody(id, RecordType::BinaryArray, at, depth, element[0], std::move(lengths));
+        return ReadArrayBody(id, RecordType::BinaryArray, at, depth, element[0],
+                             std::move(lengths));
     }
 
     std::int32_t ReadArrayBody(std::int32_t id, RecordType type, std::size_t at, int depth,
@@ -400,7 +450,8 @@ private:
         std::int64_t total = 1;
         for (std::int32_t length : lengths) {
             total *= length;
-            if (total > _limits.maxTotalElements) break;
+            if (total > _limits.maxTotalElements)
+                break;
         }
         if (total > _limits.maxTotalElements - _elements) {
             Fail("more than " + std::to_string(_limits.maxTotalElements) + " array elements", at);
@@ -408,7 +459,8 @@ private:
         bool primitive = element.type == BinaryType::Primitive;
         // Raw primitives take at least one byte each; records at least one per slot
         // except null runs, which the element budget above bounds.
-        if (primitive && static_cast<std::uint64_t>(total) > Remaining()) Fail("unexpected end of data", _pos);
+        if (primitive && static_cast<std::uint64_t>(total) > Remaining())
+            Fail("unexpected end of data", _pos);
         _elements += total;
         Object& object = Define(id, ObjectKind::Array, type, at);
         object.elementType = element;
@@ -426,8 +478,8 @@ private:
             if (nullRun > 0) {
                 std::int64_t left = total - static_cast<std::int64_t>(values.size());
                 if (nullRun > left) {
-                    Fail("null run of " + std::to_string(nullRun) + " exceeds the " + std::to_string(left) +
-                             " array slots left",
+                    Fail("null run of " + std::to_string(nullRun) + " exceeds the " +
+                             std::to_string(left) + " array slots left",
                          slotAt);
                 }
                 values.insert(values.end(), static_cast<std::size_t>(nullRun), Value::Null());

@@ -13,16 +13,21 @@ void NrbfWriter::WriteFixed(T value) {
     _bytes.insert(_bytes.end(), raw, raw + sizeof(T));
 }
 
-void NrbfWriter::WriteByte(std::uint8_t value) { _bytes.push_back(value); }
+void NrbfWriter::WriteByte(std::uint8_t value) {
+    _bytes.push_back(value);
+}
 
-void NrbfWriter::WriteInt32(std::int32_t value) { WriteFixed(value); }
+void NrbfWriter::WriteInt32(std::int32_t value) {
+    WriteFixed(value);
+}
 
 void NrbfWriter::WriteString(std::string_view value) {
     auto length = static_cast<std::uint32_t>(value.size());
     do {
         std::uint8_t byte = length & 0x7F;
         length >>= 7;
-        if (length != 0) byte |= 0x80;
+        if (length != 0)
+            byte |= 0x80;
         WriteByte(byte);
     } while (length != 0);
     _bytes.insert(_bytes.end(), value.begin(), value.end());
@@ -47,7 +52,8 @@ void NrbfWriter::WriteClassInfo(std::int32_t objectId, std::string_view classNam
     WriteInt32(objectId);
     WriteString(className);
     WriteInt32(static_cast<std::int32_t>(memberNames.size()));
-    for (const auto& name : memberNames) WriteString(name);
+    for (const auto& name : memberNames)
+        WriteString(name);
 }
 
 void NrbfWriter::WriteClassWithMembersAndTypes(std::int32_t objectId, std::string_view className,
@@ -60,7 +66,8 @@ void NrbfWriter::WriteClassWithMembersAndTypes(std::int32_t objectId, std::strin
     WriteRecordType(system ? RecordType::SystemClassWithMembersAndTypes
                            : RecordType::ClassWithMembersAndTypes);
     WriteClassInfo(objectId, className, memberNames);
-    for (const auto& info : memberTypes) WriteByte(static_cast<std::uint8_t>(info.type));
+    for (const auto& info : memberTypes)
+        WriteByte(static_cast<std::uint8_t>(info.type));
     for (const auto& info : memberTypes) {
         switch (info.type) {
             case BinaryType::Primitive:
@@ -78,7 +85,8 @@ void NrbfWriter::WriteClassWithMembersAndTypes(std::int32_t objectId, std::strin
                 break;
         }
     }
-    if (!system) WriteInt32(libraryId);
+    if (!system)
+        WriteInt32(libraryId);
 }
 
 void NrbfWriter::WriteClassWithMembers(std::int32_t objectId, std::string_view className,
@@ -86,7 +94,8 @@ void NrbfWriter::WriteClassWithMembers(std::int32_t objectId, std::string_view c
                                        std::int32_t libraryId) {
     WriteRecordType(system ? RecordType::SystemClassWithMembers : RecordType::ClassWithMembers);
     WriteClassInfo(objectId, className, memberNames);
-    if (!system) WriteInt32(libraryId);
+    if (!system)
+        WriteInt32(libraryId);
 }
 
 void NrbfWriter::WriteClassWithId(std::int32_t objectId, std::int32_t metadataId) {
@@ -106,10 +115,13 @@ void NrbfWriter::WriteMemberReference(std::int32_t idRef) {
     WriteInt32(idRef);
 }
 
-void NrbfWriter::WriteObjectNull() { WriteRecordType(RecordType::ObjectNull); }
+void NrbfWriter::WriteObjectNull() {
+    WriteRecordType(RecordType::ObjectNull);
+}
 
 void NrbfWriter::WriteNullSlots(std::int32_t count) {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     if (count == 1) {
         WriteObjectNull();
     } else if (count < 256) {
@@ -149,37 +161,65 @@ void NrbfWriter::WriteMemberPrimitiveTyped(PrimitiveType type, const PrimitiveDa
 
 void NrbfWriter::WritePrimitive(PrimitiveType type, const PrimitiveData& value) {
     auto asSigned = [&] {
-        if (auto* v = std::get_if<std::int64_t>(&value)) return *v;
-        if (auto* v = std::get_if<std::uint64_t>(&value)) return static_cast<std::int64_t>(*v);
-        if (auto* v = std::get_if<bool>(&value)) return std::int64_t{*v};
+        if (auto* v = std::get_if<std::int64_t>(&value))
+            return *v;
+        if (auto* v = std::get_if<std::uint64_t>(&value))
+            return static_cast<std::int64_t>(*v);
+        if (auto* v = std::get_if<bool>(&value))
+            return std::int64_t{*v};
         throw ArgumentException("The value does not fit the primitive type.", "value");
     };
     switch (type) {
-        case PrimitiveType::Boolean: WriteByte(asSigned() != 0 ? 1 : 0); break;
-        case PrimitiveType::Byte: WriteFixed(static_cast<std::uint8_t>(asSigned())); break;
-        case PrimitiveType::SByte: WriteFixed(static_cast<std::int8_t>(asSigned())); break;
-        case PrimitiveType::Int16: WriteFixed(static_cast<std::int16_t>(asSigned())); break;
-        case PrimitiveType::UInt16: WriteFixed(static_cast<std::uint16_t>(asSigned())); break;
-        case PrimitiveType::Int32: WriteFixed(static_cast<std::int32_t>(asSigned())); break;
-        case PrimitiveType::UInt32: WriteFixed(static_cast<std::uint32_t>(asSigned())); break;
+        case PrimitiveType::Boolean:
+            WriteByte(asSigned() != 0 ? 1 : 0);
+            break;
+        case PrimitiveType::Byte:
+            WriteFixed(static_cast<std::uint8_t>(asSigned()));
+            break;
+        case PrimitiveType::SByte:
+            WriteFixed(static_cast<std::int8_t>(asSigned()));
+            break;
+        case PrimitiveType::Int16:
+            WriteFixed(static_cast<std::int16_t>(asSigned()));
+            break;
+        case PrimitiveType::UInt16:
+            WriteFixed(static_cast<std::uint16_t>(asSigned()));
+            break;
+        case PrimitiveType::Int32:
+            WriteFixed(static_cast<std::int32_t>(asSigned()));
+            break;
+        case PrimitiveType::UInt32:
+            WriteFixed(static_cast<std::uint32_t>(asSigned()));
+            break;
         case PrimitiveType::Int64:
         case PrimitiveType::TimeSpan:
         case PrimitiveType::DateTime:
             WriteFixed(asSigned());
             break;
-        case PrimitiveType::UInt64: WriteFixed(static_cast<std::uint64_t>(asSigned())); break;
-        case PrimitiveType::Single: WriteFixed(static_cast<float>(std::get<double>(value))); break;
-        case PrimitiveType::Double: WriteFixed(std::get<double>(value)); break;
+        case PrimitiveType::UInt64:
+            WriteFixed(static_cast<std::uint64_t>(asSigned()));
+            break;
+        case PrimitiveType::Single:
+            WriteFixed(static_cast<float>(std::get<double>(value)));
+            break;
+        case PrimitiveType::Double:
+            WriteFixed(std::get<double>(value));
+            break;
         case PrimitiveType::Char: {
             const auto& text = std::get<std::string>(value);
             _bytes.insert(_bytes.end(), text.begin(), text.end());
             break;
         }
-        case PrimitiveType::Decimal: WriteString(std::get<std::string>(value)); break;
-        default: throw ArgumentException("The primitive type cannot be written as a value.", "type");
+        case PrimitiveType::Decimal:
+            WriteString(std::get<std::string>(value));
+            break;
+        default:
+            throw ArgumentException("The primitive type cannot be written as a value.", "type");
     }
 }
 
-void NrbfWriter::WriteMessageEnd() { WriteRecordType(RecordType::MessageEnd); }
+void NrbfWriter::WriteMessageEnd() {
+    WriteRecordType(RecordType::MessageEnd);
+}
 
 }  // namespace Vorn::Core::Nrbf

@@ -19,8 +19,8 @@ public:
     // A class record with member types; `libraryId` is ignored for system classes.
     void WriteClassWithMembersAndTypes(std::int32_t objectId, std::string_view className,
                                        const std::vector<std::string>& memberNames,
-                                       const std::vector<MemberTypeInfo>& memberTypes,
-                                       bool system, std::int32_t libraryId);
+                                       const std::vector<MemberTypeInfo>& memberTypes, bool system,
+                                       std::int32_t libraryId);
     // A class record without member types (every value is then a record).
     void WriteClassWithMembers(std::int32_t objectId, std::string_view className,
                                const std::vector<std::string>& memberNames, bool system,
