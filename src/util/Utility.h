@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// Small helpers offered to the scripts: layer masks, enumeration numbers,
+// regular expressions, colour texts and files in the persistent data folder.
+// Main thread only (the file helpers may run anywhere).
+namespace Vorn {
+
+class Utility {
+public:
+    static constexpr std::int32_t UI_LAYER = 1 << 5;
+    static constexpr std::int32_t UI_SCENE = 1 << 16;
+    static constexpr std::int32_t EVERYTHING_LAYER = -1;
+
+    struct RGBA {
+        std::uint8_t r = 0;
+        std::uint8_t g = 0;
+        std::uint8_t b = 0;
+        std::uint8_t a = 255;
+        bool operator==(const RGBA&) const = default;
+    };
+
+    static std::int32_t GetAllLayerExcludeUI() { return EVERYTHING_LAYER & ~(UI_LAYER | UI_SCENE); }
+
+    template <class E>
+        requires std::is_enum_v<E>
+    static std::int32_t EnumToNum(E value) {
+        return static_cast<std::int32_t>(value);
+    }
+
+    static bool Regex_IsMatch(std::string_view input, std::string_view pattern);
+
+    // "rrggbb" or "rrggbbaa"; alpha is 255 for a six-character text.
+    static RGBA ColorHx16ToRGBA(std::string_view colorHx16toRGB);
+    // Lower-case "rrggbbaa".
+    static std::string RGBAToColorHx16(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+};
+
+}  // namespace Vorn
