@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include "engine/Application.h"
+#include "engine/Time.h"
+
 namespace Vorn {
 
 namespace {
@@ -193,5 +196,13 @@ bool TimeUtil::IsSameDay(std::int32_t v1, std::int32_t v2) {
 bool TimeUtil::IsSameDay(std::int32_t v1) { return IsSameDay(TickToDateTime(v1), DeviceNow()); }
 
 bool TimeUtil::IsSameDay(DateTime v1) { return IsSameDay(v1, DeviceNow()); }
+
+void TimeUtil::SetTimeScale(float timeScale) {
+    Engine::Time::SetTimeScale(timeScale);
+    int frameRate = Engine::Application::targetFrameRate();
+    if (frameRate > 0 && timeScale > 0) {
+        Engine::Time::SetFixedDeltaTime((1.0f / static_cast<float>(frameRate)) * timeScale);
+    }
+}
 
 }  // namespace Vorn

@@ -61,6 +61,11 @@ public:
     static bool IsSameDay(std::int32_t v1);
     static bool IsSameDay(DateTime v1);
 
+    // Sets the engine's time scale and a physics step of one frame at the target
+    // frame rate, scaled. The step is left alone when it would not be positive
+    // (no target frame rate, or a scale of 0 that pauses the game).
+    static void SetTimeScale(float timeScale);
+
     // The device's current time, from the installed clock source.
     static DateTime DeviceNow();
     // Installs a clock source (null: the system clock) and restarts NowTime's

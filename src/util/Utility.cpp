@@ -1,7 +1,15 @@
 #include "util/Utility.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "base/Exceptions.h"
 #include "base/Regex.h"
+#include "engine/Application.h"
+#include "engine/Object.h"
+#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 
 namespace Vorn {
 
@@ -27,7 +35,84 @@ std::uint8_t HexByte(std::string_view text, std::size_t start) {
     return static_cast<std::uint8_t>(high * 16 + low);
 }
 
+// The file's place inside the persistent data folder. Names come from scripts,
+// which updates can replace, so none may climb out of the folder.
+std::filesystem::path PersistentFile(const std::string& fileName) {
+    std::filesystem::path relative = std::filesystem::path(fileName).lexically_normal();
+    bool escapes = relative.empty() || relative.has_root_path() ||
+                   (relative.begin() != relative.end() && *relative.begin() == "..");
+    if (escapes) {
+        throw ArgumentException("The file name must stay inside the persistent data folder.", "fileName");
+    }
+    return std::filesystem::path(Engine::Application::persistentDataPath()) / relative;
+}
+
+std::shared_ptr<Engine::Transform> FindDepthFirst(const std::shared_ptr<Engine::Transform>& node,
+                                                  const std::string& childName) {
+    if (node->name() == childName) {
+        return node;
+    }
+    for (const auto& child : node->children()) {
+        if (auto found = FindDepthFirst(child, childName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::shared_ptr<Engine::Transform> Utility::GetTransformInChildren(const std::shared_ptr<Engine::Transform>& parent,
+                                                                   const std::string& childName) {
+    if (Engine::Object::IsNull(parent) || childName.empty()) {
+        return nullptr;
+    }
+    return FindDepthFirst(parent, childName);
+}
+
+bool Utility::IsSceneObjectNull(const std::shared_ptr<Engine::SceneObject>& go) { return Engine::Object::IsNull(go); }
+
+bool Utility::IsTransformNull(const std::shared_ptr<Engine::Transform>& tr) { return Engine::Object::IsNull(tr); }
+
+bool Utility::IsObjectNull(const std::shared_ptr<Engine::Object>& obj) { return Engine::Object::IsNull(obj); }
+
+std::string Utility::Object2String(const std::shared_ptr<Engine::Object>& obj) {
+    return obj ? obj->ToString() : std::string();
+}
+
+std::string Utility::FileReadAllText(const std::string& fileName) {
+    std::filesystem::path path = PersistentFile(fileName);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw IOException("Could not read the file '" + path.string() + "'.");
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw IOException("Could not read the file '" + path.string() + "'.");
+    }
+    // A byte-order mark is not part of the text.
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.erase(0, 3);
+    }
+    return text;
+}
+
+void Utility::FileWriteAllText(const std::string& fileName, const std::string& content) {
+    std::filesystem::path path = PersistentFile(fileName);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw IOException("Could not write the file '" + path.string() + "'.");
+    }
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) {
+        throw IOException("Could not write the file '" + path.string() + "'.");
+    }
+}
 
 bool Utility::Regex_IsMatch(std::string_view input, std::string_view pattern) {
     return Regex::IsMatch(input, pattern);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -8,6 +9,12 @@
 // Small helpers offered to the scripts: layer masks, enumeration numbers,
 // regular expressions, colour texts and files in the persistent data folder.
 // Main thread only (the file helpers may run anywhere).
+namespace Engine {
+class Object;
+class SceneObject;
+class Transform;
+}  // namespace Engine
+
 namespace Vorn {
 
 class Utility {
@@ -23,6 +30,23 @@ public:
         std::uint8_t a = 255;
         bool operator==(const RGBA&) const = default;
     };
+
+    // Depth first, parent before children, children in order; absent for an absent
+    // parent or an empty name.
+    static std::shared_ptr<Engine::Transform> GetTransformInChildren(const std::shared_ptr<Engine::Transform>& parent,
+                                                                     const std::string& childName);
+
+    static bool IsSceneObjectNull(const std::shared_ptr<Engine::SceneObject>& go);
+    static bool IsTransformNull(const std::shared_ptr<Engine::Transform>& tr);
+    static bool IsObjectNull(const std::shared_ptr<Engine::Object>& obj);
+    // "name (Type)", or the empty string for an absent object.
+    static std::string Object2String(const std::shared_ptr<Engine::Object>& obj);
+
+    // Files named relative to the persistent data folder; a name that leads
+    // outside it is refused with ArgumentException. A missing file reads as "".
+    static std::string FileReadAllText(const std::string& fileName);
+    // UTF-8 without a byte-order mark, replacing the file.
+    static void FileWriteAllText(const std::string& fileName, const std::string& content);
 
     static std::int32_t GetAllLayerExcludeUI() { return EVERYTHING_LAYER & ~(UI_LAYER | UI_SCENE); }
 
