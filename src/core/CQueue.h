@@ -62,7 +62,7 @@ public:
             SetCapacity(static_cast<std::int32_t>(grown));
         }
         _array[static_cast<std::size_t>(_tail)] = std::move(item);
-        _tail = (_tail + 1) % Length();
+        _tail = Next(_tail);
         ++_size;
     }
 
@@ -100,7 +100,7 @@ public:
             if (_array[static_cast<std::size_t>(index)] == item) {
                 return true;
             }
-            index = (index + 1) % Length();
+            index = Next(index);
         }
         return false;
     }
@@ -148,7 +148,7 @@ public:
         std::int32_t index = _head;
         for (std::int32_t count = _size; count > 0; --count) {
             _array[static_cast<std::size_t>(index)] = T{};
-            index = (index + 1) % Length();
+            index = Next(index);
         }
         _head = 0;
         _tail = 0;
@@ -180,12 +180,14 @@ private:
     static constexpr std::int32_t _DefaultCapacity = 4;
 
     std::int32_t Length() const { return static_cast<std::int32_t>(_array.size()); }
+    // The slot after `index`, wrapping at the end (a compare is cheaper than % under the lock).
+    std::int32_t Next(std::int32_t index) const { return index + 1 == Length() ? 0 : index + 1; }
 
     // Exclusive lock held; the queue is not empty.
     T TakeHead() {
         T item = std::move(_array[static_cast<std::size_t>(_head)]);
         _array[static_cast<std::size_t>(_head)] = T{};
-        _head = (_head + 1) % Length();
+        _head = Next(_head);
         --_size;
         return item;
     }
@@ -196,7 +198,7 @@ private:
         std::int32_t index = _head;
         for (std::int32_t count = _size; count > 0; --count) {
             visit(_array[static_cast<std::size_t>(index)]);
-            index = (index + 1) % Length();
+            index = Next(index);
         }
     }
 
@@ -206,18 +208,18 @@ private:
         std::int32_t index = _head;
         for (std::int32_t i = 0; i < _size; ++i) {
             grown[static_cast<std::size_t>(i)] = std::move(_array[static_cast<std::size_t>(index)]);
-            index = (index + 1) % Length();
+            index = Next(index);
         }
         _array = std::move(grown);
         _head = 0;
         _tail = (_size == capacity) ? 0 : _size;
     }
 
-    std::vector<T> _array;  // guarded by _bufferLock, like the three counters
+    alignas(64) std::vector<T> _array;  // guarded by _bufferLock, like the three counters
     std::int32_t _head = 0;
     std::int32_t _tail = 0;
     std::int32_t _size = 0;
-    mutable std::shared_mutex _bufferLock;
+    alignas(64) mutable std::shared_mutex _bufferLock;
     std::mutex _syncRoot;
 };
 
