@@ -1,11 +1,11 @@
 #include "core/FPS.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/TextAnchor.h"
 #include "engine/Time.h"
+#include "util/FloatText.h"
 
 namespace Vorn {
 
@@ -18,15 +18,6 @@ std::string OneDecimal(float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
     return text;
-}
-
-// The shortest text that reads back as the same float.
-std::string Shortest(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 }  // namespace
@@ -76,6 +67,6 @@ void ShowFPS::Update() {
     }
 }
 
-void ShowFPS::OnGUI() { Engine::GUI::Label(Engine::Rect{200, 0, 300, 60}, Shortest(fps)); }
+void ShowFPS::OnGUI() { Engine::GUI::Label(Engine::Rect{200, 0, 300, 60}, FloatText(fps)); }
 
 }  // namespace Vorn

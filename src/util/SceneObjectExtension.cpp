@@ -3,7 +3,12 @@
 #include <vector>
 
 #include "engine/SceneObject.h"
+#include "engine/Debug.h"
 #include "engine/Transform.h"
+#include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 
 namespace Vorn {
 
@@ -17,6 +22,47 @@ void SetLayerBelow(const std::shared_ptr<Engine::Transform>& node, int layer) {
 }
 
 }  // namespace
+
+void SceneObjectExtension::SetOrderInLayer(const std::shared_ptr<Engine::SceneObject>& obj, int orderInLayer,
+                                           bool addOrReduce) {
+    for (const auto& system : obj->GetComponentsInChildren<Engine::ParticleSystem>(true)) {
+        auto renderer = system->GetComponent<Engine::Renderer>();
+        if (!renderer) {
+            continue;
+        }
+        int order = renderer->sortingOrder();
+        renderer->SetSortingOrder(addOrReduce ? order + orderInLayer : order - orderInLayer);
+    }
+}
+
+void SceneObjectExtension::DumpShaderKeywords(const std::shared_ptr<Engine::SceneObject>& obj) {
+    std::string line = obj->name() + " : ";
+    for (const auto& renderer : obj->GetComponentsInChildren<Engine::Renderer>(false)) {
+        for (const auto& material : renderer->sharedMaterials()) {
+            if (!material || !material->shader()) {
+                continue;
+            }
+            line += material->shader()->name() + ":";
+            for (const auto& keyword : material->shaderKeywords()) {
+                line += keyword;
+            }
+            line += "\n";
+        }
+    }
+    Engine::Debug::Log(line);
+}
+
+void SceneObjectExtension::SetReceiveShadows(const std::shared_ptr<Engine::SceneObject>& obj, bool enable) {
+    for (const auto& renderer : obj->GetComponentsInChildren<Engine::Renderer>(false)) {
+        renderer->SetReceiveShadows(enable);
+    }
+}
+
+void SceneObjectExtension::SetCastShadows(const std::shared_ptr<Engine::SceneObject>& obj, bool enable) {
+    for (const auto& renderer : obj->GetComponentsInChildren<Engine::Renderer>(false)) {
+        renderer->SetShadowCastingMode(enable ? Engine::ShadowCastingMode::On : Engine::ShadowCastingMode::Off);
+    }
+}
 
 void SceneObjectExtension::SetLayerInt(const std::shared_ptr<Engine::SceneObject>& obj, int layerInt,
                                        bool includeChildren) {

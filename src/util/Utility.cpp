@@ -1,5 +1,6 @@
 #include "util/Utility.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,7 +10,11 @@
 #include "engine/Application.h"
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
+#include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "util/FloatText.h"
 
 namespace Vorn {
 
@@ -68,6 +73,63 @@ std::shared_ptr<Engine::Transform> Utility::GetTransformInChildren(const std::sh
         return nullptr;
     }
     return FindDepthFirst(parent, childName);
+}
+
+std::shared_ptr<Engine::SkinnedMeshRenderer> Utility::AddMaterialsToEnd(
+    const std::shared_ptr<Engine::SkinnedMeshRenderer>& smr,
+    const std::vector<std::shared_ptr<Engine::Material>>& materials) {
+    std::vector<std::shared_ptr<Engine::Material>> list = smr->materials();
+    list.insert(list.end(), materials.begin(), materials.end());
+    smr->SetMaterials(std::move(list));
+    return smr;
+}
+
+std::shared_ptr<Engine::SkinnedMeshRenderer> Utility::RemoveMaterialsInEnd(
+    const std::shared_ptr<Engine::SkinnedMeshRenderer>& smr, int removeLength) {
+    if (removeLength < 0) {
+        throw ArgumentOutOfRangeException("removeLength");
+    }
+    std::vector<std::shared_ptr<Engine::Material>> list = smr->materials();
+    if (static_cast<std::size_t>(removeLength) >= list.size()) {
+        return smr;
+    }
+    list.resize(list.size() - static_cast<std::size_t>(removeLength));
+    smr->SetMaterials(std::move(list));
+    return smr;
+}
+
+void Utility::RemoveMaterial(const std::shared_ptr<Engine::Renderer>& renderer,
+                             const std::shared_ptr<Engine::Material>& material) {
+    std::vector<std::shared_ptr<Engine::Material>> list = renderer->sharedMaterials();
+    auto last = std::find(list.rbegin(), list.rend(), material);
+    if (last == list.rend()) {
+        return;
+    }
+    list.erase(std::next(last).base());
+    renderer->SetSharedMaterials(std::move(list));
+}
+
+void Utility::RemoveMaterials(const std::shared_ptr<Engine::Renderer>& renderer,
+                              const std::vector<std::shared_ptr<Engine::Material>>& materials) {
+    for (const auto& material : materials) {
+        RemoveMaterial(renderer, material);
+    }
+}
+
+std::string Utility::SetMaterialUniqueName(const std::shared_ptr<Engine::Material>& material) {
+    std::string suffix = FloatText(Engine::Time::realtimeSinceStartup());
+    material->SetName(material->name() + suffix);
+    return suffix;
+}
+
+std::shared_ptr<Engine::Material> Utility::GetMaterialByName(const std::shared_ptr<Engine::Renderer>& renderer,
+                                                             const std::string& name) {
+    for (const auto& material : renderer->materials()) {
+        if (material && material->name().find(name) != std::string::npos) {
+            return material;
+        }
+    }
+    return nullptr;
 }
 
 bool Utility::IsSceneObjectNull(const std::shared_ptr<Engine::SceneObject>& go) { return Engine::Object::IsNull(go); }

@@ -4,14 +4,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <type_traits>
 
 // Small helpers offered to the scripts: layer masks, enumeration numbers,
 // regular expressions, colour texts and files in the persistent data folder.
 // Main thread only (the file helpers may run anywhere).
 namespace Engine {
+class Material;
 class Object;
+class Renderer;
 class SceneObject;
+class SkinnedMeshRenderer;
 class Transform;
 }  // namespace Engine
 
@@ -35,6 +39,24 @@ public:
     // parent or an empty name.
     static std::shared_ptr<Engine::Transform> GetTransformInChildren(const std::shared_ptr<Engine::Transform>& parent,
                                                                      const std::string& childName);
+
+    // The renderer's own materials followed by `materials` become its own list.
+    static std::shared_ptr<Engine::SkinnedMeshRenderer> AddMaterialsToEnd(
+        const std::shared_ptr<Engine::SkinnedMeshRenderer>& smr,
+        const std::vector<std::shared_ptr<Engine::Material>>& materials);
+    // Drops the last `removeLength` own materials; nothing when that is all of them or more.
+    static std::shared_ptr<Engine::SkinnedMeshRenderer> RemoveMaterialsInEnd(
+        const std::shared_ptr<Engine::SkinnedMeshRenderer>& smr, int removeLength);
+    // Removes the last occurrence from the shared material list, if there is one.
+    static void RemoveMaterial(const std::shared_ptr<Engine::Renderer>& renderer,
+                               const std::shared_ptr<Engine::Material>& material);
+    static void RemoveMaterials(const std::shared_ptr<Engine::Renderer>& renderer,
+                                const std::vector<std::shared_ptr<Engine::Material>>& materials);
+    // Appends the real time since start-up to the material's name; returns what it appended.
+    static std::string SetMaterialUniqueName(const std::shared_ptr<Engine::Material>& material);
+    // The first own material whose name contains `name`.
+    static std::shared_ptr<Engine::Material> GetMaterialByName(const std::shared_ptr<Engine::Renderer>& renderer,
+                                                               const std::string& name);
 
     static bool IsSceneObjectNull(const std::shared_ptr<Engine::SceneObject>& go);
     static bool IsTransformNull(const std::shared_ptr<Engine::Transform>& tr);
