@@ -14,6 +14,7 @@
 #include "engine/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/RectTransform.h"
 #include "util/FloatText.h"
 
 namespace Vorn {
@@ -114,6 +115,14 @@ void Utility::RemoveMaterials(const std::shared_ptr<Engine::Renderer>& renderer,
     for (const auto& material : materials) {
         RemoveMaterial(renderer, material);
     }
+}
+
+std::optional<std::array<Engine::Vector3, 4>> Utility::GetWorldCorners(
+    const std::shared_ptr<Engine::UI::RectTransform>& rectTransform) {
+    if (Engine::Object::IsNull(rectTransform)) {
+        return std::nullopt;
+    }
+    return rectTransform->GetWorldCorners();
 }
 
 std::string Utility::SetMaterialUniqueName(const std::shared_ptr<Engine::Material>& material) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,10 @@ class Renderer;
 class SceneObject;
 class SkinnedMeshRenderer;
 class Transform;
+struct Vector3;
+namespace UI {
+class RectTransform;
+}
 }  // namespace Engine
 
 namespace Vorn {
@@ -52,6 +58,10 @@ public:
                                const std::shared_ptr<Engine::Material>& material);
     static void RemoveMaterials(const std::shared_ptr<Engine::Renderer>& renderer,
                                 const std::vector<std::shared_ptr<Engine::Material>>& materials);
+    // World corners (bottom left, top left, top right, bottom right); absent for
+    // an absent or destroyed rect transform.
+    static std::optional<std::array<Engine::Vector3, 4>> GetWorldCorners(
+        const std::shared_ptr<Engine::UI::RectTransform>& rectTransform);
     // Appends the real time since start-up to the material's name; returns what it appended.
     static std::string SetMaterialUniqueName(const std::shared_ptr<Engine::Material>& material);
     // The first own material whose name contains `name`.
