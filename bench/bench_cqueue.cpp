@@ -24,7 +24,8 @@ public:
     }
     bool TryDequeue(int& item) {
         std::lock_guard lock(_mutex);
-        if (_items.empty()) return false;
+        if (_items.empty())
+            return false;
         item = _items.front();
         _items.pop_front();
         return true;
@@ -41,7 +42,8 @@ void RunBatch(Queue& queue) {
     producers.reserve(PRODUCERS);
     for (int p = 0; p < PRODUCERS; ++p) {
         producers.emplace_back([&queue, p] {
-            for (int i = 0; i < PER_PRODUCER; ++i) queue.Enqueue(p * PER_PRODUCER + i);
+            for (int i = 0; i < PER_PRODUCER; ++i)
+                queue.Enqueue(p * PER_PRODUCER + i);
         });
     }
     long long sum = 0;
@@ -52,19 +54,22 @@ void RunBatch(Queue& queue) {
             ++taken;
         }
     }
-    for (auto& producer : producers) producer.join();
+    for (auto& producer : producers)
+        producer.join();
     benchmark::DoNotOptimize(sum);
 }
 
 void BM_CQueue_4P1C(benchmark::State& state) {
     Vorn::CQueue<int> queue;
-    for (auto _ : state) RunBatch(queue);
+    for (auto _ : state)
+        RunBatch(queue);
     state.SetItemsProcessed(state.iterations() * PRODUCERS * PER_PRODUCER);
 }
 
 void BM_MutexDeque_4P1C(benchmark::State& state) {
     MutexDeque queue;
-    for (auto _ : state) RunBatch(queue);
+    for (auto _ : state)
+        RunBatch(queue);
     state.SetItemsProcessed(state.iterations() * PRODUCERS * PER_PRODUCER);
 }
 
@@ -75,6 +80,7 @@ BENCHMARK(BM_MutexDeque_4P1C)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // The baseline's time over CQueue's: above 1 means CQueue moves the batch faster.
-    return VornBench::RunWithRatios(argc, argv,
-                                    {{"BM_MutexDeque_4P1C/real_time", "BM_CQueue_4P1C/real_time", "at least 1.0x"}});
+    return VornBench::RunWithRatios(
+        argc, argv,
+        {{"BM_MutexDeque_4P1C/real_time", "BM_CQueue_4P1C/real_time", "at least 1.0x"}});
 }

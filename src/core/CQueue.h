@@ -30,7 +30,7 @@ public:
     }
 
     template <std::ranges::input_range Collection>
-        requires std::convertible_to<std::ranges::range_reference_t<Collection>, T>
+    requires std::convertible_to<std::ranges::range_reference_t<Collection>, T>
     explicit CQueue(const Collection& collection) {
         _array.resize(_DefaultCapacity);
         for (auto&& item : collection) {

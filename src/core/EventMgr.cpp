@@ -6,11 +6,17 @@ namespace Vorn {
 
 EventBase::EventBase(std::string eventId) : _id(std::move(eventId)) {}
 
-void EventBase::AddEventListener(const Action& action) { _actions.Add(action); }
+void EventBase::AddEventListener(const Action& action) {
+    _actions.Add(action);
+}
 
-void EventBase::RemoveEventListener(const Action& action) { _actions.Remove(action); }
+void EventBase::RemoveEventListener(const Action& action) {
+    _actions.Remove(action);
+}
 
-void EventBase::Fire(const std::any& param) const { _actions.Invoke(_id, param); }
+void EventBase::Fire(const std::any& param) const {
+    _actions.Invoke(_id, param);
+}
 
 EventMgr& EventMgr::Instance() {
     static EventMgr instance;

@@ -13,8 +13,10 @@ namespace {
 
 // One decimal, as the overlay has always shown it; 0/0 before the first frame reads "NaN".
 std::string OneDecimal(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
     return text;
@@ -67,6 +69,8 @@ void ShowFPS::Update() {
     }
 }
 
-void ShowFPS::OnGUI() { Engine::GUI::Label(Engine::Rect{200, 0, 300, 60}, FloatText(fps)); }
+void ShowFPS::OnGUI() {
+    Engine::GUI::Label(Engine::Rect{200, 0, 300, 60}, FloatText(fps));
+}
 
 }  // namespace Vorn

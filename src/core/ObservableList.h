@@ -111,7 +111,8 @@ public:
         }
         if (array.size() < static_cast<std::size_t>(arrayIndex) + _list.size()) {
             throw ArgumentException(
-                "Destination array was not long enough. Check the destination index, length, and the "
+                "Destination array was not long enough. Check the destination index, length, and "
+                "the "
                 "array's lower bounds.",
                 "destinationArray");
         }
@@ -130,7 +131,9 @@ public:
     void AddonRemoved(const ItemHandler& handler) override { _onRemoved.Add(handler); }
     void RemoveonRemoved(const ItemHandler& handler) override { _onRemoved.Remove(handler); }
     void AddonReplaced(const IndexReplacedHandler& handler) override { _onReplaced.Add(handler); }
-    void RemoveonReplaced(const IndexReplacedHandler& handler) override { _onReplaced.Remove(handler); }
+    void RemoveonReplaced(const IndexReplacedHandler& handler) override {
+        _onReplaced.Remove(handler);
+    }
 
     // Replacement is reported by index only; the (old, new) form is not offered.
     void AddonReplaced(const ReplacedHandler&) override { throw NotImplementedException(); }

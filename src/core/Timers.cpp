@@ -42,7 +42,8 @@ bool Timer::Update() {
     return m_releaseWhenStop;
 }
 
-std::shared_ptr<Timer> Timers::Create(Callback cb, bool loop, CallbackWithTime cbt, bool releaseAfterStop) {
+std::shared_ptr<Timer> Timers::Create(Callback cb, bool loop, CallbackWithTime cbt,
+                                      bool releaseAfterStop) {
     auto timer = std::make_shared<Timer>(std::move(cb), loop, std::move(cbt), releaseAfterStop);
     m_Timers.push_back(timer);
     return timer;
@@ -88,8 +89,8 @@ void Timers::Update() {
 }
 
 std::size_t Timers::Count() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_Timers.begin(), m_Timers.end(), [](const auto& timer) { return timer != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(
+        m_Timers.begin(), m_Timers.end(), [](const auto& timer) { return timer != nullptr; }));
 }
 
 void Timers::Purge() {

@@ -21,7 +21,8 @@ public:
 
     // A new idle timer, appended to the registry (examined from the next walk on,
     // or later in the walk that is running).
-    std::shared_ptr<Timer> Create(Callback cb, bool loop, CallbackWithTime cbt, bool releaseAfterStop);
+    std::shared_ptr<Timer> Create(Callback cb, bool loop, CallbackWithTime cbt,
+                                  bool releaseAfterStop);
     // Takes the timer out of the registry; a timer the running walk has not
     // reached yet is then not examined.
     void Destory(const std::shared_ptr<Timer>& timer);

@@ -40,30 +40,34 @@ Engine::Coroutine WaitFramesRoutine(int remaining, std::function<void()> del) {
 
 }  // namespace
 
-void EngineExtensions::WaitForSecondsExt(const std::shared_ptr<Engine::Behaviour>& comp, float duration,
-                                         std::function<void()> del) {
+void EngineExtensions::WaitForSecondsExt(const std::shared_ptr<Engine::Behaviour>& comp,
+                                         float duration, std::function<void()> del) {
     comp->StartCoroutine(WaitSecondsRoutine(duration, std::move(del)));
 }
 
-void EngineExtensions::WaitForNextFramesExt(const std::shared_ptr<Engine::Behaviour>& comp, int frameCnt,
-                                            std::function<void()> del) {
+void EngineExtensions::WaitForNextFramesExt(const std::shared_ptr<Engine::Behaviour>& comp,
+                                            int frameCnt, std::function<void()> del) {
     comp->StartCoroutine(WaitFramesRoutine(frameCnt, std::move(del)));
 }
 
 void EngineExtensions::IdentityTransform(const std::shared_ptr<Engine::Transform>& parent,
-                                         const std::shared_ptr<Engine::Transform>& target, bool /*checkParentChanged*/) {
+                                         const std::shared_ptr<Engine::Transform>& target,
+                                         bool /*checkParentChanged*/) {
     target->SetParent(parent);
     target->SetLocalPosition(Engine::Vector3::zero());
     target->SetLocalRotation(Engine::Quaternion::identity());
     target->SetLocalScale(Engine::Vector3::one());
 }
 
-bool EngineExtensions::IsInScreen(const std::shared_ptr<Engine::Transform>& t) { return IsInScreen(t->position()); }
+bool EngineExtensions::IsInScreen(const std::shared_ptr<Engine::Transform>& t) {
+    return IsInScreen(t->position());
+}
 
 bool EngineExtensions::IsInScreen(Engine::Vector3 p) {
     int halfWidth = Engine::Screen::width() / 2;
     int halfHeight = Engine::Screen::height() / 2;
-    return std::fabs(p.x) < static_cast<float>(halfWidth) && std::fabs(p.y) < static_cast<float>(halfHeight);
+    return std::fabs(p.x) < static_cast<float>(halfWidth) &&
+           std::fabs(p.y) < static_cast<float>(halfHeight);
 }
 
 void EngineExtensions::DestroyObject(const std::shared_ptr<Engine::Object>& obj, float delay) {
@@ -104,12 +108,14 @@ int EngineExtensions::CompareNames(const std::string& a, const std::string& b) {
     return 0;
 }
 
-void EngineExtensions::TransformSortChildsByName(const std::shared_ptr<Engine::Transform>& tf, bool AscendingOrder) {
+void EngineExtensions::TransformSortChildsByName(const std::shared_ptr<Engine::Transform>& tf,
+                                                 bool AscendingOrder) {
     std::vector<std::shared_ptr<Engine::Transform>> children = tf->children();
-    std::stable_sort(children.begin(), children.end(), [AscendingOrder](const auto& left, const auto& right) {
-        int order = CompareNames(left->name(), right->name());
-        return AscendingOrder ? order < 0 : order > 0;
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [AscendingOrder](const auto& left, const auto& right) {
+                         int order = CompareNames(left->name(), right->name());
+                         return AscendingOrder ? order < 0 : order > 0;
+                     });
     for (std::size_t i = 0; i < children.size(); ++i) {
         children[i]->SetSiblingIndex(static_cast<int>(i));
     }

@@ -26,7 +26,8 @@ public:
     // Makes `target` a child of `parent` at the parent's origin, unrotated and
     // unscaled. `checkParentChanged` is accepted for callers and has no effect.
     static void IdentityTransform(const std::shared_ptr<Engine::Transform>& parent,
-                                  const std::shared_ptr<Engine::Transform>& target, bool checkParentChanged = false);
+                                  const std::shared_ptr<Engine::Transform>& target,
+                                  bool checkParentChanged = false);
     // Within half the screen's size of the origin in x and y (z ignored).
     static bool IsInScreen(const std::shared_ptr<Engine::Transform>& t);
     static bool IsInScreen(Engine::Vector3 p);
@@ -35,19 +36,22 @@ public:
     static void DestroyObject(const std::shared_ptr<Engine::Object>& obj, float delay = 0);
     // Orders the children by name, case-insensitively first, lower case before
     // upper case on ties.
-    static void TransformSortChildsByName(const std::shared_ptr<Engine::Transform>& tf, bool AscendingOrder = true);
+    static void TransformSortChildsByName(const std::shared_ptr<Engine::Transform>& tf,
+                                          bool AscendingOrder = true);
 
     // Depth first, parent before children, children in order: the T of each
     // transform that has one (inactive ones included).
     template <class T>
-    static std::vector<std::shared_ptr<T>> FindAllChild(const std::shared_ptr<Engine::Transform>& trans) {
+    static std::vector<std::shared_ptr<T>> FindAllChild(
+        const std::shared_ptr<Engine::Transform>& trans) {
         std::vector<std::shared_ptr<T>> result;
         FindChilds<T>(trans, result);
         return result;
     }
 
     template <class T>
-    static void FindChilds(const std::shared_ptr<Engine::Transform>& trans, std::vector<std::shared_ptr<T>>& result) {
+    static void FindChilds(const std::shared_ptr<Engine::Transform>& trans,
+                           std::vector<std::shared_ptr<T>>& result) {
         if (Engine::Object::IsNull(trans)) {
             return;
         }

@@ -17,6 +17,8 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = requires { EnumNames<E>::Members; };
+concept NamedEnum = requires {
+    EnumNames<E>::Members;
+};
 
 }  // namespace Vorn

@@ -42,9 +42,13 @@ void FSMControl::PreExitState() {
     }
 }
 
-void FSMControl::SetDefaultState(std::int32_t stateId) { SetDefaultState(GetState(stateId)); }
+void FSMControl::SetDefaultState(std::int32_t stateId) {
+    SetDefaultState(GetState(stateId));
+}
 
-void FSMControl::SetDefaultState(std::shared_ptr<FSMState> kState) { mDefaultState = std::move(kState); }
+void FSMControl::SetDefaultState(std::shared_ptr<FSMState> kState) {
+    mDefaultState = std::move(kState);
+}
 
 void FSMControl::AddState(std::shared_ptr<FSMState> kState) {
     if (!kState) {
@@ -90,7 +94,8 @@ void FSMControl::ChangeState(std::int32_t iStateId, const Args& args) {
             onEnterState(mCurrentState->GetStateId());
         }
     } else {
-        Engine::Debug::LogWarning("Cann't find the instance of FMSState: " + std::to_string(iStateId));
+        Engine::Debug::LogWarning("Cann't find the instance of FMSState: " +
+                                  std::to_string(iStateId));
     }
     mLastStateId = previous;
 }

@@ -40,7 +40,9 @@ public:
     std::shared_ptr<FSMState> GetState(std::int32_t stateId) const;
     std::shared_ptr<FSMState> GetCurrentState() const { return mCurrentState; }
     // 0 while there is no current state.
-    std::int32_t GetCurrentStateId() const { return mCurrentState ? mCurrentState->GetStateId() : 0; }
+    std::int32_t GetCurrentStateId() const {
+        return mCurrentState ? mCurrentState->GetStateId() : 0;
+    }
     std::int32_t GetLastStateId() const { return mLastStateId; }
     // Forgets the stored states; the current and default states stay.
     void Clear() { mStatesCache.clear(); }

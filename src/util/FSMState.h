@@ -16,7 +16,8 @@ public:
     using Args = std::vector<std::any>;
 
     FSMState() = default;
-    FSMState(std::int32_t iStateId, FSMControl* kControl) : mkControl(kControl), mStateId(iStateId) {}
+    FSMState(std::int32_t iStateId, FSMControl* kControl)
+        : mkControl(kControl), mStateId(iStateId) {}
     virtual ~FSMState() = default;
 
     // The number of the state to be in next; its own number stays.

@@ -4,7 +4,8 @@
 
 namespace Vorn {
 
-void RectTransformExtension::NormalizeRectTransform(const std::shared_ptr<Engine::UI::RectTransform>& tf) {
+void RectTransformExtension::NormalizeRectTransform(
+    const std::shared_ptr<Engine::UI::RectTransform>& tf) {
     using Edge = Engine::UI::RectTransform::Edge;
     tf->SetInsetAndSizeFromParentEdge(Edge::Left, 0, 0);
     tf->SetInsetAndSizeFromParentEdge(Edge::Bottom, 0, 0);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/SceneObject.h"
 #include "engine/Debug.h"
+#include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
@@ -23,8 +23,8 @@ void SetLayerBelow(const std::shared_ptr<Engine::Transform>& node, int layer) {
 
 }  // namespace
 
-void SceneObjectExtension::SetOrderInLayer(const std::shared_ptr<Engine::SceneObject>& obj, int orderInLayer,
-                                           bool addOrReduce) {
+void SceneObjectExtension::SetOrderInLayer(const std::shared_ptr<Engine::SceneObject>& obj,
+                                           int orderInLayer, bool addOrReduce) {
     for (const auto& system : obj->GetComponentsInChildren<Engine::ParticleSystem>(true)) {
         auto renderer = system->GetComponent<Engine::Renderer>();
         if (!renderer) {
@@ -52,20 +52,23 @@ void SceneObjectExtension::DumpShaderKeywords(const std::shared_ptr<Engine::Scen
     Engine::Debug::Log(line);
 }
 
-void SceneObjectExtension::SetReceiveShadows(const std::shared_ptr<Engine::SceneObject>& obj, bool enable) {
+void SceneObjectExtension::SetReceiveShadows(const std::shared_ptr<Engine::SceneObject>& obj,
+                                             bool enable) {
     for (const auto& renderer : obj->GetComponentsInChildren<Engine::Renderer>(false)) {
         renderer->SetReceiveShadows(enable);
     }
 }
 
-void SceneObjectExtension::SetCastShadows(const std::shared_ptr<Engine::SceneObject>& obj, bool enable) {
+void SceneObjectExtension::SetCastShadows(const std::shared_ptr<Engine::SceneObject>& obj,
+                                          bool enable) {
     for (const auto& renderer : obj->GetComponentsInChildren<Engine::Renderer>(false)) {
-        renderer->SetShadowCastingMode(enable ? Engine::ShadowCastingMode::On : Engine::ShadowCastingMode::Off);
+        renderer->SetShadowCastingMode(enable ? Engine::ShadowCastingMode::On
+                                              : Engine::ShadowCastingMode::Off);
     }
 }
 
-void SceneObjectExtension::SetLayerInt(const std::shared_ptr<Engine::SceneObject>& obj, int layerInt,
-                                       bool includeChildren) {
+void SceneObjectExtension::SetLayerInt(const std::shared_ptr<Engine::SceneObject>& obj,
+                                       int layerInt, bool includeChildren) {
     if (includeChildren) {
         SetLayerBelow(obj->transform(), layerInt);
     } else {

@@ -14,8 +14,9 @@ using std::chrono::seconds;
 
 constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
 std::string Padded(long long value, int width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
@@ -68,17 +69,25 @@ float TimeUtil::NowTime() {
     return std::chrono::duration<float>(sinceOrigin).count();
 }
 
-std::int64_t TimeUtil::GetTimeStarted() { return Now() - m_StartupTime.load(); }
+std::int64_t TimeUtil::GetTimeStarted() {
+    return Now() - m_StartupTime.load();
+}
 
-TimeUtil::DateTime TimeUtil::TickToDateTime(std::int64_t t) { return TIME1970 + seconds(t); }
+TimeUtil::DateTime TimeUtil::TickToDateTime(std::int64_t t) {
+    return TIME1970 + seconds(t);
+}
 
 std::int64_t TimeUtil::DateTimeToTick(DateTime date) {
     return duration_cast<seconds>(date - TIME1970).count();
 }
 
-std::string TimeUtil::GetCurrentTime() { return GetCurrentTime("yyyy-M-d dddd HH:mm:ss"); }
+std::string TimeUtil::GetCurrentTime() {
+    return GetCurrentTime("yyyy-M-d dddd HH:mm:ss");
+}
 
-std::string TimeUtil::GetCurrentTime(std::string_view formate) { return FormatDateTime(DeviceNow(), formate); }
+std::string TimeUtil::GetCurrentTime(std::string_view formate) {
+    return FormatDateTime(DeviceNow(), formate);
+}
 
 std::string TimeUtil::FormatDateTime(DateTime date, std::string_view formate) {
     auto sinceEpoch = date.time_since_epoch();
@@ -100,11 +109,13 @@ std::string TimeUtil::FormatDateTime(DateTime date, std::string_view formate) {
             }
             case 'M':
                 out += n <= 2 ? Padded(local.tm_mon + 1, n)
-                              : std::string(kMonthNames[local.tm_mon]).substr(0, n == 3 ? 3 : std::string::npos);
+                              : std::string(kMonthNames[local.tm_mon])
+                                    .substr(0, n == 3 ? 3 : std::string::npos);
                 break;
             case 'd':
                 out += n <= 2 ? Padded(local.tm_mday, n)
-                              : std::string(kDayNames[local.tm_wday]).substr(0, n == 3 ? 3 : std::string::npos);
+                              : std::string(kDayNames[local.tm_wday])
+                                    .substr(0, n == 3 ? 3 : std::string::npos);
                 break;
             case 'H':
                 out += Padded(local.tm_hour, n >= 2 ? 2 : 1);
@@ -173,16 +184,22 @@ std::string TimeUtil::FormatDateTime(DateTime date, std::string_view formate) {
     return out;
 }
 
-TimeUtil::TimeSpan TimeUtil::TickToTimeSpan(std::int64_t t) { return seconds(t); }
+TimeUtil::TimeSpan TimeUtil::TickToTimeSpan(std::int64_t t) {
+    return seconds(t);
+}
 
-std::int64_t TimeUtil::TimeSpanToTick(TimeSpan time) { return duration_cast<seconds>(time).count(); }
+std::int64_t TimeUtil::TimeSpanToTick(TimeSpan time) {
+    return duration_cast<seconds>(time).count();
+}
 
 TimeUtil::DateTime TimeUtil::GetNextDay() {
     auto dayStart = std::chrono::floor<std::chrono::days>(DeviceNow() - m_DayOffest);
     return dayStart + std::chrono::days(1) + m_DayOffest;
 }
 
-std::int64_t TimeUtil::GetNextDayInt() { return DateTimeToTick(GetNextDay()); }
+std::int64_t TimeUtil::GetNextDayInt() {
+    return DateTimeToTick(GetNextDay());
+}
 
 bool TimeUtil::IsSameDay(DateTime v1, DateTime v2) {
     return std::chrono::floor<std::chrono::days>(v1 - m_DayOffest) ==
@@ -193,9 +210,13 @@ bool TimeUtil::IsSameDay(std::int32_t v1, std::int32_t v2) {
     return IsSameDay(TickToDateTime(v1), TickToDateTime(v2));
 }
 
-bool TimeUtil::IsSameDay(std::int32_t v1) { return IsSameDay(TickToDateTime(v1), DeviceNow()); }
+bool TimeUtil::IsSameDay(std::int32_t v1) {
+    return IsSameDay(TickToDateTime(v1), DeviceNow());
+}
 
-bool TimeUtil::IsSameDay(DateTime v1) { return IsSameDay(v1, DeviceNow()); }
+bool TimeUtil::IsSameDay(DateTime v1) {
+    return IsSameDay(v1, DeviceNow());
+}
 
 void TimeUtil::SetTimeScale(float timeScale) {
     Engine::Time::SetTimeScale(timeScale);

@@ -22,16 +22,20 @@ namespace Vorn {
 namespace {
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // The two characters at `start` as one hexadecimal byte.
 std::uint8_t HexByte(std::string_view text, std::size_t start) {
     if (start + 2 > text.size()) {
-        throw ArgumentOutOfRangeException("length", "Index and length must refer to a location within the string.");
+        throw ArgumentOutOfRangeException(
+            "length", "Index and length must refer to a location within the string.");
     }
     int high = HexDigit(text[start]);
     int low = HexDigit(text[start + 1]);
@@ -48,7 +52,8 @@ std::filesystem::path PersistentFile(const std::string& fileName) {
     bool escapes = relative.empty() || relative.has_root_path() ||
                    (relative.begin() != relative.end() && *relative.begin() == "..");
     if (escapes) {
-        throw ArgumentException("The file name must stay inside the persistent data folder.", "fileName");
+        throw ArgumentException("The file name must stay inside the persistent data folder.",
+                                "fileName");
     }
     return std::filesystem::path(Engine::Application::persistentDataPath()) / relative;
 }
@@ -68,8 +73,8 @@ std::shared_ptr<Engine::Transform> FindDepthFirst(const std::shared_ptr<Engine::
 
 }  // namespace
 
-std::shared_ptr<Engine::Transform> Utility::GetTransformInChildren(const std::shared_ptr<Engine::Transform>& parent,
-                                                                   const std::string& childName) {
+std::shared_ptr<Engine::Transform> Utility::GetTransformInChildren(
+    const std::shared_ptr<Engine::Transform>& parent, const std::string& childName) {
     if (Engine::Object::IsNull(parent) || childName.empty()) {
         return nullptr;
     }
@@ -131,8 +136,8 @@ std::string Utility::SetMaterialUniqueName(const std::shared_ptr<Engine::Materia
     return suffix;
 }
 
-std::shared_ptr<Engine::Material> Utility::GetMaterialByName(const std::shared_ptr<Engine::Renderer>& renderer,
-                                                             const std::string& name) {
+std::shared_ptr<Engine::Material> Utility::GetMaterialByName(
+    const std::shared_ptr<Engine::Renderer>& renderer, const std::string& name) {
     for (const auto& material : renderer->materials()) {
         if (material && material->name().find(name) != std::string::npos) {
             return material;
@@ -141,11 +146,17 @@ std::shared_ptr<Engine::Material> Utility::GetMaterialByName(const std::shared_p
     return nullptr;
 }
 
-bool Utility::IsSceneObjectNull(const std::shared_ptr<Engine::SceneObject>& go) { return Engine::Object::IsNull(go); }
+bool Utility::IsSceneObjectNull(const std::shared_ptr<Engine::SceneObject>& go) {
+    return Engine::Object::IsNull(go);
+}
 
-bool Utility::IsTransformNull(const std::shared_ptr<Engine::Transform>& tr) { return Engine::Object::IsNull(tr); }
+bool Utility::IsTransformNull(const std::shared_ptr<Engine::Transform>& tr) {
+    return Engine::Object::IsNull(tr);
+}
 
-bool Utility::IsObjectNull(const std::shared_ptr<Engine::Object>& obj) { return Engine::Object::IsNull(obj); }
+bool Utility::IsObjectNull(const std::shared_ptr<Engine::Object>& obj) {
+    return Engine::Object::IsNull(obj);
+}
 
 std::string Utility::Object2String(const std::shared_ptr<Engine::Object>& obj) {
     return obj ? obj->ToString() : std::string();
@@ -198,7 +209,8 @@ Utility::RGBA Utility::ColorHx16ToRGBA(std::string_view colorHx16toRGB) {
     return color;
 }
 
-std::string Utility::RGBAToColorHx16(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+std::string Utility::RGBAToColorHx16(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                     std::uint8_t a) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     for (std::uint8_t value : {r, g, b, a}) {

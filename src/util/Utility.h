@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 // Small helpers offered to the scripts: layer masks, enumeration numbers,
 // regular expressions, colour texts and files in the persistent data folder.
@@ -43,8 +43,8 @@ public:
 
     // Depth first, parent before children, children in order; absent for an absent
     // parent or an empty name.
-    static std::shared_ptr<Engine::Transform> GetTransformInChildren(const std::shared_ptr<Engine::Transform>& parent,
-                                                                     const std::string& childName);
+    static std::shared_ptr<Engine::Transform> GetTransformInChildren(
+        const std::shared_ptr<Engine::Transform>& parent, const std::string& childName);
 
     // The renderer's own materials followed by `materials` become its own list.
     static std::shared_ptr<Engine::SkinnedMeshRenderer> AddMaterialsToEnd(
@@ -65,8 +65,8 @@ public:
     // Appends the real time since start-up to the material's name; returns what it appended.
     static std::string SetMaterialUniqueName(const std::shared_ptr<Engine::Material>& material);
     // The first own material whose name contains `name`.
-    static std::shared_ptr<Engine::Material> GetMaterialByName(const std::shared_ptr<Engine::Renderer>& renderer,
-                                                               const std::string& name);
+    static std::shared_ptr<Engine::Material> GetMaterialByName(
+        const std::shared_ptr<Engine::Renderer>& renderer, const std::string& name);
 
     static bool IsSceneObjectNull(const std::shared_ptr<Engine::SceneObject>& go);
     static bool IsTransformNull(const std::shared_ptr<Engine::Transform>& tr);
@@ -83,17 +83,16 @@ public:
     static std::int32_t GetAllLayerExcludeUI() { return EVERYTHING_LAYER & ~(UI_LAYER | UI_SCENE); }
 
     template <class E>
-        requires std::is_enum_v<E>
-    static std::int32_t EnumToNum(E value) {
-        return static_cast<std::int32_t>(value);
-    }
+    requires std::is_enum_v<E>
+    static std::int32_t EnumToNum(E value) { return static_cast<std::int32_t>(value); }
 
     static bool Regex_IsMatch(std::string_view input, std::string_view pattern);
 
     // "rrggbb" or "rrggbbaa"; alpha is 255 for a six-character text.
     static RGBA ColorHx16ToRGBA(std::string_view colorHx16toRGB);
     // Lower-case "rrggbbaa".
-    static std::string RGBAToColorHx16(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+    static std::string RGBAToColorHx16(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                       std::uint8_t a);
 };
 
 }  // namespace Vorn

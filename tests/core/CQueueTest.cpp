@@ -49,12 +49,9 @@ TEST(CQueue, GrowsByDoublingOrByFourFromEmpty) {
         int expectedCapacity;
     };
     const Case cases[] = {
-        {"default ctor, first item", -1, 1, 4},
-        {"capacity 0, five items", 0, 5, 8},
-        {"capacity 0, nine items", 0, 9, 16},
-        {"capacity 1 grows by four to 5", 1, 2, 5},
-        {"capacity 3 grows by four to 7", 3, 4, 7},
-        {"capacity 5 doubles to 10", 5, 6, 10},
+        {"default ctor, first item", -1, 1, 4},     {"capacity 0, five items", 0, 5, 8},
+        {"capacity 0, nine items", 0, 9, 16},       {"capacity 1 grows by four to 5", 1, 2, 5},
+        {"capacity 3 grows by four to 7", 3, 4, 7}, {"capacity 5 doubles to 10", 5, 6, 10},
         {"exactly full does not grow", 4, 4, 4},
     };
     for (const auto& c : cases) {

@@ -26,8 +26,9 @@ TEST(EventMgr, ListenersRunInAddOrderWithIdAndParam) {
     mgr.ListenEvent("EventMgr.order", {&first, &Listener::OnEvent});
     mgr.ListenEvent("EventMgr.order", {&second, &Listener::OnEvent});
     std::vector<std::string> order;
-    mgr.ListenEvent("EventMgr.order", EventBase::Action::FromCallable(
-                                          [&](const std::string&, const std::any&) { order.push_back("third"); }));
+    mgr.ListenEvent("EventMgr.order",
+                    EventBase::Action::FromCallable(
+                        [&](const std::string&, const std::any&) { order.push_back("third"); }));
     mgr.SendEvent("EventMgr.order", std::string("p"));
     EXPECT_EQ(first.calls, (std::vector<std::string>{"EventMgr.order:p"}));
     EXPECT_EQ(second.calls, (std::vector<std::string>{"EventMgr.order:p"}));
@@ -44,7 +45,8 @@ TEST(EventMgr, TwiceListenedOnceUnlistenedStillListensOnce) {
     mgr.SendEvent("EventMgr.twice", std::string("2"));
     mgr.UnListenEvent("EventMgr.twice", {&listener, &Listener::OnEvent});
     mgr.SendEvent("EventMgr.twice", std::string("3"));
-    EXPECT_EQ(listener.calls, (std::vector<std::string>{"EventMgr.twice:1", "EventMgr.twice:1", "EventMgr.twice:2"}));
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"EventMgr.twice:1", "EventMgr.twice:1",
+                                                        "EventMgr.twice:2"}));
 }
 
 TEST(EventMgr, UnknownNamesAndDeferredSendsDoNothing) {

@@ -29,7 +29,8 @@ TEST(FPS, WindowShowsGameTimeRateAndColour) {
         fps->m_ShowRect = {10, 20, 120, 40};
         player.Step(c.frameTime);
         EXPECT_EQ(fps->FPSText(), "NaN") << "computed before any frame was counted";
-        for (int i = 0; i < 30; ++i) player.Step(c.frameTime);
+        for (int i = 0; i < 30; ++i)
+            player.Step(c.frameTime);
 
         const auto& commands = GUI::Commands();
         ASSERT_EQ(commands.size(), 2u) << c.frameTime;
@@ -51,7 +52,8 @@ TEST(ShowFPS, MeasuresRealTimeEveryInterval) {
     Player player;
     auto show = SceneObject::Create("show")->AddComponent<Vorn::ShowFPS>();
     player.Step(0.125f);  // Start takes the time of this frame as its origin
-    for (int i = 0; i < 3; ++i) player.Step(0.125f);
+    for (int i = 0; i < 3; ++i)
+        player.Step(0.125f);
     EXPECT_FLOAT_EQ(show->fps, 0.0f) << "not half a second yet";
     player.Step(0.125f);
     EXPECT_FLOAT_EQ(show->fps, 10.0f) << "5 frames counted over 0.5 s";

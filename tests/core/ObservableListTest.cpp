@@ -19,8 +19,10 @@ struct Recorder {
     std::vector<std::string> lines;
 
     void Attach(List& list) {
-        list.AddonChanged(List::ChangedHandler::FromCallable([this] { lines.push_back("changed"); }));
-        list.AddonCleared(List::ChangedHandler::FromCallable([this] { lines.push_back("cleared"); }));
+        list.AddonChanged(
+            List::ChangedHandler::FromCallable([this] { lines.push_back("changed"); }));
+        list.AddonCleared(
+            List::ChangedHandler::FromCallable([this] { lines.push_back("cleared"); }));
         list.AddonAdded(List::ItemHandler::FromCallable(
             [this](const std::string& item) { lines.push_back("added " + item); }));
         list.AddonRemoved(List::ItemHandler::FromCallable(
@@ -49,13 +51,25 @@ TEST(ObservableList, EachChangeNotifiesAfterwardInOrder) {
     const std::vector<Case> cases = {
         {"Add", [](List& l) { l.Add("c"); }, {"a", "b", "c"}, {"added c", "changed"}},
         {"Insert", [](List& l) { l.Insert(1, "x"); }, {"a", "x", "b"}, {"added x", "changed"}},
-        {"Insert at end", [](List& l) { l.Insert(2, "x"); }, {"a", "b", "x"}, {"added x", "changed"}},
-        {"Remove found", [](List& l) { EXPECT_TRUE(l.Remove("a")); }, {"b"}, {"removed a", "changed"}},
+        {"Insert at end",
+         [](List& l) { l.Insert(2, "x"); },
+         {"a", "b", "x"},
+         {"added x", "changed"}},
+        {"Remove found",
+         [](List& l) { EXPECT_TRUE(l.Remove("a")); },
+         {"b"},
+         {"removed a", "changed"}},
         {"Remove missing", [](List& l) { EXPECT_FALSE(l.Remove("z")); }, {"a", "b"}, {}},
         {"RemoveAt", [](List& l) { l.RemoveAt(1); }, {"a"}, {"removed b", "changed"}},
         {"RemoveAt past end", [](List& l) { l.RemoveAt(2); }, {"a", "b"}, {}},
         {"Clear", [](List& l) { l.Clear(); }, {}, {"cleared", "changed"}},
-        {"Clear empty", [](List& l) { l.Clear(); l.Clear(); }, {}, {"cleared", "changed"}},
+        {"Clear empty",
+         [](List& l) {
+             l.Clear();
+             l.Clear();
+         },
+         {},
+         {"cleared", "changed"}},
         {"Set different", [](List& l) { l.Set(0, "z"); }, {"z", "b"}, {"replaced 0 z", "changed"}},
         {"Set equal", [](List& l) { l.Set(1, "b"); }, {"a", "b"}, {}},
     };
@@ -72,22 +86,25 @@ TEST(ObservableList, EachChangeNotifiesAfterwardInOrder) {
 TEST(ObservableList, ObserverMayChangeTheListAgain) {
     ObservableList<std::string> list;
     Recorder recorder;
-    list.AddonAdded(ObservableList<std::string>::ItemHandler::FromCallable([&list](const std::string& item) {
-        if (item == "a") {
-            list.Add("echo");
-        }
-    }));
+    list.AddonAdded(
+        ObservableList<std::string>::ItemHandler::FromCallable([&list](const std::string& item) {
+            if (item == "a") {
+                list.Add("echo");
+            }
+        }));
     recorder.Attach(list);
     list.Add("a");
     EXPECT_EQ(Items(list), (std::vector<std::string>{"a", "echo"}));
     // The nested Add notifies on its own, inside the first Add's onAdded.
-    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"added echo", "changed", "added a", "changed"}));
+    EXPECT_EQ(recorder.lines,
+              (std::vector<std::string>{"added echo", "changed", "added a", "changed"}));
 }
 
 TEST(ObservableList, ReplacedByOldAndNewIsNotOffered) {
     ObservableList<int> list;
     Vorn::IObservableCollection<int>& collection = list;
-    auto handler = Vorn::IObservableCollection<int>::ReplacedHandler::FromCallable([](const int&, const int&) {});
+    auto handler = Vorn::IObservableCollection<int>::ReplacedHandler::FromCallable(
+        [](const int&, const int&) {});
     EXPECT_THROW(collection.AddonReplaced(handler), Vorn::NotImplementedException);
     EXPECT_THROW(collection.RemoveonReplaced(handler), Vorn::NotImplementedException);
 }

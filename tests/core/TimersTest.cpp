@@ -18,7 +18,9 @@ using Vorn::TimeUtil;
 namespace {
 
 TimeUtil::DateTime fakeNow;
-TimeUtil::DateTime FakeClock() { return fakeNow; }
+TimeUtil::DateTime FakeClock() {
+    return fakeNow;
+}
 
 // Timers on a clock the test moves: NowTime starts at 0 and advances only when
 // the test says so.
@@ -35,10 +37,13 @@ protected:
     }
     // Moves the clock to `seconds` after the test's start and runs one frame.
     void FrameAt(double seconds) {
-        fakeNow = start() + std::chrono::duration_cast<TimeUtil::TimeSpan>(std::chrono::duration<double>(seconds));
+        fakeNow = start() + std::chrono::duration_cast<TimeUtil::TimeSpan>(
+                                std::chrono::duration<double>(seconds));
         timers.Update();
     }
-    static TimeUtil::DateTime start() { return TimeUtil::DateTime(std::chrono::hours(24 * 365 * 54)); }
+    static TimeUtil::DateTime start() {
+        return TimeUtil::DateTime(std::chrono::hours(24 * 365 * 54));
+    }
 
     Timers timers;
 };
@@ -56,11 +61,34 @@ TEST_F(TimersTest, FiringFollowsIntervalLoopAndRelease) {
         std::size_t expectedCount;  // timers left in the registry
     };
     const std::vector<Case> cases = {
-        {"one shot fires once at its due time", 1.0f, false, false, {0.5, 0.999, 1.0, 1.5, 3.0}, {1.0}, 1},
-        {"one shot fires on the first frame past due", 1.0f, false, false, {0.6, 1.2, 1.8}, {1.2}, 1},
-        {"loop re-arms from the frame it fired", 1.0f, true, false,
-         {0.4, 0.8, 1.2, 1.6, 2.0, 2.4, 3.3, 4.4}, {1.2, 2.4, 4.4}, 1},
-        {"loop fires at most once per frame", 0.5f, true, false, {5.0, 5.1, 5.5, 20.0}, {5.0, 5.5, 20.0}, 1},
+        {"one shot fires once at its due time",
+         1.0f,
+         false,
+         false,
+         {0.5, 0.999, 1.0, 1.5, 3.0},
+         {1.0},
+         1},
+        {"one shot fires on the first frame past due",
+         1.0f,
+         false,
+         false,
+         {0.6, 1.2, 1.8},
+         {1.2},
+         1},
+        {"loop re-arms from the frame it fired",
+         1.0f,
+         true,
+         false,
+         {0.4, 0.8, 1.2, 1.6, 2.0, 2.4, 3.3, 4.4},
+         {1.2, 2.4, 4.4},
+         1},
+        {"loop fires at most once per frame",
+         0.5f,
+         true,
+         false,
+         {5.0, 5.1, 5.5, 20.0},
+         {5.0, 5.5, 20.0},
+         1},
         {"loop with release fires once and leaves", 1.0f, true, true, {1.0, 2.0, 3.0}, {1.0}, 0},
         {"one shot with release leaves", 0.5f, false, true, {0.25, 0.5, 1.0}, {0.5}, 0},
         {"interval 0 fires on the next check", 0.0f, false, false, {0.0, 0.1}, {0.0}, 1},
@@ -74,7 +102,8 @@ TEST_F(TimersTest, FiringFollowsIntervalLoopAndRelease) {
         timer->Start(c.interval);
         for (double frame : c.frames) {
             now = frame;
-            fakeNow = start() + std::chrono::duration_cast<TimeUtil::TimeSpan>(std::chrono::duration<double>(frame));
+            fakeNow = start() + std::chrono::duration_cast<TimeUtil::TimeSpan>(
+                                    std::chrono::duration<double>(frame));
             registry.Update();
         }
         EXPECT_EQ(fires, c.expectedFires) << c.name;
@@ -98,7 +127,8 @@ TEST_F(TimersTest, NeverStartedTimerOnlyReportsIdleTime) {
 TEST_F(TimersTest, TimeCallbackCountsUpToTheDueTime) {
     std::vector<float> values;
     int fired = 0;
-    auto timer = timers.Create([&] { ++fired; }, false, [&](float value) { values.push_back(value); }, false);
+    auto timer = timers.Create([&] { ++fired; }, false,
+                               [&](float value) { values.push_back(value); }, false);
     timer->Start(2.0f);
     FrameAt(0.5);
     FrameAt(1.75);
@@ -132,7 +162,8 @@ TEST_F(TimersTest, TimerCreatedDuringTheWalkIsExaminedInTheSameWalk) {
     auto first = timers.Create(
         [&] {
             trace.push_back("first");
-            timers.Create(nullptr, false, [&](float) { trace.push_back("new checked"); }, false);
+            timers.Create(
+                nullptr, false, [&](float) { trace.push_back("new checked"); }, false);
         },
         false, nullptr, false);
     first->Start(0);
@@ -172,14 +203,16 @@ TEST_F(TimersTest, FailingCallbackStopsTheWalkForThisFrame) {
             }
         },
         true, nullptr, false);
-    auto next = timers.Create(nullptr, false, [&](float) { trace.push_back("next checked"); }, false);
+    auto next = timers.Create(
+        nullptr, false, [&](float) { trace.push_back("next checked"); }, false);
     thrower->Start(1);
     FrameAt(0.5);
     ASSERT_THROW(FrameAt(1), std::runtime_error);
     EXPECT_EQ(trace, (std::vector<std::string>{"next checked", "thrower"}));
     fail = false;
     FrameAt(2);
-    EXPECT_EQ(trace, (std::vector<std::string>{"next checked", "thrower", "thrower", "next checked"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"next checked", "thrower", "thrower", "next checked"}));
     EXPECT_EQ(timers.Count(), 2u);
 }
 

@@ -32,11 +32,13 @@ class Marker : public Behaviour {
 public:
     std::vector<std::string>* trace = nullptr;
     void OnDestroy() override {
-        if (trace) trace->push_back(sceneObject()->name());
+        if (trace)
+            trace->push_back(sceneObject()->name());
     }
 };
 
-std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent, const std::string& name) {
+std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent,
+                                   const std::string& name) {
     auto child = SceneObject::Create(name);
     child->transform()->SetParent(parent->transform());
     return child;
@@ -44,7 +46,8 @@ std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent, c
 
 std::vector<std::string> ChildNames(const std::shared_ptr<Transform>& parent) {
     std::vector<std::string> names;
-    for (const auto& child : parent->children()) names.push_back(child->name());
+    for (const auto& child : parent->children())
+        names.push_back(child->name());
     return names;
 }
 
@@ -96,7 +99,8 @@ TEST(EngineExtensions, WaitEndsWithItsHost) {
     bool called = false;
     EngineExtensions::WaitForNextFramesExt(host, 2, [&] { called = true; });
     Object::Destroy(object);
-    for (int i = 0; i < 4; ++i) player.Step(0.1f);
+    for (int i = 0; i < 4; ++i)
+        player.Step(0.1f);
     EXPECT_FALSE(called);
 }
 
@@ -122,8 +126,8 @@ TEST(EngineExtensions, IsInScreenComparesWithHalfTheScreen) {
         bool inside;
     };
     const Case cases[] = {
-        {{0, 0, 0}, true},       {{639.9f, 359.9f, 0}, true}, {{640, 0, 0}, false},
-        {{-640, 0, 0}, false},   {{0, -360, 0}, false},       {{-639, -359, 1e6f}, true},
+        {{0, 0, 0}, true},     {{639.9f, 359.9f, 0}, true}, {{640, 0, 0}, false},
+        {{-640, 0, 0}, false}, {{0, -360, 0}, false},       {{-639, -359, 1e6f}, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EngineExtensions::IsInScreen(c.p), c.inside) << c.p.x << ", " << c.p.y;
@@ -160,11 +164,14 @@ TEST(EngineExtensions, DestroyObjectWhilePlayingAndInTools) {
 TEST(EngineExtensions, SortsChildrenByNameBothWays) {
     Player player;
     auto parent = SceneObject::Create("parent");
-    for (const char* name : {"b", "A", "C", "a", "B10", "b9"}) Child(parent, name);
+    for (const char* name : {"b", "A", "C", "a", "B10", "b9"})
+        Child(parent, name);
     EngineExtensions::TransformSortChildsByName(parent->transform(), true);
-    EXPECT_EQ(ChildNames(parent->transform()), (std::vector<std::string>{"a", "A", "b", "B10", "b9", "C"}));
+    EXPECT_EQ(ChildNames(parent->transform()),
+              (std::vector<std::string>{"a", "A", "b", "B10", "b9", "C"}));
     EngineExtensions::TransformSortChildsByName(parent->transform(), false);
-    EXPECT_EQ(ChildNames(parent->transform()), (std::vector<std::string>{"C", "b9", "B10", "b", "A", "a"}));
+    EXPECT_EQ(ChildNames(parent->transform()),
+              (std::vector<std::string>{"C", "b9", "B10", "b", "A", "a"}));
 }
 
 TEST(EngineExtensions, FindAllChildWalksParentFirstIncludingInactive) {

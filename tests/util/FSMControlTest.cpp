@@ -36,7 +36,9 @@ public:
         Note(text + ")");
     }
     void ExitState() override { Note("exit"); }
-    void Update(float elapsedTime) override { Note("update " + std::to_string(static_cast<int>(elapsedTime * 10))); }
+    void Update(float elapsedTime) override {
+        Note("update " + std::to_string(static_cast<int>(elapsedTime * 10)));
+    }
 
 private:
     void Note(const std::string& what) { _trace.push_back(std::to_string(mStateId) + " " + what); }
@@ -50,7 +52,9 @@ protected:
             states[id] = std::make_shared<TraceState>(id, &fsm, trace);
             fsm.AddState(states[id]);
         }
-        fsm.onEnterState = [this](std::int32_t id) { trace.push_back("onEnterState " + std::to_string(id)); };
+        fsm.onEnterState = [this](std::int32_t id) {
+            trace.push_back("onEnterState " + std::to_string(id));
+        };
     }
 
     std::vector<std::string> trace;
@@ -64,7 +68,8 @@ TEST_F(FSMControlTest, FirstUpdateEntersTheDefaultWithNoneStateId) {
     EXPECT_EQ(fsm.GetCurrentStateId(), 0);
     fsm.SetDefaultState(1);
     fsm.Update(0.5f);
-    EXPECT_EQ(trace, (std::vector<std::string>{"1 enter", "1 enter(-1000;)", "1 check", "1 update 5"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"1 enter", "1 enter(-1000;)", "1 check", "1 update 5"}));
     EXPECT_EQ(fsm.GetCurrentStateId(), 1);
     EXPECT_EQ(fsm.GetLastStateId(), 0) << "staying changes nothing, not even the last number";
 }
@@ -75,8 +80,8 @@ TEST_F(FSMControlTest, CheckedChangeRunsExitEnterNotifyThenUpdateInOneUpdate) {
     trace.clear();
     states[1]->next = 2;
     fsm.Update(0.2f);
-    EXPECT_EQ(trace, (std::vector<std::string>{"1 check", "1 exit", "2 enter", "2 enter()", "onEnterState 2",
-                                               "2 update 2"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"1 check", "1 exit", "2 enter", "2 enter()",
+                                               "onEnterState 2", "2 update 2"}));
     EXPECT_EQ(fsm.GetCurrentStateId(), 2);
     EXPECT_EQ(fsm.GetLastStateId(), 1);
 }
@@ -87,21 +92,24 @@ TEST_F(FSMControlTest, ForcedChangeSkipsTheCheckAndItsArgumentsAreKept) {
     trace.clear();
     fsm.ForceToStateId(3, {7, 8});
     fsm.Update(0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"1 exit", "3 enter", "3 enter(7;8;)", "onEnterState 3", "3 update 0"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"1 exit", "3 enter", "3 enter(7;8;)",
+                                               "onEnterState 3", "3 update 0"}));
     trace.clear();
     states[3]->next = 2;
     fsm.Update(0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"3 check", "3 exit", "2 enter", "2 enter(7;8;)", "onEnterState 2",
-                                               "2 update 0"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"3 check", "3 exit", "2 enter", "2 enter(7;8;)",
+                                               "onEnterState 2", "2 update 0"}));
 }
 
 TEST_F(FSMControlTest, ImmediateChangeHappensInTheCall) {
-    EXPECT_THROW(fsm.ForceToStateIdImmdiate(2), Vorn::InvalidOperationException) << "no current state yet";
+    EXPECT_THROW(fsm.ForceToStateIdImmdiate(2), Vorn::InvalidOperationException)
+        << "no current state yet";
     fsm.SetDefaultState(1);
     fsm.Update(0);
     trace.clear();
     fsm.ForceToStateIdImmdiate(2, {4});
-    EXPECT_EQ(trace, (std::vector<std::string>{"1 exit", "2 enter", "2 enter(4;)", "onEnterState 2"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"1 exit", "2 enter", "2 enter(4;)", "onEnterState 2"}));
     EXPECT_EQ(fsm.GetLastStateId(), 1);
     trace.clear();
     fsm.ForceToStateIdImmdiate(2);
@@ -114,7 +122,8 @@ TEST_F(FSMControlTest, MissingStatesAreLoggedEveryUpdate) {
     fsm.Update(0);
     fsm.Update(0);
     EXPECT_EQ(log->Lines(Engine::LogType::Log),
-              (std::vector<std::string>{"Miss the default state setting!", "Miss the default state setting!"}));
+              (std::vector<std::string>{"Miss the default state setting!",
+                                        "Miss the default state setting!"}));
     EXPECT_EQ(fsm.GetCurrentStateId(), 0);
     trace.clear();
 

@@ -14,10 +14,12 @@ using Engine::UI::RectTransform;
 namespace {
 
 std::shared_ptr<RectTransform> Rect(const char* name) {
-    return std::static_pointer_cast<RectTransform>(SceneObject::Create<RectTransform>(name)->transform());
+    return std::static_pointer_cast<RectTransform>(
+        SceneObject::Create<RectTransform>(name)->transform());
 }
 
-void ExpectSameCorners(const std::array<Engine::Vector3, 4>& a, const std::array<Engine::Vector3, 4>& b) {
+void ExpectSameCorners(const std::array<Engine::Vector3, 4>& a,
+                       const std::array<Engine::Vector3, 4>& b) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(a[i].x, b[i].x, 1e-4f) << "corner " << i;
         EXPECT_NEAR(a[i].y, b[i].y, 1e-4f) << "corner " << i;
@@ -54,7 +56,7 @@ TEST(Utility, WorldCornersOfARectTransform) {
     rect->SetPosition({100, 50, 0});
     auto corners = Vorn::Utility::GetWorldCorners(rect);
     ASSERT_TRUE(corners.has_value());
-    ExpectSameCorners(*corners, {Engine::Vector3{80, 40, 0}, Engine::Vector3{80, 60, 0}, Engine::Vector3{120, 60, 0},
-                                 Engine::Vector3{120, 40, 0}});
+    ExpectSameCorners(*corners, {Engine::Vector3{80, 40, 0}, Engine::Vector3{80, 60, 0},
+                                 Engine::Vector3{120, 60, 0}, Engine::Vector3{120, 40, 0}});
     EXPECT_FALSE(Vorn::Utility::GetWorldCorners(nullptr).has_value());
 }

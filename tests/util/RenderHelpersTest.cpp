@@ -34,11 +34,13 @@ std::shared_ptr<Material> MakeMaterial(const std::string& name, const char* shad
 
 std::vector<std::string> Names(const std::vector<std::shared_ptr<Material>>& materials) {
     std::vector<std::string> names;
-    for (const auto& material : materials) names.push_back(material->name());
+    for (const auto& material : materials)
+        names.push_back(material->name());
     return names;
 }
 
-std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent, const std::string& name) {
+std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent,
+                                   const std::string& name) {
     auto child = SceneObject::Create(name);
     child->transform()->SetParent(parent->transform());
     return child;
@@ -109,7 +111,8 @@ TEST(UtilityMaterials, UniqueNameAndLookupByPartOfTheName) {
     auto found = Utility::GetMaterialByName(renderer, "Hair");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->name(), "HairBody (Instance)");
-    EXPECT_EQ(Utility::GetMaterialByName(renderer, "Body")->name(), "Body (Instance)") << "the first that contains it";
+    EXPECT_EQ(Utility::GetMaterialByName(renderer, "Body")->name(), "Body (Instance)")
+        << "the first that contains it";
     EXPECT_EQ(Utility::GetMaterialByName(renderer, "Eye"), nullptr);
 }
 
@@ -144,7 +147,8 @@ TEST(SceneObjectExtension, ShadowsAndKeywordDumpCoverActiveRenderers) {
     auto lit = MakeMaterial("lit", "Std/Lit");
     lit->EnableKeyword("_FOG");
     lit->EnableKeyword("_RIM");
-    body->SetSharedMaterials({lit, MakeMaterial("noShader", nullptr), MakeMaterial("plain", "Unlit")});
+    body->SetSharedMaterials(
+        {lit, MakeMaterial("noShader", nullptr), MakeMaterial("plain", "Unlit")});
     auto hiddenObject = Child(root, "hidden");
     auto hidden = hiddenObject->AddComponent<Engine::MeshRenderer>();
     hidden->SetSharedMaterials({MakeMaterial("h", "Hidden")});

@@ -14,7 +14,9 @@ using namespace std::chrono;
 namespace {
 
 TimeUtil::DateTime fakeNow;
-TimeUtil::DateTime FakeClock() { return fakeNow; }
+TimeUtil::DateTime FakeClock() {
+    return fakeNow;
+}
 
 TimeUtil::DateTime Utc(int y, unsigned m, unsigned d, int h, int min, int s = 0) {
     return sys_days{year{y} / month{m} / day{d}} + hours(h) + minutes(min) + seconds(s);
@@ -63,7 +65,8 @@ TEST_F(TimeUtilTest, UnitConversions) {
     EXPECT_EQ(TimeUtil::TickToDateTime(0), TimeUtil::TIME1970);
     EXPECT_EQ(TimeUtil::DateTimeToTick(Utc(2024, 3, 5, 10, 0) + milliseconds(999)), 1709632800);
     EXPECT_EQ(TimeUtil::DateTimeToTick(TimeUtil::TickToDateTime(-86400)), -86400);
-    EXPECT_EQ(TimeUtil::DateTimeToTick(TimeUtil::TIME1970 - milliseconds(500)), 0) << "truncates toward zero";
+    EXPECT_EQ(TimeUtil::DateTimeToTick(TimeUtil::TIME1970 - milliseconds(500)), 0)
+        << "truncates toward zero";
 }
 
 TEST_F(TimeUtilTest, GameDaysStartAtNineteenUtc) {
@@ -88,7 +91,8 @@ TEST_F(TimeUtilTest, GameDaysStartAtNineteenUtc) {
     }
     fakeNow = Utc(2024, 3, 5, 20, 0);
     EXPECT_TRUE(TimeUtil::IsSameDay(Utc(2024, 3, 6, 18, 0)));
-    EXPECT_FALSE(TimeUtil::IsSameDay(static_cast<std::int32_t>(TimeUtil::DateTimeToTick(Utc(2024, 3, 5, 18, 0)))));
+    EXPECT_FALSE(TimeUtil::IsSameDay(
+        static_cast<std::int32_t>(TimeUtil::DateTimeToTick(Utc(2024, 3, 5, 18, 0)))));
 }
 
 TEST_F(TimeUtilTest, NextDayIsTheNextNineteenUtc) {
@@ -111,7 +115,8 @@ TEST_F(TimeUtilTest, NextDayIsTheNextNineteenUtc) {
 
 TEST_F(TimeUtilTest, SyncShiftsNowAndCountsSecondsSince) {
     fakeNow = Utc(2024, 3, 5, 10, 0);
-    const std::int64_t server = TimeUtil::DateTimeToTick(Utc(2024, 3, 5, 10, 7, 30));  // device is 450 s late
+    const std::int64_t server =
+        TimeUtil::DateTimeToTick(Utc(2024, 3, 5, 10, 7, 30));  // device is 450 s late
     TimeUtil::SyncToServerTime(server);
     EXPECT_EQ(TimeUtil::Now(), server);
     EXPECT_EQ(TimeUtil::GetTimeStarted(), 0);
@@ -153,7 +158,8 @@ TEST_F(TimeUtilTest, FormatsInTheDeviceZone) {
         EXPECT_EQ(TimeUtil::GetCurrentTime(c.format), c.expected) << c.format;
     }
     SetZone("XYZ-8");  // eight hours east of UTC
-    EXPECT_EQ(TimeUtil::FormatDateTime(TimeUtil::TickToDateTime(TimeUtil::DateTimeToTick(Utc(2024, 3, 5, 20, 0))),
-                                       "yyyy-MM-dd HH:mm zzz"),
+    EXPECT_EQ(TimeUtil::FormatDateTime(
+                  TimeUtil::TickToDateTime(TimeUtil::DateTimeToTick(Utc(2024, 3, 5, 20, 0))),
+                  "yyyy-MM-dd HH:mm zzz"),
               "2024-03-06 04:00 +08:00");
 }

@@ -20,7 +20,8 @@ using Vorn::Utility;
 
 namespace {
 
-std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent, const std::string& name) {
+std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent,
+                                   const std::string& name) {
     auto child = SceneObject::Create(name);
     child->transform()->SetParent(parent->transform());
     return child;
@@ -94,7 +95,8 @@ TEST_F(UtilityFiles, ReadMissingIsEmptyAndMarkIsDropped) {
 TEST_F(UtilityFiles, NamesLeavingTheFolderAreRefused) {
     for (const char* name : {"../outside.txt", "/etc/passwd", "sub/../../outside.txt", ""}) {
         EXPECT_THROW(Utility::FileReadAllText(name), Vorn::ArgumentException) << "'" << name << "'";
-        EXPECT_THROW(Utility::FileWriteAllText(name, "x"), Vorn::ArgumentException) << "'" << name << "'";
+        EXPECT_THROW(Utility::FileWriteAllText(name, "x"), Vorn::ArgumentException)
+            << "'" << name << "'";
     }
     EXPECT_FALSE(std::filesystem::exists(_folder.parent_path() / "outside.txt"));
 }
@@ -112,15 +114,16 @@ TEST(TimeUtil, SetTimeScaleScalesTheFixedStep) {
     const Case cases[] = {
         {30, 0.5f, 1.0f / 30 * 0.5f},
         {60, 2.0f, 1.0f / 60 * 2.0f},
-        {60, 0.0f, 0.02f},   // paused: the step stays
-        {-1, 1.0f, 0.02f},   // no target frame rate: the step stays
+        {60, 0.0f, 0.02f},  // paused: the step stays
+        {-1, 1.0f, 0.02f},  // no target frame rate: the step stays
     };
     for (const auto& c : cases) {
         Engine::Time::SetFixedDeltaTime(0.02f);
         Engine::Application::SetTargetFrameRate(c.frameRate);
         Vorn::TimeUtil::SetTimeScale(c.scale);
         EXPECT_FLOAT_EQ(Engine::Time::timeScale(), c.scale) << c.frameRate << " fps x" << c.scale;
-        EXPECT_FLOAT_EQ(Engine::Time::fixedDeltaTime(), c.expectedStep) << c.frameRate << " fps x" << c.scale;
+        EXPECT_FLOAT_EQ(Engine::Time::fixedDeltaTime(), c.expectedStep)
+            << c.frameRate << " fps x" << c.scale;
     }
     Engine::Application::SetTargetFrameRate(-1);
     Engine::Time::SetTimeScale(1);

@@ -31,7 +31,7 @@ TEST(Utility, BadColourTextsFail) {
         const char* text;
         bool formatError;  // else an argument error
     };
-    const Case cases[] = {{"", false}, {"ff00", false}, {"ff000", false},
+    const Case cases[] = {{"", false},        {"ff00", false},  {"ff000", false},
                           {"ff000a8", false}, {"gg0000", true}, {"ff00 0", true}};
     for (const auto& c : cases) {
         try {
