@@ -15,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 
@@ -180,4 +181,70 @@ TEST_F(UiTest, WidgetsReactWhenInteractable) {
     events->Click({600, 300});  // middle
     events->Drag({600, 300}, {700, 300}, 1);
     EXPECT_EQ(values, (std::vector<float>{5, 10}));
+}
+
+namespace {
+
+// A 200x200 vertical list viewport at the screen centre with 1000 units of content
+// anchored at its top.
+struct ListFixture {
+    std::shared_ptr<ScrollRect> scroll;
+    std::shared_ptr<RectTransform> content;
+};
+
+ListFixture MakeList(const std::shared_ptr<Canvas>& canvas) {
+    auto view = SceneObject::Create<RectTransform>("view");
+    view->transform()->SetParent(canvas->transform(), false);
+    auto viewRect = std::static_pointer_cast<RectTransform>(view->transform());
+    viewRect->SetSizeDelta({200, 200});
+    viewRect->SetAnchoredPosition({0, 0});
+    view->AddComponent<Image>();
+    auto contentObject = SceneObject::Create<RectTransform>("content");
+    contentObject->transform()->SetParent(view->transform(), false);
+    auto content = std::static_pointer_cast<RectTransform>(contentObject->transform());
+    content->SetAnchorMin({0, 1});
+    content->SetAnchorMax({1, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({0, 1000});
+    content->SetAnchoredPosition({0, 0});
+    auto scroll = view->AddComponent<ScrollRect>();
+    scroll->SetContent(content);
+    scroll->SetHorizontal(false);
+    return {scroll, content};
+}
+
+}  // namespace
+
+TEST_F(UiTest, ScrollRectDragsFlicksAndSpringsBack) {
+    auto list = MakeList(canvas);
+    EXPECT_NEAR(list.scroll->verticalNormalizedPosition(), 1, 1e-4);  // at the top
+    ASSERT_EQ(events->Raycast({400, 300}), list.scroll->sceneObject());
+    // The drag starts at the first move past the threshold (25 of the 100 pixels).
+    events->Drag({400, 300}, {400, 400}, 4);
+    EXPECT_NEAR(list.content->anchoredPosition().y, 75, 1e-3);
+    EXPECT_NEAR(list.scroll->verticalNormalizedPosition(), 1 - 75.0f / 800, 1e-4);
+
+    // Dragging past the top stretches less than the pointer moves, then springs back.
+    events->Drag({400, 300}, {400, 100}, 4);
+    float stretched = list.content->anchoredPosition().y;
+    EXPECT_LT(stretched, 0);
+    EXPECT_GT(stretched, -100);
+    for (int i = 0; i < 120; ++i) player.Step(1.0f / 60);
+    EXPECT_NEAR(list.content->anchoredPosition().y, 0, 0.5);
+
+    // A flick keeps moving after release and slows to rest.
+    events->PointerDown(0, {400, 200});
+    for (int i = 1; i <= 5; ++i) {
+        events->PointerMove(0, {400, 200 + 20.0f * i});
+        player.Step(1.0f / 60);
+    }
+    events->PointerUp(0, {400, 300});
+    float released = list.content->anchoredPosition().y;
+    EXPECT_GT(list.scroll->velocity().y, 100);
+    for (int i = 0; i < 600; ++i) player.Step(1.0f / 60);
+    EXPECT_GT(list.content->anchoredPosition().y, released + 50);
+    EXPECT_EQ(list.scroll->velocity().y, 0);
+    EXPECT_LE(list.content->anchoredPosition().y, 800.5f);  // never past the bottom once at rest
+    list.scroll->SetVerticalNormalizedPosition(0);
+    EXPECT_NEAR(list.content->anchoredPosition().y, 800, 1e-3);
 }

@@ -150,7 +150,7 @@ void EventSystem::PointerMove(int pointerId, Vector2 position) {
     auto results = RaycastAll(position);
     pointer.pointerCurrentRaycast = results.empty() ? RaycastResult{} : results.front();
     UpdateHover(pointer, pointer.pointerCurrentRaycast.gameObject);
-    if (!pointer.pointerDrag || !pointer.rawPointerPress) return;
+    if (!pointer.pointerDrag) return;
     if (!pointer.dragging) {
         bool pastThreshold = !pointer.useDragThreshold ||
                              Vector2::Distance(pointer.pressPosition, position) >= static_cast<float>(_dragThreshold);
