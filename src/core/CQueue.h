@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/ReaderWriterLock.h"
 
 // A first-in first-out queue on a circular array behind a reader/writer lock:
 // changes hold it exclusively, reads shared. The concurrent byte-array pool keeps
@@ -219,7 +220,7 @@ private:
     std::int32_t _head = 0;
     std::int32_t _tail = 0;
     std::int32_t _size = 0;
-    alignas(64) mutable std::shared_mutex _bufferLock;
+    alignas(64) mutable ReaderWriterLock _bufferLock;
     std::mutex _syncRoot;
 };
 
