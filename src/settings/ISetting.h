@@ -16,6 +16,11 @@ namespace Vorn::Core {
 // A list of paths as the records keep them: an entry may be absent.
 using ObservableStringList = ObservableList<std::optional<std::string>>;
 
+// The entries of a list, in order.
+inline std::vector<std::optional<std::string>> ItemsOf(const ObservableStringList& list) {
+    return {list.begin(), list.end()};
+}
+
 class ISetting : public std::enable_shared_from_this<ISetting> {
 public:
     virtual ~ISetting() = default;

@@ -30,9 +30,9 @@ std::shared_ptr<VFileSetting> VFileSetting::Deserialize(std::span<const std::uin
 VFileSettingData VFileSetting::ToData() const {
     VFileSettingData data;
     if (m_listCustomIncludeBuildPath)
-        data.includeBuildPaths = m_listCustomIncludeBuildPath->Items();
+        data.includeBuildPaths = ItemsOf(*m_listCustomIncludeBuildPath);
     if (m_listCustomExcludeBuildPath)
-        data.excludeBuildPaths = m_listCustomExcludeBuildPath->Items();
+        data.excludeBuildPaths = ItemsOf(*m_listCustomExcludeBuildPath);
     return data;
 }
 
@@ -53,9 +53,9 @@ void VFileSetting::Observe(const std::shared_ptr<ObservableStringList>& list) {
     // The observers live in the list, which the record owns: plain pointers
     // do not outlive their targets.
     ObservableStringList* paths = list.get();
-    list->onChanged.Add(
+    list->AddonChanged(
         Delegate<void()>::FromCallable([this] { SettingManager::SetDirty(shared_from_this()); }));
-    list->onReplaced.Add(Delegate<void(std::int32_t, std::optional<std::string>)>::FromCallable(
+    list->AddonReplaced(ObservableStringList::IndexReplacedHandler::FromCallable(
         [paths](std::int32_t index, const std::optional<std::string>& newPath) {
             if (!newPath || newPath->empty())
                 return;

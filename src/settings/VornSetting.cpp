@@ -22,7 +22,7 @@ std::shared_ptr<VornSetting> VornSetting::Deserialize(std::span<const std::uint8
 VornSettingData VornSetting::ToData() const {
     VornSettingData data;
     if (_luaSearchPaths)
-        data.luaSearchPaths = _luaSearchPaths->Items();
+        data.luaSearchPaths = ItemsOf(*_luaSearchPaths);
     data.luaEncrypt = static_cast<std::int32_t>(luaEncrypt);
     data.luaConfigPath = _luaConfigPath;
     data.luaThriftPath = _luaThriftPath;
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> VornSetting::Serialize() const {
 void VornSetting::Initialize() {
     if (!_luaSearchPaths)
         _luaSearchPaths = std::make_shared<ObservableStringList>();
-    _luaSearchPaths->onChanged.Add(Delegate<void()>(this, &VornSetting::OnSearchPathsChanged));
+    _luaSearchPaths->AddonChanged(Delegate<void()>(this, &VornSetting::OnSearchPathsChanged));
 }
 
 void VornSetting::OnSearchPathsChanged() {

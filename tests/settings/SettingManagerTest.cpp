@@ -79,7 +79,7 @@ TEST_F(SettingManagerTest, ReadsTheShippedFileAndTheOuterCopyWins) {
     ShipVornSetting(FixtureText("VornSetting.full.nrbf"));
     auto shipped = SettingManager::Get<VornSetting>();
     EXPECT_EQ(shipped->luaEncrypt, LuaEncrypt::Bytecode);
-    EXPECT_EQ(shipped->GetSearchPaths()->Items(),
+    EXPECT_EQ(ItemsOf(*shipped->GetSearchPaths()),
               (Paths{"Game/Lua/?.lua", "Game/Lua/UI/?.lua", "Game/Lua/中文/?.lua"}));
     EXPECT_EQ(shipped->luaConfigPath(), "Game/Config/?.lua");
     EXPECT_EQ(shipped->luaThriftPath(), "Game/Thrift/?.lua");
@@ -132,7 +132,7 @@ TEST_F(SettingManagerTest, AChangedListMarksTheRecordAndSaveWritesIt) {
     SettingManager::Save(setting);
     auto written =
         VornSetting::Deserialize(FileSystem::VFileSystem::ReadAllBytes("VornSetting/VornSetting"));
-    EXPECT_EQ(written->GetSearchPaths()->Items(), (Paths{"Game/Lua/?.lua"}));
+    EXPECT_EQ(ItemsOf(*written->GetSearchPaths()), (Paths{"Game/Lua/?.lua"}));
     // The mark stays: a second Save writes again, replacing the whole file.
     WriteFile(OuterSettingFile(), std::string(5000, 'x'));
     SettingManager::Save(setting);
