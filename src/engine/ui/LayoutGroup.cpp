@@ -23,7 +23,13 @@ void LayoutGroup::SetChildAlignment(TextAnchor alignment) {
 }
 
 void LayoutGroup::SetDirty() {
-    if (IsActive()) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    if (!IsActive()) return;
+    // Changed by a controller during the layout: lay out again with the new settings next time.
+    if (LayoutRebuilder::IsRebuildingLayout()) {
+        LayoutRebuilder::MarkLayoutForNextRebuild(rectTransform());
+    } else {
+        LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    }
 }
 
 void LayoutGroup::OnDisable() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }

@@ -15,6 +15,7 @@ namespace {
 
 struct Queue {
     std::vector<std::weak_ptr<RectTransform>> roots;
+    std::vector<std::weak_ptr<RectTransform>> later;  // rects to mark once the running pass is over
     bool performing = false;
 };
 
@@ -111,6 +112,14 @@ void LayoutRebuilder::MarkLayoutForRebuild(const std::shared_ptr<RectTransform>&
     roots.push_back(root);
 }
 
+void LayoutRebuilder::MarkLayoutForNextRebuild(const std::shared_ptr<RectTransform>& rect) {
+    if (!Pending().performing) {
+        MarkLayoutForRebuild(rect);
+        return;
+    }
+    if (!Object::IsNull(rect)) Pending().later.push_back(rect);
+}
+
 void LayoutRebuilder::ForceRebuildLayoutImmediate(const std::shared_ptr<RectTransform>& rect) {
     if (Object::IsNull(rect)) return;
     Rebuild(*rect);
@@ -125,6 +134,9 @@ void LayoutRebuilder::PerformUpdate() {
         ~Performing() {
             queue.roots.clear();
             queue.performing = false;
+            auto later = std::move(queue.later);
+            queue.later.clear();
+            for (const auto& weak : later) MarkLayoutForRebuild(weak.lock());
         }
     } performing(queue);
     std::erase_if(queue.roots, [](const auto& weak) { return Object::IsNull(weak.lock()); });

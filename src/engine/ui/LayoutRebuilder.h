@@ -15,6 +15,9 @@ class RectTransform;
 class LayoutRebuilder {
 public:
     static void MarkLayoutForRebuild(const std::shared_ptr<RectTransform>& rect);
+    // Marks it for the rebuild after the one now running (a group changed by
+    // the layout itself lays out again with its new settings).
+    static void MarkLayoutForNextRebuild(const std::shared_ptr<RectTransform>& rect);
     // Lays the subtree of `rect` out now, as a root.
     static void ForceRebuildLayoutImmediate(const std::shared_ptr<RectTransform>& rect);
     // Rebuilds every marked root; nothing when called from inside a rebuild.
