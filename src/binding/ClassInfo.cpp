@@ -55,6 +55,16 @@ void RememberClass(ClassInfo* info) {
     classes.byType[info->type] = info;
 }
 
+const ClassInfo* RefineClass(lua_State* L, const ClassInfo* cls, void*& object) {
+    for (const auto& link : cls->derived) {
+        if (void* cast = link.upcast(object); cast && IsRegistered(L, link.base)) {
+            object = cast;
+            return RefineClass(L, link.base, object);
+        }
+    }
+    return cls;
+}
+
 ObjectBox* ToBox(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct ClassInfo {
     std::type_index type;
     std::string name;  // as scripts see it, "Vorn.Framework.Asset.BundleAssetRef"
     std::vector<BaseLink> bases;
+    // Registered classes deriving from this one, with a checked downcast
+    // (null when the object is not one), for objects whose exact type scripts do not know.
+    std::vector<BaseLink> derived;
     // Empty: always alive. Takes a pointer to an instance of this class.
     std::function<bool(void*)> isAlive;
 
@@ -62,6 +66,12 @@ void* Upcast(void* object) {
     return static_cast<Base*>(static_cast<Derived*>(object));
 }
 
+template <class Derived, class Base>
+void* Downcast(void* object) {
+    if constexpr (std::is_polymorphic_v<Base>) return dynamic_cast<Derived*>(static_cast<Base*>(object));
+    else return nullptr;
+}
+
 // The object box at `index`, or null for any other value (other libraries'
 // userdata included).
 ObjectBox* ToBox(lua_State* L, int index);
@@ -74,6 +84,10 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
 
 // Whether `cls` has a metatable in this state.
 bool IsRegistered(lua_State* L, const ClassInfo* cls);
+
+// The most derived class registered in this state that `object` (an instance
+// of `cls`) is an instance of; moves `object` to point at it.
+const ClassInfo* RefineClass(lua_State* L, const ClassInfo* cls, void*& object);
 
 // Pushes the metatable of `cls` in this state, or nil.
 void PushMetatable(lua_State* L, const ClassInfo* cls);

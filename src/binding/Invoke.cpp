@@ -1,5 +1,8 @@
 #include "binding/Invoke.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "binding/LuaState.h"
@@ -16,7 +19,15 @@ namespace Vorn::Script::Binding {
 
 [[noreturn]] void ThrowClosedState() { throw InvalidOperationException("the script state is closed"); }
 
-std::string ClassName(const ClassInfo& cls) { return cls.name.empty() ? std::string(cls.type.name()) : cls.name; }
+std::string NativeTypeName(std::type_index type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
+std::string ClassName(const ClassInfo& cls) { return cls.name.empty() ? NativeTypeName(cls.type) : cls.name; }
 
 void PushOwnedClosure(lua_State* L, void* key, std::size_t size, void (*construct)(void*, const void*),
                       const void* source, lua_CFunction gc, lua_CFunction call) {
@@ -52,6 +63,11 @@ void PushWhere(lua_State* L) {
 namespace Detail {
 
 void PushNativeError(lua_State* L, const std::exception& error, const char* name, bool method) {
+    // A script error from a nested call already says where it was raised.
+    if (const auto* script = dynamic_cast<const LuaException*>(&error)) {
+        lua_pushstring(L, script->what());
+        return;
+    }
     PushWhere(L);
     if (const auto* argument = dynamic_cast<const ScriptArgumentError*>(&error)) {
         int number = argument->Index();

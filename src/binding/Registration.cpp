@@ -103,6 +103,16 @@ int DefaultToString(lua_State* L) {
     return 1;
 }
 
+// A class's own __tostring (upvalue 1), except for destroyed objects.
+int GuardedToString(lua_State* L) {
+    ObjectBox* box = ToBox(L, 1);
+    if (box && !box->cls->IsAlive(box->object.get())) return DefaultToString(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 int EqualObjects(lua_State* L) {
     ObjectBox* a = ToBox(L, 1);
     ObjectBox* b = ToBox(L, 2);
@@ -256,6 +266,11 @@ void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) 
     lua_pushvalue(L, metatable);
     FillTable(L, tables.metamethods);
     lua_pop(L, 1);
+    if (tables.metamethods.count("__tostring")) {
+        lua_getfield(L, metatable, "__tostring");
+        lua_pushcclosure(L, &GuardedToString, 1);
+        lua_setfield(L, metatable, "__tostring");
+    }
 
     lua_pushlightuserdata(L, tables.info);
     lua_pushvalue(L, metatable);

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -114,6 +115,11 @@ public:
         static_assert(std::is_base_of_v<B, T>, "not a base class");
         Detail::RequireRegistered(_module.L(), &ClassOf<B>(), _tables.fullName);
         _bases.push_back({&ClassOf<B>(), &Upcast<T, B>});
+        auto& derived = ClassOf<B>().derived;
+        if (std::is_polymorphic_v<B> &&
+            std::none_of(derived.begin(), derived.end(), [](const auto& link) { return link.base == &ClassOf<T>(); })) {
+            derived.push_back({&ClassOf<T>(), &Downcast<T, B>});
+        }
         _tables.bases.push_back(&ClassOf<B>());
         return *this;
     }
@@ -203,9 +209,9 @@ public:
         return *this;
     }
     // Any other metamethod ("__add", "__len", "__call"...).
-    template <class F>
-    ClassBuilder& Metamethod(const std::string& event, F f) {
-        _tables.metamethods[event].push_back(Detail::Entry(event, std::move(f), true));
+    template <class... F>
+    ClassBuilder& Metamethod(const std::string& event, F... overloads) {
+        (_tables.metamethods[event].push_back(Detail::Entry(event, std::move(overloads), true)), ...);
         return *this;
     }
 

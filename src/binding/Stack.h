@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +40,7 @@ void PushWhere(lua_State* L);
 [[noreturn]] void ThrowDestroyed(lua_State* L, int index, const ClassInfo* cls);
 // The class's script name, or its C++ name while it is unregistered.
 std::string ClassName(const ClassInfo& cls);
+std::string NativeTypeName(std::type_index type);
 // Pushes the function that wraps a native callable kept in a userdata with `gc`
 // as its finaliser and `call` as the closure.
 void PushOwnedClosure(lua_State* L, void* key, std::size_t size, void (*construct)(void*, const void*),
@@ -127,6 +129,8 @@ struct Stack<std::shared_ptr<T>> {
                 if (dynamic && IsRegistered(L, dynamic)) {
                     cls = dynamic;
                     object = const_cast<void*>(identity);
+                } else {
+                    cls = RefineClass(L, cls, object);
                 }
             }
         }
@@ -536,7 +540,7 @@ R LuaFunction::Invoke(Args&&... args) const {
             return Arg<R>::Get(L, -1);
         } catch (const ScriptArgumentError&) {
             throw InvalidCastException("the script function returned " + TypeNameAt(L, -1) + " where " +
-                                       typeid(R).name() + " was expected");
+                                       NativeTypeName(typeid(R)) + " was expected");
         }
     }
 }
