@@ -26,8 +26,7 @@ ClassTable& Classes() {
 
 }  // namespace
 
-void* ClassInfo::CastTo(void* object, const ClassInfo* target) const {
-    if (target == this) return object;
+void* ClassInfo::CastToBase(void* object, const ClassInfo* target) const {
     for (const auto& link : bases) {
         if (void* cast = link.base->CastTo(link.upcast(object), target)) return cast;
     }
@@ -66,8 +65,9 @@ const ClassInfo* RefineClass(lua_State* L, const ClassInfo* cls, void*& object) 
 }
 
 ObjectBox* ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
+    // Light userdata has no size, so the size test also rules it out.
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
     return box->magic == ObjectBox::MAGIC ? box : nullptr;
 }
 

@@ -35,7 +35,10 @@ struct ClassInfo {
 
     // `object` (an instance of this class) as an instance of `target`, or null
     // when `target` is not this class or one of its bases.
-    void* CastTo(void* object, const ClassInfo* target) const;
+    void* CastTo(void* object, const ClassInfo* target) const {
+        return target == this ? object : CastToBase(object, target);
+    }
+    void* CastToBase(void* object, const ClassInfo* target) const;
     bool DerivesFrom(const ClassInfo* target) const;
     bool IsAlive(void* object) const { return !isAlive || isAlive(object); }
 };

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "binding/LuaState.h"
+#include "binding/Stack.h"
 
 namespace Vorn::Script::Binding {
 
@@ -42,6 +43,17 @@ bool LuaRef::operator==(const LuaRef& other) const {
     bool equal = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     return equal;
+}
+
+lua_State* LuaFunction::PushForCall(int& handler) const {
+    lua_State* L = _holder ? _holder->anchor->State() : nullptr;
+    if (!L) ThrowClosedState();
+    handler = lua_gettop(L) + 1;
+    int handlerRef = _holder->anchor->HandlerRef();
+    if (handlerRef >= 0) lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+    else PushErrorHandler(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _holder->ref);
+    return L;
 }
 
 std::size_t LuaTable::Length() const {

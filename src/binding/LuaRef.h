@@ -59,6 +59,11 @@ public:
     R Invoke(Args&&... args) const;
     template <class... Args>
     void Call(Args&&... args) const { Invoke<void>(std::forward<Args>(args)...); }
+
+private:
+    // Pushes the traceback handler and the function; returns the state (the
+    // handler sits at the returned top + 1). Throws when the state is closed.
+    lua_State* PushForCall(int& handler) const;
 };
 
 // A handle of a script table.

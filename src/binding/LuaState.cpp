@@ -16,6 +16,7 @@ namespace {
 // Registry keys: the wrapper and the anchor of a state.
 char g_stateKey;
 char g_anchorKey;
+char g_tracebackKey;
 
 const char TRACEBACK_MARK[] = "\nstack traceback:";
 
@@ -85,13 +86,31 @@ int LogFromScript(lua_State* L, Engine::LogType type) {
 
 }  // namespace
 
+void PushErrorHandler(lua_State* L) {
+    lua_pushlightuserdata(L, &g_tracebackKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &Traceback);
+    lua_pushlightuserdata(L, &g_tracebackKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void CallWithHandler(lua_State* L, int handler, int nargs, int nresults) {
+    if (lua_pcall(L, nargs, nresults, handler) != 0) ThrowScriptError(L);
+}
+
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
     int base = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, &Traceback);
+    PushErrorHandler(L);
     lua_insert(L, base);
     int status = lua_pcall(L, nargs, nresults, base);
     lua_remove(L, base);
-    if (status == 0) return;
+    if (status != 0) ThrowScriptError(L);
+}
+
+void ThrowScriptError(lua_State* L) {
     std::size_t size = 0;
     const char* text = lua_tolstring(L, -1, &size);
     std::string message = text ? std::string(text, size) : std::string("(no error message)");
@@ -104,6 +123,8 @@ LuaState::LuaState() : _L(luaL_newstate()) {
     _anchor = std::make_shared<StateAnchor>(_L);
     _fileService = std::make_shared<ScriptFileService>();
     luaL_openlibs(_L);
+    PushErrorHandler(_L);
+    _anchor->SetHandlerRef(luaL_ref(_L, LUA_REGISTRYINDEX));
 
     lua_pushlightuserdata(_L, &g_stateKey);
     lua_pushlightuserdata(_L, this);

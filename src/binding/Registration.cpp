@@ -10,19 +10,31 @@ namespace {
 // Lua 5.1 compares two userdata through __eq only when both carry the same one.
 char g_objectEqualKey;
 
-// obj.key: the methods table first (upvalue 1), then the property getters (2).
-// Plain C: it holds no native objects, so script errors pass through it.
-int IndexObject(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
+char g_indexFactoryKey;
+
+// obj.key: the methods table first, then the property getters. Written in Lua
+// because a Lua __index costs the interpreter far less than a C one, and a
+// method lookup happens on every call.
+const char INDEX_FACTORY[] = R"lua(
+local methods, getters = ...
+return function(obj, key)
+    local method = methods[key]
+    if method ~= nil then return method end
+    local getter = getters[key]
+    if getter ~= nil then return getter(obj) end
+    return nil
+end
+)lua";
+
+void PushIndexFactory(lua_State* L) {
+    lua_pushlightuserdata(L, &g_indexFactoryKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isnil(L, -1)) return;
     lua_pop(L, 1);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(2));
-    if (lua_isnil(L, -1)) return 1;
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
-    return 1;
+    if (luaL_loadbuffer(L, INDEX_FACTORY, sizeof(INDEX_FACTORY) - 1, "=index") != 0) lua_error(L);
+    lua_pushlightuserdata(L, &g_indexFactoryKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // obj.key = value through the setters (upvalue 1); getters (2) and the class
@@ -233,9 +245,10 @@ void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) 
     lua_pushvalue(L, setters);
     lua_setfield(L, metatable, "__setters");
 
+    PushIndexFactory(L);
     lua_pushvalue(L, methods);
     lua_pushvalue(L, getters);
-    lua_pushcclosure(L, &IndexObject, 2);
+    lua_call(L, 2, 1);
     lua_setfield(L, metatable, "__index");
     lua_pushvalue(L, setters);
     lua_pushvalue(L, getters);

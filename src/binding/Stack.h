@@ -34,6 +34,7 @@ template <class T, class Enable = void>
 struct Stack;
 
 [[noreturn]] void ThrowTypeError(lua_State* L, int index, const std::string& expected);
+[[noreturn]] void ThrowClosedState();
 // Pushes "chunk:line: " of the innermost script function on the call stack
 // (bound functions are often called through the binding's own C functions).
 void PushWhere(lua_State* L);
@@ -509,11 +510,19 @@ void PushValue(lua_State* L, T&& value) {
 // Leaves `nresults` results; on a script error pops everything it was given
 // and throws LuaException.
 void ProtectedCall(lua_State* L, int nargs, int nresults);
+// The same in two steps, for callers that push the handler before the function:
+// PushErrorHandler, then the function and its arguments, then CallWithHandler
+// with the handler's index.
+void PushErrorHandler(lua_State* L);
+void CallWithHandler(lua_State* L, int handler, int nargs, int nresults);
+// Pops the error message on top and throws it as LuaException.
+[[noreturn]] void ThrowScriptError(lua_State* L);
 
 // Restores the stack top on every way out of a native scope.
 class StackGuard {
 public:
     explicit StackGuard(lua_State* L) : _L(L), _top(lua_gettop(L)) {}
+    StackGuard(lua_State* L, int top) : _L(L), _top(top) {}
     ~StackGuard() { lua_settop(_L, _top); }
     StackGuard(const StackGuard&) = delete;
     StackGuard& operator=(const StackGuard&) = delete;
@@ -523,19 +532,16 @@ private:
     int _top;
 };
 
-[[noreturn]] void ThrowClosedState();
-
 template <class R, class... Args>
 R LuaFunction::Invoke(Args&&... args) const {
-    lua_State* L = State();
-    if (!L) ThrowClosedState();
-    StackGuard guard(L);
-    Push(L);
+    int handler = 0;
+    lua_State* L = PushForCall(handler);
+    StackGuard guard(L, handler - 1);
     (PushValue(L, std::forward<Args>(args)), ...);
     if constexpr (std::is_void_v<R>) {
-        ProtectedCall(L, static_cast<int>(sizeof...(Args)), 0);
+        CallWithHandler(L, handler, static_cast<int>(sizeof...(Args)), 0);
     } else {
-        ProtectedCall(L, static_cast<int>(sizeof...(Args)), 1);
+        CallWithHandler(L, handler, static_cast<int>(sizeof...(Args)), 1);
         try {
             return Arg<R>::Get(L, -1);
         } catch (const ScriptArgumentError&) {

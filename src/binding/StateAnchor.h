@@ -28,12 +28,17 @@ public:
     // Called by the state as it closes. Main thread only.
     void Close();
 
+    // Registry reference of the traceback handler every protected call uses.
+    int HandlerRef() const { return _handlerRef; }
+    void SetHandlerRef(int ref) { _handlerRef = ref; }
+
 private:
     lua_State* _L;
     std::thread::id _mainThread;
     std::mutex _pendingMutex;  // guards _pending and _closed for other threads
     std::vector<int> _pending;
     bool _closed = false;
+    int _handlerRef = -2;  // LUA_NOREF
 };
 
 }  // namespace Vorn::Script::Binding
