@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "BenchRatio.h"
+#include "RatioReporter.h"
 #include "binding/Binding.h"
 
 using namespace Vorn::Script::Binding;
@@ -94,7 +94,7 @@ BENCHMARK(BM_RawGetGlobalPCall)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"BM_BoundMethod", "BM_RawCFunction"}, {"BM_KeptFunctionCall", "BM_RawGetGlobalPCall"}},
-                         {1.5, 1.2});
+    return VornBench::RunWithRatios(argc, argv,
+                                    {{"BM_BoundMethod", "BM_RawCFunction", "at most 1.5x"},
+                                     {"BM_KeptFunctionCall", "BM_RawGetGlobalPCall", "at most 1.2x"}});
 }
