@@ -8,3 +8,4 @@
 #include "binding/LuaState.h"
 #include "binding/Registration.h"
 #include "binding/Stack.h"
+#include "binding/ScriptDelegate.h"
