@@ -60,6 +60,10 @@ public:
         if (auto object = this->sceneObject()) Engine::Object::Destroy(object);
     }
 
+    // What the run is doing, for progress displays: the request in flight and
+    // the names it fetches (known once the lists are compared).
+    const std::shared_ptr<DownloadRequest>& CurrentRequest() const { return _request; }
+    const std::vector<std::string>& NamesToFetch() const { return _namesToFetch; }
     std::int32_t MaxBatch() const { return _maxBatch; }
     std::int32_t CurrBatch() const { return _currBatch; }
     bool IsRunning() const { return _running; }
@@ -106,6 +110,7 @@ private:
         // Each run counts its own batches.
         _maxBatch = 0;
         _currBatch = 0;
+        _namesToFetch.clear();
         if (_hotfixCallback) _hotfixCallback->OnPrepare();
         auto manager = DownloadManager::Instance();
         std::string tempFolder;
@@ -137,6 +142,7 @@ private:
             Error(std::current_exception());
             co_return;
         }
+        _namesToFetch = names;
         _maxBatch = static_cast<std::int32_t>(names.size() / PARALLEL_COUNT) + 1;
         _request = DownloadRequest::Create();
         for (std::size_t start = 0; start < names.size(); start += PARALLEL_COUNT) {
@@ -202,6 +208,7 @@ private:
     std::string _hotfixName = "HotFix";
     std::shared_ptr<IHotfixCallback> _hotfixCallback;
     std::shared_ptr<DownloadRequest> _request;
+    std::vector<std::string> _namesToFetch;
     std::int32_t _maxBatch = 0;
     std::int32_t _currBatch = 0;
     bool _running = false;
