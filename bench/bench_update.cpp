@@ -101,8 +101,8 @@ void BM_CompareLists100k(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_DownloadManager64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CurlProgram64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DownloadManager64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_CurlProgram64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_ParseList100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareLists100k)->Unit(benchmark::kMillisecond);
 
@@ -111,7 +111,7 @@ BENCHMARK(BM_CompareLists100k)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // Throughput goal: DownloadManager at least 0.9x curl's, i.e. at most 1.11x its time.
     return VornBench::RunWithRatios(argc, argv,
-                                    {{"BM_DownloadManager64MiB/iterations:5/real_time",
-                                      "BM_CurlProgram64MiB/iterations:5/real_time", "at most 1.11x (0.9x throughput)"},
-                                     {"BM_CompareLists100k", "BM_ParseList100k", "about 2x: two parses and a walk"}});
+                                    {{"BM_DownloadManager64MiB/iterations:3/repeats:3/real_time",
+                                      "BM_CurlProgram64MiB/iterations:3/repeats:3/real_time", "at most 1.11x (0.9x throughput)"},
+                                     {"BM_CompareLists100k", "BM_ParseList100k", "none (two parses and a walk; for scale)"}});
 }

@@ -282,7 +282,7 @@ void TestHttpServer::Serve(int fd) {
     }
     std::size_t limit = fault.dropAfter >= 0 ? std::min<std::size_t>(body.size(), fault.dropAfter) : body.size();
     for (std::size_t sent = 0; sent < limit && !_stopping;) {
-        std::size_t chunk = std::min<std::size_t>(16384, limit - sent);
+        std::size_t chunk = std::min<std::size_t>(fault.chunkDelayMs > 0 ? 16384 : 1 << 20, limit - sent);
         if (!SendAll(fd, body.data() + sent, chunk)) return;
         sent += chunk;
         if (fault.chunkDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.chunkDelayMs));
@@ -532,9 +532,14 @@ void TestFtpServer::Serve(int fd) {
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string content;
+    in.seekg(0, std::ios::end);
+    auto size = in.tellg();
+    if (size <= 0) return content;
+    content.resize(static_cast<std::size_t>(size));
+    in.seekg(0, std::ios::beg);
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    return content;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
