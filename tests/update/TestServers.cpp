@@ -61,6 +61,19 @@ std::string Resolve(const std::string& root, const std::string& path) {
     return (fs::path(root) / relative).string();
 }
 
+std::string PercentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string Gzip(const std::string& text) {
     z_stream stream{};
     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
@@ -250,7 +263,7 @@ void TestHttpServer::Serve(int fd) {
                          " Failure\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
-    std::string file = Resolve(_root, record.path.substr(0, record.path.find('?')));
+    std::string file = Resolve(_root, PercentDecode(record.path.substr(0, record.path.find('?'))));
     if (file.empty() || !fs::is_regular_file(file)) {
         SendText(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
