@@ -154,10 +154,11 @@ public:
         if (row.maxBatch >= 0) {
             EXPECT_EQ(lastMaxBatch, row.maxBatch);
         }
-        for (const auto& entry : fs::recursive_directory_iterator(OuterPackage::GetRealPath("Config/"))) {
-            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
-        }
         if (row.succeeds) {
+            // (A failed run may leave partial files of stopped transfers, for the next run to continue.)
+            for (const auto& entry : fs::recursive_directory_iterator(OuterPackage::GetRealPath("Config/"))) {
+                EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+            }
             EXPECT_EQ(recorder->progress.back(), 1.0f);
             EXPECT_TRUE(std::is_sorted(recorder->progress.begin(), recorder->progress.end()));
         }
