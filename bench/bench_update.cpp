@@ -29,7 +29,8 @@ constexpr int LIST_ENTRIES = 100000;
 struct Site {
     Site() : dir(UpdateTest::MakeTempDir("vorn-bench-update")) {
         std::string content(FILE_SIZE, '\0');
-        for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 2654435761u >> 24);
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>(i * 2654435761u >> 24);
         UpdateTest::WriteFile(dir + "/www/big.bin", content);
         server = std::make_unique<UpdateTest::TestHttpServer>(dir + "/www");
     }
@@ -51,11 +52,15 @@ void BM_DownloadManager64MiB(benchmark::State& state) {
     Engine::Player player;
     for (auto _ : state) {
         auto request = DownloadRequest::Create();
-        request->AddTask("big", site.server->Url("big.bin"), site.dir + "/out/big.bin", NetType::HTTP);
-        auto handle = Vorn::VornCore::Instance()->StartTask(DownloadManager::Instance()->DownloadRequestAsync(request));
+        request->AddTask("big", site.server->Url("big.bin"), site.dir + "/out/big.bin",
+                         NetType::HTTP);
+        auto handle = Vorn::VornCore::Instance()->StartTask(
+            DownloadManager::Instance()->DownloadRequestAsync(request));
         // Frames as fast as they come: the download's own speed is what is measured.
-        while (!handle.IsDone()) player.Step(0.001f);
-        if (request->Fail()) state.SkipWithError("download failed");
+        while (!handle.IsDone())
+            player.Step(0.001f);
+        if (request->Fail())
+            state.SkipWithError("download failed");
     }
     WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FILE_SIZE));
@@ -65,7 +70,8 @@ void BM_CurlProgram64MiB(benchmark::State& state) {
     Site& site = SharedSite();
     std::string command = "curl -s -o " + site.dir + "/out/curl.bin " + site.server->Url("big.bin");
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FILE_SIZE));
 }
@@ -74,15 +80,18 @@ std::string ListText(int changedEvery) {
     MD5FileDictionary files;
     for (int i = 0; i < LIST_ENTRIES; ++i) {
         std::string md5 = "0123456789abcdef0123456789abcdef";
-        if (changedEvery > 0 && i % changedEvery == 0) md5[0] = 'f';
-        files.Add({"assets/folder" + std::to_string(i % 97) + "/file" + std::to_string(i) + ".bin", md5, i});
+        if (changedEvery > 0 && i % changedEvery == 0)
+            md5[0] = 'f';
+        files.Add({"assets/folder" + std::to_string(i % 97) + "/file" + std::to_string(i) + ".bin",
+                   md5, i});
     }
     return MD5Manager::EncodeMD5Version(files);
 }
 
 void BM_ParseList100k(benchmark::State& state) {
     std::string text = ListText(0);
-    for (auto _ : state) benchmark::DoNotOptimize(MD5Manager::DecodeMD5VersionText(text).Count());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MD5Manager::DecodeMD5VersionText(text).Count());
 }
 
 // Both lists parsed, then the remote one walked against the local one, as the runner compares them.
@@ -95,14 +104,23 @@ void BM_CompareLists100k(benchmark::State& state) {
         std::size_t changed = 0;
         for (const auto& info : theirs) {
             const MD5FileInfo* old = mine.Find(info.Name);
-            if (!old || old->MD5 != info.MD5) ++changed;
+            if (!old || old->MD5 != info.MD5)
+                ++changed;
         }
         benchmark::DoNotOptimize(changed);
     }
 }
 
-BENCHMARK(BM_DownloadManager64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-BENCHMARK(BM_CurlProgram64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_DownloadManager64MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3);
+BENCHMARK(BM_CurlProgram64MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3);
 BENCHMARK(BM_ParseList100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareLists100k)->Unit(benchmark::kMillisecond);
 
@@ -110,8 +128,10 @@ BENCHMARK(BM_CompareLists100k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Throughput goal: DownloadManager at least 0.9x curl's, i.e. at most 1.11x its time.
-    return VornBench::RunWithRatios(argc, argv,
-                                    {{"BM_DownloadManager64MiB/iterations:3/repeats:3/real_time",
-                                      "BM_CurlProgram64MiB/iterations:3/repeats:3/real_time", "at most 1.11x (0.9x throughput)"},
-                                     {"BM_CompareLists100k", "BM_ParseList100k", "none (two parses and a walk; for scale)"}});
+    return VornBench::RunWithRatios(
+        argc, argv,
+        {{"BM_DownloadManager64MiB/iterations:3/repeats:3/real_time",
+          "BM_CurlProgram64MiB/iterations:3/repeats:3/real_time",
+          "at most 1.11x (0.9x throughput)"},
+         {"BM_CompareLists100k", "BM_ParseList100k", "none (two parses and a walk; for scale)"}});
 }

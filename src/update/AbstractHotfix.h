@@ -39,7 +39,9 @@ public:
     const std::string& HotfixName() const { return _hotfixName; }
     void SetHotfixName(std::string name) { _hotfixName = std::move(name); }
     const std::shared_ptr<IHotfixCallback>& HotfixCallback() const { return _hotfixCallback; }
-    void SetHotfixCallback(std::shared_ptr<IHotfixCallback> callback) { _hotfixCallback = std::move(callback); }
+    void SetHotfixCallback(std::shared_ptr<IHotfixCallback> callback) {
+        _hotfixCallback = std::move(callback);
+    }
 
     // The FTP login of the run's downloads (by default the one in TransferSetting).
     void SetCredentials(const std::string& username, const std::string& password) {
@@ -58,7 +60,8 @@ public:
         co_await UpdateRoutine();
     }
     void Destroy() {
-        if (auto object = this->sceneObject()) Engine::Object::Destroy(object);
+        if (auto object = this->sceneObject())
+            Engine::Object::Destroy(object);
     }
 
     // What the run is doing, for progress displays: the request in flight and
@@ -96,11 +99,13 @@ protected:
 private:
     void Error(const std::exception_ptr& e) {
         _request = nullptr;
-        if (_hotfixCallback) _hotfixCallback->OnError(e);
+        if (_hotfixCallback)
+            _hotfixCallback->OnError(e);
     }
     void Cancel() {
         _request = nullptr;
-        if (_hotfixCallback) _hotfixCallback->OnCancel();
+        if (_hotfixCallback)
+            _hotfixCallback->OnCancel();
     }
 
     Engine::Coroutine UpdateRoutine() {
@@ -112,14 +117,15 @@ private:
         _maxBatch = 0;
         _currBatch = 0;
         _namesToFetch.clear();
-        if (_hotfixCallback) _hotfixCallback->OnPrepare();
+        if (_hotfixCallback)
+            _hotfixCallback->OnPrepare();
         auto manager = DownloadManager::Instance();
         std::string tempFolder;
         try {
             tempFolder = Core::FileSystem::OuterPackage::GetCheckedRealPath("Temp_Download/");
             _request = DownloadRequest::Create();
-            _request->AddTask("vesionfile", SwitchRemoteFileName(GetVersionName()), tempFolder + GetVersionName(),
-                              _netType);
+            _request->AddTask("vesionfile", SwitchRemoteFileName(GetVersionName()),
+                              tempFolder + GetVersionName(), _netType);
         } catch (...) {
             Error(std::current_exception());
             co_return;
@@ -127,7 +133,8 @@ private:
         manager->SetCredentials(_username, _password);
         co_await manager->DownloadRequestAsync(_request);
         if (_request->Fail()) {
-            Error(std::make_exception_ptr(VornException(_hotfixName + ":download remote version file fail")));
+            Error(std::make_exception_ptr(
+                VornException(_hotfixName + ":download remote version file fail")));
             co_return;
         }
         if (_request->IsCancel()) {
@@ -138,7 +145,8 @@ private:
         std::vector<std::string> names;
         try {
             names = CompareVersion(tempFolder + GetVersionName());
-            for (std::string& name : NoVersionFiles()) names.push_back(std::move(name));
+            for (std::string& name : NoVersionFiles())
+                names.push_back(std::move(name));
         } catch (...) {
             Error(std::current_exception());
             co_return;
@@ -152,7 +160,8 @@ private:
                     std::string remote = SwitchRemoteFileName(names[i]);
                     std::string local = SwitchLocalFileName(names[i]);
                     if (const MD5FileInfo* expected = ExpectedFile(names[i])) {
-                        _request->AddTask(remote, remote, local, _netType, expected->MD5, expected->Size);
+                        _request->AddTask(remote, remote, local, _netType, expected->MD5,
+                                          expected->Size);
                     } else {
                         _request->AddTask(remote, remote, local, _netType);
                     }
@@ -193,7 +202,8 @@ private:
         std::filesystem::create_directories(SwitchLocalFileName(""));
         std::string target = SwitchLocalFileName(GetVersionName());
         std::string temp = target + ".part";
-        std::filesystem::copy_file(downloadedList, temp, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(downloadedList, temp,
+                                   std::filesystem::copy_options::overwrite_existing);
         std::filesystem::rename(temp, target);
         _request = nullptr;
         if (_hotfixCallback) {

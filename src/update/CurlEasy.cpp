@@ -18,7 +18,8 @@ void CurlEasy::GlobalInit() {
 CurlEasy::CurlEasy(const std::string& uri, const TransferSetting::Values& setting) : _uri(uri) {
     GlobalInit();
     _handle = curl_easy_init();
-    if (!_handle) throw WebException("libcurl could not make a request");
+    if (!_handle)
+        throw WebException("libcurl could not make a request");
     Set(CURLOPT_ERRORBUFFER, _errorBuffer);
     Set(CURLOPT_URL, _uri.c_str());
     Set(CURLOPT_NOSIGNAL, 1L);
@@ -40,27 +41,33 @@ CurlEasy::CurlEasy(const std::string& uri, const TransferSetting::Values& settin
 }
 
 CurlEasy::~CurlEasy() {
-    if (_handle) curl_easy_cleanup(_handle);
+    if (_handle)
+        curl_easy_cleanup(_handle);
 }
 
 void CurlEasy::SetLogin(const std::string& userName, const std::string& password) {
-    if (userName.empty()) return;
+    if (userName.empty())
+        return;
     Set(CURLOPT_USERNAME, userName.c_str());
     Set(CURLOPT_PASSWORD, password.c_str());
 }
 
-void CurlEasy::SetTotalTimeout(std::int64_t milliseconds) { Set(CURLOPT_TIMEOUT_MS, static_cast<long>(milliseconds)); }
+void CurlEasy::SetTotalTimeout(std::int64_t milliseconds) {
+    Set(CURLOPT_TIMEOUT_MS, static_cast<long>(milliseconds));
+}
 
 void CurlEasy::Perform() {
     _errorBuffer[0] = '\0';
     CURLcode code = curl_easy_perform(_handle);
-    if (code == CURLE_OK) return;
+    if (code == CURLE_OK)
+        return;
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_WRITE_ERROR) {
         throw WebException("The request was aborted: The request was canceled.");
     }
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         long status = ResponseCode();
-        throw WebException("The remote server returned an error: (" + std::to_string(status) + ").", status);
+        throw WebException("The remote server returned an error: (" + std::to_string(status) + ").",
+                           status);
     }
     std::string reason = _errorBuffer[0] ? _errorBuffer : curl_easy_strerror(code);
     throw WebException(reason + " (" + WebException::SafeUri(_uri) + ")", ResponseCode());
@@ -74,12 +81,14 @@ long CurlEasy::ResponseCode() const {
 
 std::int64_t CurlEasy::ContentLength() const {
     curl_off_t length = -1;
-    if (curl_easy_getinfo(_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return -1;
+    if (curl_easy_getinfo(_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+        return -1;
     return length;
 }
 
 void CurlEasy::Check(CURLcode code) const {
-    if (code != CURLE_OK) throw WebException(std::string("libcurl option refused: ") + curl_easy_strerror(code));
+    if (code != CURLE_OK)
+        throw WebException(std::string("libcurl option refused: ") + curl_easy_strerror(code));
 }
 
 }  // namespace Vorn::Framework

@@ -28,7 +28,9 @@ void DownloadManager::Awake() {
     StartDownload();
 }
 
-void DownloadManager::OnDestroy() { WebManager::Instance().StopAllDownload(); }
+void DownloadManager::OnDestroy() {
+    WebManager::Instance().StopAllDownload();
+}
 
 void DownloadManager::SetCredentials(const std::string& username, const std::string& password) {
     _username = username;
@@ -37,13 +39,16 @@ void DownloadManager::SetCredentials(const std::string& username, const std::str
 
 void DownloadManager::DownloadRequestAsync(const std::shared_ptr<DownloadRequest>& req,
                                            const Request::OnAllExcuted& onLoaded) {
-    if (!req) return;
-    if (onLoaded && !req->onAllExcuted) req->onAllExcuted = onLoaded;
+    if (!req)
+        return;
+    if (onLoaded && !req->onAllExcuted)
+        req->onAllExcuted = onLoaded;
     _downloadingQueue->AddRequest(req);
 }
 
 Engine::Coroutine DownloadManager::DownloadRequestAsync(std::shared_ptr<DownloadRequest> req) {
-    if (!req) co_return;
+    if (!req)
+        co_return;
     _downloadingQueue->AddRequest(req);
     co_await std::make_shared<RequestAsync>(req);
 }
@@ -54,21 +59,26 @@ void DownloadManager::StartDownload() {
 }
 
 void DownloadManager::StopDownload() {
-    if (_downloadLoop) StopCoroutine(_downloadLoop);
+    if (_downloadLoop)
+        StopCoroutine(_downloadLoop);
     _downloadLoop = {};
 }
 
 Engine::Coroutine DownloadManager::DownloadLoop() {
     // Each pass takes at least one frame, so an empty queue is looked at once per frame.
-    for (;;) co_await _downloadingQueue->Excute();
+    for (;;)
+        co_await _downloadingQueue->Excute();
 }
 
 void DownloadManager::DownloadTaskAsync(std::shared_ptr<DownloadTask> task) {
-    if (!task) return;
-    if (task->IsDone()) return;
+    if (!task)
+        return;
+    if (task->IsDone())
+        return;
     auto& web = WebManager::Instance();
     web.SetCredentials(_username, _password);
-    web.BeginDownload(task->RemotePath, std::make_shared<WebDownloadCallback>(), task, task->GetNetType());
+    web.BeginDownload(task->RemotePath, std::make_shared<WebDownloadCallback>(), task,
+                      task->GetNetType());
 }
 
 void DownloadManager::OnRequestDownloaded(std::shared_ptr<DownloadRequest> req) {
@@ -76,9 +86,11 @@ void DownloadManager::OnRequestDownloaded(std::shared_ptr<DownloadRequest> req) 
     // removes its own temporary file, and no file that was in place is touched.
     for (const auto& task : *req) {
         auto download = std::dynamic_pointer_cast<DownloadTask>(task);
-        if (download && download->IsError()) WebManager::Instance().StopDownload(download.get());
+        if (download && download->IsError())
+            WebManager::Instance().StopDownload(download.get());
     }
-    if (!req->IsCancel()) req->CallAllExcuted();
+    if (!req->IsCancel())
+        req->CallAllExcuted();
 }
 
 }  // namespace Vorn::Framework

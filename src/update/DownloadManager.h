@@ -21,7 +21,8 @@ public:
 
     void SetCredentials(const std::string& username, const std::string& password);
     // Queues the request; `onLoaded` becomes its executed hook when it has none.
-    void DownloadRequestAsync(const std::shared_ptr<DownloadRequest>& req, const Request::OnAllExcuted& onLoaded);
+    void DownloadRequestAsync(const std::shared_ptr<DownloadRequest>& req,
+                              const Request::OnAllExcuted& onLoaded);
     // Queues the request and waits until it is done or cancelled.
     Engine::Coroutine DownloadRequestAsync(std::shared_ptr<DownloadRequest> req);
     void StartDownload();

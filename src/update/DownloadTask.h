@@ -77,7 +77,8 @@ public:
     // A task whose result must have this MD5 and size to be accepted.
     std::shared_ptr<DownloadTask> AddTask(const std::string& tag, const std::string& remotePath,
                                           const std::string& localPath, NetType netType,
-                                          const std::string& expectedMD5, std::int64_t expectedSize);
+                                          const std::string& expectedMD5,
+                                          std::int64_t expectedSize);
     using Request::AddTask;
 
     // True while any task has not completed successfully.

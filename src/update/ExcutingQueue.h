@@ -41,13 +41,16 @@ public:
     void SetTaskAsyncExcutor(TaskExcutor excutor) override { _asyncExcutor = excutor; }
     void SetRequestExcuted(RequestExcuted onExcuted) override { _onExcuted = onExcuted; }
     void ExcuteTask(std::shared_ptr<T> task) override {
-        if (_excutor) _excutor(std::move(task));
+        if (_excutor)
+            _excutor(std::move(task));
     }
     void ExcuteTaskAsync(std::shared_ptr<T> task) override {
-        if (_asyncExcutor) _asyncExcutor(std::move(task));
+        if (_asyncExcutor)
+            _asyncExcutor(std::move(task));
     }
     void OnRequestExcuted(std::shared_ptr<R> req) override {
-        if (_onExcuted) _onExcuted(std::move(req));
+        if (_onExcuted)
+            _onExcuted(std::move(req));
     }
     std::deque<std::shared_ptr<R>>& GetQueue() { return _excutingQueue; }
 
@@ -58,7 +61,8 @@ protected:
         while (!_excutingQueue.empty()) {
             std::shared_ptr<R> req = std::move(_excutingQueue.front());
             _excutingQueue.pop_front();
-            if (req && !req->IsDone() && !req->IsCancel()) return req;
+            if (req && !req->IsDone() && !req->IsCancel())
+                return req;
         }
         return nullptr;
     }
@@ -89,7 +93,8 @@ class ExcutingQueue : public AbsExcutingQueue<R, T> {
 public:
     Engine::Coroutine Excute() override {
         while (auto req = this->NextLiveRequest()) {
-            for (const auto& task : *req) this->Run(task, false);
+            for (const auto& task : *req)
+                this->Run(task, false);
             this->OnRequestExcuted(req);
             co_await Engine::NextFrame{};
         }
@@ -103,7 +108,8 @@ class AsyncExcutingQueue : public AbsExcutingQueue<R, T> {
 public:
     Engine::Coroutine Excute() override {
         while (auto req = this->NextLiveRequest()) {
-            for (const auto& task : *req) this->Run(task, true);
+            for (const auto& task : *req)
+                this->Run(task, true);
             co_await std::make_shared<RequestAsync>(req);
             this->OnRequestExcuted(req);
         }
@@ -120,7 +126,8 @@ public:
             for (const auto& task : *req) {
                 this->Run(task, true);
                 co_await std::make_shared<TaskAsync>(task);
-                if (req->IsCancel()) break;
+                if (req->IsCancel())
+                    break;
             }
             this->OnRequestExcuted(req);
         }

@@ -20,7 +20,8 @@ namespace {
 // A remote path goes into FTP commands: a line break in it would start a command of its own.
 void CheckRemotePath(const std::string& remotePath) {
     if (remotePath.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-        throw ArgumentException("A remote path may not hold line breaks or NUL: " + remotePath, "remotePath");
+        throw ArgumentException("A remote path may not hold line breaks or NUL: " + remotePath,
+                                "remotePath");
     }
 }
 
@@ -28,41 +29,53 @@ std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
     }
     return lines;
 }
 
 bool WildcardMatch(const char* pattern, const char* name) {
-    if (*pattern == '\0') return *name == '\0';
-    if (*pattern == '*') return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
-    if (*name && (*pattern == '?' || *pattern == *name)) return WildcardMatch(pattern + 1, name + 1);
+    if (*pattern == '\0')
+        return *name == '\0';
+    if (*pattern == '*')
+        return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
+    if (*name && (*pattern == '?' || *pattern == *name))
+        return WildcardMatch(pattern + 1, name + 1);
     return false;
 }
 
-void LogWebError(const std::exception& e) { Engine::Debug::LogError(e.what()); }
+void LogWebError(const std::exception& e) {
+    Engine::Debug::LogError(e.what());
+}
 
 }  // namespace
 
-FtpHelper::FtpHelper(std::string uri) : _Uri(std::move(uri)), _Password(TransferSetting::Get().anonymousPassword) {}
+FtpHelper::FtpHelper(std::string uri)
+    : _Uri(std::move(uri)), _Password(TransferSetting::Get().anonymousPassword) {}
 
 FtpHelper::FtpHelper(std::string uri, std::string userName, std::string password)
     : _Uri(std::move(uri)), _UserName(std::move(userName)), _Password(std::move(password)) {}
 
 FtpHelper::FtpHelper(std::string uri, std::string userName, std::string password, std::string proxy)
-    : _Uri(std::move(uri)), _UserName(std::move(userName)), _Password(std::move(password)), _Proxy(std::move(proxy)) {}
+    : _Uri(std::move(uri)),
+      _UserName(std::move(userName)),
+      _Password(std::move(password)),
+      _Proxy(std::move(proxy)) {}
 
 FtpHelper::~FtpHelper() = default;
 
 CurlEasy& FtpHelper::CreateRequest(const std::string& remotePath, bool asFolder) {
     CheckRemotePath(remotePath);
     std::string uri = remotePath.empty() ? _Uri : _Uri + "/" + remotePath;
-    if (asFolder && !uri.ends_with("/")) uri += "/";
+    if (asFolder && !uri.ends_with("/"))
+        uri += "/";
     _Request.reset();
     _Request = std::make_unique<CurlEasy>(uri, TransferSetting::Get());
     _Request->SetLogin(_UserName, _Password);
-    if (!_Proxy.empty()) _Request->Set(CURLOPT_PROXY, _Proxy.c_str());
+    if (!_Proxy.empty())
+        _Request->Set(CURLOPT_PROXY, _Proxy.c_str());
     return *_Request;
 }
 
@@ -86,10 +99,12 @@ std::string FtpHelper::Fetch(CurlEasy& request) {
 
 std::vector<std::string> FtpHelper::ListLines(const std::string& remotePath, bool namesOnly) {
     CurlEasy& request = CreateRequest(remotePath, true);
-    if (namesOnly) request.Set(CURLOPT_DIRLISTONLY, 1L);
+    if (namesOnly)
+        request.Set(CURLOPT_DIRLISTONLY, 1L);
     std::vector<std::string> lines;
     for (const std::string& line : SplitLines(Fetch(request))) {
-        if (line.empty()) break;
+        if (line.empty())
+            break;
         lines.push_back(line);
     }
     return lines;
@@ -99,17 +114,22 @@ std::vector<std::string> FtpHelper::GetAllFtpListDirectory(const std::string& re
     return ListLines(remotePath, true);
 }
 
-std::vector<FtpFileInfo> FtpHelper::GetAllFtpListDirectoryDetails() { return GetAllFtpListDirectoryDetails("", true); }
+std::vector<FtpFileInfo> FtpHelper::GetAllFtpListDirectoryDetails() {
+    return GetAllFtpListDirectoryDetails("", true);
+}
 
-std::vector<FtpFileInfo> FtpHelper::GetAllFtpListDirectoryDetails(const std::string& remotePath, bool includeSub) {
+std::vector<FtpFileInfo> FtpHelper::GetAllFtpListDirectoryDetails(const std::string& remotePath,
+                                                                  bool includeSub) {
     std::vector<FtpFileInfo> entries;
     try {
         for (const std::string& line : ListLines(remotePath, false)) {
             Engine::Debug::Log(line);
             auto entry = ConvertToFtpFileInfo(line);
-            if (!entry) continue;
+            if (!entry)
+                continue;
             if (includeSub && entry->IsDirectory) {
-                entry->DirectoryList = GetAllFtpListDirectoryDetails(remotePath + "/" + entry->Name + "/", true);
+                entry->DirectoryList =
+                    GetAllFtpListDirectoryDetails(remotePath + "/" + entry->Name + "/", true);
             }
             entries.push_back(std::move(*entry));
         }
@@ -122,11 +142,14 @@ std::vector<FtpFileInfo> FtpHelper::GetAllFtpListDirectoryDetails(const std::str
 std::optional<FtpFileInfo> FtpHelper::ConvertToFtpFileInfo(const std::string& line) {
     std::vector<std::string> parts;
     std::istringstream in(line);
-    for (std::string part; in >> part;) parts.push_back(part);
-    if (parts.size() < 4) return std::nullopt;
+    for (std::string part; in >> part;)
+        parts.push_back(part);
+    if (parts.size() < 4)
+        return std::nullopt;
     FtpFileInfo info;
     for (std::size_t i = 3; i < parts.size(); ++i) {
-        if (i > 3) info.Name += " ";
+        if (i > 3)
+            info.Name += " ";
         info.Name += parts[i];
     }
     info.CreateTime = parts[0] + " " + parts[1];
@@ -136,7 +159,8 @@ std::optional<FtpFileInfo> FtpHelper::ConvertToFtpFileInfo(const std::string& li
         try {
             std::size_t used = 0;
             info.Size = std::stoll(parts[2], &used);
-            if (used != parts[2].size()) throw FormatException("Input string was not in a correct format.");
+            if (used != parts[2].size())
+                throw FormatException("Input string was not in a correct format.");
         } catch (const std::logic_error&) {
             throw FormatException("Input string was not in a correct format.");
         }
@@ -145,18 +169,22 @@ std::optional<FtpFileInfo> FtpHelper::ConvertToFtpFileInfo(const std::string& li
 }
 
 bool FtpHelper::ExistsRemotePath(const std::string& remotePath) {
-    if (remotePath.empty()) return true;
+    if (remotePath.empty())
+        return true;
     // The parent folder's names hold the entry, whether it is a file or a folder.
     std::string path = remotePath;
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
     std::size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
-    if (name.empty()) return true;
+    if (name.empty())
+        return true;
     try {
         for (const std::string& entry : GetAllFtpListDirectory(parent)) {
             std::size_t entrySlash = entry.find_last_of('/');
-            if ((entrySlash == std::string::npos ? entry : entry.substr(entrySlash + 1)) == name) return true;
+            if ((entrySlash == std::string::npos ? entry : entry.substr(entrySlash + 1)) == name)
+                return true;
         }
     } catch (const std::exception&) {
         return false;
@@ -169,7 +197,8 @@ void FtpHelper::Command(const std::string& verb, const std::string& remotePath) 
     CurlEasy& request = CreateRequest("", true);
     std::string command = verb + " " + remotePath;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owner(commands, &curl_slist_free_all);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owner(commands,
+                                                                      &curl_slist_free_all);
     request.Set(CURLOPT_QUOTE, commands);
     request.Set(CURLOPT_NOBODY, 1L);
     Fetch(request);
@@ -186,14 +215,16 @@ bool FtpHelper::MakeDirectory(const std::string& remotePath) {
 
 void FtpHelper::TryMakeDirectory(const std::string& remotePath) {
     try {
-        if (ExistsRemotePath(remotePath)) return;
+        if (ExistsRemotePath(remotePath))
+            return;
         std::size_t slash = remotePath.find_last_of("/\\");
         std::string directory = slash == std::string::npos ? "" : remotePath.substr(0, slash);
         std::string joined;
         std::size_t start = 0;
         while (start <= directory.size()) {
             std::size_t end = directory.find_first_of("/\\", start);
-            if (end == std::string::npos) end = directory.size();
+            if (end == std::string::npos)
+                end = directory.size();
             std::string part = directory.substr(start, end - start);
             if (!part.empty()) {
                 joined += (joined.empty() ? "" : "/") + part;
@@ -207,7 +238,8 @@ void FtpHelper::TryMakeDirectory(const std::string& remotePath) {
 }
 
 bool FtpHelper::TryRemoveDirectory(const std::string& remotePath) {
-    if (remotePath.empty() || !ExistsRemotePath(remotePath)) return false;
+    if (remotePath.empty() || !ExistsRemotePath(remotePath))
+        return false;
     try {
         Command("RMD", remotePath);
         return true;
@@ -218,7 +250,8 @@ bool FtpHelper::TryRemoveDirectory(const std::string& remotePath) {
 }
 
 bool FtpHelper::TryDeleteFile(const std::string& remotePath) {
-    if (remotePath.empty() || !ExistsRemotePath(remotePath)) return false;
+    if (remotePath.empty() || !ExistsRemotePath(remotePath))
+        return false;
     try {
         Command("DELE", remotePath);
         return true;
@@ -228,19 +261,24 @@ bool FtpHelper::TryDeleteFile(const std::string& remotePath) {
     }
 }
 
-void FtpHelper::UploadFile(const std::string& localPath) { UploadFile(localPath, localPath, true); }
+void FtpHelper::UploadFile(const std::string& localPath) {
+    UploadFile(localPath, localPath, true);
+}
 
-void FtpHelper::UploadFile(const std::string& localPath, const std::string& remotePath, bool isOverride) {
+void FtpHelper::UploadFile(const std::string& localPath, const std::string& remotePath,
+                           bool isOverride) {
     if (!fs::is_regular_file(localPath)) {
         Engine::Debug::LogError("本地不存在 " + localPath + " 文件");
         return;
     }
     std::ifstream in(localPath, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     UploadFile(bytes, remotePath, isOverride);
 }
 
-void FtpHelper::UploadFile(const std::vector<std::uint8_t>& bytes, const std::string& remotePath, bool isOverride) {
+void FtpHelper::UploadFile(const std::vector<std::uint8_t>& bytes, const std::string& remotePath,
+                           bool isOverride) {
     TryMakeDirectory(remotePath);
     if (!isOverride && ExistsRemotePath(remotePath)) {
         Engine::Debug::LogWarning("FTP服务上面已经存在同名文件！");
@@ -252,10 +290,12 @@ void FtpHelper::UploadFile(const std::vector<std::uint8_t>& bytes, const std::st
             const std::vector<std::uint8_t>& bytes;
             std::size_t sent;
         } source{bytes, 0};
-        auto read = +[](char* buffer, std::size_t size, std::size_t count, void* user) -> std::size_t {
+        auto read =
+            +[](char* buffer, std::size_t size, std::size_t count, void* user) -> std::size_t {
             auto& source = *static_cast<Source*>(user);
             // At most one 64 KiB chunk per call.
-            std::size_t take = std::min<std::size_t>({size * count, source.bytes.size() - source.sent, 65536});
+            std::size_t take =
+                std::min<std::size_t>({size * count, source.bytes.size() - source.sent, 65536});
             std::copy_n(source.bytes.data() + source.sent, take, buffer);
             source.sent += take;
             return take;
@@ -270,46 +310,59 @@ void FtpHelper::UploadFile(const std::vector<std::uint8_t>& bytes, const std::st
     }
 }
 
-void FtpHelper::UploadFiles(const std::string& localPath, const std::string& searchPattern, SearchOption searchOption) {
+void FtpHelper::UploadFiles(const std::string& localPath, const std::string& searchPattern,
+                            SearchOption searchOption) {
     std::vector<std::string> files;
     auto take = [&](const fs::directory_entry& entry) {
-        if (entry.is_regular_file() && WildcardMatch(searchPattern.c_str(), entry.path().filename().c_str())) {
+        if (entry.is_regular_file() &&
+            WildcardMatch(searchPattern.c_str(), entry.path().filename().c_str())) {
             files.push_back(entry.path().generic_string());
         }
     };
     if (searchOption == SearchOption::AllDirectories) {
-        for (const auto& entry : fs::recursive_directory_iterator(localPath)) take(entry);
+        for (const auto& entry : fs::recursive_directory_iterator(localPath))
+            take(entry);
     } else {
-        for (const auto& entry : fs::directory_iterator(localPath)) take(entry);
+        for (const auto& entry : fs::directory_iterator(localPath))
+            take(entry);
     }
     std::sort(files.begin(), files.end());
-    for (const std::string& file : files) UploadFile(file);
+    for (const std::string& file : files)
+        UploadFile(file);
 }
 
-void FtpHelper::UploadFiles(const std::vector<std::string>& localFileList, const std::string& removePathRoot) {
+void FtpHelper::UploadFiles(const std::vector<std::string>& localFileList,
+                            const std::string& removePathRoot) {
     for (const std::string& localPath : localFileList) {
         UploadFile(localPath, (fs::path(removePathRoot) / localPath).generic_string(), true);
     }
 }
 
-void FtpHelper::DownloadFile(const std::string& remotePath) { DownloadFile(remotePath, remotePath, true); }
+void FtpHelper::DownloadFile(const std::string& remotePath) {
+    DownloadFile(remotePath, remotePath, true);
+}
 
-void FtpHelper::DownloadFile(const std::string& remotePath, const std::string& localPath, bool isOverride) {
+void FtpHelper::DownloadFile(const std::string& remotePath, const std::string& localPath,
+                             bool isOverride) {
     if (!isOverride && fs::exists(localPath)) {
         Engine::Debug::LogWarning("本地 " + localPath + " 文件已存在");
         return;
     }
     try {
         auto bytes = DownloadFileBytes(remotePath);
-        if (!bytes) return;
+        if (!bytes)
+            return;
         fs::path target(localPath);
-        if (target.has_parent_path()) fs::create_directories(target.parent_path());
+        if (target.has_parent_path())
+            fs::create_directories(target.parent_path());
         // Written beside the target and moved over it, so a failed write keeps the old file.
         std::string temp = localPath + ".part";
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-            if (!out) throw IOException("Could not write " + temp);
+            out.write(reinterpret_cast<const char*>(bytes->data()),
+                      static_cast<std::streamsize>(bytes->size()));
+            if (!out)
+                throw IOException("Could not write " + temp);
         }
         fs::rename(temp, target);
     } catch (const std::exception& e) {
@@ -317,12 +370,14 @@ void FtpHelper::DownloadFile(const std::string& remotePath, const std::string& l
     }
 }
 
-std::optional<std::vector<std::uint8_t>> FtpHelper::DownloadFileBytes(const std::string& remotePath) {
+std::optional<std::vector<std::uint8_t>> FtpHelper::DownloadFileBytes(
+    const std::string& remotePath) {
     try {
         CurlEasy& request = CreateRequest(remotePath);
         std::vector<std::uint8_t> bytes;
         bytes.reserve(524288);
-        auto write = +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
+        auto write =
+            +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
             auto& bytes = *static_cast<std::vector<std::uint8_t>*>(user);
             bytes.insert(bytes.end(), data, data + size * count);
             return size * count;
@@ -331,7 +386,8 @@ std::optional<std::vector<std::uint8_t>> FtpHelper::DownloadFileBytes(const std:
         request.Set(CURLOPT_WRITEDATA, &bytes);
         request.Perform();
         _ResponseCode = request.ResponseCode();
-        if (bytes.empty()) return std::nullopt;
+        if (bytes.empty())
+            return std::nullopt;
         return bytes;
     } catch (const std::exception& e) {
         Engine::Debug::LogError(e.what());

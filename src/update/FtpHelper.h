@@ -41,7 +41,8 @@ public:
     std::vector<std::string> GetAllFtpListDirectory(const std::string& remotePath = "");
     // Entries from "LIST"; without arguments the root with its sub-folders.
     std::vector<FtpFileInfo> GetAllFtpListDirectoryDetails();
-    std::vector<FtpFileInfo> GetAllFtpListDirectoryDetails(const std::string& remotePath, bool includeSub);
+    std::vector<FtpFileInfo> GetAllFtpListDirectoryDetails(const std::string& remotePath,
+                                                           bool includeSub);
     // One "LIST" line: date, time, then "<DIR>" or a size, then the name.
     virtual std::optional<FtpFileInfo> ConvertToFtpFileInfo(const std::string& line);
 
@@ -52,13 +53,17 @@ public:
     bool TryDeleteFile(const std::string& remotePath);
 
     void UploadFile(const std::string& localPath);
-    void UploadFile(const std::string& localPath, const std::string& remotePath, bool isOverride = true);
-    void UploadFile(const std::vector<std::uint8_t>& bytes, const std::string& remotePath, bool isOverride = true);
+    void UploadFile(const std::string& localPath, const std::string& remotePath,
+                    bool isOverride = true);
+    void UploadFile(const std::vector<std::uint8_t>& bytes, const std::string& remotePath,
+                    bool isOverride = true);
     void UploadFiles(const std::string& localPath, const std::string& searchPattern = "*",
                      SearchOption searchOption = SearchOption::TopDirectoryOnly);
-    void UploadFiles(const std::vector<std::string>& localFileList, const std::string& removePathRoot);
+    void UploadFiles(const std::vector<std::string>& localFileList,
+                     const std::string& removePathRoot);
     void DownloadFile(const std::string& remotePath);
-    void DownloadFile(const std::string& remotePath, const std::string& localPath, bool isOverride = true);
+    void DownloadFile(const std::string& remotePath, const std::string& localPath,
+                      bool isOverride = true);
     std::optional<std::vector<std::uint8_t>> DownloadFileBytes(const std::string& remotePath);
 
     // The last exchange's reply code (0 before any).

@@ -21,7 +21,8 @@ public:
 // Maps a configuration run onto the update step's progress and exception handling.
 class ConfigCallback : public IHotfixCallback {
 public:
-    explicit ConfigCallback(std::shared_ptr<HotfixLauncher> launcher) : _HotfixLF(std::move(launcher)) {}
+    explicit ConfigCallback(std::shared_ptr<HotfixLauncher> launcher)
+        : _HotfixLF(std::move(launcher)) {}
     void OnPrepare() override {}
     void OnProcess(float progress) override;
     void OnError(std::exception_ptr e) override;
@@ -36,7 +37,8 @@ private:
 // the step as it stands (its progress stays where the run left it).
 class AssetBundleCallback : public IHotfixCallback {
 public:
-    explicit AssetBundleCallback(std::shared_ptr<HotfixLauncher> launcher) : _HotfixLF(std::move(launcher)) {}
+    explicit AssetBundleCallback(std::shared_ptr<HotfixLauncher> launcher)
+        : _HotfixLF(std::move(launcher)) {}
     void OnPrepare() override {}
     void OnProcess(float progress) override;
     void OnError(std::exception_ptr e) override;

@@ -3,7 +3,8 @@
 namespace Vorn::Framework {
 
 void HotfixLaunchOperation::SetStep(HotfixStep step) {
-    if (step != m_Step) m_StepProgress = 0;
+    if (step != m_Step)
+        m_StepProgress = 0;
     m_Step = step;
 }
 
@@ -18,7 +19,8 @@ std::shared_ptr<IHotfixLaunchOperator> HotfixLauncher::CreateAsyncOperation() {
 }
 
 Engine::Coroutine HotfixLauncher::OnExecute() {
-    if (_HotfixLaunchOperation) _HotfixLaunchOperation->SetStep(HotfixStep::Checking);
+    if (_HotfixLaunchOperation)
+        _HotfixLaunchOperation->SetStep(HotfixStep::Checking);
     if (_OnNeedUpdate) {
         auto wait = std::make_shared<WaitForYesOrNo>();
         _OnNeedUpdate(wait, 100);

@@ -75,7 +75,9 @@ public:
     void SetOnNeedUpdate(NeedUpdate onNeedUpdate) override { _OnNeedUpdate = onNeedUpdate; }
 
     // The operator, once the start notification has asked for it (else null).
-    const std::shared_ptr<HotfixLaunchOperation>& Operation() const { return _HotfixLaunchOperation; }
+    const std::shared_ptr<HotfixLaunchOperation>& Operation() const {
+        return _HotfixLaunchOperation;
+    }
 
 protected:
     Engine::Coroutine OnExecute() override;

@@ -20,7 +20,8 @@ namespace Vorn::Framework {
 namespace {
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
@@ -30,7 +31,8 @@ struct Headers {
 
     std::string Get(const std::string& name) const {
         for (const auto& [key, value] : lines) {
-            if (key == name) return value;
+            if (key == name)
+                return value;
         }
         return {};
     }
@@ -38,7 +40,8 @@ struct Headers {
     static std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
         auto& headers = *static_cast<Headers*>(user);
         std::string line(data, size * count);
-        if (line.starts_with("HTTP/")) headers.lines.clear();
+        if (line.starts_with("HTTP/"))
+            headers.lines.clear();
         std::size_t colon = line.find(':');
         if (colon != std::string::npos) {
             std::string value = line.substr(colon + 1);
@@ -54,14 +57,16 @@ std::string NewBoundary() {
     std::random_device device;
     std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
     char digits[33];
-    std::snprintf(digits, sizeof digits, "%016llx%016llx", static_cast<unsigned long long>(random()),
+    std::snprintf(digits, sizeof digits, "%016llx%016llx",
+                  static_cast<unsigned long long>(random()),
                   static_cast<unsigned long long>(random()));
     return "----------" + std::string(digits);
 }
 
 std::string Gunzip(const std::string& compressed) {
     z_stream stream{};
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) throw IOException("gzip: cannot start");
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        throw IOException("gzip: cannot start");
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     stream.avail_in = static_cast<uInt>(compressed.size());
     std::string text;
@@ -85,9 +90,11 @@ std::string Gunzip(const std::string& compressed) {
 class MainThreadCallback : public HttpManager::DownloadCallback,
                            public std::enable_shared_from_this<MainThreadCallback> {
 public:
-    explicit MainThreadCallback(std::shared_ptr<DownloadCallback> inner) : _inner(std::move(inner)) {}
+    explicit MainThreadCallback(std::shared_ptr<DownloadCallback> inner)
+        : _inner(std::move(inner)) {}
 
-    void OnPrepare(std::int64_t length, const HttpManager::FileStream& stream, const std::any& param) override {
+    void OnPrepare(std::int64_t length, const HttpManager::FileStream& stream,
+                   const std::any& param) override {
         _inner->OnPrepare(length, stream, param);
     }
     void OnProcess(std::vector<std::uint8_t> buffer, const std::any& param) override {
@@ -116,8 +123,8 @@ private:
     };
 
     static void Post(std::function<void()> call) {
-        SystemMessageQueue::Instance().Offer(
-            std::make_shared<AsyncTaskMessage>(AsyncState::After, std::make_shared<Relay>(std::move(call))));
+        SystemMessageQueue::Instance().Offer(std::make_shared<AsyncTaskMessage>(
+            AsyncState::After, std::make_shared<Relay>(std::move(call))));
     }
 
     std::shared_ptr<DownloadCallback> _inner;
@@ -125,11 +132,13 @@ private:
 
 }  // namespace
 
-std::shared_ptr<HttpManager::DownloadCallback> HttpManager::MainThread(std::shared_ptr<DownloadCallback> callback) {
+std::shared_ptr<HttpManager::DownloadCallback> HttpManager::MainThread(
+    std::shared_ptr<DownloadCallback> callback) {
     return std::make_shared<MainThreadCallback>(std::move(callback));
 }
 
-void HttpManager::BeginDownload(const std::string& url, std::shared_ptr<DownloadCallback> callback, std::any param) {
+void HttpManager::BeginDownload(const std::string& url, std::shared_ptr<DownloadCallback> callback,
+                                std::any param) {
     BeginDownload(url, std::move(callback), nullptr, std::move(param));
 }
 
@@ -143,12 +152,14 @@ void HttpManager::BeginDownload(const std::string& url, std::shared_ptr<Download
         if (continueFileStream) {
             // The body continues the file at its end, wherever the caller left its position.
             continueFileStream->seekp(0, std::ios::end);
-            if (!*continueFileStream) throw IOException("The partial file cannot be positioned");
+            if (!*continueFileStream)
+                throw IOException("The partial file cannot be positioned");
             state->m_continueFileStream = std::move(continueFileStream);
         }
         ThreadPool::Shared().QueueUserWorkItem([state] { Run(state); });
     } catch (...) {
-        if (state->m_downloadCallback) state->m_downloadCallback->OnError(state->m_param, std::current_exception());
+        if (state->m_downloadCallback)
+            state->m_downloadCallback->OnError(state->m_param, std::current_exception());
     }
 }
 
@@ -203,13 +214,15 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
         easy.Set(CURLOPT_HEADERFUNCTION, &Headers::Collect);
         easy.Set(CURLOPT_HEADERDATA, &transfer.headers);
         easy.Set(CURLOPT_WRITEDATA, &transfer);
-        auto write = +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
+        auto write =
+            +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
             auto& transfer = *static_cast<Transfer*>(user);
             try {
-                if (!transfer.prepared) transfer.Prepare();
+                if (!transfer.prepared)
+                    transfer.Prepare();
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-                transfer.state.m_downloadCallback->OnProcess(std::vector<std::uint8_t>(bytes, bytes + size * count),
-                                                             transfer.state.m_param);
+                transfer.state.m_downloadCallback->OnProcess(
+                    std::vector<std::uint8_t>(bytes, bytes + size * count), transfer.state.m_param);
                 transfer.received += static_cast<std::int64_t>(size * count);
             } catch (...) {
                 transfer.error = std::current_exception();
@@ -221,12 +234,15 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
         try {
             easy.Perform();
         } catch (...) {
-            if (transfer.error) std::rethrow_exception(transfer.error);
+            if (transfer.error)
+                std::rethrow_exception(transfer.error);
             throw;
         }
-        if (!transfer.prepared) transfer.Prepare();
+        if (!transfer.prepared)
+            transfer.Prepare();
         if (transfer.restarted && transfer.received < transfer.offset) {
-            throw IOException("The remote file is shorter than the partial file it should continue");
+            throw IOException(
+                "The remote file is shorter than the partial file it should continue");
         }
         callback.OnComplate(state->m_param);
     } catch (...) {
@@ -234,12 +250,13 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
     }
 }
 
-bool HttpManager::Download(const std::string& url, std::exception_ptr& error, std::vector<std::uint8_t>& byteBuffer,
-                           FileStream fileStream) {
+bool HttpManager::Download(const std::string& url, std::exception_ptr& error,
+                           std::vector<std::uint8_t>& byteBuffer, FileStream fileStream) {
     error = nullptr;
     byteBuffer.clear();
     struct Receiver {
-        Receiver(std::vector<std::uint8_t>& buffer, FileStream& file) : buffer(buffer), file(file) {}
+        Receiver(std::vector<std::uint8_t>& buffer, FileStream& file)
+            : buffer(buffer), file(file) {}
 
         std::vector<std::uint8_t>& buffer;
         FileStream& file;
@@ -256,7 +273,8 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error, st
         easy.Set(CURLOPT_HEADERFUNCTION, &Headers::Collect);
         easy.Set(CURLOPT_HEADERDATA, &receiver.headers);
         easy.Set(CURLOPT_WRITEDATA, &receiver);
-        auto write = +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
+        auto write =
+            +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
             auto& receiver = *static_cast<Receiver*>(user);
             std::size_t bytes = size * count;
             try {
@@ -269,14 +287,16 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error, st
                         throw FormatException("Input string was not in a correct format.");
                     }
                     receiver.total = total;
-                    if (!receiver.file) receiver.buffer.reserve(static_cast<std::size_t>(total));
+                    if (!receiver.file)
+                        receiver.buffer.reserve(static_cast<std::size_t>(total));
                 }
                 // Nothing past the announced length is taken.
-                std::size_t take = static_cast<std::size_t>(
-                    std::min<std::int64_t>(static_cast<std::int64_t>(bytes), receiver.total - receiver.received));
+                std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(
+                    static_cast<std::int64_t>(bytes), receiver.total - receiver.received));
                 if (receiver.file) {
                     receiver.file->write(data, static_cast<std::streamsize>(take));
-                    if (!*receiver.file) throw IOException("Could not write the downloaded file");
+                    if (!*receiver.file)
+                        throw IOException("Could not write the downloaded file");
                 } else {
                     receiver.buffer.insert(receiver.buffer.end(), data, data + take);
                 }
@@ -291,26 +311,32 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error, st
         try {
             easy.Perform();
         } catch (...) {
-            if (receiver.failure) std::rethrow_exception(receiver.failure);
+            if (receiver.failure)
+                std::rethrow_exception(receiver.failure);
             // A body cut short is "not complete", whatever the connection said.
-            if (!receiver.started || receiver.total < 0) throw;
+            if (!receiver.started || receiver.total < 0)
+                throw;
         }
         if (!receiver.started) {
             std::string length = receiver.headers.Get("content-length");
             receiver.total = length.empty() ? -1 : std::stoll(length);
-            if (receiver.total < 0) throw FormatException("Input string was not in a correct format.");
+            if (receiver.total < 0)
+                throw FormatException("Input string was not in a correct format.");
         }
-        if (receiver.received != receiver.total) throw IOException("not complete");
+        if (receiver.received != receiver.total)
+            throw IOException("not complete");
         answer = true;
     } catch (...) {
         error = std::current_exception();
         answer = false;
     }
-    if (fileStream) fileStream->close();
+    if (fileStream)
+        fileStream->close();
     return answer;
 }
 
-std::vector<std::uint8_t> HttpManager::BuildMultipartBody(const std::string& boundary, const ParamList* paramList,
+std::vector<std::uint8_t> HttpManager::BuildMultipartBody(const std::string& boundary,
+                                                          const ParamList* paramList,
                                                           const std::string& fileName,
                                                           const std::vector<std::uint8_t>& data) {
     struct Field {
@@ -321,7 +347,8 @@ std::vector<std::uint8_t> HttpManager::BuildMultipartBody(const std::string& bou
     FileParameter file(data, fileName, "application/octet-stream");
     std::vector<Field> fields;
     if (paramList) {
-        for (const auto& [name, value] : *paramList) fields.push_back({name, value});
+        for (const auto& [name, value] : *paramList)
+            fields.push_back({name, value});
     }
     fields.push_back({"file", {}, &file});
     fields.push_back({"filename", fileName});
@@ -329,16 +356,20 @@ std::vector<std::uint8_t> HttpManager::BuildMultipartBody(const std::string& bou
     fields.push_back({"path", "config"});
 
     std::vector<std::uint8_t> body;
-    auto append = [&body](const std::string& text) { body.insert(body.end(), text.begin(), text.end()); };
+    auto append = [&body](const std::string& text) {
+        body.insert(body.end(), text.begin(), text.end());
+    };
     bool first = true;
     for (const Field& field : fields) {
-        if (!first) append("\r\n");
+        if (!first)
+            append("\r\n");
         first = false;
         append("--" + boundary + "\r\n");
         if (field.file) {
             append("Content-Disposition: form-data; name=\"" + field.name + "\"; filename=\"" +
                    field.file->FileName.value_or(field.name) + "\"\r\n");
-            append("Content-Type: " + field.file->ContentType.value_or("application/octet-stream") + "\r\n\r\n");
+            append("Content-Type: " + field.file->ContentType.value_or("application/octet-stream") +
+                   "\r\n\r\n");
             body.insert(body.end(), field.file->File.begin(), field.file->File.end());
         } else {
             append("Content-Disposition: form-data; name=\"" + field.name + "\"\r\n\r\n");
@@ -350,7 +381,8 @@ std::vector<std::uint8_t> HttpManager::BuildMultipartBody(const std::string& bou
 }
 
 std::string HttpManager::UploadFile(const std::string& url, const std::string& fileName,
-                                    const std::vector<std::uint8_t>& data, const ParamList* paramList) {
+                                    const std::vector<std::uint8_t>& data,
+                                    const ParamList* paramList) {
     std::string boundary = NewBoundary();
     std::vector<std::uint8_t> body = BuildMultipartBody(boundary, paramList, fileName, data);
     try {
@@ -362,17 +394,20 @@ std::string HttpManager::UploadFile(const std::string& url, const std::string& f
         easy.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         // A fresh, empty cookie store for this exchange.
         easy.Set(CURLOPT_COOKIEFILE, "");
-        std::string contentType = "Content-Type: multipart/form-data; charset=utf-8; boundary=" + boundary;
+        std::string contentType =
+            "Content-Type: multipart/form-data; charset=utf-8; boundary=" + boundary;
         curl_slist* headerList = curl_slist_append(nullptr, contentType.c_str());
         headerList = curl_slist_append(headerList, "Expect:");
-        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersOwner(headerList, &curl_slist_free_all);
+        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersOwner(
+            headerList, &curl_slist_free_all);
         easy.Set(CURLOPT_HTTPHEADER, headerList);
         Headers headers;
         std::string answer;
         easy.Set(CURLOPT_HEADERFUNCTION, &Headers::Collect);
         easy.Set(CURLOPT_HEADERDATA, &headers);
         easy.Set(CURLOPT_WRITEDATA, &answer);
-        auto write = +[](char* chunk, std::size_t size, std::size_t count, void* user) -> std::size_t {
+        auto write =
+            +[](char* chunk, std::size_t size, std::size_t count, void* user) -> std::size_t {
             static_cast<std::string*>(user)->append(chunk, size * count);
             return size * count;
         };
@@ -380,9 +415,12 @@ std::string HttpManager::UploadFile(const std::string& url, const std::string& f
         easy.Perform();
         long status = easy.ResponseCode();
         // Error statuses are web errors: their body is read and dropped.
-        if (status >= 400) return {};
-        if (Lower(headers.Get("content-encoding")).find("gzip") != std::string::npos) answer = Gunzip(answer);
-        if (status != 200) std::cout << "upload file error " << std::flush;
+        if (status >= 400)
+            return {};
+        if (Lower(headers.Get("content-encoding")).find("gzip") != std::string::npos)
+            answer = Gunzip(answer);
+        if (status != 200)
+            std::cout << "upload file error " << std::flush;
         return answer;
     } catch (const WebException& e) {
         Engine::Debug::LogError(e.what());

@@ -29,7 +29,8 @@ public:
         virtual ~DownloadCallback() = default;
         // `length`: the content length of this response (-1 when none). The
         // partial file, when one was given, is positioned where the body goes.
-        virtual void OnPrepare(std::int64_t length, const FileStream& continueFileStream, const std::any& param) = 0;
+        virtual void OnPrepare(std::int64_t length, const FileStream& continueFileStream,
+                               const std::any& param) = 0;
         virtual void OnProcess(std::vector<std::uint8_t> buffer, const std::any& param) = 0;
         virtual void OnComplate(const std::any& param) = 0;
         virtual void OnError(const std::any& param, std::exception_ptr e) = 0;
@@ -37,9 +38,12 @@ public:
 
     // A file part of an upload.
     struct FileParameter {
-        explicit FileParameter(std::vector<std::uint8_t> file, std::optional<std::string> fileName = std::nullopt,
+        explicit FileParameter(std::vector<std::uint8_t> file,
+                               std::optional<std::string> fileName = std::nullopt,
                                std::optional<std::string> contentType = std::nullopt)
-            : File(std::move(file)), FileName(std::move(fileName)), ContentType(std::move(contentType)) {}
+            : File(std::move(file)),
+              FileName(std::move(fileName)),
+              ContentType(std::move(contentType)) {}
         std::vector<std::uint8_t> File;
         std::optional<std::string> FileName;
         std::optional<std::string> ContentType;
@@ -56,18 +60,20 @@ public:
 
     using ParamList = std::vector<std::pair<std::string, std::string>>;
 
-    void BeginDownload(const std::string& url, std::shared_ptr<DownloadCallback> callback, std::any param);
+    void BeginDownload(const std::string& url, std::shared_ptr<DownloadCallback> callback,
+                       std::any param);
     void BeginDownload(const std::string& url, std::shared_ptr<DownloadCallback> callback,
                        FileStream continueFileStream, std::any param);
     // Blocking; `error` says why it answered false ("not complete" for a short body).
-    bool Download(const std::string& url, std::exception_ptr& error, std::vector<std::uint8_t>& byteBuffer,
-                  FileStream fileStream);
+    bool Download(const std::string& url, std::exception_ptr& error,
+                  std::vector<std::uint8_t>& byteBuffer, FileStream fileStream);
     // Blocking multipart POST; the answer's text, empty after a failure.
-    std::string UploadFile(const std::string& url, const std::string& fileName, const std::vector<std::uint8_t>& data,
-                           const ParamList* paramList);
+    std::string UploadFile(const std::string& url, const std::string& fileName,
+                           const std::vector<std::uint8_t>& data, const ParamList* paramList);
 
     // The multipart body UploadFile sends (for its tests and tools).
-    static std::vector<std::uint8_t> BuildMultipartBody(const std::string& boundary, const ParamList* paramList,
+    static std::vector<std::uint8_t> BuildMultipartBody(const std::string& boundary,
+                                                        const ParamList* paramList,
                                                         const std::string& fileName,
                                                         const std::vector<std::uint8_t>& data);
 

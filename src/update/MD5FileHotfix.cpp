@@ -22,7 +22,8 @@ namespace {
 bool AlreadyInPlace(const std::string& realPath, const MD5FileInfo& info) {
     std::error_code error;
     auto size = fs::file_size(realPath, error);
-    if (error || static_cast<std::int64_t>(size) != info.Size) return false;
+    if (error || static_cast<std::int64_t>(size) != info.Size)
+        return false;
     try {
         return Md5::OfFile(realPath) == info.MD5;
     } catch (const std::exception&) {
@@ -82,7 +83,8 @@ std::vector<std::string> MD5FileHotfix::_CompareMD5Version(const MD5FileDictiona
             continue;
         }
         const MD5FileInfo* mine = local->Find(info.Name);
-        if (!mine || mine->MD5 != info.MD5) names.push_back(info.Name);
+        if (!mine || mine->MD5 != info.MD5)
+            names.push_back(info.Name);
     }
     return names;
 }

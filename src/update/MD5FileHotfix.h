@@ -27,11 +27,14 @@ public:
     // ('?', '#', '%', spaces...) percent-encoded.
     std::string SwitchRemoteFileName(const std::string& fileName) override;
     std::vector<std::string> CompareVersion(const std::string& newVersionPath) override;
-    const MD5FileInfo* ExpectedFile(const std::string& fileName) override { return _remoteList.Find(fileName); }
+    const MD5FileInfo* ExpectedFile(const std::string& fileName) override {
+        return _remoteList.Find(fileName);
+    }
 
 private:
     // Names of the remote list that are new or whose MD5 differs, in its order.
-    std::vector<std::string> _CompareMD5Version(const MD5FileDictionary* local, const MD5FileDictionary& remote);
+    std::vector<std::string> _CompareMD5Version(const MD5FileDictionary* local,
+                                                const MD5FileDictionary& remote);
 
     MD5FileDictionary _remoteList;
 };

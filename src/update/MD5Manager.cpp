@@ -10,7 +10,8 @@
 #include "base/Exceptions.h"
 
 void MD5FileDictionary::Add(MD5FileInfo info) {
-    if (_index.contains(info.Name)) throw Vorn::DuplicateKeyException(info.Name);
+    if (_index.contains(info.Name))
+        throw Vorn::DuplicateKeyException(info.Name);
     _index.emplace(info.Name, _entries.size());
     _entries.push_back(std::move(info));
 }
@@ -25,17 +26,20 @@ namespace {
 const char* RequiredAttribute(const pugi::xml_node& node, const char* name) {
     pugi::xml_attribute attribute = node.attribute(name);
     if (!attribute) {
-        throw Vorn::FormatException(std::string("MD5Version: an entry has no \"") + name + "\" attribute");
+        throw Vorn::FormatException(std::string("MD5Version: an entry has no \"") + name +
+                                    "\" attribute");
     }
     return attribute.value();
 }
 
 MD5FileDictionary Decode(const pugi::xml_document& document) {
     pugi::xml_node root = document.child("MD5Files");
-    if (!root) throw Vorn::FormatException("MD5Version: no \"MD5Files\" element");
+    if (!root)
+        throw Vorn::FormatException("MD5Version: no \"MD5Files\" element");
     MD5FileDictionary files;
     for (pugi::xml_node child : root.children()) {
-        if (child.type() != pugi::node_element) throw Vorn::FormatException("MD5Version: a child is not an element");
+        if (child.type() != pugi::node_element)
+            throw Vorn::FormatException("MD5Version: a child is not an element");
         MD5FileInfo info;
         info.Name = RequiredAttribute(child, "name");
         info.MD5 = RequiredAttribute(child, "md5");
@@ -44,7 +48,8 @@ MD5FileDictionary Decode(const pugi::xml_document& document) {
         std::string size = RequiredAttribute(child, "size");
         auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), info.Size);
         if (error != std::errc() || end != size.data() + size.size() || size.empty()) {
-            throw Vorn::FormatException("MD5Version: size \"" + size + "\" of " + info.Name + " is not a number");
+            throw Vorn::FormatException("MD5Version: size \"" + size + "\" of " + info.Name +
+                                        " is not a number");
         }
         files.Add(std::move(info));
     }
@@ -55,7 +60,8 @@ MD5FileDictionary Decode(const pugi::xml_document& document) {
 
 MD5FileDictionary MD5Manager::DecodeMD5Version(const std::string& versionFile) {
     std::ifstream in(versionFile, std::ios::binary);
-    if (!in) throw Vorn::FileNotFoundException("Could not find file '" + versionFile + "'.");
+    if (!in)
+        throw Vorn::FileNotFoundException("Could not find file '" + versionFile + "'.");
     std::ostringstream text;
     text << in.rdbuf();
     return DecodeMD5VersionText(text.str());
@@ -64,7 +70,8 @@ MD5FileDictionary MD5Manager::DecodeMD5Version(const std::string& versionFile) {
 MD5FileDictionary MD5Manager::DecodeMD5VersionText(const std::string& text) {
     pugi::xml_document document;
     pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
-    if (!result) throw Vorn::FormatException(std::string("MD5Version: ") + result.description());
+    if (!result)
+        throw Vorn::FormatException(std::string("MD5Version: ") + result.description());
     return Decode(document);
 }
 

@@ -12,7 +12,9 @@ namespace Vorn::Framework {
 class RequestAsync : public Engine::IWaitObject {
 public:
     explicit RequestAsync(std::shared_ptr<Request> request) : _request(std::move(request)) {}
-    bool keepWaiting() const override { return _request && !_request->IsDone() && !_request->IsCancel(); }
+    bool keepWaiting() const override {
+        return _request && !_request->IsDone() && !_request->IsCancel();
+    }
 
 private:
     std::shared_ptr<Request> _request;
@@ -26,7 +28,8 @@ class TaskAsync : public Engine::IWaitObject {
 public:
     explicit TaskAsync(std::shared_ptr<Task> task) : _task(std::move(task)) {}
     bool keepWaiting() const override {
-        if (!_task || _task->IsDone()) return false;
+        if (!_task || _task->IsDone())
+            return false;
         auto request = _task->Request();
         return !(request && request->IsCancel());
     }

@@ -15,6 +15,8 @@ void TransferSetting::Set(const Values& values) {
     _values = values;
 }
 
-void TransferSetting::Reset() { Set(Values{}); }
+void TransferSetting::Reset() {
+    Set(Values{});
+}
 
 }  // namespace Vorn::Framework

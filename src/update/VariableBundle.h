@@ -31,7 +31,8 @@ struct VariableBundle<T1, T2, T3, void, void> {
 
 template <class T1, class T2, class T3, class T4>
 struct VariableBundle<T1, T2, T3, T4, void> {
-    VariableBundle(T1 v1, T2 v2, T3 v3, T4 v4) : Variable1(v1), Variable2(v2), Variable3(v3), Variable4(v4) {}
+    VariableBundle(T1 v1, T2 v2, T3 v3, T4 v4)
+        : Variable1(v1), Variable2(v2), Variable3(v3), Variable4(v4) {}
     T1 Variable1;
     T2 Variable2;
     T3 Variable3;

@@ -36,25 +36,30 @@ void Unclaim(const std::string& path) {
 }
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
 }  // namespace
 
 std::shared_ptr<DownloadTask> WebDownloadCallback::TaskOf(const std::any& param) {
-    if (auto task = std::any_cast<std::shared_ptr<DownloadTask>>(&param)) return *task;
+    if (auto task = std::any_cast<std::shared_ptr<DownloadTask>>(&param))
+        return *task;
     return nullptr;
 }
 
 std::int64_t WebDownloadCallback::ResumeOffset(const std::any& param) {
     auto task = TaskOf(param);
-    if (!task || !task->CanResume()) return 0;
+    if (!task || !task->CanResume())
+        return 0;
     std::error_code error;
     std::string temp = task->TempPath();
     auto size = fs::file_size(temp, error);
-    if (error) return 0;
-    if (task->ExpectedSize >= 0 && static_cast<std::int64_t>(size) >= task->ExpectedSize) return 0;
+    if (error)
+        return 0;
+    if (task->ExpectedSize >= 0 && static_cast<std::int64_t>(size) >= task->ExpectedSize)
+        return 0;
     return static_cast<std::int64_t>(size);
 }
 
@@ -62,12 +67,15 @@ bool WebDownloadCallback::OnPrepare(std::int64_t length, const std::any& param) 
     return OnPrepareResume(length, 0, param);
 }
 
-bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offset, const std::any& param) {
+bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offset,
+                                          const std::any& param) {
     auto task = TaskOf(param);
-    if (!task) return false;
+    if (!task)
+        return false;
     try {
         Open(*task, offset);
-        task->SetMaxSize(length > 0 ? static_cast<double>(offset + length) : static_cast<double>(length));
+        task->SetMaxSize(length > 0 ? static_cast<double>(offset + length)
+                                    : static_cast<double>(length));
         task->SetDownloadedSize(static_cast<double>(offset));
         return true;
     } catch (...) {
@@ -81,41 +89,49 @@ void WebDownloadCallback::Open(DownloadTask& task, std::int64_t offset) {
     std::string local = task.LocalPath;
     std::replace(local.begin(), local.end(), '\\', '/');
     std::size_t slash = local.rfind('/');
-    if (slash != std::string::npos && slash > 0) fs::create_directories(local.substr(0, slash + 1));
+    if (slash != std::string::npos && slash > 0)
+        fs::create_directories(local.substr(0, slash + 1));
     std::string temp = task.TempPath();
     if (!_claimed) {
-        if (!Claim(temp)) throw IOException(temp + " is being written by another transfer");
+        if (!Claim(temp))
+            throw IOException(temp + " is being written by another transfer");
         _claimed = true;
     }
     std::FILE* file = nullptr;
     if (offset > 0) {
         // Continue exactly where the server's range starts.
         file = std::fopen(temp.c_str(), "r+b");
-        if (file && (::ftruncate(fileno(file), offset) != 0 || std::fseek(file, offset, SEEK_SET) != 0)) {
+        if (file &&
+            (::ftruncate(fileno(file), offset) != 0 || std::fseek(file, offset, SEEK_SET) != 0)) {
             std::fclose(file);
             file = nullptr;
         }
     } else {
         file = std::fopen(temp.c_str(), "wb");
     }
-    if (!file) throw IOException("Could not open " + temp + " for writing");
+    if (!file)
+        throw IOException("Could not open " + temp + " for writing");
     task.TargetFileStream.reset(file);
 }
 
 void WebDownloadCallback::OnProcess(std::vector<std::uint8_t> buffer, const std::any& param) {
     auto task = TaskOf(param);
-    if (!task) return;
+    if (!task)
+        return;
     double received = task->DownloadedSize() + static_cast<double>(buffer.size());
     if (task->MaxSize() > 0 && received > task->MaxSize()) {
-        throw IOException("The server sent more bytes than it announced for " + WebException::SafeUri(task->RemotePath));
+        throw IOException("The server sent more bytes than it announced for " +
+                          WebException::SafeUri(task->RemotePath));
     }
-    if (!task->AppendBytes(buffer)) throw IOException("Could not write " + task->TempPath());
+    if (!task->AppendBytes(buffer))
+        throw IOException("Could not write " + task->TempPath());
     task->SetDownloadedSize(received);
 }
 
 void WebDownloadCallback::OnComplate(const std::any& param) {
     auto task = TaskOf(param);
-    if (!task) return;
+    if (!task)
+        return;
     try {
         Finish(*task);
     } catch (...) {
@@ -135,25 +151,29 @@ void WebDownloadCallback::Finish(DownloadTask& task) {
         Open(task, 0);
         file = task.TargetFileStream.release();
     }
-    if (std::fclose(file) != 0) throw IOException("Could not write " + temp);
+    if (std::fclose(file) != 0)
+        throw IOException("Could not write " + temp);
     double max = task.MaxSize();
     if (max > 0 && task.DownloadedSize() != max) {
-        throw IOException("The server sent fewer bytes than it announced for " + WebException::SafeUri(task.RemotePath));
+        throw IOException("The server sent fewer bytes than it announced for " +
+                          WebException::SafeUri(task.RemotePath));
     }
     auto size = static_cast<std::int64_t>(fs::file_size(temp));
     if (task.ExpectedSize >= 0 && size != task.ExpectedSize) {
-        throw IOException("Size of " + WebException::SafeUri(task.RemotePath) + " is " + std::to_string(size) +
-                          ", expected " + std::to_string(task.ExpectedSize));
+        throw IOException("Size of " + WebException::SafeUri(task.RemotePath) + " is " +
+                          std::to_string(size) + ", expected " + std::to_string(task.ExpectedSize));
     }
     if (!task.ExpectedMD5.empty() && Md5::OfFile(temp) != Lower(task.ExpectedMD5)) {
-        throw IOException("MD5 of " + WebException::SafeUri(task.RemotePath) + " does not match its list");
+        throw IOException("MD5 of " + WebException::SafeUri(task.RemotePath) +
+                          " does not match its list");
     }
     fs::rename(temp, task.LocalPath);
 }
 
 void WebDownloadCallback::OnError(const std::any& param, std::exception_ptr e) {
     auto task = TaskOf(param);
-    if (!task) return;
+    if (!task)
+        return;
     Engine::Debug::LogError("Download Error:" + Engine::Debug::Describe(e));
     // Only a broken connection leaves a partial file worth continuing; a wrong
     // or unwritable file starts again from nothing.
@@ -170,17 +190,21 @@ void WebDownloadCallback::OnError(const std::any& param, std::exception_ptr e) {
 
 void WebDownloadCallback::OnCancel(const std::any& param) {
     auto task = TaskOf(param);
-    if (!task) return;
+    if (!task)
+        return;
     task->TargetFileStream.reset();
-    if (auto request = task->Request()) request->Cancle();
+    if (auto request = task->Request())
+        request->Cancle();
     ReleaseTemp(*task);
 }
 
 void WebDownloadCallback::ReleaseTemp(DownloadTask& task) {
-    if (!_claimed) return;
+    if (!_claimed)
+        return;
     std::string temp = task.TempPath();
     std::error_code ignored;
-    if (!_keepPartial) fs::remove(temp, ignored);
+    if (!_keepPartial)
+        fs::remove(temp, ignored);
     Unclaim(temp);
     _claimed = false;
 }

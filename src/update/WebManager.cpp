@@ -14,18 +14,21 @@ namespace Vorn::Framework {
 namespace {
 
 // The length of a remote FTP file, by its own "SIZE" exchange.
-std::int64_t QueryFtpSize(const std::string& uri, const TransferSetting::Values& setting, const std::string& userName,
-                          const std::string& password) {
+std::int64_t QueryFtpSize(const std::string& uri, const TransferSetting::Values& setting,
+                          const std::string& userName, const std::string& password) {
     CurlEasy size(uri, setting);
     size.SetLogin(userName, password);
     size.Set(CURLOPT_NOBODY, 1L);
     // libcurl describes the file as header lines; none of it is content.
-    auto discard = +[](char*, std::size_t size, std::size_t count, void*) -> std::size_t { return size * count; };
+    auto discard = +[](char*, std::size_t size, std::size_t count, void*) -> std::size_t {
+        return size * count;
+    };
     size.Set(CURLOPT_WRITEFUNCTION, discard);
     size.Set(CURLOPT_HEADERFUNCTION, discard);
     size.Perform();
     std::int64_t length = size.ContentLength();
-    if (length < 0) throw WebException("The remote server gave no size for " + WebException::SafeUri(uri));
+    if (length < 0)
+        throw WebException("The remote server gave no size for " + WebException::SafeUri(uri));
     return length;
 }
 
@@ -57,7 +60,8 @@ struct Attempt {
             if (resumeOffset > 0) {
                 std::int64_t offset = 0;
                 if (status == 206) {
-                    // A range that does not start where the partial file ends would splice the file.
+                    // A range that does not start where the partial file ends would splice the
+                    // file.
                     if (contentRangeStart != resumeOffset) {
                         throw WebException("The server answered a different byte range", status);
                     }
@@ -78,9 +82,11 @@ struct Attempt {
     static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
         auto& attempt = *static_cast<Attempt*>(user);
         std::size_t bytes = size * count;
-        if (attempt.state.IsStopped()) return 0;
+        if (attempt.state.IsStopped())
+            return 0;
         try {
-            if (!attempt.prepared && !attempt.Prepare()) return 0;
+            if (!attempt.prepared && !attempt.Prepare())
+                return 0;
             // Handed on as an array of exactly the bytes read: the callback may keep it.
             std::vector<std::uint8_t> chunk(reinterpret_cast<const std::uint8_t*>(data),
                                             reinterpret_cast<const std::uint8_t*>(data) + bytes);
@@ -96,17 +102,20 @@ struct Attempt {
         auto& attempt = *static_cast<Attempt*>(user);
         std::size_t bytes = size * count;
         std::string_view line(data, bytes);
-        if (line.starts_with("HTTP/")) attempt.contentRangeStart = -1;  // a new response (after a redirect)
+        if (line.starts_with("HTTP/"))
+            attempt.contentRangeStart = -1;  // a new response (after a redirect)
         constexpr std::string_view name = "content-range:";
         if (line.size() > name.size()) {
             std::string lower(line.substr(0, name.size()));
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             if (lower == name) {
                 std::string_view value = line.substr(name.size());
                 std::size_t digits = value.find_first_of("0123456789");
                 std::size_t unit = value.find("bytes");
                 if (unit != std::string_view::npos && digits != std::string_view::npos) {
-                    attempt.contentRangeStart = std::strtoll(std::string(value.substr(digits)).c_str(), nullptr, 10);
+                    attempt.contentRangeStart =
+                        std::strtoll(std::string(value.substr(digits)).c_str(), nullptr, 10);
                 }
             }
         }
@@ -120,7 +129,8 @@ struct Attempt {
 
 }  // namespace
 
-WebManager::RequestState::RequestState(std::shared_ptr<DownloadCallback> callback, std::any param, NetType netType)
+WebManager::RequestState::RequestState(std::shared_ptr<DownloadCallback> callback, std::any param,
+                                       NetType netType)
     : m_downloadCallback(std::move(callback)), m_param(std::move(param)), m_netType(netType) {}
 
 WebManager::RequestState::~RequestState() = default;
@@ -130,10 +140,11 @@ void WebManager::SetCredentials(const std::string& username, const std::string& 
     _password = password;
 }
 
-void WebManager::BeginDownload(const std::string& uri, std::shared_ptr<DownloadCallback> callback, std::any param,
-                               NetType netType) {
+void WebManager::BeginDownload(const std::string& uri, std::shared_ptr<DownloadCallback> callback,
+                               std::any param, NetType netType) {
     auto state = std::make_shared<RequestState>(callback, param, netType);
-    if (auto task = std::any_cast<std::shared_ptr<DownloadTask>>(&state->m_param)) state->m_key = task->get();
+    if (auto task = std::any_cast<std::shared_ptr<DownloadTask>>(&state->m_param))
+        state->m_key = task->get();
     {
         std::lock_guard lock(_lock);
         _allRequestState.push_back(state);
@@ -144,7 +155,8 @@ void WebManager::BeginDownload(const std::string& uri, std::shared_ptr<DownloadC
     } catch (...) {
         Engine::Debug::LogError(Engine::Debug::Describe(std::current_exception()));
         state->Stop();
-        if (callback) callback->OnError(param, std::current_exception());
+        if (callback)
+            callback->OnError(param, std::current_exception());
         Remove(state);
         return;
     }
@@ -153,7 +165,9 @@ void WebManager::BeginDownload(const std::string& uri, std::shared_ptr<DownloadC
         ++_running;
     }
     ThreadPool::Shared().QueueUserWorkItem(
-        [this, state, userName = _userName, password = _password] { Run(state, userName, password); });
+        [this, state, userName = _userName, password = _password] {
+            Run(state, userName, password);
+        });
 }
 
 void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::string& userName,
@@ -164,7 +178,8 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
     try {
         resumeOffset = std::max<std::int64_t>(0, callback.ResumeOffset(state->m_param));
         std::int64_t ftpLength = -1;
-        if (state->m_netType == NetType::FTP) ftpLength = QueryFtpSize(state->m_remotePath, setting, userName, password);
+        if (state->m_netType == NetType::FTP)
+            ftpLength = QueryFtpSize(state->m_remotePath, setting, userName, password);
         // A resumption the server refuses outright (no ranges, a range past the
         // end) is tried once more as a whole download.
         for (int tries = 0;; ++tries) {
@@ -191,8 +206,10 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
             try {
                 easy.Perform();
             } catch (...) {
-                if (attempt.declined) break;
-                if (attempt.error) std::rethrow_exception(attempt.error);
+                if (attempt.declined)
+                    break;
+                if (attempt.error)
+                    std::rethrow_exception(attempt.error);
                 if (resumeOffset > 0 && !attempt.prepared && !state->IsStopped() && tries == 0) {
                     resumeOffset = 0;
                     state->m_request = std::make_unique<CurlEasy>(state->m_remotePath, setting);
@@ -200,8 +217,10 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
                 }
                 throw;
             }
-            if (!attempt.prepared && !attempt.Prepare()) break;
-            if (state->IsStopped()) throw WebException("The request was aborted: The request was canceled.");
+            if (!attempt.prepared && !attempt.Prepare())
+                break;
+            if (state->IsStopped())
+                throw WebException("The request was aborted: The request was canceled.");
             state->m_request.reset();
             callback.OnComplate(state->m_param);
             break;
@@ -221,7 +240,8 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
 
 void WebManager::TransferEnded() {
     std::lock_guard lock(_runningLock);
-    if (--_running == 0) _idle.notify_all();
+    if (--_running == 0)
+        _idle.notify_all();
 }
 
 void WebManager::Remove(const std::shared_ptr<RequestState>& state) {
@@ -231,15 +251,18 @@ void WebManager::Remove(const std::shared_ptr<RequestState>& state) {
 
 void WebManager::StopAllDownload() {
     std::lock_guard lock(_lock);
-    for (const auto& state : _allRequestState) state->Stop();
+    for (const auto& state : _allRequestState)
+        state->Stop();
     _allRequestState = {};
 }
 
 void WebManager::StopDownload(const void* task) {
-    if (!task) return;
+    if (!task)
+        return;
     std::lock_guard lock(_lock);
     for (const auto& state : _allRequestState) {
-        if (state->m_key == task) state->Stop();
+        if (state->m_key == task)
+            state->Stop();
     }
 }
 

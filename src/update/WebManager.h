@@ -41,7 +41,8 @@ public:
         // Replaces OnPrepare when a resumption was asked for: the body starts at
         // `offset` of the file (0 when the server sent the whole file instead)
         // and is `length` bytes long (-1 unknown).
-        virtual bool OnPrepareResume(std::int64_t length, std::int64_t /*offset*/, const std::any& param) {
+        virtual bool OnPrepareResume(std::int64_t length, std::int64_t /*offset*/,
+                                     const std::any& param) {
             return OnPrepare(length, param);
         }
     };
@@ -72,8 +73,8 @@ public:
     };
 
     void SetCredentials(const std::string& username, const std::string& password);
-    void BeginDownload(const std::string& uri, std::shared_ptr<DownloadCallback> callback, std::any param,
-                       NetType netType);
+    void BeginDownload(const std::string& uri, std::shared_ptr<DownloadCallback> callback,
+                       std::any param, NetType netType);
     // Stops every active transfer and forgets them; each then reports OnError.
     void StopAllDownload();
     // Stops the transfers of one task (those whose param is that task).
@@ -86,7 +87,8 @@ public:
 
 private:
     void Remove(const std::shared_ptr<RequestState>& state);
-    void Run(const std::shared_ptr<RequestState>& state, const std::string& userName, const std::string& password);
+    void Run(const std::shared_ptr<RequestState>& state, const std::string& userName,
+             const std::string& password);
     void TransferEnded();
 
     std::string _userName;

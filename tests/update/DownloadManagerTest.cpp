@@ -20,7 +20,8 @@ namespace {
 
 std::string Content(std::size_t size, char seed) {
     std::string text(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + static_cast<char>(i * 7 % 61));
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(seed + static_cast<char>(i * 7 % 61));
     return text;
 }
 
@@ -41,7 +42,8 @@ protected:
 
     // Queues the request through the resumable wait and runs frames until it ends.
     bool Download(const std::shared_ptr<DownloadRequest>& request) {
-        auto handle = Vorn::VornCore::Instance()->StartTask(DownloadManager::Instance()->DownloadRequestAsync(request));
+        auto handle = Vorn::VornCore::Instance()->StartTask(
+            DownloadManager::Instance()->DownloadRequestAsync(request));
         return FramesUntil([&] { return handle.IsDone(); });
     }
 
@@ -55,10 +57,11 @@ TEST_F(DownloadManagerTest, RequestOfThreeFilesLandsThemAndCallsBackOnTheMainThr
     }
     std::thread::id calledOn;
     int calls = 0;
-    DownloadManager::Instance()->DownloadRequestAsync(request, Request::OnAllExcuted::FromCallable([&](auto) {
-        calledOn = std::this_thread::get_id();
-        ++calls;
-    }));
+    DownloadManager::Instance()->DownloadRequestAsync(
+        request, Request::OnAllExcuted::FromCallable([&](auto) {
+            calledOn = std::this_thread::get_id();
+            ++calls;
+        }));
     ASSERT_TRUE(FramesUntil([&] { return calls > 0; }));
     EXPECT_EQ(calledOn, std::this_thread::get_id());
     EXPECT_FALSE(request->Fail());
@@ -79,8 +82,10 @@ TEST_F(DownloadManagerTest, SecondRequestStartsOnlyAfterTheFirstEnded) {
     second->AddTask("b", http->Url("b.txt"), Path("out/b.txt"), NetType::HTTP);
     std::vector<std::string> order;
     auto manager = DownloadManager::Instance();
-    manager->DownloadRequestAsync(first, Request::OnAllExcuted::FromCallable([&](auto) { order.push_back("first"); }));
-    manager->DownloadRequestAsync(second, Request::OnAllExcuted::FromCallable([&](auto) { order.push_back("second"); }));
+    manager->DownloadRequestAsync(
+        first, Request::OnAllExcuted::FromCallable([&](auto) { order.push_back("first"); }));
+    manager->DownloadRequestAsync(
+        second, Request::OnAllExcuted::FromCallable([&](auto) { order.push_back("second"); }));
     ASSERT_TRUE(FramesUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(http->RequestCount("b.txt"), 1);
@@ -112,7 +117,8 @@ TEST_F(DownloadManagerTest, WithoutContentLengthProgressStaysZeroUntilDone) {
     http->SetFault("a.txt", noLength);
     auto request = DownloadRequest::Create();
     auto task = request->AddTask("a", http->Url("a.txt"), Path("out/a.txt"), NetType::HTTP);
-    auto handle = Vorn::VornCore::Instance()->StartTask(DownloadManager::Instance()->DownloadRequestAsync(request));
+    auto handle = Vorn::VornCore::Instance()->StartTask(
+        DownloadManager::Instance()->DownloadRequestAsync(request));
     ASSERT_TRUE(FramesUntil([&] { return task->DownloadedSize() > 0 || handle.IsDone(); }));
     EXPECT_LE(task->MaxSize(), 0);
     EXPECT_EQ(request->Progress(), 0.0f);
@@ -160,7 +166,9 @@ TEST_F(DownloadManagerTest, ServerFaultsFailTheTaskAndNeverReplaceTheFile) {
         ASSERT_TRUE(Download(request));
         ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
         EXPECT_EQ(request->Fail(), !row.succeeds);
-        std::string expected = !row.succeeds ? "previous" : row.fault.redirectTo.empty() ? good : ReadFile(Path("www/b.txt"));
+        std::string expected = !row.succeeds                  ? "previous"
+                               : row.fault.redirectTo.empty() ? good
+                                                              : ReadFile(Path("www/b.txt"));
         EXPECT_EQ(ReadFile(Path("out/a.txt")), expected);
         if (!row.withChecks) {
             EXPECT_FALSE(fs::exists(Path("out/a.txt.part")));
@@ -184,7 +192,8 @@ TEST_F(DownloadManagerTest, CheckedPartialFileResumesWithARange) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         http->ClearFaults();
-        if (row.serverIgnoresRange) http->SetFault("a.txt", {.ignoreRange = true});
+        if (row.serverIgnoresRange)
+            http->SetFault("a.txt", {.ignoreRange = true});
         fs::remove(Path("out/a.txt"));
         WriteFile(Path("out/a.txt.part"), row.partial);
         int before = static_cast<int>(http->Requests().size());
@@ -214,7 +223,8 @@ TEST_F(DownloadManagerTest, StopAllDownloadFailsEveryRunningTransfer) {
     auto request = DownloadRequest::Create();
     auto a = request->AddTask("a", http->Url("a.txt"), Path("out/a.txt"), NetType::HTTP);
     auto b = request->AddTask("b", http->Url("b.txt"), Path("out/b.txt"), NetType::HTTP);
-    auto handle = Vorn::VornCore::Instance()->StartTask(DownloadManager::Instance()->DownloadRequestAsync(request));
+    auto handle = Vorn::VornCore::Instance()->StartTask(
+        DownloadManager::Instance()->DownloadRequestAsync(request));
     ASSERT_TRUE(FramesUntil([&] { return a->DownloadedSize() > 0 && b->DownloadedSize() > 0; }));
     WebManager::Instance().StopAllDownload();
     EXPECT_EQ(WebManager::Instance().ActiveCount(), 0u);
@@ -235,7 +245,8 @@ TEST_F(DownloadManagerTest, FtpDownloadLogsInWithoutShowingThePassword) {
         std::string password;
         bool succeeds;
     };
-    for (const Row& row : {Row{"right password", "s3cret-pass", true}, Row{"wrong password", "wrong-pass", false}}) {
+    for (const Row& row :
+         {Row{"right password", "s3cret-pass", true}, Row{"wrong password", "wrong-pass", false}}) {
         SCOPED_TRACE(row.name);
         fs::remove(Path("out/a.txt"));
         manager->SetCredentials("player", row.password);
@@ -267,7 +278,8 @@ TEST_F(DownloadManagerTest, FtpLengthThatDisagreesWithTheBodyFailsTheTask) {
         fs::remove(Path("out/c.txt"));
         ftp.SetFault("c.txt", {.corruptWith = body});
         auto request = DownloadRequest::Create();
-        request->AddTask("c", ftp.Url("c.txt"), Path("out/c.txt"), NetType::FTP, Vorn::Md5::OfText(good), 3);
+        request->AddTask("c", ftp.Url("c.txt"), Path("out/c.txt"), NetType::FTP,
+                         Vorn::Md5::OfText(good), 3);
         ASSERT_TRUE(Download(request));
         ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
         EXPECT_TRUE(request->Fail());

@@ -21,7 +21,8 @@ protected:
         WriteFile(Path("root/docs/guide.txt"), "guide text");
         WriteFile(Path("root/docs/deep/note.txt"), "note");
         ftp = std::make_unique<TestFtpServer>(Path("root"), "tools", "t00ls-pw");
-        helper = std::make_unique<FtpHelper>(ftp->Url().substr(0, ftp->Url().size() - 1), "tools", "t00ls-pw");
+        helper = std::make_unique<FtpHelper>(ftp->Url().substr(0, ftp->Url().size() - 1), "tools",
+                                             "t00ls-pw");
     }
     void TearDown() override {
         helper.reset();
@@ -42,9 +43,11 @@ TEST(FtpFileInfoLine, ConvertsListLines) {
         const char* createTime;
     };
     Row rows[] = {
-        {"01-02-24  10:00AM       <DIR>          My  Old   Saves", true, "My Old Saves", true, -1, "01-02-24 10:00AM"},
+        {"01-02-24  10:00AM       <DIR>          My  Old   Saves", true, "My Old Saves", true, -1,
+         "01-02-24 10:00AM"},
         {"01-02-24  10:00AM       1234 a.txt", true, "a.txt", false, 1234, "01-02-24 10:00AM"},
-        {"12-31-23  11:59PM       0 empty file.bin ", true, "empty file.bin", false, 0, "12-31-23 11:59PM"},
+        {"12-31-23  11:59PM       0 empty file.bin ", true, "empty file.bin", false, 0,
+         "12-31-23 11:59PM"},
         {"01-02-24  10:00AM  <DIR>", false, "", false, -1, ""},
         {"", false, "", false, -1, ""},
     };
@@ -53,7 +56,8 @@ TEST(FtpFileInfoLine, ConvertsListLines) {
         SCOPED_TRACE(row.line);
         auto info = helper.ConvertToFtpFileInfo(row.line);
         ASSERT_EQ(info.has_value(), row.gives);
-        if (!info) continue;
+        if (!info)
+            continue;
         EXPECT_EQ(info->Name, row.name);
         EXPECT_EQ(info->IsDirectory, row.isDirectory);
         EXPECT_EQ(info->Size, row.size);
@@ -63,7 +67,8 @@ TEST(FtpFileInfoLine, ConvertsListLines) {
 
 TEST_F(FtpHelperTest, ListsNamesAndDetailsWithSubFolders) {
     EXPECT_EQ(helper->GetAllFtpListDirectory(), (std::vector<std::string>{"docs", "readme.txt"}));
-    EXPECT_EQ(helper->GetAllFtpListDirectory("docs"), (std::vector<std::string>{"deep", "guide.txt"}));
+    EXPECT_EQ(helper->GetAllFtpListDirectory("docs"),
+              (std::vector<std::string>{"deep", "guide.txt"}));
     auto entries = helper->GetAllFtpListDirectoryDetails();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].Name, "docs");
@@ -82,8 +87,9 @@ TEST_F(FtpHelperTest, ExistsForFilesAndFolders) {
         const char* path;
         bool exists;
     };
-    for (const Row& row : {Row{"", true}, Row{"readme.txt", true}, Row{"docs", true}, Row{"docs/", true},
-                           Row{"docs/deep/note.txt", true}, Row{"docs/none.txt", false}, Row{"nowhere/x", false}}) {
+    for (const Row& row :
+         {Row{"", true}, Row{"readme.txt", true}, Row{"docs", true}, Row{"docs/", true},
+          Row{"docs/deep/note.txt", true}, Row{"docs/none.txt", false}, Row{"nowhere/x", false}}) {
         EXPECT_EQ(helper->ExistsRemotePath(row.path), row.exists) << row.path;
     }
 }
@@ -116,7 +122,8 @@ TEST_F(FtpHelperTest, UploadsIntoNewFoldersAndRespectsOverride) {
     WriteFile(Path("local/one.txt"), "1");
     WriteFile(Path("local/two.log"), "2");
     helper->UploadFiles(std::vector<std::string>{"one.txt"}, "into");
-    EXPECT_FALSE(fs::exists(Path("root/into/one.txt")));  // a relative local path that does not exist here
+    EXPECT_FALSE(
+        fs::exists(Path("root/into/one.txt")));  // a relative local path that does not exist here
     fs::current_path(Path("local"));
     helper->UploadFiles(std::vector<std::string>{"one.txt"}, "into");
     EXPECT_EQ(ReadFile(Path("root/into/one.txt")), "1");
@@ -137,7 +144,8 @@ TEST_F(FtpHelperTest, DownloadsAndRespectsOverride) {
 }
 
 TEST_F(FtpHelperTest, LineBreaksInRemotePathsAreRefused) {
-    EXPECT_THROW(helper->GetAllFtpListDirectory("docs\r\nDELE readme.txt"), Vorn::ArgumentException);
+    EXPECT_THROW(helper->GetAllFtpListDirectory("docs\r\nDELE readme.txt"),
+                 Vorn::ArgumentException);
     EXPECT_FALSE(helper->MakeDirectory("x\r\nDELE readme.txt"));
     EXPECT_TRUE(fs::exists(Path("root/readme.txt")));
 }

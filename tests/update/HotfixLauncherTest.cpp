@@ -16,16 +16,18 @@ namespace {
 class HotfixLauncherTest : public testing::Test {
 protected:
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) player.Step(0.02f);
+        for (int i = 0; i < n; ++i)
+            player.Step(0.02f);
     }
     // Starts the step with a start handler that keeps the operator.
     Engine::CoroutineHandle Start(const std::shared_ptr<HotfixLauncher>& launcher) {
         launcher->SetOnStart(Delegate<void(std::shared_ptr<IHotfixLaunchOperator>)>::FromCallable(
             [this](auto op) { operation = std::move(op); }));
-        launcher->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([this](auto trigger) {
-            completed = true;
-            trigger->Trigger();
-        }));
+        launcher->SetOnComplete(
+            Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([this](auto trigger) {
+                completed = true;
+                trigger->Trigger();
+            }));
         return VornCore::Instance()->StartTask(launcher->Execute());
     }
 
@@ -38,10 +40,11 @@ TEST_F(HotfixLauncherTest, ConsentYesRunsToUpdatingAndCompletes) {
     auto launcher = std::make_shared<HotfixLauncher>();
     std::shared_ptr<WaitForYesOrNo> asked;
     int number = 0;
-    launcher->SetOnNeedUpdate(IHotfixLauncher::NeedUpdate::FromCallable([&](auto wait, std::int32_t n) {
-        asked = wait;
-        number = n;
-    }));
+    launcher->SetOnNeedUpdate(
+        IHotfixLauncher::NeedUpdate::FromCallable([&](auto wait, std::int32_t n) {
+            asked = wait;
+            number = n;
+        }));
     auto handle = Start(launcher);
     Frames(3);
     ASSERT_TRUE(asked);
@@ -60,8 +63,8 @@ TEST_F(HotfixLauncherTest, ConsentYesRunsToUpdatingAndCompletes) {
 
 TEST_F(HotfixLauncherTest, ConsentNoEndsWithoutCompletionInChecking) {
     auto launcher = std::make_shared<HotfixLauncher>();
-    launcher->SetOnNeedUpdate(
-        IHotfixLauncher::NeedUpdate::FromCallable([](auto wait, std::int32_t) { wait->YesOrNo(false); }));
+    launcher->SetOnNeedUpdate(IHotfixLauncher::NeedUpdate::FromCallable(
+        [](auto wait, std::int32_t) { wait->YesOrNo(false); }));
     auto handle = Start(launcher);
     Frames(5);
     EXPECT_TRUE(handle.IsDone());
@@ -87,12 +90,14 @@ TEST(HotfixLaunchOperation, StepProgressMapsOntoHalves) {
         float overall;
     };
     HotfixLaunchOperation operation;
-    for (const Row& row : {Row{HotfixStep::Checking, 0.5f, 0.25f}, Row{HotfixStep::Checking, 1, 0.5f},
-                           Row{HotfixStep::Updating, 0, 0.5f}, Row{HotfixStep::Updating, 0.5f, 0.75f},
-                           Row{HotfixStep::Updating, 1, 1}}) {
+    for (const Row& row :
+         {Row{HotfixStep::Checking, 0.5f, 0.25f}, Row{HotfixStep::Checking, 1, 0.5f},
+          Row{HotfixStep::Updating, 0, 0.5f}, Row{HotfixStep::Updating, 0.5f, 0.75f},
+          Row{HotfixStep::Updating, 1, 1}}) {
         operation.SetStep(row.step);
         operation.SetStepProgress(row.stepProgress);
-        EXPECT_FLOAT_EQ(operation.Progress(), row.overall) << static_cast<int>(row.step) << " " << row.stepProgress;
+        EXPECT_FLOAT_EQ(operation.Progress(), row.overall)
+            << static_cast<int>(row.step) << " " << row.stepProgress;
     }
     operation.SetStep(HotfixStep::Updating);
     EXPECT_FLOAT_EQ(operation.StepProgress(), 1);  // same step: kept
@@ -103,9 +108,11 @@ TEST(HotfixLaunchOperation, StepProgressMapsOntoHalves) {
 TEST_F(HotfixLauncherTest, AdaptersDriveProgressAndHandErrorsToTheStep) {
     auto launcher = std::make_shared<HotfixLauncher>();
     std::exception_ptr handled;
-    launcher->SetOnException(Delegate<void(std::exception_ptr)>::FromCallable([&](auto e) { handled = e; }));
+    launcher->SetOnException(
+        Delegate<void(std::exception_ptr)>::FromCallable([&](auto e) { handled = e; }));
     std::shared_ptr<WaitForYesOrNo> asked;
-    launcher->SetOnNeedUpdate(IHotfixLauncher::NeedUpdate::FromCallable([&](auto wait, std::int32_t) { asked = wait; }));
+    launcher->SetOnNeedUpdate(
+        IHotfixLauncher::NeedUpdate::FromCallable([&](auto wait, std::int32_t) { asked = wait; }));
     Start(launcher);
     Frames(2);
     ConfigCallback config(launcher);
@@ -124,7 +131,8 @@ TEST_F(HotfixLauncherTest, AdaptersDriveProgressAndHandErrorsToTheStep) {
     ASSERT_TRUE(handled);
     ConfigCallback withoutHandler(std::make_shared<HotfixLauncher>());
     withoutHandler.OnProcess(0.3f);  // no operator: nothing to move
-    EXPECT_THROW(withoutHandler.OnError(std::make_exception_ptr(VornException("raised"))), VornException);
+    EXPECT_THROW(withoutHandler.OnError(std::make_exception_ptr(VornException("raised"))),
+                 VornException);
 }
 
 }  // namespace

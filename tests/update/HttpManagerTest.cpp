@@ -19,14 +19,17 @@ namespace {
 // Writes the body into the partial file it is handed and remembers how it ended.
 class FileWriter : public HttpManager::DownloadCallback {
 public:
-    void OnPrepare(std::int64_t length, const HttpManager::FileStream& stream, const std::any&) override {
+    void OnPrepare(std::int64_t length, const HttpManager::FileStream& stream,
+                   const std::any&) override {
         std::lock_guard lock(mutex);
         preparedLength = length;
         file = stream;
     }
     void OnProcess(std::vector<std::uint8_t> buffer, const std::any&) override {
         std::lock_guard lock(mutex);
-        if (file) file->write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+        if (file)
+            file->write(reinterpret_cast<const char*>(buffer.data()),
+                        static_cast<std::streamsize>(buffer.size()));
         received += buffer.size();
     }
     void OnComplate(const std::any& param) override {
@@ -63,7 +66,8 @@ protected:
     void SetUp() override {
         TransferTest::SetUp();
         content.resize(5000);
-        for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('A' + i % 23);
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>('A' + i % 23);
         WriteFile(Path("www/data.bin"), content);
         http = std::make_unique<TestHttpServer>(Path("www"));
     }
@@ -91,13 +95,16 @@ TEST_F(HttpManagerTest, ResumingAPartialFileAsksForTheRestAndEndsAtItsEnd) {
     for (const Row& row : {Row{"range honoured", false}, Row{"range ignored", true}}) {
         SCOPED_TRACE(row.name);
         http->ClearFaults();
-        if (row.ignoreRange) http->SetFault("data.bin", {.ignoreRange = true});
+        if (row.ignoreRange)
+            http->SetFault("data.bin", {.ignoreRange = true});
         WriteFile(Path("partial.bin"), content.substr(0, 1000));
-        auto stream = std::make_shared<std::fstream>(Path("partial.bin"), std::ios::in | std::ios::out | std::ios::binary);
+        auto stream = std::make_shared<std::fstream>(
+            Path("partial.bin"), std::ios::in | std::ios::out | std::ios::binary);
         ASSERT_EQ(stream->tellp(), 0);  // positioned at its start
         auto writer = std::make_shared<FileWriter>();
         std::size_t before = http->Requests().size();
-        HttpManager::Instance().BeginDownload(http->Url("data.bin"), HttpManager::MainThread(writer), stream, 7);
+        HttpManager::Instance().BeginDownload(http->Url("data.bin"),
+                                              HttpManager::MainThread(writer), stream, 7);
         ASSERT_TRUE(PumpUntilEnded(*writer));
         EXPECT_EQ(writer->completed, 7);
         EXPECT_EQ(writer->endedOn, std::this_thread::get_id());
@@ -139,7 +146,9 @@ TEST_F(HttpManagerTest, BlockingDownloadAnswersFalseWhenTheBodyIsShort) {
         std::exception_ptr error;
         std::vector<std::uint8_t> bytes{1, 2, 3};
         HttpManager::FileStream file;
-        if (row.toFile) file = std::make_shared<std::fstream>(Path("got.bin"), std::ios::out | std::ios::binary | std::ios::trunc);
+        if (row.toFile)
+            file = std::make_shared<std::fstream>(
+                Path("got.bin"), std::ios::out | std::ios::binary | std::ios::trunc);
         bool answer = HttpManager::Instance().Download(http->Url("data.bin"), error, bytes, file);
         EXPECT_EQ(answer, row.answer);
         if (file) {
@@ -154,7 +163,8 @@ TEST_F(HttpManagerTest, BlockingDownloadAnswersFalseWhenTheBodyIsShort) {
             }
         } else {
             EXPECT_FALSE(error);
-            std::string got = row.toFile ? ReadFile(Path("got.bin")) : std::string(bytes.begin(), bytes.end());
+            std::string got =
+                row.toFile ? ReadFile(Path("got.bin")) : std::string(bytes.begin(), bytes.end());
             EXPECT_EQ(got, content);
         }
     }
@@ -180,7 +190,8 @@ TEST_F(HttpManagerTest, UploadSendsTheFieldsInOrderAndReadsTheAnswer) {
         SCOPED_TRACE(row.name);
         http->SetPostAnswer(row.status, "stored", row.gzip);
         std::size_t before = http->Requests().size();
-        std::string answer = HttpManager::Instance().UploadFile(http->Url("upload"), "save.dat", data, &row.extra);
+        std::string answer =
+            HttpManager::Instance().UploadFile(http->Url("upload"), "save.dat", data, &row.extra);
         EXPECT_EQ(answer, row.answer);
         auto record = http->Requests().at(before);
         EXPECT_EQ(record.method, "POST");
@@ -196,13 +207,16 @@ TEST_F(HttpManagerTest, UploadSendsTheFieldsInOrderAndReadsTheAnswer) {
         // The field names in the order they were sent.
         std::vector<std::string> names;
         const std::string marker = "form-data; name=\"";
-        for (std::size_t at = 0; (at = record.body.find(marker, at)) != std::string::npos; at += marker.size()) {
+        for (std::size_t at = 0; (at = record.body.find(marker, at)) != std::string::npos;
+             at += marker.size()) {
             std::size_t start = at + marker.size();
             names.push_back(record.body.substr(start, record.body.find('"', start) - start));
         }
         std::vector<std::string> expected;
-        for (const auto& pair : row.extra) expected.push_back(pair.first);
-        for (const char* name : {"file", "filename", "fileformat", "path"}) expected.push_back(name);
+        for (const auto& pair : row.extra)
+            expected.push_back(pair.first);
+        for (const char* name : {"file", "filename", "fileformat", "path"})
+            expected.push_back(name);
         EXPECT_EQ(names, expected);
     }
 }

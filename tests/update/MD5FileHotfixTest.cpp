@@ -55,18 +55,23 @@ public:
         http->Stop();
     }
 
-    std::string Outer(const std::string& name) const { return OuterPackage::GetRealPath("Config/" + name); }
+    std::string Outer(const std::string& name) const {
+        return OuterPackage::GetRealPath("Config/" + name);
+    }
 
     // Writes files to the remote root and its list (MD5s in upper case when asked).
-    void Publish(const Files& files, bool upperCase = false, const std::vector<std::string>& extraNames = {}) {
+    void Publish(const Files& files, bool upperCase = false,
+                 const std::vector<std::string>& extraNames = {}) {
         MD5FileDictionary list;
         for (const auto& [name, content] : files) {
             WriteFile(Path("remote/" + name), content);
             std::string md5 = Vorn::Md5::OfText(content);
-            if (upperCase) std::transform(md5.begin(), md5.end(), md5.begin(), ::toupper);
+            if (upperCase)
+                std::transform(md5.begin(), md5.end(), md5.begin(), ::toupper);
             list.Add({name, md5, static_cast<std::int64_t>(content.size())});
         }
-        for (const auto& name : extraNames) list.Add({name, std::string(32, '0'), 1});
+        for (const auto& name : extraNames)
+            list.Add({name, std::string(32, '0'), 1});
         WriteFile(Path("remote/MD5Version.xml"), MD5Manager::EncodeMD5Version(list));
     }
     // Puts files and their list in the outer package, as a finished earlier run leaves them.
@@ -96,7 +101,8 @@ public:
     std::vector<std::string> Fetched() const {
         std::vector<std::string> paths;
         for (const auto& record : http->Requests()) {
-            if (record.path != "/MD5Version.xml") paths.push_back(record.path.substr(1));
+            if (record.path != "/MD5Version.xml")
+                paths.push_back(record.path.substr(1));
         }
         std::sort(paths.begin(), paths.end());
         return paths;
@@ -111,7 +117,8 @@ Files Numbered(int count, const std::string& version) {
     for (int i = 0; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%02d.txt", i);
-        files[name] = version + " content of " + name + std::string(static_cast<std::size_t>(i * 100), '.');
+        files[name] =
+            version + " content of " + name + std::string(static_cast<std::size_t>(i * 100), '.');
     }
     return files;
 }
@@ -125,8 +132,8 @@ struct RunCase {
     Files listAfter;                   // what the local list then describes (name -> content)
     int maxBatch = -1;                 // -1: not checked
     const char* errorText = nullptr;
-    Files orElse = {};                 // files that may hold this content instead (transfers
-                                       // stopped when their batch failed may or may not have landed)
+    Files orElse = {};  // files that may hold this content instead (transfers
+                        // stopped when their batch failed may or may not have landed)
 };
 
 class MD5FileHotfixTable : public MD5FileHotfixTest {
@@ -142,7 +149,8 @@ public:
         for (const auto& [name, content] : row.outerAfter) {
             std::string got = ReadFile(Outer(name));
             auto other = row.orElse.find(name);
-            if (other != row.orElse.end() && got == other->second) continue;
+            if (other != row.orElse.end() && got == other->second)
+                continue;
             EXPECT_EQ(got, content) << name;
         }
         auto list = MD5Manager::DecodeMD5Version(Outer("MD5Version.xml"));
@@ -155,8 +163,10 @@ public:
             EXPECT_EQ(lastMaxBatch, row.maxBatch);
         }
         if (row.succeeds) {
-            // (A failed run may leave partial files of stopped transfers, for the next run to continue.)
-            for (const auto& entry : fs::recursive_directory_iterator(OuterPackage::GetRealPath("Config/"))) {
+            // (A failed run may leave partial files of stopped transfers, for the next run to
+            // continue.)
+            for (const auto& entry :
+                 fs::recursive_directory_iterator(OuterPackage::GetRealPath("Config/"))) {
                 EXPECT_NE(entry.path().extension(), ".part") << entry.path();
             }
             EXPECT_EQ(recorder->progress.back(), 1.0f);
@@ -166,7 +176,8 @@ public:
 };
 
 Files Merge(Files a, const Files& b) {
-    for (const auto& [k, v] : b) a[k] = v;
+    for (const auto& [k, v] : b)
+        a[k] = v;
     return a;
 }
 
@@ -177,15 +188,34 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
     Files twelve2 = Numbered(12, "two");
     auto names = [](const Files& files) {
         std::vector<std::string> out;
-        for (const auto& [name, content] : files) out.push_back(name);
+        for (const auto& [name, content] : files)
+            out.push_back(name);
         return out;
     };
     std::vector<std::string> firstTen = names(twelve2);
     firstTen.resize(10);
     std::vector<RunCase> rows = {
         {"first run, no local list", [&](auto& t) { t.Publish(v1); }, true, names(v1), v1, v1, 1},
-        {"nothing changed", [&](auto& t) { t.Install(v1); t.Publish(v1); }, true, {}, v1, v1, 1},
-        {"one file changed", [&](auto& t) { t.Install(v1); t.Publish(v2); }, true, {"b/b.txt"}, v2, v2, 1},
+        {"nothing changed",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1);
+         },
+         true,
+         {},
+         v1,
+         v1,
+         1},
+        {"one file changed",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v2);
+         },
+         true,
+         {"b/b.txt"},
+         v2,
+         v2,
+         1},
         {"a file removed from the list",
          [&](auto& t) {
              t.Install(v1);
@@ -193,19 +223,36 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
              fewer.erase("a.txt");
              t.Publish(fewer);
          },
-         true, {}, v1, Files{{"b/b.txt", "beta 1"}, {"c.bin", v1["c.bin"]}}},
-        {"upper-case MD5s", [&](auto& t) { t.Install(v1); t.Publish(v1, true); }, true, {}, v1, v1},
-        {"twelve files in three batches", [&](auto& t) { t.Install(twelve1); t.Publish(twelve2); }, true,
-         names(twelve2), twelve2, twelve2, 3},
+         true,
+         {},
+         v1,
+         Files{{"b/b.txt", "beta 1"}, {"c.bin", v1["c.bin"]}}},
+        {"upper-case MD5s",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1, true);
+         },
+         true,
+         {},
+         v1,
+         v1},
+        {"twelve files in three batches",
+         [&](auto& t) {
+             t.Install(twelve1);
+             t.Publish(twelve2);
+         },
+         true, names(twelve2), twelve2, twelve2, 3},
         {"a failing second batch",
          [&](auto& t) {
              t.Install(twelve1);
              t.Publish(twelve2);
              t.http->SetFault("f07.txt", {.status = 500});
          },
-         false, firstTen,
-         Merge(twelve1, Numbered(5, "two")), twelve1, 3, "HotFix:download remote :",
-         Files{{"f05.txt", twelve2["f05.txt"]}, {"f06.txt", twelve2["f06.txt"]}, {"f08.txt", twelve2["f08.txt"]},
+         false, firstTen, Merge(twelve1, Numbered(5, "two")), twelve1, 3,
+         "HotFix:download remote :",
+         Files{{"f05.txt", twelve2["f05.txt"]},
+               {"f06.txt", twelve2["f06.txt"]},
+               {"f08.txt", twelve2["f08.txt"]},
                {"f09.txt", twelve2["f09.txt"]}}},
         {"a corrupted download",
          [&](auto& t) {
@@ -213,11 +260,32 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
              t.Publish(v2);
              t.http->SetFault("b/b.txt", {.corruptWith = "beta X"});
          },
-         false, {"b/b.txt"}, v1, v1},
-        {"a list naming ../x", [&](auto& t) { t.Install(v1); t.Publish(v1, false, {"../x"}); }, false, {}, v1, v1, -1,
+         false,
+         {"b/b.txt"},
+         v1,
+         v1},
+        {"a list naming ../x",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1, false, {"../x"});
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
          "climbs above"},
-        {"a list naming an absolute path", [&](auto& t) { t.Install(v1); t.Publish(v1, false, {"/etc/x"}); }, false,
-         {}, v1, v1, -1, "absolute"},
+        {"a list naming an absolute path",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1, false, {"/etc/x"});
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
+         "absolute"},
     };
     for (const RunCase& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,7 +312,8 @@ TEST_F(MD5FileHotfixTest, FailedBatchNamesItsRemotePathsEachFollowedByAComma) {
     http->SetFault("f06.txt", {.status = 404});
     auto recorder = Run();
     std::string expected = "HotFix:download remote :";
-    for (int i = 5; i < 10; ++i) expected += http->Url("f0" + std::to_string(i) + ".txt") + ",";
+    for (int i = 5; i < 10; ++i)
+        expected += http->Url("f0" + std::to_string(i) + ".txt") + ",";
     EXPECT_NE(recorder->error.find(expected + " Fail"), std::string::npos) << recorder->error;
 }
 
@@ -263,7 +332,8 @@ TEST_F(MD5FileHotfixTest, InterruptedRunResumesAndFetchesOnlyWhatIsMissing) {
 
     std::vector<std::string> stillWrong;
     for (const auto& [name, content] : v2) {
-        if (ReadFile(Outer(name)) != content) stillWrong.push_back(name);
+        if (ReadFile(Outer(name)) != content)
+            stillWrong.push_back(name);
     }
     http->ClearFaults();
     std::size_t before = http->Requests().size();
@@ -275,13 +345,15 @@ TEST_F(MD5FileHotfixTest, InterruptedRunResumesAndFetchesOnlyWhatIsMissing) {
         if (requests[i].path == "/big.bin") {
             EXPECT_EQ(requests[i].headers["range"], "bytes=100000-");
         }
-        if (requests[i].path != "/MD5Version.xml") again.push_back(requests[i].path.substr(1));
+        if (requests[i].path != "/MD5Version.xml")
+            again.push_back(requests[i].path.substr(1));
     }
     // Files that landed in the first run are not fetched again.
     std::sort(again.begin(), again.end());
     EXPECT_EQ(again, stillWrong);
     EXPECT_NE(std::find(again.begin(), again.end(), "big.bin"), again.end());
-    for (const auto& [name, content] : v2) EXPECT_EQ(ReadFile(Outer(name)), content) << name;
+    for (const auto& [name, content] : v2)
+        EXPECT_EQ(ReadFile(Outer(name)), content) << name;
     EXPECT_FALSE(fs::exists(Outer("big.bin.part")));
 }
 
@@ -300,7 +372,8 @@ TEST_F(MD5FileHotfixTest, RemoteNamesAreEncodedIntoTheUri) {
     Publish(odd);
     auto recorder = Run();
     EXPECT_EQ(recorder->events.back(), "complete") << recorder->error;
-    for (const auto& [name, content] : odd) EXPECT_EQ(ReadFile(Outer(name)), content) << name;
+    for (const auto& [name, content] : odd)
+        EXPECT_EQ(ReadFile(Outer(name)), content) << name;
 }
 
 }  // namespace
@@ -323,7 +396,8 @@ TEST_F(MD5FileHotfixTest, FtpRunTakesItsLoginFromTheSettings) {
     runner->StartHotfixAsync(recorder);
     ASSERT_TRUE(FramesUntil([&] { return recorder->Ended(); }));
     EXPECT_EQ(recorder->events.back(), "complete") << recorder->error;
-    for (const auto& [name, content] : v1) EXPECT_EQ(ReadFile(Outer(name)), content) << name;
+    for (const auto& [name, content] : v1)
+        EXPECT_EQ(ReadFile(Outer(name)), content) << name;
     EXPECT_FALSE(LogContains("from-settings"));
 }
 

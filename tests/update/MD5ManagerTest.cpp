@@ -21,7 +21,8 @@ TEST(MD5Manager, ReadsEntriesInListOrderWithLowerCaseMD5) {
         "</MD5Files>\n");
     ASSERT_EQ(files.Count(), 3u);
     std::vector<std::string> names;
-    for (const auto& info : files) names.push_back(info.Name);
+    for (const auto& info : files)
+        names.push_back(info.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"b/two.txt", "a.txt", "big.bin"}));
     EXPECT_EQ(files.Find("b/two.txt")->MD5, "abcdef0123456789abcdef0123456789");
     EXPECT_EQ(files.Find("b/two.txt")->Size, 12);
@@ -43,13 +44,15 @@ TEST(MD5Manager, AnyFaultMakesTheWholeListUnreadable) {
         {"size not a number", "<MD5Files><File name=\"a\" md5=\"1\" size=\"12k\"/></MD5Files>"},
         {"empty size", "<MD5Files><File name=\"a\" md5=\"1\" size=\"\"/></MD5Files>"},
         {"duplicate name",
-         "<MD5Files><File name=\"a\" md5=\"1\" size=\"1\"/><File name=\"a\" md5=\"2\" size=\"2\"/></MD5Files>"},
+         "<MD5Files><File name=\"a\" md5=\"1\" size=\"1\"/><File name=\"a\" md5=\"2\" "
+         "size=\"2\"/></MD5Files>"},
         {"text child", "<MD5Files>stray<File name=\"a\" md5=\"1\" size=\"1\"/></MD5Files>"},
     };
     for (const Row& row : rows) {
         EXPECT_THROW(MD5Manager::DecodeMD5VersionText(row.text), std::exception) << row.name;
     }
-    EXPECT_THROW(MD5Manager::DecodeMD5Version("/nonexistent/MD5Version.xml"), Vorn::FileNotFoundException);
+    EXPECT_THROW(MD5Manager::DecodeMD5Version("/nonexistent/MD5Version.xml"),
+                 Vorn::FileNotFoundException);
 }
 
 TEST(MD5Manager, EncodedListReadsBackTheSame) {

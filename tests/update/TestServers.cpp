@@ -24,14 +24,17 @@ namespace {
 bool SendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0) return false;
+        if (sent <= 0)
+            return false;
         data += sent;
         size -= static_cast<std::size_t>(sent);
     }
     return true;
 }
 
-bool SendText(int fd, const std::string& text) { return SendAll(fd, text.data(), text.size()); }
+bool SendText(int fd, const std::string& text) {
+    return SendAll(fd, text.data(), text.size());
+}
 
 // Reads one CRLF-terminated line (without the CRLF); false when the peer closed.
 bool ReadLine(int fd, std::string& pending, std::string& line) {
@@ -44,20 +47,23 @@ bool ReadLine(int fd, std::string& pending, std::string& line) {
         }
         char buffer[4096];
         ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) return false;
+        if (got <= 0)
+            return false;
         pending.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
 // A path below `root` for a request path, or empty when it would leave it.
 std::string Resolve(const std::string& root, const std::string& path) {
     fs::path relative = fs::path(path).relative_path().lexically_normal();
-    if (!relative.empty() && *relative.begin() == "..") return {};
+    if (!relative.empty() && *relative.begin() == "..")
+        return {};
     return (fs::path(root) / relative).string();
 }
 
@@ -91,7 +97,8 @@ std::string Gzip(const std::string& text) {
 // Waits for one connection on a passive data socket.
 int AcceptWithin(int listenFd, int timeoutMs) {
     pollfd poller{listenFd, POLLIN, 0};
-    if (::poll(&poller, 1, timeoutMs) <= 0) return -1;
+    if (::poll(&poller, 1, timeoutMs) <= 0)
+        return -1;
     return ::accept(listenFd, nullptr, nullptr);
 }
 
@@ -105,7 +112,8 @@ ListeningSocket::ListeningSocket() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_fd, 64) != 0) {
+    if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(_fd, 64) != 0) {
         throw std::runtime_error("test server cannot listen");
     }
     socklen_t length = sizeof address;
@@ -113,7 +121,9 @@ ListeningSocket::ListeningSocket() {
     _port = ntohs(address.sin_port);
 }
 
-ListeningSocket::~ListeningSocket() { Close(); }
+ListeningSocket::~ListeningSocket() {
+    Close();
+}
 
 void ListeningSocket::Close() {
     if (_fd >= 0) {
@@ -135,7 +145,8 @@ void ConnectionSet::Remove(int fd) {
 
 void ConnectionSet::ShutdownAll() {
     std::lock_guard lock(_lock);
-    for (int fd : _fds) ::shutdown(fd, SHUT_RDWR);
+    for (int fd : _fds)
+        ::shutdown(fd, SHUT_RDWR);
 }
 
 // ---- HTTP ----
@@ -144,10 +155,13 @@ TestHttpServer::TestHttpServer(std::string root) : _root(std::move(root)) {
     _acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
-TestHttpServer::~TestHttpServer() { Stop(); }
+TestHttpServer::~TestHttpServer() {
+    Stop();
+}
 
 void TestHttpServer::Stop() {
-    if (_stopping.exchange(true)) return;
+    if (_stopping.exchange(true))
+        return;
     ::shutdown(_socket.Fd(), SHUT_RDWR);
     _acceptThread.join();
     _socket.Close();
@@ -157,7 +171,8 @@ void TestHttpServer::Stop() {
         std::lock_guard lock(_lock);
         workers.swap(_workers);
     }
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers)
+        worker.join();
 }
 
 std::string TestHttpServer::Url(const std::string& path) const {
@@ -189,13 +204,15 @@ std::vector<HttpRecord> TestHttpServer::Requests() const {
 int TestHttpServer::RequestCount(const std::string& path) const {
     std::lock_guard lock(_lock);
     return static_cast<int>(
-        std::count_if(_requests.begin(), _requests.end(), [&](const HttpRecord& r) { return r.path == "/" + path; }));
+        std::count_if(_requests.begin(), _requests.end(),
+                      [&](const HttpRecord& r) { return r.path == "/" + path; }));
 }
 
 void TestHttpServer::AcceptLoop() {
     for (;;) {
         int fd = ::accept(_socket.Fd(), nullptr, nullptr);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         if (_stopping) {
             ::close(fd);
             return;
@@ -213,12 +230,14 @@ void TestHttpServer::AcceptLoop() {
 void TestHttpServer::Serve(int fd) {
     std::string pending, line;
     HttpRecord record;
-    if (!ReadLine(fd, pending, line)) return;
+    if (!ReadLine(fd, pending, line))
+        return;
     std::istringstream requestLine(line);
     requestLine >> record.method >> record.path;
     while (ReadLine(fd, pending, line) && !line.empty()) {
         std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos)
+            continue;
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(' '));
         record.headers[Lower(line.substr(0, colon))] = value;
@@ -228,7 +247,8 @@ void TestHttpServer::Serve(int fd) {
         while (pending.size() < length) {
             char buffer[65536];
             ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
+            if (got <= 0)
+                break;
             pending.append(buffer, static_cast<std::size_t>(got));
         }
         record.body = pending.substr(0, length);
@@ -240,15 +260,17 @@ void TestHttpServer::Serve(int fd) {
     {
         std::lock_guard lock(_lock);
         _requests.push_back(record);
-        if (auto it = _faults.find(record.path); it != _faults.end()) fault = it->second;
+        if (auto it = _faults.find(record.path); it != _faults.end())
+            fault = it->second;
         postStatus = _postStatus;
         postBody = _postBody;
         postGzip = _postGzip;
     }
     if (record.method == "POST") {
         std::string body = postGzip ? Gzip(postBody) : postBody;
-        std::string head = "HTTP/1.1 " + std::to_string(postStatus) + " Answer\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n" + (postGzip ? "Content-Encoding: gzip\r\n" : "") +
+        std::string head = "HTTP/1.1 " + std::to_string(postStatus) +
+                           " Answer\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                           (postGzip ? "Content-Encoding: gzip\r\n" : "") +
                            "Connection: close\r\n\r\n";
         SendText(fd, head + body);
         return;
@@ -273,32 +295,42 @@ void TestHttpServer::Serve(int fd) {
     std::string extra;
     std::size_t start = 0;
     auto range = record.headers.find("range");
-    if (range != record.headers.end() && !fault.ignoreRange && range->second.starts_with("bytes=")) {
+    if (range != record.headers.end() && !fault.ignoreRange &&
+        range->second.starts_with("bytes=")) {
         start = std::stoul(range->second.substr(6));
         if (start >= content.size()) {
-            SendText(fd, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            SendText(fd,
+                     "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: "
+                     "close\r\n\r\n");
             return;
         }
         status = "206 Partial Content";
-        extra = "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(content.size() - 1) + "/" +
-                std::to_string(content.size()) + "\r\n";
+        extra = "Content-Range: bytes " + std::to_string(start) + "-" +
+                std::to_string(content.size() - 1) + "/" + std::to_string(content.size()) + "\r\n";
     }
     std::string body = content.substr(start);
     std::string head = "HTTP/1.1 " + status + "\r\n" + extra;
     if (!fault.noContentLength) {
-        head += "Content-Length: " + std::to_string(static_cast<std::int64_t>(body.size()) + fault.announceExtra) + "\r\n";
+        head += "Content-Length: " +
+                std::to_string(static_cast<std::int64_t>(body.size()) + fault.announceExtra) +
+                "\r\n";
     }
     head += "Connection: close\r\n\r\n";
-    if (!SendText(fd, head)) return;
+    if (!SendText(fd, head))
+        return;
     for (int waited = 0; waited < fault.stallMs && !_stopping; waited += 20) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::size_t limit = fault.dropAfter >= 0 ? std::min<std::size_t>(body.size(), fault.dropAfter) : body.size();
+    std::size_t limit =
+        fault.dropAfter >= 0 ? std::min<std::size_t>(body.size(), fault.dropAfter) : body.size();
     for (std::size_t sent = 0; sent < limit && !_stopping;) {
-        std::size_t chunk = std::min<std::size_t>(fault.chunkDelayMs > 0 ? 16384 : 1 << 20, limit - sent);
-        if (!SendAll(fd, body.data() + sent, chunk)) return;
+        std::size_t chunk =
+            std::min<std::size_t>(fault.chunkDelayMs > 0 ? 16384 : 1 << 20, limit - sent);
+        if (!SendAll(fd, body.data() + sent, chunk))
+            return;
         sent += chunk;
-        if (fault.chunkDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.chunkDelayMs));
+        if (fault.chunkDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault.chunkDelayMs));
     }
     ::shutdown(fd, SHUT_WR);
     // Let the client read everything before the socket closes.
@@ -314,10 +346,13 @@ TestFtpServer::TestFtpServer(std::string root, std::string user, std::string pas
     _acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
-TestFtpServer::~TestFtpServer() { Stop(); }
+TestFtpServer::~TestFtpServer() {
+    Stop();
+}
 
 void TestFtpServer::Stop() {
-    if (_stopping.exchange(true)) return;
+    if (_stopping.exchange(true))
+        return;
     ::shutdown(_socket.Fd(), SHUT_RDWR);
     _acceptThread.join();
     _socket.Close();
@@ -327,7 +362,8 @@ void TestFtpServer::Stop() {
         std::lock_guard lock(_lock);
         workers.swap(_workers);
     }
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers)
+        worker.join();
 }
 
 std::string TestFtpServer::Url(const std::string& path) const {
@@ -346,14 +382,16 @@ std::vector<std::string> TestFtpServer::Commands() const {
 
 int TestFtpServer::CommandCount(const std::string& verb) const {
     std::lock_guard lock(_lock);
-    return static_cast<int>(std::count_if(_commands.begin(), _commands.end(),
-                                          [&](const std::string& c) { return c.rfind(verb, 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(_commands.begin(), _commands.end(),
+                      [&](const std::string& c) { return c.rfind(verb, 0) == 0; }));
 }
 
 void TestFtpServer::AcceptLoop() {
     for (;;) {
         int fd = ::accept(_socket.Fd(), nullptr, nullptr);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         if (_stopping) {
             ::close(fd);
             return;
@@ -376,11 +414,13 @@ void TestFtpServer::Serve(int fd) {
     auto reply = [fd](const std::string& text) { return SendText(fd, text + "\r\n"); };
     // The virtual path ("/a/b") of an argument relative to the working folder.
     auto virtualOf = [&cwd](const std::string& argument) {
-        std::string joined = argument.starts_with("/") ? argument : cwd + (cwd.ends_with("/") ? "" : "/") + argument;
+        std::string joined =
+            argument.starts_with("/") ? argument : cwd + (cwd.ends_with("/") ? "" : "/") + argument;
         return "/" + fs::path(joined).relative_path().lexically_normal().generic_string();
     };
     auto openData = [&]() -> int {
-        if (!passive) return -1;
+        if (!passive)
+            return -1;
         int data = AcceptWithin(passive->Fd(), 5000);
         passive.reset();
         return data;
@@ -389,10 +429,12 @@ void TestFtpServer::Serve(int fd) {
     while (!_stopping && ReadLine(fd, pending, line)) {
         std::string verb = line.substr(0, line.find(' '));
         std::string argument = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
-        std::transform(verb.begin(), verb.end(), verb.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(verb.begin(), verb.end(), verb.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
         {
             std::lock_guard lock(_lock);
-            _commands.push_back(verb == "PASS" ? "PASS ***" : verb + (argument.empty() ? "" : " " + argument));
+            _commands.push_back(verb == "PASS" ? "PASS ***"
+                                               : verb + (argument.empty() ? "" : " " + argument));
         }
         if (verb == "USER") {
             userName = argument;
@@ -428,11 +470,13 @@ void TestFtpServer::Serve(int fd) {
             reply("200 type set");
         } else if (verb == "EPSV") {
             passive = std::make_unique<ListeningSocket>();
-            reply("229 Entering Extended Passive Mode (|||" + std::to_string(passive->Port()) + "|)");
+            reply("229 Entering Extended Passive Mode (|||" + std::to_string(passive->Port()) +
+                  "|)");
         } else if (verb == "PASV") {
             passive = std::make_unique<ListeningSocket>();
             int port = passive->Port();
-            reply("227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256) + ")");
+            reply("227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," +
+                  std::to_string(port % 256) + ")");
         } else if (verb == "SIZE") {
             if (!target.empty() && fs::is_regular_file(target)) {
                 reply("213 " + std::to_string(fs::file_size(target)));
@@ -450,14 +494,16 @@ void TestFtpServer::Serve(int fd) {
             Fault fault;
             {
                 std::lock_guard lock(_lock);
-                if (auto it = _faults.find(virtualOf(argument)); it != _faults.end()) fault = it->second;
+                if (auto it = _faults.find(virtualOf(argument)); it != _faults.end())
+                    fault = it->second;
             }
             if (target.empty() || !fs::is_regular_file(target)) {
                 reply("550 no such file");
                 continue;
             }
             std::string content = fault.corruptWith.empty() ? ReadFile(target) : fault.corruptWith;
-            std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(restOffset), content.size());
+            std::size_t start =
+                std::min<std::size_t>(static_cast<std::size_t>(restOffset), content.size());
             restOffset = 0;
             reply("150 sending");
             int data = openData();
@@ -466,7 +512,8 @@ void TestFtpServer::Serve(int fd) {
                 continue;
             }
             std::size_t limit = content.size() - start;
-            if (fault.dropAfter >= 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(fault.dropAfter));
+            if (fault.dropAfter >= 0)
+                limit = std::min<std::size_t>(limit, static_cast<std::size_t>(fault.dropAfter));
             bool sent = SendAll(data, content.data() + start, limit);
             ::close(data);
             reply(sent && fault.dropAfter < 0 ? "226 done" : "426 transfer aborted");
@@ -490,12 +537,14 @@ void TestFtpServer::Serve(int fd) {
             WriteFile(target, content);
             reply("226 stored");
         } else if (verb == "NLST" || verb == "LIST") {
-            std::string folder = argument.empty() || argument.starts_with("-") ? Resolve(_root, cwd) : target;
+            std::string folder =
+                argument.empty() || argument.starts_with("-") ? Resolve(_root, cwd) : target;
             if (folder.empty() || !fs::is_directory(folder)) {
                 reply("550 no such folder");
                 continue;
             }
-            std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), fs::directory_iterator{});
+            std::vector<fs::directory_entry> entries(fs::directory_iterator(folder),
+                                                     fs::directory_iterator{});
             std::sort(entries.begin(), entries.end());
             std::string listing;
             for (const auto& entry : entries) {
@@ -505,7 +554,8 @@ void TestFtpServer::Serve(int fd) {
                 } else if (entry.is_directory()) {
                     listing += "01-02-24  10:00AM       <DIR>          " + name + "\r\n";
                 } else {
-                    listing += "01-02-24  10:00AM       " + std::to_string(entry.file_size()) + " " + name + "\r\n";
+                    listing += "01-02-24  10:00AM       " + std::to_string(entry.file_size()) +
+                               " " + name + "\r\n";
                 }
             }
             reply("150 listing");
@@ -548,7 +598,8 @@ std::string ReadFile(const std::string& path) {
     std::string content;
     in.seekg(0, std::ios::end);
     auto size = in.tellg();
-    if (size <= 0) return content;
+    if (size <= 0)
+        return content;
     content.resize(static_cast<std::size_t>(size));
     in.seekg(0, std::ios::beg);
     in.read(content.data(), static_cast<std::streamsize>(content.size()));
@@ -557,14 +608,16 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& content) {
     fs::path file(path);
-    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
 
 std::string MakeTempDir(const std::string& prefix) {
     std::random_device device;
-    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(device()) + std::to_string(::getpid()));
+    fs::path dir = fs::temp_directory_path() /
+                   (prefix + "-" + std::to_string(device()) + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();

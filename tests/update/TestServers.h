@@ -16,15 +16,15 @@ namespace UpdateTest {
 
 // How the server treats requests of one path.
 struct Fault {
-    std::int64_t dropAfter = -1;      // close the connection after this many body bytes
-    std::int64_t announceExtra = 0;   // announce this many bytes more (or fewer) than sent
-    int status = 0;                   // answer with this status and no body
-    bool ignoreRange = false;         // answer ranges with the whole file
-    bool noContentLength = false;     // no length; the end of the body is the connection's close
-    int chunkDelayMs = 0;             // pause between 16 KiB chunks
-    int stallMs = 0;                  // pause after the head, before any body byte
-    std::string corruptWith;          // send these bytes instead of the file
-    std::string redirectTo;           // answer 302 to this path
+    std::int64_t dropAfter = -1;     // close the connection after this many body bytes
+    std::int64_t announceExtra = 0;  // announce this many bytes more (or fewer) than sent
+    int status = 0;                  // answer with this status and no body
+    bool ignoreRange = false;        // answer ranges with the whole file
+    bool noContentLength = false;    // no length; the end of the body is the connection's close
+    int chunkDelayMs = 0;            // pause between 16 KiB chunks
+    int stallMs = 0;                 // pause after the head, before any body byte
+    std::string corruptWith;         // send these bytes instead of the file
+    std::string redirectTo;          // answer 302 to this path
 };
 
 class ListeningSocket {

@@ -31,7 +31,8 @@ public:
         std::vector<char*> argv;
         static char program[] = VORN_PROGRAM;
         argv.push_back(program);
-        for (auto& argument : _arguments) argv.push_back(argument.data());
+        for (auto& argument : _arguments)
+            argv.push_back(argument.data());
         argv.push_back(nullptr);
         int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         _pid = ::fork();
@@ -78,7 +79,8 @@ protected:
         TransferTest::SetUp();
         WriteFile(Path("remote/small.txt"), "small");
         std::string big(2 << 20, '\0');
-        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+        for (std::size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>(i * 131 % 251);
         WriteFile(Path("remote/dir/big.bin"), big);
         http = std::make_unique<TestHttpServer>(Path("remote"));
     }
@@ -162,7 +164,8 @@ TEST_F(UpdateCommandTest, KilledUpdateResumesOnTheNextRun) {
     bool resumed = false;
     auto requests = http->Requests();
     for (std::size_t i = before; i < requests.size(); ++i) {
-        if (requests[i].path == "/dir/big.bin") resumed = requests[i].headers["range"] == "bytes=" + std::to_string(partial) + "-";
+        if (requests[i].path == "/dir/big.bin")
+            resumed = requests[i].headers["range"] == "bytes=" + std::to_string(partial) + "-";
     }
     EXPECT_TRUE(resumed);
 }

@@ -31,17 +31,20 @@ protected:
     }
     void TearDown() override {
         Vorn::Framework::WebManager::Instance().StopAllDownload();
-        EXPECT_TRUE(Vorn::Framework::WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            Vorn::Framework::WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
         Vorn::Framework::TransferSetting::Reset();
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
 
     // Runs frames until `done` holds; false when the deadline passed first.
-    bool FramesUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(10)) {
+    bool FramesUntil(const std::function<bool()>& done,
+                     std::chrono::seconds deadline = std::chrono::seconds(10)) {
         auto end = std::chrono::steady_clock::now() + deadline;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             player.Step(0.02f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -50,7 +53,8 @@ protected:
 
     bool LogContains(const std::string& text) const {
         for (const auto& record : log->Records()) {
-            if (record.message.find(text) != std::string::npos) return true;
+            if (record.message.find(text) != std::string::npos)
+                return true;
         }
         return false;
     }

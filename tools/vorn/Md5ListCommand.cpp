@@ -27,10 +27,13 @@ struct Md5ListOptions {
 // files that really live in the folder.
 std::vector<std::string> ListFiles(const fs::path& folder, const fs::path& skip) {
     std::vector<std::string> names;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_symlink() || !it->is_regular_file()) continue;
+    for (auto it = fs::recursive_directory_iterator(folder);
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_symlink() || !it->is_regular_file())
+            continue;
         std::error_code error;
-        if (!skip.empty() && fs::equivalent(it->path(), skip, error)) continue;
+        if (!skip.empty() && fs::equivalent(it->path(), skip, error))
+            continue;
         names.push_back(it->path().lexically_relative(folder).generic_string());
     }
     std::sort(names.begin(), names.end());
@@ -62,7 +65,8 @@ int Md5List(const Md5ListOptions& options) {
         }
     }
     fs::rename(temp, output);
-    std::cout << "vorn md5list: " << files.Count() << " files, " << bytes << " bytes -> " << output.string() << "\n";
+    std::cout << "vorn md5list: " << files.Count() << " files, " << bytes << " bytes -> "
+              << output.string() << "\n";
     return Success;
 }
 
@@ -70,11 +74,13 @@ int Md5List(const Md5ListOptions& options) {
 
 void SetupMd5ListCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<Md5ListOptions>();
-    CLI::App* command = app.add_subcommand("md5list", "Write the update list (MD5Version.xml) of a folder");
+    CLI::App* command =
+        app.add_subcommand("md5list", "Write the update list (MD5Version.xml) of a folder");
     command->add_option("DIR", options->folder, "Folder whose files the list names")
         ->required()
         ->check(CLI::ExistingDirectory);
-    command->add_option("-o,--output", options->output, "Where to write the list")->capture_default_str();
+    command->add_option("-o,--output", options->output, "Where to write the list")
+        ->capture_default_str();
     command->callback([options, &exitCode] {
         try {
             exitCode = Md5List(*options);
