@@ -105,7 +105,17 @@ struct Header {
   2: optional string sk
 }
 
-// ---- Client to server, in identifier order, each followed by what it embeds.
+// ---- Client to server, in identifier order, each preceded by the structs it
+// embeds (the C++ generator of libthrift needs them declared first).
+
+struct UserPasswordLogin {
+  1: optional string username
+  2: optional string password (vorn.secret = "true")
+}
+
+struct QuickLogin {
+  1: optional string deviceId
+}
 
 struct CSLoginMsg {
   1: optional string channelCode
@@ -118,15 +128,6 @@ struct CSLoginMsg {
   11: optional string clientVersion
   20: optional UserPasswordLogin userpasswordLogin
   21: optional QuickLogin quickLogin
-}
-
-struct UserPasswordLogin {
-  1: optional string username
-  2: optional string password (vorn.secret = "true")
-}
-
-struct QuickLogin {
-  1: optional string deviceId
 }
 
 struct CSCreateNewCharMsg {
@@ -156,16 +157,16 @@ struct CSTroopTeleportMsg {
   10: optional i64 troopId
 }
 
+struct TroopUnit {
+  10: required i32 unitId
+  11: required i32 unitCount
+}
+
 struct CSTroopReorganizeMsg {
   10: optional i64 troopId
   20: optional list<i64> heroIdList
   30: optional list<TroopUnit> troopUnitList
   40: optional i32 formId
-}
-
-struct TroopUnit {
-  10: required i32 unitId
-  11: required i32 unitCount
 }
 
 struct CSTroopConscriptMsg {
@@ -253,11 +254,11 @@ struct CSBenefitDataMsg {
   10: required string benefitId
 }
 
-// ---- Server to client, in identifier order, each followed by what it embeds.
+// ---- Server to client, in identifier order, each preceded by the structs it embeds.
 
-struct SCLoginMsg {
-  1: optional SystemInfo failSystemInfo
-  2: optional string passportId
+struct TipLevel {
+  1: optional i8 level
+  2: optional i8 second
 }
 
 struct SystemInfo {
@@ -266,9 +267,9 @@ struct SystemInfo {
   3: optional TipLevel tipLevel
 }
 
-struct TipLevel {
-  1: optional i8 level
-  2: optional i8 second
+struct SCLoginMsg {
+  1: optional SystemInfo failSystemInfo
+  2: optional string passportId
 }
 
 struct SCNoticeCreateNewCharMsg {
@@ -329,8 +330,11 @@ struct SCTroopBattleRelicMsg {
   20: optional i32 totalNpcNum
 }
 
-struct SCGridBatchDataMsg {
-  10: optional list<SCGridData> gridList
+struct TroopKey {
+  10: required i64 charId
+  11: required i64 aId
+  12: required i64 troopId
+  20: required TroopType troopType
 }
 
 struct SCGridData {
@@ -349,15 +353,8 @@ struct SCGridData {
   130: optional i64 peaceEndTime
 }
 
-struct TroopKey {
-  10: required i64 charId
-  11: required i64 aId
-  12: required i64 troopId
-  20: required TroopType troopType
-}
-
-struct SCTroopBatchDataMsg {
-  10: optional list<SCTroopData> troopList
+struct SCGridBatchDataMsg {
+  10: optional list<SCGridData> gridList
 }
 
 struct SCTroopData {
@@ -383,8 +380,8 @@ struct SCTroopData {
   56: optional string troopName
 }
 
-struct SCHeroBatchDataMsg {
-  10: optional list<SCHeroData> heroList
+struct SCTroopBatchDataMsg {
+  10: optional list<SCTroopData> troopList
 }
 
 struct SCHeroData {
@@ -402,8 +399,8 @@ struct SCHeroData {
   120: optional i64 troopId
 }
 
-struct SCUnitBatchDataMsg {
-  10: optional list<SCUnitData> unitList
+struct SCHeroBatchDataMsg {
+  10: optional list<SCHeroData> heroList
 }
 
 struct SCUnitData {
@@ -416,18 +413,8 @@ struct SCUnitData {
   70: optional bool isUnlock
 }
 
-struct SCMailBatchDataMsg {
-  10: optional list<SCMailData> mailList
-}
-
-struct SCMailData {
-  10: required i64 charId
-  20: required i64 mailId
-  30: optional i32 result
-  40: optional MailGridInfo gridInfo
-  50: optional MailTroopInfo attackTroop
-  60: optional MailTroopInfo defendTroop
-  70: optional i64 createTime
+struct SCUnitBatchDataMsg {
+  10: optional list<SCUnitData> unitList
 }
 
 struct MailGridInfo {
@@ -445,6 +432,20 @@ struct MailTroopInfo {
   40: required i64 aId
   50: required i32 formId
   60: required i32 totalUnitCount
+}
+
+struct SCMailData {
+  10: required i64 charId
+  20: required i64 mailId
+  30: optional i32 result
+  40: optional MailGridInfo gridInfo
+  50: optional MailTroopInfo attackTroop
+  60: optional MailTroopInfo defendTroop
+  70: optional i64 createTime
+}
+
+struct SCMailBatchDataMsg {
+  10: optional list<SCMailData> mailList
 }
 
 struct SCGridDataDelMsg {
@@ -472,14 +473,14 @@ struct SCMailDataDelMsg {
   20: required i64 mailId
 }
 
-struct SCBenefitBatchDataMsg {
-  10: optional list<SCBenefitData> benefitDataList
-}
-
 struct SCBenefitData {
   10: required i64 charId
   20: required string benefitId
   30: required double benefitValue
+}
+
+struct SCBenefitBatchDataMsg {
+  10: optional list<SCBenefitData> benefitDataList
 }
 
 struct SCSCBenefitDataDelMsg {
@@ -496,3 +497,4 @@ struct MailInfo {
   60: optional string content
   70: optional MailState state
 }
+

@@ -33,6 +33,26 @@ size_t MinimumBytes(TType type) {
 
 }  // namespace
 
+TType CheckedWireType(int8_t raw) {
+    using namespace apache::thrift::protocol;
+    switch (raw) {
+        case T_BOOL:
+        case T_BYTE:
+        case T_DOUBLE:
+        case T_I16:
+        case T_I32:
+        case T_I64:
+        case T_STRING:
+        case T_STRUCT:
+        case T_MAP:
+        case T_SET:
+        case T_LIST: return static_cast<TType>(raw);
+        default:
+            throw TProtocolException(TProtocolException::INVALID_DATA,
+                                     "Unknown wire type " + std::to_string(static_cast<int>(raw)));
+    }
+}
+
 void BinaryReader::ThrowTruncated(size_t count) const {
     throw TProtocolException(TProtocolException::INVALID_DATA,
                              "Truncated input: " + std::to_string(count) + " bytes needed, " +
@@ -57,7 +77,7 @@ uint32_t BinaryReader::readListBegin(TType& elementType, uint32_t& size) {
     int32_t count;
     readByte(type);
     readI32(count);
-    elementType = static_cast<TType>(type);
+    elementType = CheckedWireType(type);
     CheckCount(count, _limits.ContainerLimit, MinimumBytes(elementType), "list");
     size = static_cast<uint32_t>(count);
     return 5;
@@ -70,8 +90,8 @@ uint32_t BinaryReader::readMapBegin(TType& keyType, TType& valueType, uint32_t& 
     readByte(key);
     readByte(value);
     readI32(count);
-    keyType = static_cast<TType>(key);
-    valueType = static_cast<TType>(value);
+    keyType = CheckedWireType(key);
+    valueType = CheckedWireType(value);
     CheckCount(count, _limits.ContainerLimit, MinimumBytes(keyType) + MinimumBytes(valueType), "map");
     size = static_cast<uint32_t>(count);
     return 6;

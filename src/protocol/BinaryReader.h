@@ -15,6 +15,11 @@
 // One thread at a time; the range must outlive the reader.
 namespace GameNetwork::Message {
 
+// The wire type that a type byte of the binary protocol names. A byte that names
+// no type the protocol carries fails with INVALID_DATA before it is ever held
+// as a TType.
+apache::thrift::protocol::TType CheckedWireType(int8_t raw);
+
 struct ReaderLimits {
     // A protocol string may not claim more than this many bytes.
     int32_t StringLimit = 4 * 1024 * 1024;
@@ -39,11 +44,12 @@ public:
     uint32_t readFieldBegin(std::string&, TType& fieldType, int16_t& fieldId) {
         int8_t type;
         readByte(type);
-        fieldType = static_cast<TType>(type);
-        if (fieldType == apache::thrift::protocol::T_STOP) {
+        if (type == apache::thrift::protocol::T_STOP) {
+            fieldType = apache::thrift::protocol::T_STOP;
             fieldId = 0;
             return 1;
         }
+        fieldType = CheckedWireType(type);
         readI16(fieldId);
         return 3;
     }
