@@ -79,14 +79,16 @@ void BM_ThriftDecode(benchmark::State& state) {
 
 void BM_OurEncode(benchmark::State& state) {
     SCTroopBatchDataMsg batch = MakeBatch();
-    for (auto _ : state) benchmark::DoNotOptimize(RecordCodec::Encode(batch));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecordCodec::Encode(batch));
 }
 
 void BM_ThriftEncode(benchmark::State& state) {
     ThriftReference::SCTroopBatchDataMsg batch;
     {
-        auto buffer = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(Encoded().data())),
-                                                      static_cast<uint32_t>(Encoded().size()));
+        auto buffer = std::make_shared<TMemoryBuffer>(
+            reinterpret_cast<uint8_t*>(const_cast<char*>(Encoded().data())),
+            static_cast<uint32_t>(Encoded().size()));
         TBinaryProtocol protocol(buffer);
         batch.read(&protocol);
     }
@@ -109,8 +111,9 @@ BENCHMARK(BM_ThriftEncode);
 
 int main(int argc, char** argv) {
     // Time ratios: at most 0.67x is at least 1.5x the records per second.
-    return VornBench::RunWithRatios(argc, argv,
-                                    {{"BM_OurDecode", "BM_ThriftDecode", "at most 0.67x"},
-                                     {"BM_OurDecodeThroughTProtocol", "BM_ThriftDecode", "about 1x"},
-                                     {"BM_OurEncode", "BM_ThriftEncode", "at most 0.67x"}});
+    return VornBench::RunWithRatios(
+        argc, argv,
+        {{"BM_OurDecode", "BM_ThriftDecode", "at most 0.67x"},
+         {"BM_OurDecodeThroughTProtocol", "BM_ThriftDecode", "about 1x"},
+         {"BM_OurEncode", "BM_ThriftEncode", "at most 0.67x"}});
 }

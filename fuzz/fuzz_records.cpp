@@ -15,7 +15,8 @@
 using namespace GameNetwork::Message;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     auto records = RecordCatalog::All();
     const RecordInfo& info = records[data[0] % records.size()];
     std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -42,11 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Only a required record that the body left absent cannot be written.
         return 0;
     }
-    if (encoded != RecordCodec::EncodeWithThrift(*record)) std::abort();
+    if (encoded != RecordCodec::EncodeWithThrift(*record))
+        std::abort();
     auto again = info.Create();
     RecordCodec::Decode(encoded, *again);
     auto againViaThrift = info.Create();
     RecordCodec::DecodeWithThrift(encoded, *againViaThrift);
-    if (!again->Equals(*record) || !againViaThrift->Equals(*record)) std::abort();
+    if (!again->Equals(*record) || !againViaThrift->Equals(*record))
+        std::abort();
     return 0;
 }

@@ -6,8 +6,8 @@ namespace GameNetwork::Message {
 
 namespace {
 
-using apache::thrift::protocol::TType;
 using apache::thrift::protocol::TProtocolException;
+using apache::thrift::protocol::TType;
 
 // The fewest bytes one value of a wire type can take, so that an announced
 // element count can be checked against the bytes that remain.
@@ -15,16 +15,24 @@ size_t MinimumBytes(TType type) {
     using namespace apache::thrift::protocol;
     switch (type) {
         case T_BOOL:
-        case T_BYTE: return 1;
-        case T_I16: return 2;
-        case T_I32: return 4;
+        case T_BYTE:
+            return 1;
+        case T_I16:
+            return 2;
+        case T_I32:
+            return 4;
         case T_I64:
-        case T_DOUBLE: return 8;
-        case T_STRING: return 4;
-        case T_STRUCT: return 1;
-        case T_MAP: return 6;
+        case T_DOUBLE:
+            return 8;
+        case T_STRING:
+            return 4;
+        case T_STRUCT:
+            return 1;
+        case T_MAP:
+            return 6;
         case T_SET:
-        case T_LIST: return 5;
+        case T_LIST:
+            return 5;
         default:
             throw TProtocolException(TProtocolException::INVALID_DATA,
                                      "Unknown wire type " + std::to_string(static_cast<int>(type)));
@@ -46,7 +54,8 @@ TType CheckedWireType(int8_t raw) {
         case T_STRUCT:
         case T_MAP:
         case T_SET:
-        case T_LIST: return static_cast<TType>(raw);
+        case T_LIST:
+            return static_cast<TType>(raw);
         default:
             throw TProtocolException(TProtocolException::INVALID_DATA,
                                      "Unknown wire type " + std::to_string(static_cast<int>(raw)));
@@ -59,17 +68,21 @@ void BinaryReader::ThrowTruncated(size_t count) const {
                                  std::to_string(Remaining()) + " remain");
 }
 
-void BinaryReader::CheckCount(int32_t count, int32_t limit, size_t minimumBytesEach, const char* what) const {
+void BinaryReader::CheckCount(int32_t count, int32_t limit, size_t minimumBytesEach,
+                              const char* what) const {
     if (count < 0)
-        throw TProtocolException(TProtocolException::NEGATIVE_SIZE,
-                                 std::string("Negative ") + what + " length " + std::to_string(count));
+        throw TProtocolException(
+            TProtocolException::NEGATIVE_SIZE,
+            std::string("Negative ") + what + " length " + std::to_string(count));
     if (count > limit)
-        throw TProtocolException(TProtocolException::SIZE_LIMIT,
-                                 std::string(what) + " length " + std::to_string(count) + " exceeds the limit");
+        throw TProtocolException(
+            TProtocolException::SIZE_LIMIT,
+            std::string(what) + " length " + std::to_string(count) + " exceeds the limit");
     if (static_cast<uint64_t>(count) * minimumBytesEach > Remaining())
         throw TProtocolException(TProtocolException::SIZE_LIMIT,
                                  std::string(what) + " length " + std::to_string(count) +
-                                     " exceeds the " + std::to_string(Remaining()) + " bytes that remain");
+                                     " exceeds the " + std::to_string(Remaining()) +
+                                     " bytes that remain");
 }
 
 uint32_t BinaryReader::readListBegin(TType& elementType, uint32_t& size) {
@@ -92,7 +105,8 @@ uint32_t BinaryReader::readMapBegin(TType& keyType, TType& valueType, uint32_t& 
     readI32(count);
     keyType = CheckedWireType(key);
     valueType = CheckedWireType(value);
-    CheckCount(count, _limits.ContainerLimit, MinimumBytes(keyType) + MinimumBytes(valueType), "map");
+    CheckCount(count, _limits.ContainerLimit, MinimumBytes(keyType) + MinimumBytes(valueType),
+               "map");
     size = static_cast<uint32_t>(count);
     return 6;
 }
@@ -127,7 +141,8 @@ uint32_t BinaryReader::skip(TType type) {
             _position += length;
             return 4 + static_cast<uint32_t>(length);
         }
-        default: break;
+        default:
+            break;
     }
     incrementInputRecursionDepth();
     struct DepthRelease {
@@ -142,7 +157,8 @@ uint32_t BinaryReader::skip(TType type) {
             int16_t fieldId;
             while (true) {
                 total += readFieldBegin(name, fieldType, fieldId);
-                if (fieldType == T_STOP) break;
+                if (fieldType == T_STOP)
+                    break;
                 total += skip(fieldType);
             }
             return total;
@@ -152,7 +168,8 @@ uint32_t BinaryReader::skip(TType type) {
             TType valueType;
             uint32_t size;
             total += readMapBegin(keyType, valueType, size);
-            for (uint32_t i = 0; i < size; ++i) total += skip(keyType) + skip(valueType);
+            for (uint32_t i = 0; i < size; ++i)
+                total += skip(keyType) + skip(valueType);
             return total;
         }
         case T_SET:
@@ -160,7 +177,8 @@ uint32_t BinaryReader::skip(TType type) {
             TType elementType;
             uint32_t size;
             total += readListBegin(elementType, size);
-            for (uint32_t i = 0; i < size; ++i) total += skip(elementType);
+            for (uint32_t i = 0; i < size; ++i)
+                total += skip(elementType);
             return total;
         }
         default:

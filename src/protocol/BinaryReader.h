@@ -56,7 +56,9 @@ public:
     uint32_t readFieldEnd() { return 0; }
     uint32_t readListBegin(TType& elementType, uint32_t& size);
     uint32_t readListEnd() { return 0; }
-    uint32_t readSetBegin(TType& elementType, uint32_t& size) { return readListBegin(elementType, size); }
+    uint32_t readSetBegin(TType& elementType, uint32_t& size) {
+        return readListBegin(elementType, size);
+    }
     uint32_t readSetEnd() { return 0; }
     uint32_t readMapBegin(TType& keyType, TType& valueType, uint32_t& size);
     uint32_t readMapEnd() { return 0; }
@@ -97,14 +99,16 @@ public:
     void incrementInputRecursionDepth() {
         if (++_depth > _limits.DepthLimit) {
             --_depth;
-            throw TProtocolException(TProtocolException::DEPTH_LIMIT, "Nesting is deeper than the limit");
+            throw TProtocolException(TProtocolException::DEPTH_LIMIT,
+                                     "Nesting is deeper than the limit");
         }
     }
     void decrementInputRecursionDepth() { --_depth; }
 
 private:
     void Need(size_t count) const {
-        if (Remaining() < count) ThrowTruncated(count);
+        if (Remaining() < count)
+            ThrowTruncated(count);
     }
     [[noreturn]] void ThrowTruncated(size_t count) const;
     void CheckCount(int32_t count, int32_t limit, size_t minimumBytesEach, const char* what) const;
@@ -113,7 +117,8 @@ private:
     U TakeBigEndian() {
         Need(sizeof(U));
         U value = 0;
-        for (size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>((value << 8) | _position[i]);
+        for (size_t i = 0; i < sizeof(U); ++i)
+            value = static_cast<U>((value << 8) | _position[i]);
         _position += sizeof(U);
         return value;
     }

@@ -27,7 +27,9 @@ public:
         return 3;
     }
     uint32_t writeFieldEnd() { return 0; }
-    uint32_t writeFieldStop() { return writeByte(static_cast<int8_t>(apache::thrift::protocol::T_STOP)); }
+    uint32_t writeFieldStop() {
+        return writeByte(static_cast<int8_t>(apache::thrift::protocol::T_STOP));
+    }
     uint32_t writeListBegin(TType elementType, uint32_t size) {
         writeByte(static_cast<int8_t>(elementType));
         writeI32(static_cast<int32_t>(size));

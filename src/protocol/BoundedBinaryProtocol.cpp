@@ -8,9 +8,10 @@ namespace GameNetwork::Message {
 using apache::thrift::protocol::TProtocolException;
 using apache::thrift::protocol::TType;
 
-BoundedBinaryProtocol::BoundedBinaryProtocol(std::shared_ptr<apache::thrift::transport::TMemoryBuffer> buffer,
-                                             ReaderLimits limits)
-    : TBinaryProtocolT(buffer, limits.StringLimit, limits.ContainerLimit, false, true), _buffer(std::move(buffer)) {}
+BoundedBinaryProtocol::BoundedBinaryProtocol(
+    std::shared_ptr<apache::thrift::transport::TMemoryBuffer> buffer, ReaderLimits limits)
+    : TBinaryProtocolT(buffer, limits.StringLimit, limits.ContainerLimit, false, true),
+      _buffer(std::move(buffer)) {}
 
 namespace {
 
@@ -20,25 +21,30 @@ size_t MinimumBytes(BoundedBinaryProtocol& protocol, TType type) {
 
 }  // namespace
 
-uint32_t BoundedBinaryProtocol::ReadCount(uint32_t& size, size_t minimumBytesEach, const char* what) {
+uint32_t BoundedBinaryProtocol::ReadCount(uint32_t& size, size_t minimumBytesEach,
+                                          const char* what) {
     int32_t count;
     uint32_t n = readI32(count);
     if (count < 0)
-        throw TProtocolException(TProtocolException::NEGATIVE_SIZE,
-                                 std::string("Negative ") + what + " length " + std::to_string(count));
+        throw TProtocolException(
+            TProtocolException::NEGATIVE_SIZE,
+            std::string("Negative ") + what + " length " + std::to_string(count));
     if (container_limit_ && count > container_limit_)
-        throw TProtocolException(TProtocolException::SIZE_LIMIT,
-                                 std::string(what) + " length " + std::to_string(count) + " exceeds the limit");
+        throw TProtocolException(
+            TProtocolException::SIZE_LIMIT,
+            std::string(what) + " length " + std::to_string(count) + " exceeds the limit");
     size_t remaining = _buffer->available_read();
     if (static_cast<uint64_t>(count) * minimumBytesEach > remaining)
         throw TProtocolException(TProtocolException::SIZE_LIMIT,
-                                 std::string(what) + " length " + std::to_string(count) + " exceeds the " +
-                                     std::to_string(remaining) + " bytes that remain");
+                                 std::string(what) + " length " + std::to_string(count) +
+                                     " exceeds the " + std::to_string(remaining) +
+                                     " bytes that remain");
     size = static_cast<uint32_t>(count);
     return n;
 }
 
-uint32_t BoundedBinaryProtocol::readFieldBegin_virt(std::string& name, TType& fieldType, int16_t& fieldId) {
+uint32_t BoundedBinaryProtocol::readFieldBegin_virt(std::string& name, TType& fieldType,
+                                                    int16_t& fieldId) {
     (void)name;
     int8_t type;
     uint32_t n = readByte(type);
@@ -58,11 +64,14 @@ uint32_t BoundedBinaryProtocol::readString_virt(std::string& value) {
         static_cast<uint32_t>(length) > _buffer->available_read())
         throw TProtocolException(TProtocolException::SIZE_LIMIT,
                                  "string length " + std::to_string(length) + " exceeds the " +
-                                     std::to_string(_buffer->available_read()) + " bytes that remain");
+                                     std::to_string(_buffer->available_read()) +
+                                     " bytes that remain");
     return n + readStringBody(value, length);
 }
 
-uint32_t BoundedBinaryProtocol::readBinary_virt(std::string& value) { return readString_virt(value); }
+uint32_t BoundedBinaryProtocol::readBinary_virt(std::string& value) {
+    return readString_virt(value);
+}
 
 uint32_t BoundedBinaryProtocol::readListBegin_virt(TType& elementType, uint32_t& size) {
     int8_t type;
@@ -78,13 +87,15 @@ uint32_t BoundedBinaryProtocol::readSetBegin_virt(TType& elementType, uint32_t& 
     return n + ReadCount(size, MinimumBytes(*this, elementType), "set");
 }
 
-uint32_t BoundedBinaryProtocol::readMapBegin_virt(TType& keyType, TType& valueType, uint32_t& size) {
+uint32_t BoundedBinaryProtocol::readMapBegin_virt(TType& keyType, TType& valueType,
+                                                  uint32_t& size) {
     int8_t key;
     int8_t value;
     uint32_t n = readByte(key) + readByte(value);
     keyType = CheckedWireType(key);
     valueType = CheckedWireType(value);
-    return n + ReadCount(size, MinimumBytes(*this, keyType) + MinimumBytes(*this, valueType), "map");
+    return n +
+           ReadCount(size, MinimumBytes(*this, keyType) + MinimumBytes(*this, valueType), "map");
 }
 
 }  // namespace GameNetwork::Message

@@ -26,8 +26,10 @@ public:
                                  int16_t& fieldId) override;
     uint32_t readString_virt(std::string& value) override;
     uint32_t readBinary_virt(std::string& value) override;
-    uint32_t readListBegin_virt(apache::thrift::protocol::TType& elementType, uint32_t& size) override;
-    uint32_t readSetBegin_virt(apache::thrift::protocol::TType& elementType, uint32_t& size) override;
+    uint32_t readListBegin_virt(apache::thrift::protocol::TType& elementType,
+                                uint32_t& size) override;
+    uint32_t readSetBegin_virt(apache::thrift::protocol::TType& elementType,
+                               uint32_t& size) override;
     uint32_t readMapBegin_virt(apache::thrift::protocol::TType& keyType,
                                apache::thrift::protocol::TType& valueType, uint32_t& size) override;
 

@@ -31,13 +31,14 @@ std::string RecordCodec::EncodeWithThrift(const MessageRecord& record) {
     return buffer->getBufferAsString();
 }
 
-void RecordCodec::DecodeWithThrift(std::string_view bytes, MessageRecord& record, ReaderLimits limits) {
+void RecordCodec::DecodeWithThrift(std::string_view bytes, MessageRecord& record,
+                                   ReaderLimits limits) {
     // OBSERVE reads the caller's bytes in place; the buffer never writes to them.
     auto configuration = std::make_shared<apache::thrift::TConfiguration>();
     configuration->setRecursionLimit(limits.DepthLimit);
     auto buffer = std::make_shared<TMemoryBuffer>(
-        reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())), static_cast<uint32_t>(bytes.size()),
-        TMemoryBuffer::OBSERVE, configuration);
+        reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
+        static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE, configuration);
     BoundedBinaryProtocol protocol(buffer, limits);
     record.Read(&protocol);
 }

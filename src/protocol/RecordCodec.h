@@ -21,7 +21,8 @@ public:
     // The same through libthrift's TBinaryProtocol over a TMemoryBuffer (with
     // BoundedBinaryProtocol for decoding).
     static std::string EncodeWithThrift(const MessageRecord& record);
-    static void DecodeWithThrift(std::string_view bytes, MessageRecord& record, ReaderLimits limits = {});
+    static void DecodeWithThrift(std::string_view bytes, MessageRecord& record,
+                                 ReaderLimits limits = {});
 };
 
 }  // namespace GameNetwork::Message

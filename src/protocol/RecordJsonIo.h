@@ -25,24 +25,37 @@ using Json = nlohmann::json;
     throw Vorn::FormatException("Field '" + where + "': expected " + expected);
 }
 
-inline Json ToJsonValue(bool v) { return v; }
-inline Json ToJsonValue(int8_t v) { return static_cast<int>(v); }
-inline Json ToJsonValue(int16_t v) { return v; }
-inline Json ToJsonValue(int32_t v) { return v; }
-inline Json ToJsonValue(int64_t v) { return v; }
-inline Json ToJsonValue(double v) { return v; }
-inline Json ToJsonValue(const std::string& v) { return v; }
+inline Json ToJsonValue(bool v) {
+    return v;
+}
+inline Json ToJsonValue(int8_t v) {
+    return static_cast<int>(v);
+}
+inline Json ToJsonValue(int16_t v) {
+    return v;
+}
+inline Json ToJsonValue(int32_t v) {
+    return v;
+}
+inline Json ToJsonValue(int64_t v) {
+    return v;
+}
+inline Json ToJsonValue(double v) {
+    return v;
+}
+inline Json ToJsonValue(const std::string& v) {
+    return v;
+}
 
 template <class E>
-    requires std::is_enum_v<E>
-Json ToJsonValue(E v) {
-    if (const char* name = EnumName(v)) return name;
+requires std::is_enum_v<E> Json ToJsonValue(E v) {
+    if (const char* name = EnumName(v))
+        return name;
     return static_cast<int32_t>(v);
 }
 
 template <class R>
-    requires std::derived_from<R, MessageRecord>
-Json ToJsonValue(const R& record) {
+requires std::derived_from<R, MessageRecord> Json ToJsonValue(const R& record) {
     Json json;
     RecordFieldsToJson(record, json);
     return json;
@@ -50,14 +63,16 @@ Json ToJsonValue(const R& record) {
 
 template <class R>
 Json ToJsonValue(const std::shared_ptr<R>& record) {
-    if (!record) return nullptr;
+    if (!record)
+        return nullptr;
     return ToJsonValue(*record);
 }
 
 template <class T>
 Json ToJsonValue(const std::vector<T>& list) {
     Json json = Json::array();
-    for (const auto& element : list) json.push_back(ToJsonValue(static_cast<const T&>(element)));
+    for (const auto& element : list)
+        json.push_back(ToJsonValue(static_cast<const T&>(element)));
     return json;
 }
 
@@ -74,13 +89,15 @@ std::string JsonKey(const K& key) {
 template <class K, class V>
 Json ToJsonValue(const std::map<K, V>& map) {
     Json json = Json::object();
-    for (const auto& [key, value] : map) json[JsonKey(key)] = ToJsonValue(value);
+    for (const auto& [key, value] : map)
+        json[JsonKey(key)] = ToJsonValue(value);
     return json;
 }
 
 template <class I>
-    requires std::is_integral_v<I> && (!std::is_same_v<I, bool>)
-void FromJsonValue(const Json& json, I& value, const std::string& where) {
+requires std::is_integral_v<I> &&
+    (!std::is_same_v<I, bool>)void FromJsonValue(const Json& json, I& value,
+                                                 const std::string& where) {
     if (json.is_number_integer()) {
         if (json.is_number_unsigned()) {
             auto raw = json.get<uint64_t>();
@@ -96,30 +113,34 @@ void FromJsonValue(const Json& json, I& value, const std::string& where) {
             }
         }
     }
-    ThrowJson(where, sizeof(I) == 1 ? "an integer from -128 to 127"
+    ThrowJson(where, sizeof(I) == 1   ? "an integer from -128 to 127"
                      : sizeof(I) == 4 ? "a 32-bit integer"
                                       : "an integer");
 }
 
 inline void FromJsonValue(const Json& json, bool& value, const std::string& where) {
-    if (!json.is_boolean()) ThrowJson(where, "true or false");
+    if (!json.is_boolean())
+        ThrowJson(where, "true or false");
     value = json.get<bool>();
 }
 
 inline void FromJsonValue(const Json& json, double& value, const std::string& where) {
-    if (!json.is_number()) ThrowJson(where, "a number");
+    if (!json.is_number())
+        ThrowJson(where, "a number");
     value = json.get<double>();
 }
 
 inline void FromJsonValue(const Json& json, std::string& value, const std::string& where) {
-    if (!json.is_string()) ThrowJson(where, "a string");
+    if (!json.is_string())
+        ThrowJson(where, "a string");
     value = json.get<std::string>();
 }
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void FromJsonValue(const Json& json, E& value, const std::string& where) {
-    if (json.is_string() && TryParseEnum(json.get_ref<const std::string&>(), value)) return;
+    if (json.is_string() && TryParseEnum(json.get_ref<const std::string&>(), value))
+        return;
     if (json.is_number_integer()) {
         int32_t raw;
         FromJsonValue(json, raw, where);
@@ -130,9 +151,10 @@ void FromJsonValue(const Json& json, E& value, const std::string& where) {
 }
 
 template <class R>
-    requires std::derived_from<R, MessageRecord>
+requires std::derived_from<R, MessageRecord>
 void FromJsonValue(const Json& json, R& record, const std::string& where) {
-    if (!json.is_object()) ThrowJson(where, "an object");
+    if (!json.is_object())
+        ThrowJson(where, "an object");
     RecordFieldsFromJson(json, record, where);
 }
 
@@ -144,7 +166,8 @@ void FromJsonValue(const Json& json, std::shared_ptr<R>& record, const std::stri
 
 template <class T>
 void FromJsonValue(const Json& json, std::vector<T>& list, const std::string& where) {
-    if (!json.is_array()) ThrowJson(where, "an array");
+    if (!json.is_array())
+        ThrowJson(where, "an array");
     list.clear();
     for (size_t i = 0; i < json.size(); ++i) {
         T element{};
@@ -158,7 +181,8 @@ void FromJsonKey(const std::string& text, K& key, const std::string& where) {
     if constexpr (std::is_same_v<K, std::string>) {
         key = text;
     } else {
-        static_assert(std::is_integral_v<K> && !std::is_same_v<K, bool>, "map keys are strings or integers");
+        static_assert(std::is_integral_v<K> && !std::is_same_v<K, bool>,
+                      "map keys are strings or integers");
         auto result = std::from_chars(text.data(), text.data() + text.size(), key);
         if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
             ThrowJson(where + " key '" + text + "'", "an integer key");
@@ -167,7 +191,8 @@ void FromJsonKey(const std::string& text, K& key, const std::string& where) {
 
 template <class K, class V>
 void FromJsonValue(const Json& json, std::map<K, V>& map, const std::string& where) {
-    if (!json.is_object()) ThrowJson(where, "an object");
+    if (!json.is_object())
+        ThrowJson(where, "an object");
     map.clear();
     for (const auto& [text, item] : json.items()) {
         K key{};

@@ -11,7 +11,8 @@
 namespace {
 
 std::string TempPath(const std::string& name) {
-    auto folder = std::filesystem::temp_directory_path() / ("vorn-proto-test-" + std::to_string(::getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("vorn-proto-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     return (folder / name).string();
 }
@@ -35,7 +36,8 @@ TEST(ProtoCommand, EncodesAndDecodesRecords) {
         {"proto list", 0, "110031   CSTroopNameModifyMsg"},
         {"proto list", 0, "-        MailInfo"},
         {"proto decode CSLoginMsg " + encoded, 0,
-         "CSLoginMsg(Terminal: MOBIE, OsType: Android, OsVersion: 14, DeviceModel: Pixel, UserpasswordLogin: "
+         "CSLoginMsg(Terminal: MOBIE, OsType: Android, OsVersion: 14, DeviceModel: Pixel, "
+         "UserpasswordLogin: "
          "UserPasswordLogin(Username: ann, Password: ***))"},
         {"proto decode --json CSLoginMsg - < " + encoded, 0, "\"password\": \"hunter2\""},
         {"proto decode NoSuchMsg " + encoded, 1, "unknown record 'NoSuchMsg'"},
@@ -49,7 +51,8 @@ TEST(ProtoCommand, EncodesAndDecodesRecords) {
     for (const auto& c : cases) {
         ProgramRun run = RunVorn(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.arguments << "\n"
+                                                                  << run.output;
     }
     std::filesystem::remove_all(std::filesystem::path(json).parent_path());
 }

@@ -35,22 +35,27 @@ void Length(BinaryWriter& w, int16_t id, int32_t length) {
 }
 
 void NestUnknownStructs(BinaryWriter& w, int depth) {
-    for (int i = 0; i < depth; ++i) w.writeFieldBegin("", T_STRUCT, 99);
-    for (int i = 0; i < depth; ++i) w.writeFieldStop();
+    for (int i = 0; i < depth; ++i)
+        w.writeFieldBegin("", T_STRUCT, 99);
+    for (int i = 0; i < depth; ++i)
+        w.writeFieldStop();
     w.writeFieldStop();
 }
 
 const HostileCase CASES[] = {
     {"negative string length", "CSRegisterMsg", [](BinaryWriter& w) { Length(w, 1, -1); },
-     TProtocolException::NEGATIVE_SIZE, TProtocolException::NEGATIVE_SIZE, "Negative string length -1"},
-    {"string longer than the limit", "CSRegisterMsg", [](BinaryWriter& w) { Length(w, 1, 5 * 1024 * 1024); },
-     TProtocolException::SIZE_LIMIT, TProtocolException::SIZE_LIMIT, "exceeds the limit"},
+     TProtocolException::NEGATIVE_SIZE, TProtocolException::NEGATIVE_SIZE,
+     "Negative string length -1"},
+    {"string longer than the limit", "CSRegisterMsg",
+     [](BinaryWriter& w) { Length(w, 1, 5 * 1024 * 1024); }, TProtocolException::SIZE_LIMIT,
+     TProtocolException::SIZE_LIMIT, "exceeds the limit"},
     {"string longer than the bytes that remain", "CSRegisterMsg",
      [](BinaryWriter& w) {
          Length(w, 1, 1000000);
          w.writeI16(0x4142);
      },
-     TProtocolException::SIZE_LIMIT, TProtocolException::SIZE_LIMIT, "exceeds the 2 bytes that remain"},
+     TProtocolException::SIZE_LIMIT, TProtocolException::SIZE_LIMIT,
+     "exceeds the 2 bytes that remain"},
     {"negative list count", "SCServerInfoMsg",
      [](BinaryWriter& w) {
          w.writeFieldBegin("", T_LIST, 20);
@@ -69,7 +74,8 @@ const HostileCase CASES[] = {
          w.writeListBegin(T_STRUCT, 1000000);
          w.writeFieldStop();
      },
-     TProtocolException::SIZE_LIMIT, TProtocolException::SIZE_LIMIT, "list length 1000000 exceeds the 1 bytes"},
+     TProtocolException::SIZE_LIMIT, TProtocolException::SIZE_LIMIT,
+     "list length 1000000 exceeds the 1 bytes"},
     {"map longer than the bytes that remain", "CSTroopConscriptMsg",
      [](BinaryWriter& w) {
          w.writeFieldBegin("", T_MAP, 20);
@@ -83,10 +89,11 @@ const HostileCase CASES[] = {
          w.writeI16(1);
      },
      TProtocolException::INVALID_DATA, TRANSPORT, "Truncated input: 8 bytes needed, 2 remain"},
-    {"no stop marker", "CSPingMsg", [](BinaryWriter&) {}, TProtocolException::INVALID_DATA, TRANSPORT,
-     "Truncated input"},
-    {"unknown field nested past the depth limit", "CSPingMsg", [](BinaryWriter& w) { NestUnknownStructs(w, 100); },
-     TProtocolException::DEPTH_LIMIT, TProtocolException::DEPTH_LIMIT, "deeper than the limit"},
+    {"no stop marker", "CSPingMsg", [](BinaryWriter&) {}, TProtocolException::INVALID_DATA,
+     TRANSPORT, "Truncated input"},
+    {"unknown field nested past the depth limit", "CSPingMsg",
+     [](BinaryWriter& w) { NestUnknownStructs(w, 100); }, TProtocolException::DEPTH_LIMIT,
+     TProtocolException::DEPTH_LIMIT, "deeper than the limit"},
     {"unknown wire type", "CSPingMsg",
      [](BinaryWriter& w) {
          w.writeByte(99);
@@ -113,7 +120,8 @@ const HostileCase CASES[] = {
          w.writeString("2");
          w.writeFieldStop();
      },
-     TProtocolException::INVALID_DATA, TProtocolException::INVALID_DATA, "'terminal' of CSLoginMsg"},
+     TProtocolException::INVALID_DATA, TProtocolException::INVALID_DATA,
+     "'terminal' of CSLoginMsg"},
     {"nested record missing a required field fails the batch", "SCTroopBatchDataMsg",
      [](BinaryWriter& w) {
          w.writeFieldBegin("", T_LIST, 10);
@@ -123,7 +131,8 @@ const HostileCase CASES[] = {
          w.writeFieldStop();
          w.writeFieldStop();
      },
-     TProtocolException::INVALID_DATA, TProtocolException::INVALID_DATA, "'troopId' of SCTroopData"},
+     TProtocolException::INVALID_DATA, TProtocolException::INVALID_DATA,
+     "'troopId' of SCTroopData"},
 };
 
 int KindOf(const std::function<void()>& decode, std::string& message) {
@@ -151,11 +160,13 @@ TEST(HostileInput, EveryDecoderRejectsMalformedBodiesWithAProtocolError) {
 
         std::string message;
         auto direct = ProtocolTest::MakeRecord(row.Record);
-        EXPECT_EQ(KindOf([&] { RecordCodec::Decode(bytes, *direct); }, message), row.DirectKind) << message;
+        EXPECT_EQ(KindOf([&] { RecordCodec::Decode(bytes, *direct); }, message), row.DirectKind)
+            << message;
         EXPECT_NE(message.find(row.MessagePart), std::string::npos) << message;
 
         auto viaThrift = ProtocolTest::MakeRecord(row.Record);
-        EXPECT_EQ(KindOf([&] { RecordCodec::DecodeWithThrift(bytes, *viaThrift); }, message), row.ThriftKind)
+        EXPECT_EQ(KindOf([&] { RecordCodec::DecodeWithThrift(bytes, *viaThrift); }, message),
+                  row.ThriftKind)
             << message;
     }
 }

@@ -14,7 +14,8 @@ namespace ProtocolTest {
 const std::vector<Sample>& Samples() {
     static const std::vector<Sample> samples = [] {
         std::ifstream file(VORN_PROTOCOL_SAMPLES);
-        if (!file) throw std::runtime_error("missing " VORN_PROTOCOL_SAMPLES);
+        if (!file)
+            throw std::runtime_error("missing " VORN_PROTOCOL_SAMPLES);
         std::vector<Sample> result;
         for (const auto& entry : nlohmann::json::parse(file)) {
             std::string record = entry["record"];
@@ -28,7 +29,8 @@ const std::vector<Sample>& Samples() {
 
 std::unique_ptr<GameNetwork::Message::MessageRecord> MakeRecord(const std::string& name) {
     const auto* info = GameNetwork::Message::RecordCatalog::FindByName(name);
-    if (!info) throw std::runtime_error("no record " + name);
+    if (!info)
+        throw std::runtime_error("no record " + name);
     return info->Create();
 }
 
@@ -47,7 +49,8 @@ std::string EncodeReference(const apache::thrift::TBase& record) {
 
 void DecodeReference(const std::string& bytes, apache::thrift::TBase& record) {
     auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(
-        reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())), static_cast<uint32_t>(bytes.size()));
+        reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
+        static_cast<uint32_t>(bytes.size()));
     apache::thrift::protocol::TBinaryProtocol protocol(buffer);
     record.read(&protocol);
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <thrift/TBase.h>
+#include <nlohmann/json.hpp>
 
 #include "protocol/MessageRecord.h"
 

@@ -23,7 +23,8 @@ TEST(RecordText, FollowsTheFirstFieldsPresence) {
     onlyY.SetY(7);
     EXPECT_EQ(onlyY.ToString(), "CSGridDataMsg(Y: 7)");
     CSLoginMsg login(Terminal::MOBIE, OSType::Ios, "17", "phone");
-    EXPECT_EQ(login.ToString(), "CSLoginMsg(Terminal: MOBIE, OsType: Ios, OsVersion: 17, DeviceModel: phone)");
+    EXPECT_EQ(login.ToString(),
+              "CSLoginMsg(Terminal: MOBIE, OsType: Ios, OsVersion: 17, DeviceModel: phone)");
     EXPECT_EQ(CSPingMsg().ToString(), "CSPingMsg()");
 }
 
@@ -48,13 +49,18 @@ TEST(RecordText, ShowsValuesNestedRecordsAndContainers) {
     SCBenefitData benefit(1, "b", 0.1);
     const Case cases[] = {
         {"absent required record", absent.ToString(), "SCSystemInfoMsg(, SystemInfo: <null>)"},
-        {"nested record and list", info.ToString(), "SystemInfo(Argv: [a, b], TipLevel: TipLevel(Level: -3))"},
-        {"map in key order", conscript.ToString(), "CSTroopConscriptMsg(ConscriptMap: {-1: 10, 2: 20})"},
+        {"nested record and list", info.ToString(),
+         "SystemInfo(Argv: [a, b], TipLevel: TipLevel(Level: -3))"},
+        {"map in key order", conscript.ToString(),
+         "CSTroopConscriptMsg(ConscriptMap: {-1: 10, 2: 20})"},
         {"bools", server.ToString(), "SCServerInfoMsg(SwitchList: [True, False])"},
-        {"undeclared enumeration value", troop.ToString(), "SCTroopData(, CharId: 5, TroopId: 6, State: 42)"},
-        {"double", benefit.ToString(), "SCBenefitData(, CharId: 1, BenefitId: b, BenefitValue: 0.1)"},
+        {"undeclared enumeration value", troop.ToString(),
+         "SCTroopData(, CharId: 5, TroopId: 6, State: 42)"},
+        {"double", benefit.ToString(),
+         "SCBenefitData(, CharId: 1, BenefitId: b, BenefitValue: 0.1)"},
     };
-    for (const auto& row : cases) EXPECT_EQ(row.Text, row.Expected) << row.Name;
+    for (const auto& row : cases)
+        EXPECT_EQ(row.Text, row.Expected) << row.Name;
 }
 
 TEST(RecordText, MasksThePassword) {
@@ -65,7 +71,8 @@ TEST(RecordText, MasksThePassword) {
     msg.SetUserpasswordLogin(login);
     std::string text = msg.ToString();
     EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
-    EXPECT_NE(text.find("UserpasswordLogin: UserPasswordLogin(Username: ann, Password: ***)"), std::string::npos)
+    EXPECT_NE(text.find("UserpasswordLogin: UserPasswordLogin(Username: ann, Password: ***)"),
+              std::string::npos)
         << text;
     // The wire keeps the password: the server needs it.
     UserPasswordLogin back;
@@ -78,7 +85,10 @@ TEST(RecordWrite, TheFlagDecidesNotTheValue) {
     msg.SetX(0);
     msg.SetImmediately(false);
     // x (i32 id 10) = 0, immediately (bool id 30) = false, stop.
-    EXPECT_EQ(Hex(RecordCodec::Encode(msg)), "08000a00000000" "02001e00" "00");
+    EXPECT_EQ(Hex(RecordCodec::Encode(msg)),
+              "08000a00000000"
+              "02001e00"
+              "00");
     EXPECT_EQ(Hex(RecordCodec::Encode(CSAbandonGridMsg())), "00");
 }
 
@@ -104,7 +114,8 @@ TEST(RecordRead, SkipsUnknownFieldsAndWrongWireTypes) {
     for (bool direct : {true, false}) {
         SCOPED_TRACE(direct ? "direct" : "thrift");
         CSGridDataMsg msg;
-        direct ? RecordCodec::Decode(w.Bytes(), msg) : RecordCodec::DecodeWithThrift(w.Bytes(), msg);
+        direct ? RecordCodec::Decode(w.Bytes(), msg)
+               : RecordCodec::DecodeWithThrift(w.Bytes(), msg);
         EXPECT_EQ(msg.ToString(), "CSGridDataMsg(X: 3, Y: 4)");
     }
 }
@@ -181,16 +192,19 @@ TEST(RecordRead, AListOfTheWrongElementTypeIsSkipped) {
 
 TEST(RecordCatalog, PairsIdentifiersWithRecords) {
     EXPECT_EQ(RecordCatalog::InfoOf(CSTroopNameModifyMsg()).MessageId, 110031);
-    const RecordInfo* batch = RecordCatalog::FindById(ClientMessageIdConstants::SC_TROOP_BATCH_DATA);
+    const RecordInfo* batch =
+        RecordCatalog::FindById(ClientMessageIdConstants::SC_TROOP_BATCH_DATA);
     ASSERT_NE(batch, nullptr);
     auto made = batch->Create();
     EXPECT_TRUE(made->Equals(SCTroopBatchDataMsg()));
     EXPECT_EQ(std::string(made->RecordName()), "SCTroopBatchDataMsg");
 
-    for (int32_t range : {ClientMessageIdConstants::SC_DATA_UPDATE_HEAD, ClientMessageIdConstants::SC_DATA_UPDATE_TAIL,
+    for (int32_t range : {ClientMessageIdConstants::SC_DATA_UPDATE_HEAD,
+                          ClientMessageIdConstants::SC_DATA_UPDATE_TAIL,
                           ClientMessageIdConstants::SC_DATA_BATCH_UPDATE_HEAD,
                           ClientMessageIdConstants::SC_DATA_BATCH_UPDATE_TAIL,
-                          ClientMessageIdConstants::SC_DATA_DELETE_HEAD, ClientMessageIdConstants::SC_DATA_DELETE_TAIL})
+                          ClientMessageIdConstants::SC_DATA_DELETE_HEAD,
+                          ClientMessageIdConstants::SC_DATA_DELETE_TAIL})
         EXPECT_EQ(RecordCatalog::FindById(range), nullptr) << range;
     EXPECT_EQ(RecordCatalog::FindById(12345), nullptr);
 
@@ -205,7 +219,8 @@ TEST(RecordCatalog, EveryIdentifiedRecordRoundTripsItsIdentifier) {
         auto record = info.Create();
         EXPECT_EQ(std::string(record->RecordName()), info.Name);
         EXPECT_EQ(&RecordCatalog::InfoOf(*record), &info);
-        if (info.MessageId == 0) continue;
+        if (info.MessageId == 0)
+            continue;
         ++identified;
         EXPECT_EQ(RecordCatalog::FindById(info.MessageId), &info) << info.Name;
     }
@@ -222,7 +237,8 @@ TEST(Enumerations, HaveTheProtocolsValues) {
     EXPECT_EQ(static_cast<int32_t>(OSType::Windows), 3);
     int gridTypes = 0;
     for (int32_t value = 0; value < 10000; ++value)
-        if (EnumName(static_cast<GridType>(value))) ++gridTypes;
+        if (EnumName(static_cast<GridType>(value)))
+            ++gridTypes;
     // Five single kinds, three forts, four resources of nine levels.
     EXPECT_EQ(gridTypes, 44);
     EXPECT_STREQ(ChannelCodeConstants::QUICK_LOGIN, "001");
@@ -240,8 +256,10 @@ TEST(RecordJson, ReportsBadInputByField) {
         {"CSGridDataMsg", R"({"x":2147483648})", "Field 'x': expected a 32-bit integer"},
         {"TipLevel", R"({"level":128})", "Field 'level': expected an integer from -128 to 127"},
         {"CSTroopDataMsg", R"({})", "Missing required field 'troopId' of CSTroopDataMsg"},
-        {"CSTroopMarchStartMsg", R"({"troopType":"SIDEWAYS"})", "Field 'troopType': expected a value name"},
-        {"CSTroopConscriptMsg", R"({"conscriptMap":{"x1":2}})", "Field 'conscriptMap key 'x1'': expected an integer key"},
+        {"CSTroopMarchStartMsg", R"({"troopType":"SIDEWAYS"})",
+         "Field 'troopType': expected a value name"},
+        {"CSTroopConscriptMsg", R"({"conscriptMap":{"x1":2}})",
+         "Field 'conscriptMap key 'x1'': expected an integer key"},
         {"SCTroopBatchDataMsg", R"({"troopList":[{"charId":1}]})",
          "Missing required field 'troopList[0].troopId' of SCTroopData"},
         {"CSPingMsg", R"([])", "Expected a JSON object for CSPingMsg"},

@@ -19,7 +19,8 @@ TEST(RecordWire, EverySampleRoundTripsThroughBothCodecs) {
 
         auto fromDirect = ProtocolTest::MakeRecord(sample.Record);
         RecordCodec::Decode(direct, *fromDirect);
-        EXPECT_TRUE(fromDirect->Equals(*record)) << fromDirect->ToString() << "\n" << record->ToString();
+        EXPECT_TRUE(fromDirect->Equals(*record)) << fromDirect->ToString() << "\n"
+                                                 << record->ToString();
         auto fromThrift = ProtocolTest::MakeRecord(sample.Record);
         RecordCodec::DecodeWithThrift(direct, *fromThrift);
         EXPECT_TRUE(fromThrift->Equals(*record));

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
 #include <thrift/Thrift.h>
+#include <nlohmann/json.hpp>
 
 #include "Command.h"
 #include "protocol/RecordCatalog.h"
@@ -30,13 +30,15 @@ std::string ReadInput(const std::string& path) {
         return bytes.str();
     }
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read '" + path + "'");
+    if (!file)
+        throw std::runtime_error("cannot read '" + path + "'");
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::unique_ptr<MessageRecord> MakeRecord(const std::string& name) {
     const auto* info = RecordCatalog::FindByName(name);
-    if (!info) throw std::runtime_error("unknown record '" + name + "' (see vorn proto list)");
+    if (!info)
+        throw std::runtime_error("unknown record '" + name + "' (see vorn proto list)");
     return info->Create();
 }
 
@@ -64,7 +66,8 @@ void SetupProtoCommand(CLI::App& app, int& exitCode) {
     CLI::App* proto = app.add_subcommand("proto", "Encode and decode game protocol records");
     proto->require_subcommand(1);
 
-    CLI::App* list = proto->add_subcommand("list", "Print every record with its message identifier");
+    CLI::App* list =
+        proto->add_subcommand("list", "Print every record with its message identifier");
     list->callback([&exitCode] {
         for (const auto& info : RecordCatalog::All()) {
             std::string id = info.MessageId ? std::to_string(info.MessageId) : "-";
@@ -75,8 +78,9 @@ void SetupProtoCommand(CLI::App& app, int& exitCode) {
 
     // CLI11 keeps pointers to the option targets until parsing ends.
     auto options = std::make_shared<ProtoOptions>();
-    CLI::App* encode = proto->add_subcommand(
-        "encode", "Write a record given as JSON (keyed by field names) in the Thrift binary protocol to stdout");
+    CLI::App* encode = proto->add_subcommand("encode",
+                                             "Write a record given as JSON (keyed by field names) "
+                                             "in the Thrift binary protocol to stdout");
     encode->add_option("RECORD", options->Record, "Record name, e.g. CSLoginMsg")->required();
     encode->add_option("IN.json", options->Input, "JSON file, or - for standard input")->required();
     encode->callback([&exitCode, options] {
@@ -95,10 +99,14 @@ void SetupProtoCommand(CLI::App& app, int& exitCode) {
         });
     });
 
-    CLI::App* decode = proto->add_subcommand("decode", "Read one encoded record and print its text form");
-    decode->add_option("RECORD", options->Record, "Record name, e.g. SCTroopBatchDataMsg")->required();
-    decode->add_option("FILE", options->Input, "Encoded record, or - for standard input")->required();
-    decode->add_flag("--json", options->Json, "Print a JSON object keyed by the field names instead");
+    CLI::App* decode =
+        proto->add_subcommand("decode", "Read one encoded record and print its text form");
+    decode->add_option("RECORD", options->Record, "Record name, e.g. SCTroopBatchDataMsg")
+        ->required();
+    decode->add_option("FILE", options->Input, "Encoded record, or - for standard input")
+        ->required();
+    decode->add_flag("--json", options->Json,
+                     "Print a JSON object keyed by the field names instead");
     decode->callback([&exitCode, options] {
         Guarded("decode", exitCode, [&] {
             auto record = MakeRecord(options->Record);
