@@ -31,7 +31,8 @@ bench: deps
 
 # Builds every fuzz target with clang and runs each for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 30
-fuzz: deps
+fuzz:
+	@./scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 		-DVORN_SANITIZE=address,undefined -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_FUZZ=ON
 	cmake --build build/fuzz --target fuzzers -j $(JOBS)
