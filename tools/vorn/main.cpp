@@ -7,6 +7,7 @@
 namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
 void SetupProtoCommand(CLI::App& app, int& exitCode);
+void SetupTerrainCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -17,6 +18,7 @@ using namespace Vorn::Tools;
 const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
     {"proto", SetupProtoCommand},
+    {"terrain", SetupTerrainCommand},
 };
 
 }  // namespace
