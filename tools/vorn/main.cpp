@@ -8,6 +8,7 @@ namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
+void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
@@ -20,6 +21,7 @@ const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
     {"pack", SetupPackCommand},
     {"setting", SetupSettingCommand},
+    {"proto", SetupProtoCommand},
     {"terrain", SetupTerrainCommand},
 };
 
