@@ -15,6 +15,11 @@ PACKAGES=(
   zip unzip curl
 )
 
+# `install-deps.sh fuzz` adds the compiler the fuzz targets need.
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -8,6 +8,7 @@ namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
+void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
 void SetupMd5ListCommand(CLI::App& app, int& exitCode);
 void SetupUpdateCommand(CLI::App& app, int& exitCode);
@@ -22,6 +23,7 @@ const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
     {"pack", SetupPackCommand},
     {"setting", SetupSettingCommand},
+    {"proto", SetupProtoCommand},
     {"terrain", SetupTerrainCommand},
     {"md5list", SetupMd5ListCommand},
     {"update", SetupUpdateCommand},
