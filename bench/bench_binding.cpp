@@ -17,7 +17,8 @@ struct Calc {
     double Add(double a, double b) const { return a + b + bias; }
 };
 
-const char LOOP[] = "local c = ... ; local s = 0; for i = 1, 10000 do s = c:Add(i, s) end; return s";
+const char LOOP[] =
+    "local c = ... ; local s = 0; for i = 1, 10000 do s = c:Add(i, s) end; return s";
 
 int RawAdd(lua_State* L) {
     auto* calc = static_cast<std::shared_ptr<Calc>*>(luaL_checkudata(L, 1, "Calc"));
@@ -52,7 +53,8 @@ void BM_RawCFunction(benchmark::State& state) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     luaL_loadstring(L, LOOP);
-    new (lua_newuserdata(L, sizeof(std::shared_ptr<Calc>))) std::shared_ptr<Calc>(std::make_shared<Calc>());
+    new (lua_newuserdata(L, sizeof(std::shared_ptr<Calc>)))
+        std::shared_ptr<Calc>(std::make_shared<Calc>());
     luaL_newmetatable(L, "Calc");
     lua_newtable(L);
     lua_pushcfunction(L, &RawAdd);
@@ -75,7 +77,8 @@ void BM_KeptFunctionCall(benchmark::State& state) {
     LuaState lua;
     lua.DoString(UPDATE);
     LuaFunction update = lua.GetFunction("LuaGameAppUpdate");
-    for (auto _ : state) update.Call();
+    for (auto _ : state)
+        update.Call();
 }
 BENCHMARK(BM_KeptFunctionCall)->Repetitions(5);
 
@@ -85,7 +88,8 @@ void BM_RawGetGlobalPCall(benchmark::State& state) {
     luaL_dostring(L, UPDATE);
     for (auto _ : state) {
         lua_getglobal(L, "LuaGameAppUpdate");
-        if (lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
+        if (lua_pcall(L, 0, 0, 0) != 0)
+            lua_pop(L, 1);
     }
     lua_close(L);
 }
@@ -94,7 +98,8 @@ BENCHMARK(BM_RawGetGlobalPCall)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return VornBench::RunWithRatios(argc, argv,
-                                    {{"BM_BoundMethod/repeats:5", "BM_RawCFunction/repeats:5", "at most 1.5x"},
-                                     {"BM_KeptFunctionCall/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"}});
+    return VornBench::RunWithRatios(
+        argc, argv,
+        {{"BM_BoundMethod/repeats:5", "BM_RawCFunction/repeats:5", "at most 1.5x"},
+         {"BM_KeptFunctionCall/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"}});
 }

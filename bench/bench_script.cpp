@@ -28,9 +28,11 @@ void BM_HubUpdateDispatch(benchmark::State& state) {
     fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
     fs::create_directories(dir / "src" / "resources");
     fs::create_directories(dir / "data");
-    std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua") << UPDATE;
+    std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
+        << UPDATE;
     std::ofstream(dir / "src" / "resources" / "readme.txt") << "bench";
-    Vorn::Core::FileSystem::AppPackageBuilder::Build((dir / "src").string(), (dir / "app.zip").string());
+    Vorn::Core::FileSystem::AppPackageBuilder::Build((dir / "src").string(),
+                                                     (dir / "app.zip").string());
     Engine::Application::SetDataPath((dir / "app.zip").string());
     Engine::Application::SetPersistentDataPath((dir / "data").string());
     Vorn::Core::FileSystem::InnerPackage::Init();
@@ -42,7 +44,8 @@ void BM_HubUpdateDispatch(benchmark::State& state) {
     host.Init();
     host.Start();
     auto hub = Vorn::VornCore::Instance();
-    for (auto _ : state) hub->Update();
+    for (auto _ : state)
+        hub->Update();
     host.Dispose();
     fs::remove_all(dir);
 }
@@ -54,7 +57,8 @@ void BM_RawGetGlobalPCall(benchmark::State& state) {
     luaL_dostring(L, UPDATE);
     for (auto _ : state) {
         lua_getglobal(L, "LuaGameAppUpdate");
-        if (lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
+        if (lua_pcall(L, 0, 0, 0) != 0)
+            lua_pop(L, 1);
     }
     lua_close(L);
 }
@@ -64,5 +68,6 @@ BENCHMARK(BM_RawGetGlobalPCall)->Repetitions(5);
 
 int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
-        argc, argv, {{"BM_HubUpdateDispatch/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"}});
+        argc, argv,
+        {{"BM_HubUpdateDispatch/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"}});
 }

@@ -116,7 +116,8 @@ const BaseScript SCRIPTS[] = {
 const std::vector<const char*>& BaseScriptNames() {
     static const std::vector<const char*> names = [] {
         std::vector<const char*> list;
-        for (const auto& script : SCRIPTS) list.push_back(script.name);
+        for (const auto& script : SCRIPTS)
+            list.push_back(script.name);
         return list;
     }();
     return names;
@@ -130,7 +131,8 @@ void PreloadBaseScripts(lua_State* L) {
         if (luaL_loadbuffer(L, script.source, script.size, chunkName.c_str()) != 0) {
             std::string message = lua_tostring(L, -1);
             lua_pop(L, 3);
-            throw InvalidOperationException("built-in script " + std::string(script.name) + ": " + message);
+            throw InvalidOperationException("built-in script " + std::string(script.name) + ": " +
+                                            message);
         }
         lua_setfield(L, -2, script.name);
     }

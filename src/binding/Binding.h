@@ -7,5 +7,5 @@
 #include "binding/LuaRef.h"
 #include "binding/LuaState.h"
 #include "binding/Registration.h"
-#include "binding/Stack.h"
 #include "binding/ScriptDelegate.h"
+#include "binding/Stack.h"

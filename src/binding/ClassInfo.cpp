@@ -28,15 +28,18 @@ ClassTable& Classes() {
 
 void* ClassInfo::CastToBase(void* object, const ClassInfo* target) const {
     for (const auto& link : bases) {
-        if (void* cast = link.base->CastTo(link.upcast(object), target)) return cast;
+        if (void* cast = link.base->CastTo(link.upcast(object), target))
+            return cast;
     }
     return nullptr;
 }
 
 bool ClassInfo::DerivesFrom(const ClassInfo* target) const {
-    if (target == this) return true;
+    if (target == this)
+        return true;
     for (const auto& link : bases) {
-        if (link.base->DerivesFrom(target)) return true;
+        if (link.base->DerivesFrom(target))
+            return true;
     }
     return false;
 }
@@ -67,7 +70,8 @@ const ClassInfo* RefineClass(lua_State* L, const ClassInfo* cls, void*& object) 
 ObjectBox* ToBox(lua_State* L, int index) {
     // Light userdata has no size, so the size test also rules it out.
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
-    if (!box || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
+    if (!box || lua_objlen(L, index) != sizeof(ObjectBox))
+        return nullptr;
     return box->magic == ObjectBox::MAGIC ? box : nullptr;
 }
 
@@ -79,7 +83,8 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
 static void PushCache(lua_State* L) {
     lua_pushlightuserdata(L, &g_pushCacheKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isnil(L, -1)) return;
+    if (!lua_isnil(L, -1))
+        return;
     lua_pop(L, 1);
     lua_newtable(L);
     lua_newtable(L);
@@ -98,7 +103,8 @@ bool IsRegistered(lua_State* L, const ClassInfo* cls) {
     return registered;
 }
 
-void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object, const void* identity, bool cache) {
+void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object,
+                const void* identity, bool cache) {
     if (!object || !cls->IsAlive(object.get())) {
         lua_pushnil(L);
         return;
@@ -128,7 +134,8 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
     PushMetatable(L, cls);
     if (!lua_istable(L, -1)) {
         lua_pop(L, cached ? 2 : 1);
-        throw InvalidOperationException("class '" + cls->name + "' is not registered with this script state");
+        throw InvalidOperationException("class '" + cls->name +
+                                        "' is not registered with this script state");
     }
     void* memory = lua_newuserdata(L, sizeof(ObjectBox));
     new (memory) ObjectBox{ObjectBox::MAGIC, cls, std::move(object), identity};
@@ -143,7 +150,8 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
 }
 
 std::string TypeNameAt(lua_State* L, int index) {
-    if (ObjectBox* box = ToBox(L, index)) return box->cls->name;
+    if (ObjectBox* box = ToBox(L, index))
+        return box->cls->name;
     return lua_typename(L, lua_type(L, index));
 }
 

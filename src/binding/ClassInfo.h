@@ -71,8 +71,10 @@ void* Upcast(void* object) {
 
 template <class Derived, class Base>
 void* Downcast(void* object) {
-    if constexpr (std::is_polymorphic_v<Base>) return dynamic_cast<Derived*>(static_cast<Base*>(object));
-    else return nullptr;
+    if constexpr (std::is_polymorphic_v<Base>)
+        return dynamic_cast<Derived*>(static_cast<Base*>(object));
+    else
+        return nullptr;
 }
 
 // The object box at `index`, or null for any other value (other libraries'
@@ -83,7 +85,8 @@ ObjectBox* ToBox(lua_State* L, int index);
 // reusing the userdata already made for the same identity while it lives.
 // Raises InvalidOperationException when the class is not registered in this state.
 // `cache` false (copies of values) makes a new userdata every time.
-void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object, const void* identity, bool cache);
+void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object,
+                const void* identity, bool cache);
 
 // Whether `cls` has a metatable in this state.
 bool IsRegistered(lua_State* L, const ClassInfo* cls);

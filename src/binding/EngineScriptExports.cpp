@@ -38,7 +38,8 @@ std::string Format(float value) {
 // The first component of `owner` whose script type name is `typeName`.
 std::shared_ptr<Component> ComponentNamed(const SceneObject& owner, const std::string& typeName) {
     for (const auto& component : owner.components()) {
-        if (component->TypeName() == typeName && !component->IsDestroyed()) return component;
+        if (component->TypeName() == typeName && !component->IsDestroyed())
+            return component;
     }
     return nullptr;
 }
@@ -46,19 +47,29 @@ std::shared_ptr<Component> ComponentNamed(const SceneObject& owner, const std::s
 void OpenMath(ModuleBuilder& engine) {
     // Vector2(x, y); fields x, y; magnitude, normalized; + - * / unary -, ==.
     engine.Class<Vector2>("Vector2")
-        .Factory([](std::optional<float> x, std::optional<float> y) { return Vector2{x.value_or(0), y.value_or(0)}; })
+        .Factory([](std::optional<float> x, std::optional<float> y) {
+            return Vector2{x.value_or(0), y.value_or(0)};
+        })
         .Field("x", &Vector2::x)
         .Field("y", &Vector2::y)
         .Property("magnitude", &Vector2::magnitude)
         .Property("sqrMagnitude", &Vector2::sqrMagnitude)
-        .StaticProperty("zero", [] { return Vector2{0, 0}; })
-        .StaticProperty("one", [] { return Vector2{1, 1}; })
+        .StaticProperty("zero",
+                        [] {
+                            return Vector2{0, 0};
+                        })
+        .StaticProperty("one",
+                        [] {
+                            return Vector2{1, 1};
+                        })
         .StaticMethod("Dot", &Vector2::Dot)
         .StaticMethod("Distance", &Vector2::Distance)
         .Equality()
         .Metamethod("__add", [](Vector2 a, Vector2 b) { return a + b; })
         .Metamethod("__sub", [](Vector2 a, Vector2 b) { return a - b; })
-        .Metamethod("__mul", [](Vector2 a, float s) { return a * s; }, [](float s, Vector2 a) { return a * s; })
+        .Metamethod(
+            "__mul", [](Vector2 a, float s) { return a * s; },
+            [](float s, Vector2 a) { return a * s; })
         .Metamethod("__div", [](Vector2 a, float s) { return a / s; })
         .Metamethod("__unm", [](Vector2 a, const std::optional<Vector2>&) { return -a; })
         .ToString([](Vector2 v) { return "(" + Format(v.x) + ", " + Format(v.y) + ")"; })
@@ -88,15 +99,20 @@ void OpenMath(ModuleBuilder& engine) {
         .Equality()
         .Metamethod("__add", [](Vector3 a, Vector3 b) { return a + b; })
         .Metamethod("__sub", [](Vector3 a, Vector3 b) { return a - b; })
-        .Metamethod("__mul", [](Vector3 a, float s) { return a * s; }, [](float s, Vector3 a) { return a * s; })
+        .Metamethod(
+            "__mul", [](Vector3 a, float s) { return a * s; },
+            [](float s, Vector3 a) { return a * s; })
         .Metamethod("__div", [](Vector3 a, float s) { return a / s; })
         .Metamethod("__unm", [](Vector3 a, const std::optional<Vector3>&) { return -a; })
-        .ToString([](Vector3 v) { return "(" + Format(v.x) + ", " + Format(v.y) + ", " + Format(v.z) + ")"; })
+        .ToString([](Vector3 v) {
+            return "(" + Format(v.x) + ", " + Format(v.y) + ", " + Format(v.z) + ")";
+        })
         .End();
 
     // Quaternion(x, y, z, w); Euler, AngleAxis, LookRotation, Inverse, Angle; q * q, q * v.
     engine.Class<Quaternion>("Quaternion")
-        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> z, std::optional<float> w) {
+        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> z,
+                    std::optional<float> w) {
             Quaternion q;
             q.x = x.value_or(0), q.y = y.value_or(0), q.z = z.value_or(0), q.w = w.value_or(1);
             return q;
@@ -107,22 +123,26 @@ void OpenMath(ModuleBuilder& engine) {
         .Field("w", &Quaternion::w)
         .Property("eulerAngles", &Quaternion::eulerAngles)
         .StaticProperty("identity", &Quaternion::identity)
-        .StaticMethod("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); },
-                      [](Vector3 degrees) { return Quaternion::Euler(degrees); })
+        .StaticMethod(
+            "Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); },
+            [](Vector3 degrees) { return Quaternion::Euler(degrees); })
         .StaticMethod("AngleAxis", &Quaternion::AngleAxis)
         .StaticMethod("Inverse", &Quaternion::Inverse)
         .StaticMethod("Angle", &Quaternion::Angle)
-        .StaticMethod("LookRotation", [](Vector3 forward, std::optional<Vector3> up) {
-            return Quaternion::LookRotation(forward, up.value_or(Vector3::up()));
-        })
+        .StaticMethod("LookRotation",
+                      [](Vector3 forward, std::optional<Vector3> up) {
+                          return Quaternion::LookRotation(forward, up.value_or(Vector3::up()));
+                      })
         .Equality()
-        .Metamethod("__mul", [](const Quaternion& a, const Quaternion& b) { return a * b; },
-                    [](const Quaternion& a, Vector3 v) { return a * v; })
+        .Metamethod(
+            "__mul", [](const Quaternion& a, const Quaternion& b) { return a * b; },
+            [](const Quaternion& a, Vector3 v) { return a * v; })
         .End();
 
     // Color(r, g, b, a); fields; white, black, red, green, clear.
     engine.Class<Color>("Color")
-        .Factory([](std::optional<float> r, std::optional<float> g, std::optional<float> b, std::optional<float> a) {
+        .Factory([](std::optional<float> r, std::optional<float> g, std::optional<float> b,
+                    std::optional<float> a) {
             return Color{r.value_or(0), g.value_or(0), b.value_or(0), a.value_or(1)};
         })
         .Field("r", &Color::r)
@@ -139,7 +159,8 @@ void OpenMath(ModuleBuilder& engine) {
 
     // Rect(x, y, width, height); fields; xMin, yMin, xMax, yMax; Contains, Overlaps.
     engine.Class<Rect>("Rect")
-        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> w, std::optional<float> h) {
+        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> w,
+                    std::optional<float> h) {
             return Rect{x.value_or(0), y.value_or(0), w.value_or(0), h.value_or(0)};
         })
         .Field("x", &Rect::x)
@@ -162,16 +183,23 @@ void OpenObjects(ModuleBuilder& engine) {
         .Property("name", &Object::name, &Object::SetName)
         .Method("GetInstanceID", &Object::GetInstanceID)
         .Method("ToString", &Object::ToString)
-        .StaticMethod("Destroy", [](const std::shared_ptr<Object>& object, std::optional<float> delay) {
-            if (object) Object::Destroy(object, delay.value_or(0));
-        })
-        .StaticMethod("DestroyImmediate", [](const std::shared_ptr<Object>& object) {
-            if (object) Object::DestroyImmediate(object);
-        })
-        .StaticMethod("DontDestroyOnLoad", [](const std::shared_ptr<Object>& object) {
-            if (object) Object::DontDestroyOnLoad(object);
-        })
-        .StaticMethod("IsNull", [](const std::shared_ptr<Object>& object) { return Object::IsNull(object); })
+        .StaticMethod("Destroy",
+                      [](const std::shared_ptr<Object>& object, std::optional<float> delay) {
+                          if (object)
+                              Object::Destroy(object, delay.value_or(0));
+                      })
+        .StaticMethod("DestroyImmediate",
+                      [](const std::shared_ptr<Object>& object) {
+                          if (object)
+                              Object::DestroyImmediate(object);
+                      })
+        .StaticMethod("DontDestroyOnLoad",
+                      [](const std::shared_ptr<Object>& object) {
+                          if (object)
+                              Object::DontDestroyOnLoad(object);
+                      })
+        .StaticMethod("IsNull",
+                      [](const std::shared_ptr<Object>& object) { return Object::IsNull(object); })
         .AliveWhen([](const Object& object) { return !object.IsDestroyed(); })
         .Equality()
         .ToString([](const Object& object) { return object.ToString(); })
@@ -181,7 +209,9 @@ void OpenObjects(ModuleBuilder& engine) {
     // SetActive, CompareTag, GetComponent(typeName); Find(name), FindGameObjectsWithTag(tag).
     engine.Class<SceneObject>("GameObject")
         .Base<Object>()
-        .Factory([](std::optional<std::string> name) { return SceneObject::Create(name.value_or("New Game Object")); })
+        .Factory([](std::optional<std::string> name) {
+            return SceneObject::Create(name.value_or("New Game Object"));
+        })
         .Property("transform", &SceneObject::transform)
         .Property("tag", &SceneObject::tag, &SceneObject::SetTag)
         .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
@@ -201,10 +231,12 @@ void OpenObjects(ModuleBuilder& engine) {
         .Property("transform", &Component::transform)
         .Property("tag", &Component::tag)
         .Method("CompareTag", &Component::CompareTag)
-        .Method("GetComponent", [](const Component& self, const std::string& typeName) -> std::shared_ptr<Component> {
-            auto owner = self.sceneObject();
-            return owner ? ComponentNamed(*owner, typeName) : nullptr;
-        })
+        .Method(
+            "GetComponent",
+            [](const Component& self, const std::string& typeName) -> std::shared_ptr<Component> {
+                auto owner = self.sceneObject();
+                return owner ? ComponentNamed(*owner, typeName) : nullptr;
+            })
         .End();
 
     // Behaviour: enabled (rw), isActiveAndEnabled.
@@ -219,9 +251,14 @@ void OpenObjects(ModuleBuilder& engine) {
     engine.Class<Transform>("Transform")
         .Base<Component>()
         .Property("parent", &Transform::parent,
-                  [](Transform& self, const std::shared_ptr<Transform>& parent) { self.SetParent(parent); })
-        .Method("SetParent", [](Transform& self, const std::shared_ptr<Transform>& parent,
-                                std::optional<bool> worldPositionStays) { self.SetParent(parent, worldPositionStays.value_or(true)); })
+                  [](Transform& self, const std::shared_ptr<Transform>& parent) {
+                      self.SetParent(parent);
+                  })
+        .Method("SetParent",
+                [](Transform& self, const std::shared_ptr<Transform>& parent,
+                   std::optional<bool> worldPositionStays) {
+                    self.SetParent(parent, worldPositionStays.value_or(true));
+                })
         .Property("root", &Transform::root)
         .Property("childCount", &Transform::childCount)
         .Method("GetChild", &Transform::GetChild)
@@ -247,15 +284,18 @@ void OpenObjects(ModuleBuilder& engine) {
         .Method("InverseTransformPoint", &Transform::InverseTransformPoint)
         .Method("TransformDirection", &Transform::TransformDirection)
         .Method("InverseTransformDirection", &Transform::InverseTransformDirection)
-        .Method("Translate", [](Transform& self, Vector3 offset, std::optional<Space> space) {
-            self.Translate(offset, space.value_or(Space::Self));
-        })
-        .Method("Rotate", [](Transform& self, Vector3 degrees, std::optional<Space> space) {
-            self.Rotate(degrees, space.value_or(Space::Self));
-        })
-        .Method("LookAt", [](Transform& self, Vector3 target, std::optional<Vector3> up) {
-            self.LookAt(target, up.value_or(Vector3::up()));
-        })
+        .Method("Translate",
+                [](Transform& self, Vector3 offset, std::optional<Space> space) {
+                    self.Translate(offset, space.value_or(Space::Self));
+                })
+        .Method("Rotate",
+                [](Transform& self, Vector3 degrees, std::optional<Space> space) {
+                    self.Rotate(degrees, space.value_or(Space::Self));
+                })
+        .Method("LookAt",
+                [](Transform& self, Vector3 target, std::optional<Vector3> up) {
+                    self.LookAt(target, up.value_or(Vector3::up()));
+                })
         .End();
 }
 
@@ -295,7 +335,8 @@ void OpenStatics(ModuleBuilder& engine) {
         .StaticProperty("persistentDataPath", &Application::persistentDataPath)
         .StaticProperty("streamingAssetsPath", &Application::streamingAssetsPath)
         .StaticProperty("temporaryCachePath", &Application::temporaryCachePath)
-        .StaticProperty("targetFrameRate", &Application::targetFrameRate, &Application::SetTargetFrameRate)
+        .StaticProperty("targetFrameRate", &Application::targetFrameRate,
+                        &Application::SetTargetFrameRate)
         .StaticMethod("Quit", &Application::Quit)
         .End();
 
@@ -324,32 +365,36 @@ void OpenStatics(ModuleBuilder& engine) {
         .End();
 
     engine
-        .Enum<RuntimePlatform>("RuntimePlatform", {{"OSXEditor", RuntimePlatform::OSXEditor},
-                                                   {"OSXPlayer", RuntimePlatform::OSXPlayer},
-                                                   {"WindowsPlayer", RuntimePlatform::WindowsPlayer},
-                                                   {"WindowsEditor", RuntimePlatform::WindowsEditor},
-                                                   {"IPhonePlayer", RuntimePlatform::IPhonePlayer},
-                                                   {"Android", RuntimePlatform::Android},
-                                                   {"LinuxPlayer", RuntimePlatform::LinuxPlayer},
-                                                   {"LinuxEditor", RuntimePlatform::LinuxEditor},
-                                                   {"WebGLPlayer", RuntimePlatform::WebGLPlayer}})
+        .Enum<RuntimePlatform>("RuntimePlatform",
+                               {{"OSXEditor", RuntimePlatform::OSXEditor},
+                                {"OSXPlayer", RuntimePlatform::OSXPlayer},
+                                {"WindowsPlayer", RuntimePlatform::WindowsPlayer},
+                                {"WindowsEditor", RuntimePlatform::WindowsEditor},
+                                {"IPhonePlayer", RuntimePlatform::IPhonePlayer},
+                                {"Android", RuntimePlatform::Android},
+                                {"LinuxPlayer", RuntimePlatform::LinuxPlayer},
+                                {"LinuxEditor", RuntimePlatform::LinuxEditor},
+                                {"WebGLPlayer", RuntimePlatform::WebGLPlayer}})
         .Enum<Space>("Space", {{"World", Space::World}, {"Self", Space::Self}})
-        .Enum<ScreenOrientation>("ScreenOrientation", {{"Portrait", ScreenOrientation::Portrait},
-                                                       {"PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown},
-                                                       {"LandscapeLeft", ScreenOrientation::LandscapeLeft},
-                                                       {"LandscapeRight", ScreenOrientation::LandscapeRight},
-                                                       {"AutoRotation", ScreenOrientation::AutoRotation}})
+        .Enum<ScreenOrientation>("ScreenOrientation",
+                                 {{"Portrait", ScreenOrientation::Portrait},
+                                  {"PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown},
+                                  {"LandscapeLeft", ScreenOrientation::LandscapeLeft},
+                                  {"LandscapeRight", ScreenOrientation::LandscapeRight},
+                                  {"AutoRotation", ScreenOrientation::AutoRotation}})
         .Enum<ShadowQuality>("ShadowQuality", {{"Disable", ShadowQuality::Disable},
                                                {"HardOnly", ShadowQuality::HardOnly},
                                                {"All", ShadowQuality::All}})
-        .Enum<GraphicsDeviceType>("GraphicsDeviceType", {{"Null", GraphicsDeviceType::Null},
-                                                         {"OpenGLES2", GraphicsDeviceType::OpenGLES2},
-                                                         {"OpenGLES3", GraphicsDeviceType::OpenGLES3},
-                                                         {"OpenGLCore", GraphicsDeviceType::OpenGLCore},
-                                                         {"Vulkan", GraphicsDeviceType::Vulkan},
-                                                         {"Metal", GraphicsDeviceType::Metal},
-                                                         {"Direct3D11", GraphicsDeviceType::Direct3D11}})
-        .Enum<int>("SleepTimeout", {{"NeverSleep", SleepTimeout::NeverSleep}, {"SystemSetting", SleepTimeout::SystemSetting}});
+        .Enum<GraphicsDeviceType>("GraphicsDeviceType",
+                                  {{"Null", GraphicsDeviceType::Null},
+                                   {"OpenGLES2", GraphicsDeviceType::OpenGLES2},
+                                   {"OpenGLES3", GraphicsDeviceType::OpenGLES3},
+                                   {"OpenGLCore", GraphicsDeviceType::OpenGLCore},
+                                   {"Vulkan", GraphicsDeviceType::Vulkan},
+                                   {"Metal", GraphicsDeviceType::Metal},
+                                   {"Direct3D11", GraphicsDeviceType::Direct3D11}})
+        .Enum<int>("SleepTimeout", {{"NeverSleep", SleepTimeout::NeverSleep},
+                                    {"SystemSetting", SleepTimeout::SystemSetting}});
 }
 
 }  // namespace

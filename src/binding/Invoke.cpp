@@ -14,10 +14,13 @@ namespace Vorn::Script::Binding {
 }
 
 [[noreturn]] void ThrowDestroyed(lua_State*, int index, const ClassInfo* cls) {
-    throw ScriptArgumentError(index, "the " + cls->name + " has been destroyed but is still being accessed");
+    throw ScriptArgumentError(
+        index, "the " + cls->name + " has been destroyed but is still being accessed");
 }
 
-[[noreturn]] void ThrowClosedState() { throw InvalidOperationException("the script state is closed"); }
+[[noreturn]] void ThrowClosedState() {
+    throw InvalidOperationException("the script state is closed");
+}
 
 std::string NativeTypeName(std::type_index type) {
     int status = 0;
@@ -27,10 +30,13 @@ std::string NativeTypeName(std::type_index type) {
     return name;
 }
 
-std::string ClassName(const ClassInfo& cls) { return cls.name.empty() ? NativeTypeName(cls.type) : cls.name; }
+std::string ClassName(const ClassInfo& cls) {
+    return cls.name.empty() ? NativeTypeName(cls.type) : cls.name;
+}
 
-void PushOwnedClosure(lua_State* L, void* key, std::size_t size, void (*construct)(void*, const void*),
-                      const void* source, lua_CFunction gc, lua_CFunction call) {
+void PushOwnedClosure(lua_State* L, void* key, std::size_t size,
+                      void (*construct)(void*, const void*), const void* source, lua_CFunction gc,
+                      lua_CFunction call) {
     void* memory = lua_newuserdata(L, size);
     construct(memory, source);
     lua_pushlightuserdata(L, key);
@@ -71,8 +77,10 @@ void PushNativeError(lua_State* L, const std::exception& error, const char* name
     PushWhere(L);
     if (const auto* argument = dynamic_cast<const ScriptArgumentError*>(&error)) {
         int number = argument->Index();
-        if (number < 0) number = lua_gettop(L) + number;  // the where-string sits on top
-        if (method) --number;
+        if (number < 0)
+            number = lua_gettop(L) + number;  // the where-string sits on top
+        if (method)
+            --number;
         if (number <= 0 && method) {
             lua_pushfstring(L, "calling '%s' on bad self (%s)", name, argument->what());
         } else {
@@ -96,7 +104,8 @@ struct OverloadSet {
 int CallOverload(lua_State* L) {
     auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     for (int i = 0; i < set->count; ++i) {
-        if (!set->matches[i](L)) continue;
+        if (!set->matches[i](L))
+            continue;
         lua_pushvalue(L, lua_upvalueindex(i + 3));
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -108,9 +117,12 @@ int CallOverload(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(2));
     lua_pushliteral(L, "' takes (");
     for (int i = 1; i <= top; ++i) {
-        if (i > 1) lua_pushliteral(L, ", ");
-        if (ObjectBox* box = ToBox(L, i)) lua_pushstring(L, box->cls->name.c_str());
-        else lua_pushstring(L, luaL_typename(L, i));
+        if (i > 1)
+            lua_pushliteral(L, ", ");
+        if (ObjectBox* box = ToBox(L, i))
+            lua_pushstring(L, box->cls->name.c_str());
+        else
+            lua_pushstring(L, luaL_typename(L, i));
     }
     lua_pushliteral(L, ")");
     lua_concat(L, lua_gettop(L) - top);
@@ -119,11 +131,14 @@ int CallOverload(lua_State* L) {
 
 }  // namespace
 
-void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches, int count) {
-    if (count > 32) throw ArgumentOutOfRangeException("count", "at most 32 overloads of one function");
+void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches,
+                     int count) {
+    if (count > 32)
+        throw ArgumentOutOfRangeException("count", "at most 32 overloads of one function");
     auto* set = static_cast<OverloadSet*>(lua_newuserdata(L, sizeof(OverloadSet)));
     set->count = count;
-    for (int i = 0; i < count; ++i) set->matches[i] = matches[i];
+    for (int i = 0; i < count; ++i)
+        set->matches[i] = matches[i];
     lua_insert(L, -count - 1);
     lua_pushlstring(L, name.data(), name.size());
     lua_insert(L, -count - 1);

@@ -59,7 +59,8 @@ template <class R, class C, class... A>
 struct OperatorTraits<R (C::*)(A...) noexcept> : OperatorTraits<R (C::*)(A...)> {};
 
 template <class F>
-struct CallableTraits<F, std::void_t<decltype(&F::operator())>> : OperatorTraits<decltype(&F::operator())> {};
+struct CallableTraits<F, std::void_t<decltype(&F::operator())>>
+    : OperatorTraits<decltype(&F::operator())> {};
 
 template <class F>
 using ArgsOf = typename CallableTraits<std::decay_t<F>>::Args;
@@ -80,7 +81,8 @@ int Apply(lua_State* L, F& f, TypeList<A...>, std::index_sequence<I...>) {
 template <class... A>
 bool MatchArgs(lua_State* L, TypeList<A...>) {
     int given = lua_gettop(L);
-    if (given > static_cast<int>(sizeof...(A))) return false;
+    if (given > static_cast<int>(sizeof...(A)))
+        return false;
     int index = 0;
     return (Arg<A>::Is(L, ++index) && ...);
 }
@@ -126,7 +128,9 @@ void PushFunction(lua_State* L, std::string name, F f, bool method = false) {
     Bound bound{std::move(f), std::move(name), method};
     PushOwnedClosure(
         L, &key, sizeof(Bound),
-        [](void* memory, const void* source) { new (memory) Bound(std::move(*static_cast<Bound*>(const_cast<void*>(source)))); },
+        [](void* memory, const void* source) {
+            new (memory) Bound(std::move(*static_cast<Bound*>(const_cast<void*>(source))));
+        },
         &bound,
         [](lua_State* L) {
             static_cast<Bound*>(lua_touserdata(L, 1))->~Bound();
@@ -137,7 +141,8 @@ void PushFunction(lua_State* L, std::string name, F f, bool method = false) {
 
 // Pushes one script function that calls the first of `count` functions (on the
 // stack top, in order) whose parameters accept the arguments. Pops them.
-void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches, int count);
+void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches,
+                     int count);
 
 template <class R, class... Args>
 Delegate<R(Args...)> MakeScriptDelegate(lua_State* L, int index);
@@ -146,7 +151,9 @@ template <class R, class... Args>
 int Stack<Delegate<R(Args...)>>::CallDelegate(lua_State* L) {
     auto* delegate = static_cast<D*>(lua_touserdata(L, lua_upvalueindex(1)));
     try {
-        auto call = [delegate](Args... args) -> R { return (*delegate)(std::forward<Args>(args)...); };
+        auto call = [delegate](Args... args) -> R {
+            return (*delegate)(std::forward<Args>(args)...);
+        };
         return Detail::Apply(L, call, TypeList<Args...>{}, std::index_sequence_for<Args...>{});
     } catch (const std::exception& error) {
         Detail::PushNativeError(L, error, "delegate", false);

@@ -7,7 +7,8 @@
 namespace Vorn::Script::Binding {
 
 void LuaLooper::Bind(LuaState& state) {
-    if (!state.Started()) state.Start();
+    if (!state.Started())
+        state.Start();
     _state = &state;
     _update = state.GetFunction("Binding.Looper.Update");
     _lateUpdate = state.GetFunction("Binding.Looper.LateUpdate");
@@ -22,12 +23,19 @@ void LuaLooper::Unbind() {
 }
 
 void LuaLooper::Fire(const LuaFunction& function, int kind) {
-    if (!_state || !function.IsValid()) return;
+    if (!_state || !function.IsValid())
+        return;
     try {
         switch (kind) {
-            case 0: function.Call(Engine::Time::deltaTime(), Engine::Time::unscaledDeltaTime()); break;
-            case 1: function.Call(); break;
-            default: function.Call(Engine::Time::fixedDeltaTime()); break;
+            case 0:
+                function.Call(Engine::Time::deltaTime(), Engine::Time::unscaledDeltaTime());
+                break;
+            case 1:
+                function.Call();
+                break;
+            default:
+                function.Call(Engine::Time::fixedDeltaTime());
+                break;
         }
     } catch (const std::exception& error) {
         Engine::Debug::LogError(error.what());
@@ -35,12 +43,17 @@ void LuaLooper::Fire(const LuaFunction& function, int kind) {
 }
 
 void LuaLooper::Update() {
-    if (_state && _state->IsOpen()) _state->ReleasePendingReferences();
+    if (_state && _state->IsOpen())
+        _state->ReleasePendingReferences();
     Fire(_update, 0);
 }
 
-void LuaLooper::LateUpdate() { Fire(_lateUpdate, 1); }
+void LuaLooper::LateUpdate() {
+    Fire(_lateUpdate, 1);
+}
 
-void LuaLooper::FixedUpdate() { Fire(_fixedUpdate, 2); }
+void LuaLooper::FixedUpdate() {
+    Fire(_fixedUpdate, 2);
+}
 
 }  // namespace Vorn::Script::Binding

@@ -22,7 +22,8 @@ LuaProfiler& LuaProfiler::Of(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* profiler = static_cast<LuaProfiler*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    if (profiler) return *profiler;
+    if (profiler)
+        return *profiler;
     void* memory = lua_newuserdata(L, sizeof(LuaProfiler));
     profiler = new (memory) LuaProfiler();
     lua_createtable(L, 0, 1);
@@ -39,7 +40,8 @@ LuaProfiler& LuaProfiler::Of(lua_State* L) {
 }
 
 void LuaProfiler::Start(lua_State* L) {
-    if (_running) return;
+    if (_running)
+        return;
     _running = true;
     _stack.clear();
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
@@ -47,7 +49,8 @@ void LuaProfiler::Start(lua_State* L) {
 }
 
 void LuaProfiler::Stop(lua_State* L) {
-    if (!_running) return;
+    if (!_running)
+        return;
     _running = false;
     lua_sethook(L, nullptr, 0, 0);
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
@@ -61,24 +64,30 @@ void LuaProfiler::Stop(lua_State* L) {
 void LuaProfiler::Hook(lua_State* L, lua_Debug* ar) {
     LuaProfiler& profiler = Of(L);
     if (ar->event == LUA_HOOKCALL) {
-        if (!lua_getinfo(L, "Sn", ar)) return;
+        if (!lua_getinfo(L, "Sn", ar))
+            return;
         char name[512];
-        std::snprintf(name, sizeof(name), "%s (%s:%d)", ar->name ? ar->name : "?", ar->short_src, ar->linedefined);
+        std::snprintf(name, sizeof(name), "%s (%s:%d)", ar->name ? ar->name : "?", ar->short_src,
+                      ar->linedefined);
         Record& record = profiler._records[name];
-        if (record.name.empty()) record.name = name;
+        if (record.name.empty())
+            record.name = name;
         ++record.calls;
         profiler._stack.push_back({name, Clock::now()});
     } else if (!profiler._stack.empty()) {
         Frame frame = std::move(profiler._stack.back());
         profiler._stack.pop_back();
-        profiler._records[frame.name].seconds += std::chrono::duration<double>(Clock::now() - frame.start).count();
+        profiler._records[frame.name].seconds +=
+            std::chrono::duration<double>(Clock::now() - frame.start).count();
     }
 }
 
 std::vector<LuaProfiler::Record> LuaProfiler::Records() const {
     std::vector<Record> records;
-    for (const auto& [name, record] : _records) records.push_back(record);
-    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.seconds > b.seconds; });
+    for (const auto& [name, record] : _records)
+        records.push_back(record);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.seconds > b.seconds; });
     return records;
 }
 
@@ -86,7 +95,8 @@ std::string LuaProfiler::Report() const {
     std::string text;
     char line[640];
     for (const auto& record : Records()) {
-        std::snprintf(line, sizeof(line), "%10.6f s %8lld calls  %s\n", record.seconds, record.calls, record.name.c_str());
+        std::snprintf(line, sizeof(line), "%10.6f s %8lld calls  %s\n", record.seconds,
+                      record.calls, record.name.c_str());
         text += line;
     }
     return text;

@@ -58,7 +58,9 @@ public:
     template <class R = void, class... Args>
     R Invoke(Args&&... args) const;
     template <class... Args>
-    void Call(Args&&... args) const { Invoke<void>(std::forward<Args>(args)...); }
+    void Call(Args&&... args) const {
+        Invoke<void>(std::forward<Args>(args)...);
+    }
 
 private:
     // Pushes the traceback handler and the function; returns the state (the

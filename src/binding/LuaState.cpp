@@ -37,7 +37,8 @@ int Traceback(lua_State* L) {
 // passed through native code carries the inner one inside its message.
 LuaException MakeException(const std::string& text) {
     std::size_t mark = text.rfind(TRACEBACK_MARK);
-    if (mark == std::string::npos) return LuaException(text, "");
+    if (mark == std::string::npos)
+        return LuaException(text, "");
     return LuaException(text.substr(0, mark), text.substr(mark + 1));
 }
 
@@ -52,8 +53,10 @@ int IsNull(lua_State* L) {
 }
 
 int TypeNameOf(lua_State* L) {
-    if (ObjectBox* box = ToBox(L, 1)) lua_pushstring(L, box->cls->name.c_str());
-    else lua_pushstring(L, luaL_typename(L, 1));
+    if (ObjectBox* box = ToBox(L, 1))
+        lua_pushstring(L, box->cls->name.c_str());
+    else
+        lua_pushstring(L, luaL_typename(L, 1));
     return 1;
 }
 
@@ -61,11 +64,19 @@ const char* ToDisplayString(lua_State* L, int index, std::size_t* size) {
     if (!luaL_callmeta(L, index, "__tostring")) {
         switch (lua_type(L, index)) {
             case LUA_TNUMBER:
-            case LUA_TSTRING: lua_pushvalue(L, index); break;
-            case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, index) ? "true" : "false"); break;
+            case LUA_TSTRING:
+                lua_pushvalue(L, index);
+                break;
+            case LUA_TBOOLEAN:
+                lua_pushstring(L, lua_toboolean(L, index) ? "true" : "false");
+                break;
             case LUA_TNIL:
-            case LUA_TNONE: lua_pushliteral(L, "nil"); break;
-            default: lua_pushfstring(L, "%s: %p", luaL_typename(L, index), lua_topointer(L, index)); break;
+            case LUA_TNONE:
+                lua_pushliteral(L, "nil");
+                break;
+            default:
+                lua_pushfstring(L, "%s: %p", luaL_typename(L, index), lua_topointer(L, index));
+                break;
         }
     }
     lua_replace(L, index);
@@ -77,9 +88,15 @@ int LogFromScript(lua_State* L, Engine::LogType type) {
     const char* text = ToDisplayString(L, 1, &size);
     std::string_view message(text, size);
     switch (type) {
-        case Engine::LogType::Warning: Engine::Debug::LogWarning(message); break;
-        case Engine::LogType::Error: Engine::Debug::LogError(message); break;
-        default: Engine::Debug::Log(message); break;
+        case Engine::LogType::Warning:
+            Engine::Debug::LogWarning(message);
+            break;
+        case Engine::LogType::Error:
+            Engine::Debug::LogError(message);
+            break;
+        default:
+            Engine::Debug::Log(message);
+            break;
     }
     return 0;
 }
@@ -89,7 +106,8 @@ int LogFromScript(lua_State* L, Engine::LogType type) {
 void PushErrorHandler(lua_State* L) {
     lua_pushlightuserdata(L, &g_tracebackKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isnil(L, -1)) return;
+    if (!lua_isnil(L, -1))
+        return;
     lua_pop(L, 1);
     lua_pushcfunction(L, &Traceback);
     lua_pushlightuserdata(L, &g_tracebackKey);
@@ -98,7 +116,8 @@ void PushErrorHandler(lua_State* L) {
 }
 
 void CallWithHandler(lua_State* L, int handler, int nargs, int nresults) {
-    if (lua_pcall(L, nargs, nresults, handler) != 0) ThrowScriptError(L);
+    if (lua_pcall(L, nargs, nresults, handler) != 0)
+        ThrowScriptError(L);
 }
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
@@ -107,7 +126,8 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
     lua_insert(L, base);
     int status = lua_pcall(L, nargs, nresults, base);
     lua_remove(L, base);
-    if (status != 0) ThrowScriptError(L);
+    if (status != 0)
+        ThrowScriptError(L);
 }
 
 void ThrowScriptError(lua_State* L) {
@@ -119,7 +139,8 @@ void ThrowScriptError(lua_State* L) {
 }
 
 LuaState::LuaState() : _L(luaL_newstate()) {
-    if (!_L) throw InvalidOperationException("cannot make a script state: out of memory");
+    if (!_L)
+        throw InvalidOperationException("cannot make a script state: out of memory");
     _anchor = std::make_shared<StateAnchor>(_L);
     _fileService = std::make_shared<ScriptFileService>();
     luaL_openlibs(_L);
@@ -130,7 +151,8 @@ LuaState::LuaState() : _L(luaL_newstate()) {
     lua_pushlightuserdata(_L, this);
     lua_rawset(_L, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(_L, &g_anchorKey);
-    auto* anchorHolder = static_cast<std::shared_ptr<StateAnchor>*>(lua_newuserdata(_L, sizeof(std::shared_ptr<StateAnchor>)));
+    auto* anchorHolder = static_cast<std::shared_ptr<StateAnchor>*>(
+        lua_newuserdata(_L, sizeof(std::shared_ptr<StateAnchor>)));
     new (anchorHolder) std::shared_ptr<StateAnchor>(_anchor);
     lua_createtable(_L, 0, 1);
     lua_pushcfunction(_L, [](lua_State* L) {
@@ -160,10 +182,13 @@ LuaState::LuaState() : _L(luaL_newstate()) {
     lua_settop(_L, 0);
 }
 
-LuaState::~LuaState() { Close(); }
+LuaState::~LuaState() {
+    Close();
+}
 
 void LuaState::Close() {
-    if (!_L) return;
+    if (!_L)
+        return;
     lua_State* L = _L;
     _anchor->Close();
     _L = nullptr;
@@ -183,13 +208,15 @@ std::shared_ptr<StateAnchor> LuaState::AnchorOf(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* holder = static_cast<std::shared_ptr<StateAnchor>*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    if (holder) return *holder;
+    if (holder)
+        return *holder;
     // A state not made by LuaState (a benchmark's raw one): handles still work,
     // released at once on whichever thread drops them last.
     return std::make_shared<StateAnchor>(L);
 }
 
-void LuaState::LoadBuffer(std::span<const char> bytes, const std::string& chunkName, ChunkMode mode) {
+void LuaState::LoadBuffer(std::span<const char> bytes, const std::string& chunkName,
+                          ChunkMode mode) {
     const char* modeText = mode == ChunkMode::Text ? "t" : mode == ChunkMode::Binary ? "b" : "bt";
     int status = luaL_loadbufferx(_L, bytes.data(), bytes.size(), chunkName.c_str(), modeText);
     if (status != 0) {
@@ -199,7 +226,8 @@ void LuaState::LoadBuffer(std::span<const char> bytes, const std::string& chunkN
     }
 }
 
-LuaRef LuaState::DoBuffer(std::span<const char> bytes, const std::string& chunkName, ChunkMode mode) {
+LuaRef LuaState::DoBuffer(std::span<const char> bytes, const std::string& chunkName,
+                          ChunkMode mode) {
     StackGuard guard(_L);
     LoadBuffer(bytes, chunkName, mode);
     ProtectedCall(_L, 0, 1);
@@ -213,7 +241,8 @@ LuaRef LuaState::DoString(std::string_view code, const std::string& chunkName) {
 LuaRef LuaState::DoFile(const std::string& fileName) {
     auto bytes = _fileService->ReadFile(fileName);
     if (!bytes) {
-        throw LuaException("cannot open " + fileName + ": No such file or directory" + _fileService->NotFoundText(fileName),
+        throw LuaException("cannot open " + fileName + ": No such file or directory" +
+                               _fileService->NotFoundText(fileName),
                            "");
     }
     return DoBuffer(*bytes, "@" + fileName, _fileService->Mode());
@@ -233,10 +262,13 @@ LuaRef LuaState::GetGlobal(const std::string& name) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = name.find('.', start);
-        std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (!lua_istable(_L, -1)) return LuaRef();
+        std::string part =
+            name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!lua_istable(_L, -1))
+            return LuaRef();
         lua_getfield(_L, -1, part.c_str());
-        if (dot == std::string::npos) break;
+        if (dot == std::string::npos)
+            break;
         start = dot + 1;
     }
     return LuaRef::FromStack(_L, -1);
@@ -244,8 +276,10 @@ LuaRef LuaState::GetGlobal(const std::string& name) {
 
 LuaFunction LuaState::GetFunction(const std::string& name) {
     LuaRef value = GetGlobal(name);
-    if (value.Type() == LUA_TFUNCTION) return LuaFunction(std::move(value));
-    if (_missingLogged.insert(name).second) Engine::Debug::LogWarning("Lua function " + name + " not exists");
+    if (value.Type() == LUA_TFUNCTION)
+        return LuaFunction(std::move(value));
+    if (_missingLogged.insert(name).second)
+        Engine::Debug::LogWarning("Lua function " + name + " not exists");
     return LuaFunction();
 }
 
@@ -261,15 +295,19 @@ LuaTable LuaState::NewTable() {
     return table;
 }
 
-ModuleBuilder LuaState::Module(const std::string& path) { return ModuleBuilder(_L, path); }
+ModuleBuilder LuaState::Module(const std::string& path) {
+    return ModuleBuilder(_L, path);
+}
 
 void LuaState::SetFileService(std::shared_ptr<ScriptFileService> service) {
     _fileService = service ? std::move(service) : std::make_shared<ScriptFileService>();
 }
 
 void LuaState::Start() {
-    if (_started) return;
-    for (const char* name : BaseScriptNames()) Require(name);
+    if (_started)
+        return;
+    for (const char* name : BaseScriptNames())
+        Require(name);
     _started = true;
 }
 

@@ -43,10 +43,12 @@ public:
     // Compiles `bytes` as a chunk named `chunkName` and pushes it. A chunk of a
     // kind `mode` does not accept, or one that does not compile, raises
     // LuaException with the compiler's message.
-    void LoadBuffer(std::span<const char> bytes, const std::string& chunkName, ChunkMode mode = ChunkMode::Text);
+    void LoadBuffer(std::span<const char> bytes, const std::string& chunkName,
+                    ChunkMode mode = ChunkMode::Text);
     // Compiles and runs; returns the chunk's first result.
     LuaRef DoString(std::string_view code, const std::string& chunkName = "chunk");
-    LuaRef DoBuffer(std::span<const char> bytes, const std::string& chunkName, ChunkMode mode = ChunkMode::Text);
+    LuaRef DoBuffer(std::span<const char> bytes, const std::string& chunkName,
+                    ChunkMode mode = ChunkMode::Text);
     // Runs the script file the file service finds for `fileName`. A file it
     // cannot find raises "cannot open {0}: No such file or directory" followed by
     // the service's not-found text.
@@ -72,7 +74,9 @@ public:
     void SetFileService(std::shared_ptr<ScriptFileService> service);
 
     // The behaviour that hosts tasks started by scripts (Binding.StartCoroutine).
-    void SetCoroutineHost(std::weak_ptr<Engine::Behaviour> host) { _coroutineHost = std::move(host); }
+    void SetCoroutineHost(std::weak_ptr<Engine::Behaviour> host) {
+        _coroutineHost = std::move(host);
+    }
     std::shared_ptr<Engine::Behaviour> CoroutineHost() const { return _coroutineHost.lock(); }
 
     // Whether LuaSocket was opened into this state.

@@ -29,9 +29,11 @@ end
 void PushIndexFactory(lua_State* L) {
     lua_pushlightuserdata(L, &g_indexFactoryKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isnil(L, -1)) return;
+    if (!lua_isnil(L, -1))
+        return;
     lua_pop(L, 1);
-    if (luaL_loadbuffer(L, INDEX_FACTORY, sizeof(INDEX_FACTORY) - 1, "=index") != 0) lua_error(L);
+    if (luaL_loadbuffer(L, INDEX_FACTORY, sizeof(INDEX_FACTORY) - 1, "=index") != 0)
+        lua_error(L);
     lua_pushlightuserdata(L, &g_indexFactoryKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -48,7 +50,8 @@ int NewIndexObject(lua_State* L) {
         bool readOnly = !lua_isnil(L, -1);
         const char* name = lua_tostring(L, lua_upvalueindex(3));
         const char* key = lua_isstring(L, 2) ? lua_tostring(L, 2) : luaL_typename(L, 2);
-        if (readOnly) return luaL_error(L, "property '%s' of '%s' is read-only", key, name);
+        if (readOnly)
+            return luaL_error(L, "property '%s' of '%s' is read-only", key, name);
         return luaL_error(L, "'%s' has no field or property '%s'", name, key);
     }
     lua_pushvalue(L, 1);
@@ -61,7 +64,8 @@ int NewIndexObject(lua_State* L) {
 int IndexStatic(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
-    if (lua_isnil(L, -1)) return 1;
+    if (lua_isnil(L, -1))
+        return 1;
     lua_call(L, 0, 1);
     return 1;
 }
@@ -80,7 +84,8 @@ int NewIndexStatic(lua_State* L) {
     lua_rawget(L, lua_upvalueindex(2));
     if (!lua_isnil(L, -1)) {
         const char* key = lua_isstring(L, 2) ? lua_tostring(L, 2) : luaL_typename(L, 2);
-        return luaL_error(L, "property '%s' of '%s' is read-only", key, lua_tostring(L, lua_upvalueindex(3)));
+        return luaL_error(L, "property '%s' of '%s' is read-only", key,
+                          lua_tostring(L, lua_upvalueindex(3)));
     }
     lua_settop(L, 3);
     lua_rawset(L, 1);
@@ -106,7 +111,8 @@ int CollectBox(lua_State* L) {
 
 int DefaultToString(lua_State* L) {
     ObjectBox* box = ToBox(L, 1);
-    if (!box) return luaL_error(L, "not a native object");
+    if (!box)
+        return luaL_error(L, "not a native object");
     if (!box->cls->IsAlive(box->object.get())) {
         lua_pushfstring(L, "%s: destroyed", box->cls->name.c_str());
     } else {
@@ -118,7 +124,8 @@ int DefaultToString(lua_State* L) {
 // A class's own __tostring (upvalue 1), except for destroyed objects.
 int GuardedToString(lua_State* L) {
     ObjectBox* box = ToBox(L, 1);
-    if (box && !box->cls->IsAlive(box->object.get())) return DefaultToString(L);
+    if (box && !box->cls->IsAlive(box->object.get()))
+        return DefaultToString(L);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -135,7 +142,8 @@ int EqualObjects(lua_State* L) {
 void PushObjectEqual(lua_State* L) {
     lua_pushlightuserdata(L, &g_objectEqualKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isnil(L, -1)) return;
+    if (!lua_isnil(L, -1))
+        return;
     lua_pop(L, 1);
     lua_pushcfunction(L, &EqualObjects);
     lua_pushlightuserdata(L, &g_objectEqualKey);
@@ -185,7 +193,8 @@ void ModuleBuilder::PushTable() const {
     std::size_t start = 0;
     while (start < _path.size()) {
         std::size_t dot = _path.find('.', start);
-        std::string part = _path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string part =
+            _path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         lua_getfield(_L, -1, part.c_str());
         if (!lua_istable(_L, -1)) {
             lua_pop(_L, 1);
@@ -194,7 +203,8 @@ void ModuleBuilder::PushTable() const {
             lua_setfield(_L, -3, part.c_str());
         }
         lua_remove(_L, -2);
-        if (dot == std::string::npos) break;
+        if (dot == std::string::npos)
+            break;
         start = dot + 1;
     }
 }
@@ -203,7 +213,8 @@ namespace Detail {
 
 void RequireRegistered(lua_State* L, const ClassInfo* base, const std::string& derived) {
     if (!IsRegistered(L, base)) {
-        throw InvalidOperationException("the base of '" + derived + "' must be registered before it");
+        throw InvalidOperationException("the base of '" + derived +
+                                        "' must be registered before it");
     }
 }
 
@@ -227,15 +238,18 @@ void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) 
 
     lua_newtable(L);
     FillTable(L, tables.methods);
-    for (const ClassInfo* base : tables.bases) InheritFrom(L, base, "__methods");
+    for (const ClassInfo* base : tables.bases)
+        InheritFrom(L, base, "__methods");
     int methods = lua_gettop(L);
     lua_newtable(L);
     FillTable(L, tables.getters);
-    for (const ClassInfo* base : tables.bases) InheritFrom(L, base, "__getters");
+    for (const ClassInfo* base : tables.bases)
+        InheritFrom(L, base, "__getters");
     int getters = lua_gettop(L);
     lua_newtable(L);
     FillTable(L, tables.setters);
-    for (const ClassInfo* base : tables.bases) InheritFrom(L, base, "__setters");
+    for (const ClassInfo* base : tables.bases)
+        InheritFrom(L, base, "__setters");
     int setters = lua_gettop(L);
 
     lua_pushvalue(L, methods);
@@ -264,11 +278,13 @@ void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) 
     // Base metamethods first, so the class's own replace them.
     for (const ClassInfo* base : tables.bases) {
         PushMetatable(L, base);
-        for (const char* event : {"__tostring", "__eq", "__add", "__sub", "__mul", "__div", "__unm", "__len", "__lt",
-                                  "__le", "__concat", "__call"}) {
+        for (const char* event : {"__tostring", "__eq", "__add", "__sub", "__mul", "__div", "__unm",
+                                  "__len", "__lt", "__le", "__concat", "__call"}) {
             lua_getfield(L, -1, event);
-            if (lua_isnil(L, -1)) lua_pop(L, 1);
-            else lua_setfield(L, metatable, event);
+            if (lua_isnil(L, -1))
+                lua_pop(L, 1);
+            else
+                lua_setfield(L, metatable, event);
         }
         lua_pop(L, 1);
     }

@@ -37,7 +37,9 @@ public:
 
     lua_State* L() const { return _L; }
     const std::string& Path() const { return _path; }
-    std::string FullName(const std::string& name) const { return _path.empty() ? name : _path + "." + name; }
+    std::string FullName(const std::string& name) const {
+        return _path.empty() ? name : _path + "." + name;
+    }
     // Pushes the module's table, making the missing tables along the path.
     void PushTable() const;
 
@@ -50,7 +52,8 @@ public:
     ModuleBuilder& Value(const std::string& name, const V& value);
     // A table of named numbers.
     template <class E>
-    ModuleBuilder& Enum(const std::string& name, std::initializer_list<std::pair<const char*, E>> values);
+    ModuleBuilder& Enum(const std::string& name,
+                        std::initializer_list<std::pair<const char*, E>> values);
 
     template <class T>
     ClassBuilder<T> Class(const std::string& name);
@@ -78,8 +81,8 @@ struct ClassTables {
     std::string fullName;
     ClassInfo* info;
     std::vector<const ClassInfo*> bases;
-    std::map<std::string, std::vector<MemberEntry>> methods, getters, setters, statics, staticGetters, staticSetters,
-        metamethods;
+    std::map<std::string, std::vector<MemberEntry>> methods, getters, setters, statics,
+        staticGetters, staticSetters, metamethods;
     std::vector<MemberEntry> constructors;
     bool equality = false;
 };
@@ -90,7 +93,9 @@ void RequireRegistered(lua_State* L, const ClassInfo* base, const std::string& d
 
 template <class F>
 MemberEntry Entry(std::string name, F f, bool method) {
-    return MemberEntry{[name = std::move(name), f = std::move(f), method](lua_State* L) { PushFunction(L, name, f, method); },
+    return MemberEntry{[name = std::move(name), f = std::move(f), method](lua_State* L) {
+                           PushFunction(L, name, f, method);
+                       },
                        &Matches<F>};
 }
 
@@ -106,7 +111,8 @@ public:
     }
     ClassBuilder(const ClassBuilder&) = delete;
     ~ClassBuilder() {
-        if (!_done) Finish();
+        if (!_done)
+            Finish();
     }
 
     // A derived object then passes where a B is expected and has B's members.
@@ -117,7 +123,8 @@ public:
         _bases.push_back({&ClassOf<B>(), &Upcast<T, B>});
         auto& derived = ClassOf<B>().derived;
         if (std::is_polymorphic_v<B> &&
-            std::none_of(derived.begin(), derived.end(), [](const auto& link) { return link.base == &ClassOf<T>(); })) {
+            std::none_of(derived.begin(), derived.end(),
+                         [](const auto& link) { return link.base == &ClassOf<T>(); })) {
             derived.push_back({&ClassOf<T>(), &Downcast<T, B>});
         }
         _tables.bases.push_back(&ClassOf<B>());
@@ -128,7 +135,8 @@ public:
     template <class... A>
     ClassBuilder& Constructor() {
         _tables.constructors.push_back(Detail::Entry(
-            _tables.name, [](A... args) { return std::make_shared<T>(std::forward<A>(args)...); }, false));
+            _tables.name, [](A... args) { return std::make_shared<T>(std::forward<A>(args)...); },
+            false));
         return *this;
     }
     // The same with a factory returning the instance (shared or by value).
@@ -191,8 +199,8 @@ public:
     ClassBuilder& Equality() {
         _tables.equality = true;
         if constexpr (!Detail::SharedFromThis<T> && requires(const T& a) { a == a; }) {
-            _tables.metamethods["__eq"].push_back(
-                Detail::Entry("__eq", [](const T& a, const T& b) { return a == b; }, true));
+            _tables.metamethods["__eq"].push_back(Detail::Entry(
+                "__eq", [](const T& a, const T& b) { return a == b; }, true));
         }
         return *this;
     }
@@ -205,18 +213,21 @@ public:
     }
     template <class F>
     ClassBuilder& ToString(F f) {
-        _tables.metamethods["__tostring"].push_back(Detail::Entry("__tostring", std::move(f), true));
+        _tables.metamethods["__tostring"].push_back(
+            Detail::Entry("__tostring", std::move(f), true));
         return *this;
     }
     // Any other metamethod ("__add", "__len", "__call"...).
     template <class... F>
     ClassBuilder& Metamethod(const std::string& event, F... overloads) {
-        (_tables.metamethods[event].push_back(Detail::Entry(event, std::move(overloads), true)), ...);
+        (_tables.metamethods[event].push_back(Detail::Entry(event, std::move(overloads), true)),
+         ...);
         return *this;
     }
 
     ModuleBuilder& End() {
-        if (!_done) Finish();
+        if (!_done)
+            Finish();
         return _module;
     }
 
@@ -248,9 +259,8 @@ private:
         if (!info.isAlive) {
             for (const auto& link : _bases) {
                 if (link.base->isAlive) {
-                    info.isAlive = [alive = link.base->isAlive, upcast = link.upcast](void* object) {
-                        return alive(upcast(object));
-                    };
+                    info.isAlive = [alive = link.base->isAlive, upcast = link.upcast](
+                                       void* object) { return alive(upcast(object)); };
                     break;
                 }
             }
@@ -296,7 +306,8 @@ ModuleBuilder& ModuleBuilder::Value(const std::string& name, const V& value) {
 }
 
 template <class E>
-ModuleBuilder& ModuleBuilder::Enum(const std::string& name, std::initializer_list<std::pair<const char*, E>> values) {
+ModuleBuilder& ModuleBuilder::Enum(const std::string& name,
+                                   std::initializer_list<std::pair<const char*, E>> values) {
     PushTable();
     lua_createtable(_L, 0, static_cast<int>(values.size()));
     for (const auto& [key, value] : values) {

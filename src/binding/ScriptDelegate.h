@@ -20,7 +20,9 @@ struct DelegateRegistration<R(Args...)> {
     static void Register(ModuleBuilder& module, const std::string& name) {
         module.Class<D>(name)
             .Factory([](const D& callback) { return callback; })
-            .Metamethod("__call", [](const D& self, Args... args) -> R { return self(std::forward<Args>(args)...); })
+            .Metamethod(
+                "__call",
+                [](const D& self, Args... args) -> R { return self(std::forward<Args>(args)...); })
             .Equality()
             .End();
     }

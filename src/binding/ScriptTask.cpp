@@ -28,7 +28,8 @@ struct WaitRequest {
 };
 
 WaitRequest Resume(ScriptTask& task, int nargs) {
-    if (!task.thread.IsValid()) return {};
+    if (!task.thread.IsValid())
+        return {};
     lua_State* co = task.co;
     int status = lua_resume(co, nargs);
     WaitRequest wait;
@@ -44,9 +45,11 @@ WaitRequest Resume(ScriptTask& task, int nargs) {
         } else if (count >= 1 && lua_type(co, 1) == LUA_TNUMBER) {
             wait.kind = WaitRequest::Seconds;
             wait.seconds = static_cast<float>(lua_tonumber(co, 1));
-        } else if (count >= 1 && Stack<std::shared_ptr<Engine::IWaitObject>>::Is(co, 1) && !lua_isnil(co, 1)) {
+        } else if (count >= 1 && Stack<std::shared_ptr<Engine::IWaitObject>>::Is(co, 1) &&
+                   !lua_isnil(co, 1)) {
             wait.object = Stack<std::shared_ptr<Engine::IWaitObject>>::Check(co, 1);
-            if (wait.object) wait.kind = WaitRequest::Object;
+            if (wait.object)
+                wait.kind = WaitRequest::Object;
         }
         lua_settop(co, 0);
         return wait;
@@ -67,11 +70,20 @@ Engine::Coroutine RunTask(std::shared_ptr<ScriptTask> task) {
         WaitRequest wait = Resume(*task, nargs);
         nargs = 0;
         switch (wait.kind) {
-            case WaitRequest::Done: co_return;
-            case WaitRequest::NextFrame: co_await Engine::NextFrame{}; break;
-            case WaitRequest::Seconds: co_await Engine::WaitForSeconds{wait.seconds}; break;
-            case WaitRequest::Realtime: co_await Engine::WaitForSecondsRealtime{wait.seconds}; break;
-            case WaitRequest::Object: co_await std::move(wait.object); break;
+            case WaitRequest::Done:
+                co_return;
+            case WaitRequest::NextFrame:
+                co_await Engine::NextFrame{};
+                break;
+            case WaitRequest::Seconds:
+                co_await Engine::WaitForSeconds{wait.seconds};
+                break;
+            case WaitRequest::Realtime:
+                co_await Engine::WaitForSecondsRealtime{wait.seconds};
+                break;
+            case WaitRequest::Object:
+                co_await std::move(wait.object);
+                break;
         }
     }
 }
@@ -79,7 +91,8 @@ Engine::Coroutine RunTask(std::shared_ptr<ScriptTask> task) {
 void StartTask(lua_State* L, lua_State* co, int nargs) {
     LuaState* state = LuaState::From(L);
     auto host = state ? state->CoroutineHost() : nullptr;
-    if (!host || host->IsDestroyed()) throw InvalidOperationException("no behaviour hosts script tasks");
+    if (!host || host->IsDestroyed())
+        throw InvalidOperationException("no behaviour hosts script tasks");
     auto task = std::make_shared<ScriptTask>(ScriptTask{LuaRef::FromStack(L, 1), co, nargs});
     Engine::CoroutineHandle handle = host->StartCoroutine(RunTask(task));
     PushValue(L, handle);
@@ -102,7 +115,8 @@ int StartCoroutine(lua_State* L) {
         lua_concat(L, 2);
         failed = true;
     }
-    if (failed) return lua_error(L);
+    if (failed)
+        return lua_error(L);
     return 1;
 }
 
@@ -111,15 +125,16 @@ int StartCoroutine(lua_State* L) {
 void OpenScriptTasks(LuaState& state) {
     state.Module("Binding")
         .Class<Engine::IWaitObject>("WaitObject")
-            .Method("keepWaiting", &Engine::IWaitObject::keepWaiting)
+        .Method("keepWaiting", &Engine::IWaitObject::keepWaiting)
         .End()
         .Class<Engine::CoroutineHandle>("TaskHandle")
-            .Method("IsDone", &Engine::CoroutineHandle::IsDone)
-            .Method("Stop", &Engine::CoroutineHandle::Stop)
-            .Equality()
+        .Method("IsDone", &Engine::CoroutineHandle::IsDone)
+        .Method("Stop", &Engine::CoroutineHandle::Stop)
+        .Equality()
         .End()
         .Function("StopCoroutine", [](const std::optional<Engine::CoroutineHandle>& handle) {
-            if (handle) handle->Stop();
+            if (handle)
+                handle->Stop();
         });
     lua_State* L = state.L();
     lua_getglobal(L, "Binding");

@@ -44,16 +44,21 @@ std::string ClassName(const ClassInfo& cls);
 std::string NativeTypeName(std::type_index type);
 // Pushes the function that wraps a native callable kept in a userdata with `gc`
 // as its finaliser and `call` as the closure.
-void PushOwnedClosure(lua_State* L, void* key, std::size_t size, void (*construct)(void*, const void*),
-                      const void* source, lua_CFunction gc, lua_CFunction call);
+void PushOwnedClosure(lua_State* L, void* key, std::size_t size,
+                      void (*construct)(void*, const void*), const void* source, lua_CFunction gc,
+                      lua_CFunction call);
 
 namespace Detail {
 
 template <class T>
-concept SharedFromThis = requires(T& t) { t.shared_from_this(); };
+concept SharedFromThis = requires(T& t) {
+    t.shared_from_this();
+};
 
 template <class T>
-concept BoundClass = requires { Stack<T>::BOUND_CLASS; };
+concept BoundClass = requires {
+    Stack<T>::BOUND_CLASS;
+};
 
 template <class T>
 std::shared_ptr<void> ToVoid(const std::shared_ptr<T>& p) {
@@ -66,16 +71,20 @@ template <class T>
 T* ObjectAt(lua_State* L, int index, bool deadIsNull, std::shared_ptr<void>* hold = nullptr) {
     ObjectBox* box = ToBox(L, index);
     if (!box) {
-        if (lua_isnoneornil(L, index)) return nullptr;
+        if (lua_isnoneornil(L, index))
+            return nullptr;
         ThrowTypeError(L, index, ClassName(ClassOf<T>()));
     }
     void* cast = box->cls->CastTo(box->object.get(), &ClassOf<T>());
-    if (!cast) ThrowTypeError(L, index, ClassName(ClassOf<T>()));
+    if (!cast)
+        ThrowTypeError(L, index, ClassName(ClassOf<T>()));
     if (!box->cls->IsAlive(box->object.get())) {
-        if (deadIsNull) return nullptr;
+        if (deadIsNull)
+            return nullptr;
         ThrowDestroyed(L, index, box->cls);
     }
-    if (hold) *hold = box->object;
+    if (hold)
+        *hold = box->object;
     return static_cast<T*>(cast);
 }
 
@@ -89,7 +98,8 @@ struct Stack {
 
     static void Push(lua_State* L, const T& value) {
         if constexpr (Detail::SharedFromThis<T>) {
-            Stack<std::shared_ptr<T>>::Push(L, std::static_pointer_cast<T>(const_cast<T&>(value).shared_from_this()));
+            Stack<std::shared_ptr<T>>::Push(
+                L, std::static_pointer_cast<T>(const_cast<T&>(value).shared_from_this()));
         } else {
             auto copy = std::make_shared<T>(value);
             const void* identity = copy.get();
@@ -98,12 +108,11 @@ struct Stack {
     }
     static T& Ref(lua_State* L, int index) {
         T* object = Detail::ObjectAt<T>(L, index, false);
-        if (!object) ThrowTypeError(L, index, ClassName(ClassOf<T>()));
+        if (!object)
+            ThrowTypeError(L, index, ClassName(ClassOf<T>()));
         return *object;
     }
-    static T Check(lua_State* L, int index)
-        requires std::is_copy_constructible_v<T>
-    {
+    static T Check(lua_State* L, int index) requires std::is_copy_constructible_v<T> {
         return Ref(L, index);
     }
     static bool Is(lua_State* L, int index) {
@@ -140,7 +149,8 @@ struct Stack<std::shared_ptr<T>> {
     static std::shared_ptr<T> Check(lua_State* L, int index) {
         std::shared_ptr<void> hold;
         T* object = Detail::ObjectAt<Plain>(L, index, true, &hold);
-        if (!object) return nullptr;
+        if (!object)
+            return nullptr;
         return std::shared_ptr<T>(hold, object);
     }
     static bool Is(lua_State* L, int index) {
@@ -153,29 +163,36 @@ struct Stack<bool> {
     static void Push(lua_State* L, bool value) { lua_pushboolean(L, value); }
     // nil reads as false, as scripts expect of optional flags.
     static bool Check(lua_State* L, int index) {
-        if (lua_isboolean(L, index) || lua_isnoneornil(L, index)) return lua_toboolean(L, index) != 0;
+        if (lua_isboolean(L, index) || lua_isnoneornil(L, index))
+            return lua_toboolean(L, index) != 0;
         ThrowTypeError(L, index, "boolean");
     }
-    static bool Is(lua_State* L, int index) { return lua_isboolean(L, index) || lua_isnoneornil(L, index); }
+    static bool Is(lua_State* L, int index) {
+        return lua_isboolean(L, index) || lua_isnoneornil(L, index);
+    }
 };
 
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void Push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
     static T Check(lua_State* L, int index) {
-        if (lua_type(L, index) != LUA_TNUMBER) ThrowTypeError(L, index, "number");
+        if (lua_type(L, index) != LUA_TNUMBER)
+            ThrowTypeError(L, index, "number");
         lua_Number n = lua_tonumber(L, index);
         if constexpr (std::is_integral_v<T>) {
-            if (Fits(n)) return static_cast<T>(n);
+            if (Fits(n))
+                return static_cast<T>(n);
             // Negative numbers for unsigned parameters wrap, as colours and masks are written.
-            if (Wraps(n)) return static_cast<T>(static_cast<std::int64_t>(n));
+            if (Wraps(n))
+                return static_cast<T>(static_cast<std::int64_t>(n));
             throw ScriptArgumentError(index, "number has no integer representation");
         } else {
             return static_cast<T>(n);
         }
     }
     static bool Is(lua_State* L, int index) {
-        if (lua_type(L, index) != LUA_TNUMBER) return false;
+        if (lua_type(L, index) != LUA_TNUMBER)
+            return false;
         if constexpr (std::is_integral_v<T>) {
             lua_Number n = lua_tonumber(L, index);
             return Fits(n) || Wraps(n);
@@ -186,33 +203,43 @@ struct Stack<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
 private:
     static bool Fits(lua_Number n) {
         // max()+1 is a power of two, exact as a double even for 64-bit types.
-        constexpr lua_Number maxPlusOne = 2.0 * static_cast<lua_Number>(std::numeric_limits<T>::max() / 2 + 1);
+        constexpr lua_Number maxPlusOne =
+            2.0 * static_cast<lua_Number>(std::numeric_limits<T>::max() / 2 + 1);
         constexpr lua_Number min = static_cast<lua_Number>(std::numeric_limits<T>::min());
         return n >= min && n < maxPlusOne;
     }
     static bool Wraps(lua_Number n) {
-        if constexpr (std::is_signed_v<T>) return false;
-        else return n < 0 && n >= -static_cast<lua_Number>(std::numeric_limits<T>::max() / 2) - 1;
+        if constexpr (std::is_signed_v<T>)
+            return false;
+        else
+            return n < 0 && n >= -static_cast<lua_Number>(std::numeric_limits<T>::max() / 2) - 1;
     }
 };
 
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
     using Underlying = std::underlying_type_t<T>;
-    static void Push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<Underlying>(value))); }
-    static T Check(lua_State* L, int index) { return static_cast<T>(Stack<Underlying>::Check(L, index)); }
+    static void Push(lua_State* L, T value) {
+        lua_pushnumber(L, static_cast<lua_Number>(static_cast<Underlying>(value)));
+    }
+    static T Check(lua_State* L, int index) {
+        return static_cast<T>(Stack<Underlying>::Check(L, index));
+    }
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TNUMBER; }
 };
 
 template <>
 struct Stack<std::string> {
-    static void Push(lua_State* L, const std::string& value) { lua_pushlstring(L, value.data(), value.size()); }
+    static void Push(lua_State* L, const std::string& value) {
+        lua_pushlstring(L, value.data(), value.size());
+    }
     static std::string Check(lua_State* L, int index) {
         std::size_t size = 0;
         const char* text = lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER
                                ? lua_tolstring(L, index, &size)
                                : nullptr;
-        if (!text) ThrowTypeError(L, index, "string");
+        if (!text)
+            ThrowTypeError(L, index, "string");
         return std::string(text, size);
     }
     static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING; }
@@ -221,9 +248,12 @@ struct Stack<std::string> {
 // Valid while the value stays on the stack, that is for the bound call.
 template <>
 struct Stack<std::string_view> {
-    static void Push(lua_State* L, std::string_view value) { lua_pushlstring(L, value.data(), value.size()); }
+    static void Push(lua_State* L, std::string_view value) {
+        lua_pushlstring(L, value.data(), value.size());
+    }
     static std::string_view Check(lua_State* L, int index) {
-        if (lua_type(L, index) != LUA_TSTRING) ThrowTypeError(L, index, "string");
+        if (lua_type(L, index) != LUA_TSTRING)
+            ThrowTypeError(L, index, "string");
         std::size_t size = 0;
         const char* text = lua_tolstring(L, index, &size);
         return {text, size};
@@ -234,15 +264,21 @@ struct Stack<std::string_view> {
 template <>
 struct Stack<const char*> {
     static void Push(lua_State* L, const char* value) {
-        if (value) lua_pushstring(L, value);
-        else lua_pushnil(L);
+        if (value)
+            lua_pushstring(L, value);
+        else
+            lua_pushnil(L);
     }
     static const char* Check(lua_State* L, int index) {
-        if (lua_isnoneornil(L, index)) return nullptr;
-        if (lua_type(L, index) != LUA_TSTRING) ThrowTypeError(L, index, "string");
+        if (lua_isnoneornil(L, index))
+            return nullptr;
+        if (lua_type(L, index) != LUA_TSTRING)
+            ThrowTypeError(L, index, "string");
         return lua_tostring(L, index);
     }
-    static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING || lua_isnoneornil(L, index); }
+    static bool Is(lua_State* L, int index) {
+        return lua_type(L, index) == LUA_TSTRING || lua_isnoneornil(L, index);
+    }
 };
 
 template <std::size_t N>
@@ -252,9 +288,12 @@ struct Stack<char[N]> {
 
 template <>
 struct Stack<ByteString> {
-    static void Push(lua_State* L, const ByteString& value) { lua_pushlstring(L, value.data(), value.size()); }
+    static void Push(lua_State* L, const ByteString& value) {
+        lua_pushlstring(L, value.data(), value.size());
+    }
     static ByteString Check(lua_State* L, int index) {
-        if (lua_type(L, index) != LUA_TSTRING) ThrowTypeError(L, index, "string");
+        if (lua_type(L, index) != LUA_TSTRING)
+            ThrowTypeError(L, index, "string");
         std::size_t size = 0;
         const char* bytes = lua_tolstring(L, index, &size);
         return ByteString(bytes, size);
@@ -269,13 +308,17 @@ struct Stack<std::vector<std::uint8_t>> {
         lua_pushlstring(L, reinterpret_cast<const char*>(value.data()), value.size());
     }
     static std::vector<std::uint8_t> Check(lua_State* L, int index) {
-        if (lua_isnoneornil(L, index)) return {};
-        if (lua_type(L, index) != LUA_TSTRING) ThrowTypeError(L, index, "string");
+        if (lua_isnoneornil(L, index))
+            return {};
+        if (lua_type(L, index) != LUA_TSTRING)
+            ThrowTypeError(L, index, "string");
         std::size_t size = 0;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(lua_tolstring(L, index, &size));
         return {bytes, bytes + size};
     }
-    static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING || lua_isnoneornil(L, index); }
+    static bool Is(lua_State* L, int index) {
+        return lua_type(L, index) == LUA_TSTRING || lua_isnoneornil(L, index);
+    }
 };
 
 template <>
@@ -296,33 +339,44 @@ template <>
 struct Stack<LuaFunction> {
     static void Push(lua_State* L, const LuaFunction& value) { value.Push(L); }
     static LuaFunction Check(lua_State* L, int index) {
-        if (!lua_isnoneornil(L, index) && !lua_isfunction(L, index)) ThrowTypeError(L, index, "function");
+        if (!lua_isnoneornil(L, index) && !lua_isfunction(L, index))
+            ThrowTypeError(L, index, "function");
         return LuaFunction(LuaRef::FromStack(L, index));
     }
-    static bool Is(lua_State* L, int index) { return lua_isfunction(L, index) || lua_isnoneornil(L, index); }
+    static bool Is(lua_State* L, int index) {
+        return lua_isfunction(L, index) || lua_isnoneornil(L, index);
+    }
 };
 
 template <>
 struct Stack<LuaTable> {
     static void Push(lua_State* L, const LuaTable& value) { value.Push(L); }
     static LuaTable Check(lua_State* L, int index) {
-        if (!lua_isnoneornil(L, index) && !lua_istable(L, index)) ThrowTypeError(L, index, "table");
+        if (!lua_isnoneornil(L, index) && !lua_istable(L, index))
+            ThrowTypeError(L, index, "table");
         return LuaTable(LuaRef::FromStack(L, index));
     }
-    static bool Is(lua_State* L, int index) { return lua_istable(L, index) || lua_isnoneornil(L, index); }
+    static bool Is(lua_State* L, int index) {
+        return lua_istable(L, index) || lua_isnoneornil(L, index);
+    }
 };
 
 template <class T>
 struct Stack<std::optional<T>> {
     static void Push(lua_State* L, const std::optional<T>& value) {
-        if (value) Stack<T>::Push(L, *value);
-        else lua_pushnil(L);
+        if (value)
+            Stack<T>::Push(L, *value);
+        else
+            lua_pushnil(L);
     }
     static std::optional<T> Check(lua_State* L, int index) {
-        if (lua_isnoneornil(L, index)) return std::nullopt;
+        if (lua_isnoneornil(L, index))
+            return std::nullopt;
         return Stack<T>::Check(L, index);
     }
-    static bool Is(lua_State* L, int index) { return lua_isnoneornil(L, index) || Stack<T>::Is(L, index); }
+    static bool Is(lua_State* L, int index) {
+        return lua_isnoneornil(L, index) || Stack<T>::Is(L, index);
+    }
 };
 
 // Arrays cross as sequences (1-based tables).
@@ -331,14 +385,18 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
     static void Push(lua_State* L, const std::vector<T>& value) {
         lua_createtable(L, static_cast<int>(value.size()), 0);
         for (std::size_t i = 0; i < value.size(); ++i) {
-            if constexpr (std::is_same_v<T, bool>) Stack<bool>::Push(L, value[i]);
-            else Stack<T>::Push(L, value[i]);
+            if constexpr (std::is_same_v<T, bool>)
+                Stack<bool>::Push(L, value[i]);
+            else
+                Stack<T>::Push(L, value[i]);
             lua_rawseti(L, -2, static_cast<int>(i + 1));
         }
     }
     static std::vector<T> Check(lua_State* L, int index) {
-        if (lua_isnoneornil(L, index)) return {};
-        if (!lua_istable(L, index)) ThrowTypeError(L, index, "table");
+        if (lua_isnoneornil(L, index))
+            return {};
+        if (!lua_istable(L, index))
+            ThrowTypeError(L, index, "table");
         int absolute = index < 0 ? lua_gettop(L) + index + 1 : index;
         std::size_t count = lua_objlen(L, absolute);
         std::vector<T> items;
@@ -349,13 +407,16 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
                 items.push_back(Stack<T>::Check(L, -1));
             } catch (...) {
                 lua_pop(L, 1);
-                throw ScriptArgumentError(absolute, "element " + std::to_string(i) + " has the wrong type");
+                throw ScriptArgumentError(absolute,
+                                          "element " + std::to_string(i) + " has the wrong type");
             }
             lua_pop(L, 1);
         }
         return items;
     }
-    static bool Is(lua_State* L, int index) { return lua_istable(L, index) || lua_isnoneornil(L, index); }
+    static bool Is(lua_State* L, int index) {
+        return lua_istable(L, index) || lua_isnoneornil(L, index);
+    }
 };
 
 template <class V>
@@ -375,7 +436,11 @@ struct Stack<std::tuple<T...>> {
     static constexpr int COUNT = sizeof...(T);
     // Pushes every element: a tuple is a function's several results.
     static void Push(lua_State* L, const std::tuple<T...>& value) {
-        std::apply([L](const auto&... items) { (Stack<std::decay_t<decltype(items)>>::Push(L, items), ...); }, value);
+        std::apply(
+            [L](const auto&... items) {
+                (Stack<std::decay_t<decltype(items)>>::Push(L, items), ...);
+            },
+            value);
     }
 };
 
@@ -399,7 +464,10 @@ struct Stack<Delegate<R(Args...)>> {
         }
         static char key;
         PushOwnedClosure(
-            L, &key, sizeof(D), [](void* memory, const void* source) { new (memory) D(*static_cast<const D*>(source)); },
+            L, &key, sizeof(D),
+            [](void* memory, const void* source) {
+                new (memory) D(*static_cast<const D*>(source));
+            },
             &value,
             [](lua_State* L) {
                 static_cast<D*>(lua_touserdata(L, 1))->~D();
@@ -408,13 +476,17 @@ struct Stack<Delegate<R(Args...)>> {
             &CallDelegate);
     }
     static D Check(lua_State* L, int index) {
-        if (lua_isnoneornil(L, index)) return D();
-        if (lua_isfunction(L, index)) return MakeScriptDelegate<R, Args...>(L, index);
-        if (ObjectBox* box = ToBox(L, index); box && box->cls == &ClassOf<D>()) return *static_cast<D*>(box->object.get());
+        if (lua_isnoneornil(L, index))
+            return D();
+        if (lua_isfunction(L, index))
+            return MakeScriptDelegate<R, Args...>(L, index);
+        if (ObjectBox* box = ToBox(L, index); box && box->cls == &ClassOf<D>())
+            return *static_cast<D*>(box->object.get());
         ThrowTypeError(L, index, "function");
     }
     static bool Is(lua_State* L, int index) {
-        if (lua_isnoneornil(L, index) || lua_isfunction(L, index)) return true;
+        if (lua_isnoneornil(L, index) || lua_isfunction(L, index))
+            return true;
         ObjectBox* box = ToBox(L, index);
         return box && box->cls == &ClassOf<D>();
     }
@@ -429,10 +501,12 @@ public:
     ScriptValue() = default;
     ScriptValue(std::nullptr_t) {}
     template <class T>
-        requires(!std::is_same_v<std::decay_t<T>, ScriptValue> && !std::is_same_v<std::decay_t<T>, LuaRef>)
-    ScriptValue(T&& value)
+    requires(!std::is_same_v<std::decay_t<T>, ScriptValue> &&
+             !std::is_same_v<std::decay_t<T>, LuaRef>) ScriptValue(T&& value)
         : _push(std::make_shared<std::function<void(lua_State*)>>(
-              [v = std::decay_t<T>(std::forward<T>(value))](lua_State* L) { Stack<std::decay_t<T>>::Push(L, v); })) {}
+              [v = std::decay_t<T>(std::forward<T>(value))](lua_State* L) {
+                  Stack<std::decay_t<T>>::Push(L, v);
+              })) {}
     static ScriptValue FromRef(LuaRef ref) {
         ScriptValue value;
         value._ref = std::move(ref);
@@ -441,8 +515,10 @@ public:
 
     bool IsNil() const { return !_push && !_ref.IsValid(); }
     void Push(lua_State* L) const {
-        if (_push) (*_push)(L);
-        else _ref.Push(L);
+        if (_push)
+            (*_push)(L);
+        else
+            _ref.Push(L);
     }
     const LuaRef& Ref() const { return _ref; }
 
@@ -454,7 +530,9 @@ private:
 template <>
 struct Stack<ScriptValue> {
     static void Push(lua_State* L, const ScriptValue& value) { value.Push(L); }
-    static ScriptValue Check(lua_State* L, int index) { return ScriptValue::FromRef(LuaRef::FromStack(L, index)); }
+    static ScriptValue Check(lua_State* L, int index) {
+        return ScriptValue::FromRef(LuaRef::FromStack(L, index));
+    }
     static bool Is(lua_State*, int) { return true; }
 };
 
@@ -466,16 +544,19 @@ struct Arg {
     static decltype(auto) Get(lua_State* L, int index) {
         if constexpr (std::is_lvalue_reference_v<A> && Detail::BoundClass<Plain>) {
             return static_cast<A>(Stack<Plain>::Ref(L, index));
-        } else if constexpr (std::is_pointer_v<Plain> && std::is_class_v<std::remove_pointer_t<Plain>> &&
+        } else if constexpr (std::is_pointer_v<Plain> &&
+                             std::is_class_v<std::remove_pointer_t<Plain>> &&
                              !std::is_same_v<Plain, const char*>) {
-            return static_cast<Plain>(Detail::ObjectAt<std::remove_cv_t<std::remove_pointer_t<Plain>>>(L, index, true));
+            return static_cast<Plain>(
+                Detail::ObjectAt<std::remove_cv_t<std::remove_pointer_t<Plain>>>(L, index, true));
         } else {
             return Stack<Plain>::Check(L, index);
         }
     }
     static bool Is(lua_State* L, int index) {
         if constexpr (std::is_pointer_v<Plain> && std::is_class_v<std::remove_pointer_t<Plain>>) {
-            return lua_isnoneornil(L, index) || Stack<std::remove_cv_t<std::remove_pointer_t<Plain>>>::Is(L, index);
+            return lua_isnoneornil(L, index) ||
+                   Stack<std::remove_cv_t<std::remove_pointer_t<Plain>>>::Is(L, index);
         } else {
             return Stack<Plain>::Is(L, index);
         }
@@ -489,9 +570,12 @@ int PushResult(lua_State* L, T&& value) {
     if constexpr (requires { Stack<Plain>::COUNT; }) {
         Stack<Plain>::Push(L, value);
         return Stack<Plain>::COUNT;
-    } else if constexpr (std::is_pointer_v<Plain> && std::is_class_v<std::remove_pointer_t<Plain>>) {
-        if (!value) lua_pushnil(L);
-        else Stack<std::remove_cv_t<std::remove_pointer_t<Plain>>>::Push(L, *value);
+    } else if constexpr (std::is_pointer_v<Plain> &&
+                         std::is_class_v<std::remove_pointer_t<Plain>>) {
+        if (!value)
+            lua_pushnil(L);
+        else
+            Stack<std::remove_cv_t<std::remove_pointer_t<Plain>>>::Push(L, *value);
         return 1;
     } else {
         Stack<Plain>::Push(L, value);
@@ -545,8 +629,8 @@ R LuaFunction::Invoke(Args&&... args) const {
         try {
             return Arg<R>::Get(L, -1);
         } catch (const ScriptArgumentError&) {
-            throw InvalidCastException("the script function returned " + TypeNameAt(L, -1) + " where " +
-                                       NativeTypeName(typeid(R)) + " was expected");
+            throw InvalidCastException("the script function returned " + TypeNameAt(L, -1) +
+                                       " where " + NativeTypeName(typeid(R)) + " was expected");
         }
     }
 }
@@ -554,7 +638,8 @@ R LuaFunction::Invoke(Args&&... args) const {
 template <class V, class K>
 V LuaTable::Get(const K& key) const {
     lua_State* L = State();
-    if (!L) ThrowClosedState();
+    if (!L)
+        ThrowClosedState();
     StackGuard guard(L);
     Push(L);
     PushValue(L, key);
@@ -565,7 +650,8 @@ V LuaTable::Get(const K& key) const {
 template <class K, class V>
 void LuaTable::Set(const K& key, const V& value) const {
     lua_State* L = State();
-    if (!L) ThrowClosedState();
+    if (!L)
+        ThrowClosedState();
     StackGuard guard(L);
     Push(L);
     PushValue(L, key);

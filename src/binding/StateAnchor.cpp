@@ -5,24 +5,30 @@
 namespace Vorn::Script::Binding {
 
 void StateAnchor::Release(int ref) {
-    if (ref == LUA_NOREF || ref == LUA_REFNIL) return;
+    if (ref == LUA_NOREF || ref == LUA_REFNIL)
+        return;
     if (OnMainThread()) {
-        if (_L) luaL_unref(_L, LUA_REGISTRYINDEX, ref);
+        if (_L)
+            luaL_unref(_L, LUA_REGISTRYINDEX, ref);
         return;
     }
     std::lock_guard lock(_pendingMutex);
-    if (!_closed) _pending.push_back(ref);
+    if (!_closed)
+        _pending.push_back(ref);
 }
 
 void StateAnchor::ReleasePending() {
     std::vector<int> pending;
     {
         std::lock_guard lock(_pendingMutex);
-        if (_pending.empty()) return;
+        if (_pending.empty())
+            return;
         pending.swap(_pending);
     }
-    if (!_L) return;
-    for (int ref : pending) luaL_unref(_L, LUA_REGISTRYINDEX, ref);
+    if (!_L)
+        return;
+    for (int ref : pending)
+        luaL_unref(_L, LUA_REGISTRYINDEX, ref);
 }
 
 void StateAnchor::Close() {

@@ -10,8 +10,9 @@ const std::shared_ptr<LuaEventBridge>& LuaEventBridge::Instance() {
     return instance;
 }
 
-void LuaEventBridge::SendToLuaEvent(const std::string& eventId, const std::shared_ptr<Engine::Object>& sender,
-                                    const Any& param, const Any& tag) {
+void LuaEventBridge::SendToLuaEvent(const std::string& eventId,
+                                    const std::shared_ptr<Engine::Object>& sender, const Any& param,
+                                    const Any& tag) {
     if (!onReceiveEventHandler) {
         Engine::Debug::LogError("SendToLuaEvent handler is null");
         return;
@@ -25,8 +26,9 @@ void LuaEventBridge::SendToLuaEvent(const std::string& eventId, const std::share
     }
 }
 
-void LuaEventBridge::SendToLuaEvent(std::int32_t eventId, const std::shared_ptr<Engine::Object>& sender,
-                                    const Any& param, const Any& tag) {
+void LuaEventBridge::SendToLuaEvent(std::int32_t eventId,
+                                    const std::shared_ptr<Engine::Object>& sender, const Any& param,
+                                    const Any& tag) {
     if (!onReceiveEventIntHandler) {
         Engine::Debug::LogError("SendToLuaEventInt Handler is null");
         return;

@@ -20,18 +20,23 @@ namespace Vorn::Framework::Lua {
 class LuaEventBridge {
 public:
     using Any = Vorn::Script::Binding::ScriptValue;
-    using StringEventHandler = Delegate<void(std::string, std::shared_ptr<Engine::Object>, Any, Any)>;
+    using StringEventHandler =
+        Delegate<void(std::string, std::shared_ptr<Engine::Object>, Any, Any)>;
     using IntEventHandler = Delegate<void(std::int32_t, std::shared_ptr<Engine::Object>, Any, Any)>;
 
     static const std::shared_ptr<LuaEventBridge>& Instance();
 
-    void SetStringEventHandler(StringEventHandler handler) { onReceiveEventHandler = std::move(handler); }
-    void SetIntEventHandler(IntEventHandler handler) { onReceiveEventIntHandler = std::move(handler); }
+    void SetStringEventHandler(StringEventHandler handler) {
+        onReceiveEventHandler = std::move(handler);
+    }
+    void SetIntEventHandler(IntEventHandler handler) {
+        onReceiveEventIntHandler = std::move(handler);
+    }
 
-    void SendToLuaEvent(const std::string& eventId, const std::shared_ptr<Engine::Object>& sender, const Any& param,
-                        const Any& tag);
-    void SendToLuaEvent(std::int32_t eventId, const std::shared_ptr<Engine::Object>& sender, const Any& param,
-                        const Any& tag);
+    void SendToLuaEvent(const std::string& eventId, const std::shared_ptr<Engine::Object>& sender,
+                        const Any& param, const Any& tag);
+    void SendToLuaEvent(std::int32_t eventId, const std::shared_ptr<Engine::Object>& sender,
+                        const Any& param, const Any& tag);
 
 private:
     StringEventHandler onReceiveEventHandler;

@@ -19,12 +19,15 @@ std::optional<std::string> LuaLoader::_FindFile(const std::string& fileName) con
 
 std::optional<std::vector<char>> LuaLoader::ReadFile(const std::string& fileName) const {
     auto path = _FindFile(fileName);
-    if (!path || path->empty() || !VFileSystem::ExistsFile(*path)) return std::nullopt;
+    if (!path || path->empty() || !VFileSystem::ExistsFile(*path))
+        return std::nullopt;
     auto bytes = VFileSystem::ReadAllBytes(*path);
     return std::vector<char>(bytes.begin(), bytes.end());
 }
 
-bool LuaLoader::FileExists(const std::string& path) const { return VFileSystem::ExistsFile(path); }
+bool LuaLoader::FileExists(const std::string& path) const {
+    return VFileSystem::ExistsFile(path);
+}
 
 std::optional<std::vector<char>> LuaLoader::ReadPath(const std::string& path) const {
     auto bytes = VFileSystem::ReadAllBytes(path);
@@ -37,7 +40,8 @@ namespace {
 int FindAndLoad(lua_State* L, const std::string& fileName) {
     try {
         LuaState* state = LuaState::From(L);
-        if (!state) throw InvalidOperationException("the loader runs only in the host's state");
+        if (!state)
+            throw InvalidOperationException("the loader runs only in the host's state");
         const auto& service = state->FileService();
         auto bytes = service.ReadFile(fileName);
         if (!bytes) {
@@ -69,7 +73,8 @@ int LuaLoader::Loader(lua_State* L) {
         found = FindAndLoad(L, fileName);
     }
     // Raised only here, once no native object is alive in this frame.
-    if (found < 0) return lua_error(L);
+    if (found < 0)
+        return lua_error(L);
     return 1;
 }
 

@@ -17,7 +17,9 @@ class LuaLoader : public Vorn::Script::Binding::ScriptFileService {
 public:
     // The content of the file found for `fileName`, or absent.
     std::optional<std::vector<char>> ReadFile(const std::string& fileName) const override;
-    std::optional<std::string> FindFile(const std::string& fileName) const override { return _FindFile(fileName); }
+    std::optional<std::string> FindFile(const std::string& fileName) const override {
+        return _FindFile(fileName);
+    }
 
     // The virtual path for `fileName`: "" for an empty name, a rooted name as it
     // is (with ".lua"), else the first pattern whose file exists; absent for none.

@@ -9,10 +9,10 @@
 #include "core/VornCore.h"
 #include "engine/Application.h"
 #include "engine/SceneObject.h"
-#include "settings/SettingManager.h"
-#include "settings/VornSetting.h"
 #include "script/ScriptExports.h"
 #include "script/modules/NativeModules.h"
+#include "settings/SettingManager.h"
+#include "settings/VornSetting.h"
 
 namespace Vorn::Framework::Lua {
 
@@ -25,15 +25,18 @@ namespace {
 
 // The folder of the binding's own scripts, the first pattern of all.
 const char BINDING_PATTERN[] = "Binding/Lua/?.lua";
-const char* const FRAMEWORK_PATTERNS[] = {"Vorn/Lua/Framework/?.lua", "Vorn/Lua/Thrift/?.lua", "Vorn/Lua/Utils/?.lua"};
+const char* const FRAMEWORK_PATTERNS[] = {"Vorn/Lua/Framework/?.lua", "Vorn/Lua/Thrift/?.lua",
+                                          "Vorn/Lua/Utils/?.lua"};
 
 bool IsPhone() {
     auto platform = Engine::Application::platform();
-    return platform == Engine::RuntimePlatform::Android || platform == Engine::RuntimePlatform::IPhonePlayer;
+    return platform == Engine::RuntimePlatform::Android ||
+           platform == Engine::RuntimePlatform::IPhonePlayer;
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
 }
@@ -42,7 +45,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // reference of the one it replaces.
 int SetLoaderEnv(lua_State* L) {
     if (lua_istable(L, 1)) {
-        if (LuaScriptMgr::_loaderEnvChanged) luaL_unref(L, LUA_REGISTRYINDEX, LuaScriptMgr::_loaderEnvRef);
+        if (LuaScriptMgr::_loaderEnvChanged)
+            luaL_unref(L, LUA_REGISTRYINDEX, LuaScriptMgr::_loaderEnvRef);
         lua_pushvalue(L, 1);
         LuaScriptMgr::_loaderEnvRef = luaL_ref(L, LUA_REGISTRYINDEX);
         LuaScriptMgr::_loaderEnvChanged = true;
@@ -69,12 +73,14 @@ int AsyncRequire(lua_State* L) {
     try {
         std::string name = lua_tostring(L, 1);
         LuaFunction callback(LuaRef::FromStack(L, 2));
-        Vorn::VornCore::Instance()->StartTask(AsyncRequireTask(std::move(name), std::move(callback)));
+        Vorn::VornCore::Instance()->StartTask(
+            AsyncRequireTask(std::move(name), std::move(callback)));
     } catch (const std::exception& error) {
         lua_pushstring(L, error.what());
         failed = true;
     }
-    if (failed) return lua_error(L);
+    if (failed)
+        return lua_error(L);
     return 0;
 }
 
@@ -90,11 +96,15 @@ std::vector<LuaScriptMgr::ExportFunction>& LuaScriptMgr::Exports() {
     return exports;
 }
 
-void LuaScriptMgr::AddExports(ExportFunction exports) { Exports().push_back(std::move(exports)); }
+void LuaScriptMgr::AddExports(ExportFunction exports) {
+    Exports().push_back(std::move(exports));
+}
 
 void LuaScriptMgr::AddSearchPath(std::string pattern) {
     if (_bytecode) {
-        ReplaceAll(pattern, ".lua", IsX64() ? Vorn::VornConstant::LuaByte64Extension : Vorn::VornConstant::LuaByte32Extension);
+        ReplaceAll(pattern, ".lua",
+                   IsX64() ? Vorn::VornConstant::LuaByte64Extension
+                           : Vorn::VornConstant::LuaByte32Extension);
     }
     _luaLoader->AddSearchPath(pattern);
 }
@@ -107,9 +117,11 @@ void LuaScriptMgr::Init() {
 
     _luaLoader = std::make_shared<LuaLoader>();
     // Text patterns never run bytecode and bytecode patterns never run text.
-    _luaLoader->SetMode(_bytecode ? Vorn::Script::Binding::ChunkMode::Binary : Vorn::Script::Binding::ChunkMode::Text);
+    _luaLoader->SetMode(_bytecode ? Vorn::Script::Binding::ChunkMode::Binary
+                                  : Vorn::Script::Binding::ChunkMode::Text);
     AddSearchPath(BINDING_PATTERN);
-    for (const char* pattern : FRAMEWORK_PATTERNS) AddSearchPath(pattern);
+    for (const char* pattern : FRAMEWORK_PATTERNS)
+        AddSearchPath(pattern);
 
     _lua = std::make_unique<LuaState>();
     _lua->SetFileService(_luaLoader);
@@ -122,18 +134,22 @@ void LuaScriptMgr::Init() {
     if (const auto& paths = setting->GetSearchPaths()) {
         for (std::int32_t i = 0; i < paths->Count(); ++i) {
             const auto& path = paths->Get(i);
-            if (path && !path->empty()) AddSearchPath(*path);
+            if (path && !path->empty())
+                AddSearchPath(*path);
         }
     }
-    if (setting->luaConfigPath() && !setting->luaConfigPath()->empty()) AddSearchPath(*setting->luaConfigPath());
-    if (setting->luaThriftPath() && !setting->luaThriftPath()->empty()) AddSearchPath(*setting->luaThriftPath());
+    if (setting->luaConfigPath() && !setting->luaConfigPath()->empty())
+        AddSearchPath(*setting->luaConfigPath());
+    if (setting->luaThriftPath() && !setting->luaThriftPath()->empty())
+        AddSearchPath(*setting->luaThriftPath());
     InstallLoader();
 }
 
 void LuaScriptMgr::OpenExports() {
     Vorn::Script::Binding::OpenEngineScriptExports(*_lua);
     OpenScriptExports(*_lua);
-    for (const auto& exports : Exports()) exports(*_lua);
+    for (const auto& exports : Exports())
+        exports(*_lua);
 }
 
 // package.loaders[2] becomes the framework loader; the others move up one place,
@@ -163,10 +179,12 @@ void LuaScriptMgr::RegisterInternalFunctions() {
 }
 
 void LuaScriptMgr::Start() {
-    if (!_lua) throw InvalidOperationException("LuaScriptMgr.Start before Init");
+    if (!_lua)
+        throw InvalidOperationException("LuaScriptMgr.Start before Init");
     RegisterInternalFunctions();
     DoFile("RequireList");
-    if (LuaFunction start = GetLuaFunction("LuaGameAppStart")) start.Call();
+    if (LuaFunction start = GetLuaFunction("LuaGameAppStart"))
+        start.Call();
     updateFunction = GetLuaFunction("LuaGameAppUpdate");
     fixedUpdateFunction = GetLuaFunction("LuaGameAppFixedUpdate");
     lateUpdateFunction = GetLuaFunction("LuaGameAppLateUpdate");
@@ -177,9 +195,12 @@ void LuaScriptMgr::Start() {
     hub->RegisterUpdate(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnUpdate));
     hub->RegisterLateUpdate(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnLateUpdate));
     hub->RegisterFixedUpdate(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnFixedUpdate));
-    hub->RegisterOnApplicationFocus(Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationFocus));
-    hub->RegisterOnApplicationPause(Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationPause));
-    hub->RegisterOnApplicationQuit(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnApplicationQuit));
+    hub->RegisterOnApplicationFocus(
+        Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationFocus));
+    hub->RegisterOnApplicationPause(
+        Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationPause));
+    hub->RegisterOnApplicationQuit(
+        Vorn::VornCore::Callback(this, &LuaScriptMgr::OnApplicationQuit));
     _registered = true;
 
     auto looper = hub->sceneObject()->AddComponent<Vorn::Script::Binding::LuaLooper>();
@@ -188,51 +209,66 @@ void LuaScriptMgr::Start() {
 }
 
 LuaRef LuaScriptMgr::DoFile(const std::string& fileName) {
-    if (!_lua) throw InvalidOperationException("LuaScriptMgr.DoFile before Init");
+    if (!_lua)
+        throw InvalidOperationException("LuaScriptMgr.DoFile before Init");
     return _lua->DoFile(fileName);
 }
 
 LuaRef LuaScriptMgr::Require(const std::string& moduleName) {
-    if (!_lua) throw InvalidOperationException("LuaScriptMgr.Require before Init");
+    if (!_lua)
+        throw InvalidOperationException("LuaScriptMgr.Require before Init");
     return _lua->Require(moduleName);
 }
 
 LuaFunction LuaScriptMgr::GetLuaFunction(const std::string& functionName) {
-    if (!_lua) return LuaFunction();
+    if (!_lua)
+        return LuaFunction();
     return _lua->GetFunction(functionName);
 }
 
 void LuaScriptMgr::AttachProfiler() {
-    if (profiler || !_lua) return;
+    if (profiler || !_lua)
+        return;
     profiler = LuaTable(Require("Binding.Profiler"));
     profiler.InvokeMethod("start");
 }
 
 void LuaScriptMgr::DetachProfiler() {
-    if (!profiler) return;
+    if (!profiler)
+        return;
     profiler.InvokeMethod("stop");
     profiler.Reset();
     Vorn::Script::Binding::LuaProfiler::Of(_lua->L()).Clear();
 }
 
 void LuaScriptMgr::Call(const LuaFunction& function) {
-    if (function) function.Call();
+    if (function)
+        function.Call();
 }
 
-void LuaScriptMgr::OnUpdate() { Call(updateFunction); }
-void LuaScriptMgr::OnLateUpdate() { Call(lateUpdateFunction); }
-void LuaScriptMgr::OnFixedUpdate() { Call(fixedUpdateFunction); }
+void LuaScriptMgr::OnUpdate() {
+    Call(updateFunction);
+}
+void LuaScriptMgr::OnLateUpdate() {
+    Call(lateUpdateFunction);
+}
+void LuaScriptMgr::OnFixedUpdate() {
+    Call(fixedUpdateFunction);
+}
 
 void LuaScriptMgr::OnApplicationFocus(bool focused) {
-    if (focusFunction) focusFunction.Call(focused);
+    if (focusFunction)
+        focusFunction.Call(focused);
 }
 
 void LuaScriptMgr::OnApplicationPause(bool paused) {
-    if (pauseFunction) pauseFunction.Call(paused);
+    if (pauseFunction)
+        pauseFunction.Call(paused);
 }
 
 void LuaScriptMgr::OnApplicationQuit() {
-    if (LuaFunction quit = GetLuaFunction("LuaGameAppQuit")) quit.Call();
+    if (LuaFunction quit = GetLuaFunction("LuaGameAppQuit"))
+        quit.Call();
 }
 
 void LuaScriptMgr::Dispose() {
@@ -241,13 +277,18 @@ void LuaScriptMgr::Dispose() {
         hub->UnRegisterUpdate(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnUpdate));
         hub->UnRegisterLateUpdate(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnLateUpdate));
         hub->UnRegisterFixedUpdate(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnFixedUpdate));
-        hub->UnRegisterOnApplicationFocus(Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationFocus));
-        hub->UnRegisterOnApplicationPause(Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationPause));
-        hub->UnRegisterOnApplicationQuit(Vorn::VornCore::Callback(this, &LuaScriptMgr::OnApplicationQuit));
+        hub->UnRegisterOnApplicationFocus(
+            Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationFocus));
+        hub->UnRegisterOnApplicationPause(
+            Vorn::VornCore::FlagCallback(this, &LuaScriptMgr::OnApplicationPause));
+        hub->UnRegisterOnApplicationQuit(
+            Vorn::VornCore::Callback(this, &LuaScriptMgr::OnApplicationQuit));
         _registered = false;
     }
-    if (!_lua) return;
-    if (LuaFunction dispose = GetLuaFunction("LuaGameAppDispose")) dispose.Call();
+    if (!_lua)
+        return;
+    if (LuaFunction dispose = GetLuaFunction("LuaGameAppDispose"))
+        dispose.Call();
     DetachProfiler();
     updateFunction.Reset();
     fixedUpdateFunction.Reset();

@@ -5,7 +5,8 @@
 
 namespace Vorn::Framework::Lua {
 
-void LuaUpdater::Init(Vorn::Script::Binding::LuaFunction onUpdate, Vorn::Script::Binding::LuaFunction onLateUpdate) {
+void LuaUpdater::Init(Vorn::Script::Binding::LuaFunction onUpdate,
+                      Vorn::Script::Binding::LuaFunction onLateUpdate) {
     _UpdateFunc = std::move(onUpdate);
     _OnUpdateFunc = std::move(onLateUpdate);
     auto hub = Vorn::VornCore::Instance();
@@ -14,11 +15,13 @@ void LuaUpdater::Init(Vorn::Script::Binding::LuaFunction onUpdate, Vorn::Script:
 }
 
 void LuaUpdater::OnUpdate() {
-    if (_UpdateFunc) _UpdateFunc.Call();
+    if (_UpdateFunc)
+        _UpdateFunc.Call();
 }
 
 void LuaUpdater::OnLateUpdate() {
-    if (_OnUpdateFunc) _OnUpdateFunc.Call();
+    if (_OnUpdateFunc)
+        _OnUpdateFunc.Call();
 }
 
 }  // namespace Vorn::Framework::Lua

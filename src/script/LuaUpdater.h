@@ -9,7 +9,8 @@ namespace Vorn::Framework::Lua {
 // RepeatedRegisterException. Main thread only.
 class LuaUpdater {
 public:
-    static void Init(Vorn::Script::Binding::LuaFunction onUpdate, Vorn::Script::Binding::LuaFunction onLateUpdate);
+    static void Init(Vorn::Script::Binding::LuaFunction onUpdate,
+                     Vorn::Script::Binding::LuaFunction onLateUpdate);
 
 private:
     static void OnUpdate();

@@ -30,7 +30,8 @@ void OpenCallbackConstructors(LuaState& state) {
     RegisterDelegate<void(bool)>(system, "Action_bool");
     RegisterDelegate<bool()>(system, "Func_bool");
     RegisterDelegate<void(bool, float, ScriptValue)>(system, "Action_bool_float_object");
-    RegisterDelegate<void(std::string, ObjectPtr, ScriptValue)>(system, "Action_string_Engine_Object_object");
+    RegisterDelegate<void(std::string, ObjectPtr, ScriptValue)>(
+        system, "Action_string_Engine_Object_object");
     RegisterDelegate<void(ObjectPtr, ScriptValue)>(system, "Action_Engine_Object_object");
     RegisterDelegate<void(ByteString)>(system, "Action_ByteString");
     RegisterDelegate<void(std::string, ObjectPtr, ScriptValue, ScriptValue)>(
@@ -41,24 +42,28 @@ void OpenCallbackConstructors(LuaState& state) {
 
 void OpenLuaClasses(LuaState& state) {
     using Bridge = LuaEventBridge;
-    state.Module("Vorn.Framework.Lua")
+    state
+        .Module("Vorn.Framework.Lua")
         // LuaEventBridge.Instance; bridge:SendToLuaEvent(id, sender, param, tag) with a
         // string or number id; SetStringEventHandler(fn), SetIntEventHandler(fn).
         .Class<Bridge>("LuaEventBridge")
-            .StaticProperty("Instance", [] { return Bridge::Instance(); })
-            .Method("SendToLuaEvent",
-                    [](Bridge& self, const std::string& id, const ObjectPtr& sender, const ScriptValue& param,
-                       const ScriptValue& tag) { self.SendToLuaEvent(id, sender, param, tag); },
-                    [](Bridge& self, std::int32_t id, const ObjectPtr& sender, const ScriptValue& param,
-                       const ScriptValue& tag) { self.SendToLuaEvent(id, sender, param, tag); })
-            .Method("SetStringEventHandler", &Bridge::SetStringEventHandler)
-            .Method("SetIntEventHandler", &Bridge::SetIntEventHandler)
+        .StaticProperty("Instance", [] { return Bridge::Instance(); })
+        .Method(
+            "SendToLuaEvent",
+            [](Bridge& self, const std::string& id, const ObjectPtr& sender,
+               const ScriptValue& param,
+               const ScriptValue& tag) { self.SendToLuaEvent(id, sender, param, tag); },
+            [](Bridge& self, std::int32_t id, const ObjectPtr& sender, const ScriptValue& param,
+               const ScriptValue& tag) { self.SendToLuaEvent(id, sender, param, tag); })
+        .Method("SetStringEventHandler", &Bridge::SetStringEventHandler)
+        .Method("SetIntEventHandler", &Bridge::SetIntEventHandler)
         .End()
         // LuaUpdater.Init(onUpdate, onLateUpdate)
         .Class<LuaUpdater>("LuaUpdater")
-            .StaticMethod("Init", [](LuaFunction onUpdate, LuaFunction onLateUpdate) {
-                LuaUpdater::Init(std::move(onUpdate), std::move(onLateUpdate));
-            })
+        .StaticMethod("Init",
+                      [](LuaFunction onUpdate, LuaFunction onLateUpdate) {
+                          LuaUpdater::Init(std::move(onUpdate), std::move(onLateUpdate));
+                      })
         .End();
 }
 

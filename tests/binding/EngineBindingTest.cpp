@@ -43,8 +43,10 @@ struct Case {
 
 const Case CASES[] = {
     {"make a scene object", "local go = Engine.GameObject('a'); return go.name", "a"},
-    {"transform is a Transform", "return Binding.TypeName(Engine.GameObject('a').transform)", "Engine.Transform"},
-    {"component pushed as its class", "return Binding.TypeName(Engine.GameObject.Find('host').transform.gameObject)",
+    {"transform is a Transform", "return Binding.TypeName(Engine.GameObject('a').transform)",
+     "Engine.Transform"},
+    {"component pushed as its class",
+     "return Binding.TypeName(Engine.GameObject.Find('host').transform.gameObject)",
      "Engine.GameObject"},
     {"set a parent", R"(local p = Engine.GameObject('p'); local c = Engine.GameObject('c')
         c.transform.parent = p.transform; return p.transform.childCount .. c.transform.parent.gameObject.name)",
@@ -53,15 +55,19 @@ const Case CASES[] = {
         t.localPosition = Engine.Vector3(1, 2, 3); local p = t.localPosition; p.x = 9
         return t.localPosition.x)",
      "1"},
-    {"vector arithmetic", "return tostring(Engine.Vector3(1, 2, 3) * 2 + Engine.Vector3.one)", "(3.00, 5.00, 7.00)"},
+    {"vector arithmetic", "return tostring(Engine.Vector3(1, 2, 3) * 2 + Engine.Vector3.one)",
+     "(3.00, 5.00, 7.00)"},
     {"scalar first", "return (2 * Engine.Vector3(1, 0, 0)).x", "2"},
     {"vector equality", "return Engine.Vector3(1, 2, 3) == Engine.Vector3(1, 2, 3)", "true"},
     {"static property", "Engine.Time.timeScale = 0.5; return Engine.Time.timeScale", "0.5"},
     {"enum", "return Engine.RuntimePlatform.Android", "5"},
-    {"object equality", "local go = Engine.GameObject('e'); return go.transform == go.transform", "true"},
+    {"object equality", "local go = Engine.GameObject('e'); return go.transform == go.transform",
+     "true"},
     {"tostring of object", "return tostring(Engine.GameObject('named'))", "named (GameObject)"},
-    {"behaviour property through base", "return Engine.GameObject.Find('host'):GetComponent('Host').enabled", "true"},
-    {"bad argument names class", "local t = Engine.GameObject('x').transform; local r = t:GetChild('a')",
+    {"behaviour property through base",
+     "return Engine.GameObject.Find('host'):GetComponent('Host').enabled", "true"},
+    {"bad argument names class",
+     "local t = Engine.GameObject('x').transform; local r = t:GetChild('a')",
      "error: test:1: bad argument #1 to 'GetChild' (number expected, got string)"},
     {"native exception text", "local t = Engine.GameObject('x').transform; local r = t:GetChild(3)",
      "error: test:1: Transform child out of bounds"},
@@ -82,7 +88,8 @@ TEST_F(EngineBindingTest, DestroyedEngineObjectReadsAsNullInScripts) {
     EXPECT_EQ(Eval(state, "return Engine.Object.IsNull(doomed)"), "true");
     EXPECT_EQ(Eval(state, "return Binding.IsNull(doomed)"), "true");
     EXPECT_EQ(Eval(state, "local n = doomed.name"),
-              "error: test:1: calling 'name' on bad self (the Engine.GameObject has been destroyed but is still being "
+              "error: test:1: calling 'name' on bad self (the Engine.GameObject has been destroyed "
+              "but is still being "
               "accessed)");
     EXPECT_EQ(Eval(state, "return tostring(doomed)"), "Engine.GameObject: destroyed");
     state.SetGlobal("again", object);
@@ -102,7 +109,8 @@ TEST_F(EngineBindingTest, ScriptTasksRideOnTheFrameLoop) {
         return 1)");
     state.Start();
     EXPECT_EQ(Eval(state, "return table.concat(trace, ',')"), "start x");
-    for (int i = 0; i < 5; ++i) player.Step(0.1f);
+    for (int i = 0; i < 5; ++i)
+        player.Step(0.1f);
     EXPECT_EQ(Eval(state, "return table.concat(trace, ',') .. ' ' .. tostring(handle:IsDone())"),
               "start x,frame 1,waited 4 true");
 }
@@ -113,19 +121,23 @@ TEST_F(EngineBindingTest, FailingScriptTaskIsLoggedWithTraceback) {
     player.Step(0.1f);
     auto errors = sink->Lines(Engine::LogType::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("script task failed: test:1: task broke\nstack traceback:", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("script task failed: test:1: task broke\nstack traceback:", 0), 0u)
+        << errors[0];
 }
 
 TEST_F(EngineBindingTest, TasksEndWithTheirHost) {
     state.Start();
-    Eval(state, "count = 0; Binding.StartCoroutine(function() while true do count = count + 1; coroutine.yield() end end)");
+    Eval(state,
+         "count = 0; Binding.StartCoroutine(function() while true do count = count + 1; "
+         "coroutine.yield() end end)");
     player.Step(0.1f);
     Engine::Object::DestroyImmediate(host->sceneObject());
     player.Step(0.1f);
     player.Step(0.1f);
     EXPECT_EQ(Eval(state, "return count"), "2");
-    EXPECT_EQ(Eval(state, "local ok, err = pcall(Binding.StartCoroutine, function() end); return err"),
-              "test:1: no behaviour hosts script tasks");
+    EXPECT_EQ(
+        Eval(state, "local ok, err = pcall(Binding.StartCoroutine, function() end); return err"),
+        "test:1: no behaviour hosts script tasks");
 }
 
 TEST_F(EngineBindingTest, LooperFiresBeatsAndSurvivesFailingHandlers) {
@@ -175,7 +187,8 @@ TEST_F(EngineBindingTest, ProfilerCountsTimePerFunction) {
 }
 
 TEST(ScriptFileServiceTest, FindsAlongPatternsInOrder) {
-    auto root = std::filesystem::temp_directory_path() / ("vorn-binding-" + std::to_string(::getpid()));
+    auto root =
+        std::filesystem::temp_directory_path() / ("vorn-binding-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "a" / "m");
     std::filesystem::create_directories(root / "b" / "m");
     std::ofstream(root / "a" / "m" / "x.lua") << "return 'a'";
@@ -191,8 +204,9 @@ TEST(ScriptFileServiceTest, FindsAlongPatternsInOrder) {
     EXPECT_EQ(service.FindFile("nothing"), std::nullopt);
     EXPECT_EQ(service.FindFile(""), std::string());
     EXPECT_EQ(service.FindFile("/abs/file"), std::string("/abs/file.lua"));
-    EXPECT_EQ(service.NotFoundText("q"),
-              "\n\tno file '" + (root / "a" / "q.lua").string() + "'\n\tno file '" + (root / "b" / "q.lua").string() + "'");
+    EXPECT_EQ(service.NotFoundText("q"), "\n\tno file '" + (root / "a" / "q.lua").string() +
+                                             "'\n\tno file '" + (root / "b" / "q.lua").string() +
+                                             "'");
 
     LuaState state;
     auto shared = std::make_shared<ScriptFileService>(service);
@@ -206,7 +220,8 @@ TEST(ScriptFileServiceTest, FindsAlongPatternsInOrder) {
         state.DoFile("missing");
         FAIL();
     } catch (const LuaException& error) {
-        EXPECT_EQ(error.Message(), "cannot open missing: No such file or directory" + service.NotFoundText("missing"));
+        EXPECT_EQ(error.Message(), "cannot open missing: No such file or directory" +
+                                       service.NotFoundText("missing"));
     }
     std::filesystem::remove_all(root);
 }

@@ -21,8 +21,10 @@ class HandleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         state.Module("Test")
-            .Function("Subscribe", [this](const Delegate<void(int)>& handler) { hub.changed.Add(handler); })
-            .Function("Unsubscribe", [this](const Delegate<void(int)>& handler) { hub.changed.Remove(handler); })
+            .Function("Subscribe",
+                      [this](const Delegate<void(int)>& handler) { hub.changed.Add(handler); })
+            .Function("Unsubscribe",
+                      [this](const Delegate<void(int)>& handler) { hub.changed.Remove(handler); })
             .Function("Count", [this] { return hub.changed.Count(); })
             .Function("Fire", [this](int value) { hub.changed.Invoke(value); })
             .Function("Fail", []() -> int { throw InvalidOperationException("native failure"); })
@@ -72,7 +74,8 @@ TEST_F(HandleTest, ScriptErrorInDelegateCarriesTraceback) {
         FAIL() << "no error";
     } catch (const LuaException& error) {
         EXPECT_EQ(error.Message(), "test:1: bad 1");
-        EXPECT_NE(error.Traceback().find("stack traceback:"), std::string::npos) << error.Traceback();
+        EXPECT_NE(error.Traceback().find("stack traceback:"), std::string::npos)
+            << error.Traceback();
     }
     EXPECT_EQ(lua_gettop(state.L()), 0);
 }
@@ -84,7 +87,8 @@ TEST_F(HandleTest, DelegateAfterCloseThrowsInsteadOfCrashing) {
 }
 
 TEST_F(HandleTest, NativeExceptionBecomesScriptErrorWithItsMessage) {
-    EXPECT_EQ(Eval(state, "local ok, err = pcall(Test.Fail); return err"), "test:1: native failure");
+    EXPECT_EQ(Eval(state, "local ok, err = pcall(Test.Fail); return err"),
+              "test:1: native failure");
     EXPECT_EQ(Eval(state, "local r = Test.Fail()"), "error: test:1: native failure");
 }
 
@@ -94,7 +98,8 @@ TEST_F(HandleTest, ErrorsPassThroughNestedNativeCalls) {
         return (err:match('^[^\n]*')))"),
               "test:2: inner");
     EXPECT_EQ(Eval(state, "return Test.Apply(function(x) return x + 1 end, 1)"), "2");
-    EXPECT_EQ(Eval(state, "local ok, err = pcall(Test.Apply, function(x) return 'no' end, 1); return err"),
+    EXPECT_EQ(Eval(state,
+                   "local ok, err = pcall(Test.Apply, function(x) return 'no' end, 1); return err"),
               "test:1: the script function returned string where int was expected");
 }
 
@@ -135,11 +140,14 @@ TEST_F(HandleTest, MissingGlobalFunctionIsLoggedOnce) {
     auto sink = Engine::CaptureLogSink::Install();
     EXPECT_FALSE(state.GetFunction("NoSuchFunction").IsValid());
     EXPECT_FALSE(state.GetFunction("NoSuchFunction").IsValid());
-    EXPECT_EQ(sink->Lines(Engine::LogType::Warning), std::vector<std::string>{"Lua function NoSuchFunction not exists"});
+    EXPECT_EQ(sink->Lines(Engine::LogType::Warning),
+              std::vector<std::string>{"Lua function NoSuchFunction not exists"});
 }
 
 TEST_F(HandleTest, ByteStringsKeepEmbeddedZeros) {
-    state.Module("Test").Function("Echo", [](const ByteString& bytes) { return ByteString(bytes.str() + std::string(1, '\0')); });
+    state.Module("Test").Function("Echo", [](const ByteString& bytes) {
+        return ByteString(bytes.str() + std::string(1, '\0'));
+    });
     EXPECT_EQ(Eval(state, "local s = Test.Echo('a\\0b'); return #s .. ':' .. s:byte(2)"), "4:0");
 }
 
@@ -160,7 +168,8 @@ TEST(LuaStateTest, ChunkModeIsChecked) {
         state.LoadBuffer(bytecode, "bin", ChunkMode::Text);
         FAIL() << "bytecode ran as text";
     } catch (const LuaException& error) {
-        EXPECT_NE(error.Message().find("attempt to load chunk with wrong mode"), std::string::npos) << error.Message();
+        EXPECT_NE(error.Message().find("attempt to load chunk with wrong mode"), std::string::npos)
+            << error.Message();
     }
     LuaRef result = state.DoBuffer(bytecode, "bin", ChunkMode::Binary);
     result.Push(state.L());

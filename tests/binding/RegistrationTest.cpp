@@ -40,9 +40,15 @@ public:
 
 enum class Mode { Off = 0, On = 2 };
 
-std::string Describe(int n) { return "int " + std::to_string(n); }
-std::string DescribeText(const std::string& s) { return "string " + s; }
-std::string DescribeShape(const std::shared_ptr<Shape>& s) { return "shape " + (s ? s->Name() : std::string("nil")); }
+std::string Describe(int n) {
+    return "int " + std::to_string(n);
+}
+std::string DescribeText(const std::string& s) {
+    return "string " + s;
+}
+std::string DescribeShape(const std::shared_ptr<Shape>& s) {
+    return "shape " + (s ? s->Name() : std::string("nil"));
+}
 
 struct Vec {
     float x = 0, y = 0;
@@ -54,29 +60,39 @@ protected:
     void SetUp() override {
         state.Module("Geo")
             .Class<Shape>("Shape")
-                .Constructor<std::string>()
-                .Method("Area", &Shape::Area)
-                .Property("Name", &Shape::Name, &Shape::SetName)
-                .StaticProperty("created", [] { return Shape::created; }, [](int n) { Shape::created = n; })
-                .Constant("SIDES", 0)
-                .AliveWhen([](const Shape& s) { return !s.destroyed; })
-                .Equality()
+            .Constructor<std::string>()
+            .Method("Area", &Shape::Area)
+            .Property("Name", &Shape::Name, &Shape::SetName)
+            .StaticProperty(
+                "created", [] { return Shape::created; }, [](int n) { Shape::created = n; })
+            .Constant("SIDES", 0)
+            .AliveWhen([](const Shape& s) { return !s.destroyed; })
+            .Equality()
             .End()
             .Class<Square>("Square")
-                .Base<Shape>()
-                .Constructor<double>()
-                .Method("Scale", &Square::Scale)
-                .Field("side", &Square::side)
-                .StaticMethod("Unit", [] { return std::make_shared<Square>(1); })
-                .StaticMethod("Hidden", []() -> std::shared_ptr<Shape> { return std::make_shared<Unregistered>(); })
+            .Base<Shape>()
+            .Constructor<double>()
+            .Method("Scale", &Square::Scale)
+            .Field("side", &Square::side)
+            .StaticMethod("Unit", [] { return std::make_shared<Square>(1); })
+            .StaticMethod(
+                "Hidden",
+                []() -> std::shared_ptr<Shape> { return std::make_shared<Unregistered>(); })
             .End()
             .Class<Vec>("Vec")
-                .Factory([](float x, float y) { return Vec{x, y}; })
-                .Field("x", &Vec::x)
-                .Field("y", &Vec::y)
-                .Equality()
-                .Metamethod("__add", [](const Vec& a, const Vec& b) { return Vec{a.x + b.x, a.y + b.y}; })
-                .ToString([](const Vec& v) { return "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) + ")"; })
+            .Factory([](float x, float y) {
+                return Vec{x, y};
+            })
+            .Field("x", &Vec::x)
+            .Field("y", &Vec::y)
+            .Equality()
+            .Metamethod("__add",
+                        [](const Vec& a, const Vec& b) {
+                            return Vec{a.x + b.x, a.y + b.y};
+                        })
+            .ToString([](const Vec& v) {
+                return "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) + ")";
+            })
             .End()
             .Function("Describe", &Describe, &DescribeText, &DescribeShape)
             .Function("Twice", [](Mode m) { return m == Mode::On ? 2 : 0; })
@@ -103,10 +119,12 @@ const Case CASES[] = {
     {"overload by number", "return Geo.Describe(4)", "int 4"},
     {"overload by string", "return Geo.Describe('a')", "string a"},
     {"overload by nil goes to object", "return Geo.Describe(nil)", "shape nil"},
-    {"no overload", "local r = Geo.Describe(true)", "error: test:1: no overload of 'Describe' takes (boolean)"},
+    {"no overload", "local r = Geo.Describe(true)",
+     "error: test:1: no overload of 'Describe' takes (boolean)"},
     {"static method", "return Geo.Square.Unit():Area()", "1"},
     {"static property", "Geo.Shape.created = 7; return Geo.Shape.created", "7"},
-    {"constant is read-only", "Geo.Shape.SIDES = 3", "error: test:1: property 'SIDES' of 'Geo.Shape' is read-only"},
+    {"constant is read-only", "Geo.Shape.SIDES = 3",
+     "error: test:1: property 'SIDES' of 'Geo.Shape' is read-only"},
     {"constant", "return Geo.Shape.SIDES", "0"},
     {"read-only property", "local q = Geo.Square(1); q.Area = 1",
      "error: test:1: 'Geo.Square' has no field or property 'Area'"},
@@ -119,14 +137,15 @@ const Case CASES[] = {
     {"base where derived expected", "local q = Geo.Square(1); local r = q.Scale(Geo.Shape('s'), 2)",
      "error: test:1: calling 'Scale' on bad self (Geo.Square expected, got Geo.Shape)"},
     {"unknown member reads nil", "return Geo.Square(1).nothing", "nil"},
-    {"same object same userdata", "local q = Geo.Square.Unit(); local t = {[q] = 1}; return rawequal(q, q)", "true"},
+    {"same object same userdata",
+     "local q = Geo.Square.Unit(); local t = {[q] = 1}; return rawequal(q, q)", "true"},
     {"value type copies", "local a = Geo.Vec(1, 2); local b = a; b.x = 5; return a.x", "5"},
     {"value equality", "return Geo.Vec(1, 2) == Geo.Vec(1, 2)", "true"},
     {"value metamethod", "return tostring(Geo.Vec(1, 2) + Geo.Vec(3, 4))", "(4,6)"},
     {"enum values", "return Geo.Mode.On", "2"},
     {"enum argument", "return Geo.Twice(Geo.Mode.On)", "2"},
-    {"unregistered dynamic type reads as nearest registered class", "return Binding.TypeName(Geo.Square.Hidden())",
-     "Geo.Square"},
+    {"unregistered dynamic type reads as nearest registered class",
+     "return Binding.TypeName(Geo.Square.Hidden())", "Geo.Square"},
     {"integer out of range picks no integer overload", "local r = Geo.Describe(2^40)",
      "error: test:1: no overload of 'Describe' takes (number)"},
     {"tail call has no caller line", "return Geo.Square('x')",
@@ -147,7 +166,8 @@ TEST_F(RegistrationTest, DestroyedObjectReadsAsNull) {
     shape->destroyed = true;
     EXPECT_EQ(Eval(state, "return Binding.IsNull(held)"), "true");
     EXPECT_EQ(Eval(state, "local n = held.Name"),
-              "error: test:1: calling 'Name' on bad self (the Geo.Shape has been destroyed but is still being accessed)");
+              "error: test:1: calling 'Name' on bad self (the Geo.Shape has been destroyed but is "
+              "still being accessed)");
     EXPECT_EQ(Eval(state, "return Geo.Describe(held)"), "shape nil");
     state.SetGlobal("again", shape);
     EXPECT_EQ(Eval(state, "return again == nil"), "true");

@@ -38,7 +38,8 @@ class ScriptHostTest : public ::testing::Test {
 protected:
     void Prepare(const std::vector<File>& inner, const std::vector<File>& outer = {}) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / "vorn-script" / (std::string(info->test_suite_name()) + "." + info->name());
+        dir = fs::path(::testing::TempDir()) / "vorn-script" /
+              (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         std::string package = (dir / "app.zip").string();
@@ -49,7 +50,8 @@ protected:
         static const char README[] = "app";
         zip_file_add(archive, "readme.txt", zip_source_buffer(archive, README, 3, 0), 0);
         for (const auto& file : inner) {
-            zip_source_t* source = zip_source_buffer(archive, file.content.data(), file.content.size(), 0);
+            zip_source_t* source =
+                zip_source_buffer(archive, file.content.data(), file.content.size(), 0);
             ASSERT_GE(zip_file_add(archive, ("assets/" + file.path).c_str(), source, 0), 0);
         }
         ASSERT_EQ(zip_close(archive), 0);
@@ -104,7 +106,8 @@ TEST_F(ScriptHostTest, StartRunsTheStartFileAndForwardsTheHubsMoments) {
     player.Pause(true);
     player.Focus(false);
     player.Quit();
-    EXPECT_EQ(Eval(lua(), "return table.concat(trace, ',')"), "fixed,update,late,pause true,focus false,quit");
+    EXPECT_EQ(Eval(lua(), "return table.concat(trace, ',')"),
+              "fixed,update,late,pause true,focus false,quit");
     host.Dispose();
     EXPECT_EQ(host.lua(), nullptr);
     player.Step(0.02f);
@@ -139,12 +142,14 @@ TEST_F(ScriptHostTest, ModulesAreFoundAlongThePatterns) {
     EXPECT_EQ(Eval(lua(), "return require('both')"), "outer");
     EXPECT_EQ(Eval(lua(), "return require('a.b.c')"), "@a/b/c");
     EXPECT_EQ(Eval(lua(), "return require('custom')"), "custom");
-    EXPECT_EQ(Eval(lua(), "local ok, err = pcall(require, 'broken'); return err"), "broken:1: unexpected symbol near '+'")
+    EXPECT_EQ(Eval(lua(), "local ok, err = pcall(require, 'broken'); return err"),
+              "broken:1: unexpected symbol near '+'")
         << "compile errors carry the compiler's message";
     std::string missing = Eval(lua(), "local ok, err = pcall(require, 'nowhere'); return err");
     std::string expected =
         "\n\tno file 'Binding/Lua/nowhere.lua'\n\tno file 'Vorn/Lua/Framework/nowhere.lua'"
-        "\n\tno file 'Vorn/Lua/Thrift/nowhere.lua'\n\tno file 'Vorn/Lua/Utils/nowhere.lua'\n\tno file 'Game/nowhere.lua'";
+        "\n\tno file 'Vorn/Lua/Thrift/nowhere.lua'\n\tno file 'Vorn/Lua/Utils/nowhere.lua'\n\tno "
+        "file 'Game/nowhere.lua'";
     EXPECT_NE(missing.find(expected), std::string::npos) << missing;
     EXPECT_EQ(missing.rfind("module 'nowhere' not found:", 0), 0u) << missing;
 }
@@ -169,7 +174,8 @@ TEST_F(ScriptHostTest, LoaderEnvironmentAppliesToModulesLoadedWhileSet) {
 }
 
 TEST_F(ScriptHostTest, AsyncRequireCallsBackOnTheNextFrame) {
-    Prepare({{"Vorn/Lua/Framework/RequireList.lua", ""}, {"Vorn/Lua/Utils/later.lua", "loaded = true; return 1"}});
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", ""},
+             {"Vorn/Lua/Utils/later.lua", "loaded = true; return 1"}});
     host.Init();
     host.Start();
     EXPECT_EQ(Eval(lua(), R"(
@@ -188,9 +194,12 @@ struct PatternCase {
 };
 
 const PatternCase PATTERN_CASES[] = {
-    {"64-bit phone with bytecode", Engine::RuntimePlatform::Android, Core::LuaEncrypt::Bytecode, "Binding/Lua/?.64bytes"},
-    {"phone without bytecode", Engine::RuntimePlatform::IPhonePlayer, Core::LuaEncrypt::None, "Binding/Lua/?.lua"},
-    {"desktop ignores the setting", Engine::RuntimePlatform::LinuxPlayer, Core::LuaEncrypt::Bytecode, "Binding/Lua/?.lua"},
+    {"64-bit phone with bytecode", Engine::RuntimePlatform::Android, Core::LuaEncrypt::Bytecode,
+     "Binding/Lua/?.64bytes"},
+    {"phone without bytecode", Engine::RuntimePlatform::IPhonePlayer, Core::LuaEncrypt::None,
+     "Binding/Lua/?.lua"},
+    {"desktop ignores the setting", Engine::RuntimePlatform::LinuxPlayer,
+     Core::LuaEncrypt::Bytecode, "Binding/Lua/?.lua"},
 };
 
 TEST_F(ScriptHostTest, BytecodePatternsFollowPlatformAndSetting) {
@@ -223,7 +232,8 @@ TEST_F(ScriptHostTest, BytecodeSettingRefusesSourceText) {
 }
 
 TEST_F(ScriptHostTest, ScriptErrorInAFrameCallbackIsLoggedAndTheNextFrameRunsAgain) {
-    Prepare({{"Vorn/Lua/Framework/RequireList.lua", "n = 0; function LuaGameAppUpdate() n = n + 1; error('frame broke') end"}});
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua",
+              "n = 0; function LuaGameAppUpdate() n = n + 1; error('frame broke') end"}});
     host.Init();
     host.Start();
     auto sink = Engine::CaptureLogSink::Install();
@@ -232,7 +242,8 @@ TEST_F(ScriptHostTest, ScriptErrorInAFrameCallbackIsLoggedAndTheNextFrameRunsAga
     EXPECT_EQ(Eval(lua(), "return n"), "2");
     auto exceptions = sink->Lines(Engine::LogType::Exception);
     ASSERT_EQ(exceptions.size(), 2u);
-    EXPECT_NE(exceptions[0].find("frame broke\nstack traceback:"), std::string::npos) << exceptions[0];
+    EXPECT_NE(exceptions[0].find("frame broke\nstack traceback:"), std::string::npos)
+        << exceptions[0];
 }
 
 TEST_F(ScriptHostTest, DisposeUnregistersAndCallsDispose) {
@@ -253,7 +264,8 @@ TEST_F(ScriptHostTest, ProfilerAttachesAndDetaches) {
     host.Start();
     host.AttachProfiler();
     Eval(lua(), "for i = 1, 4 do work() end");
-    EXPECT_NE(Eval(lua(), "return require('Binding.Profiler'):report()").find("work ("), std::string::npos);
+    EXPECT_NE(Eval(lua(), "return require('Binding.Profiler'):report()").find("work ("),
+              std::string::npos);
     host.DetachProfiler();
     EXPECT_EQ(Eval(lua(), "return require('Binding.Profiler'):report()"), "");
 }
@@ -262,9 +274,14 @@ TEST_F(ScriptHostTest, ScriptsSeeTheLowerLayersSurface) {
     Prepare({{"Vorn/Lua/Framework/RequireList.lua", ""}, {"Data/hello.txt", "hi there"}});
     host.Init();
     host.Start();
-    EXPECT_EQ(Eval(lua(), "return Vorn.Core.FileSystem.VFileSystem.ReadAllText('Data/hello.txt')"), "hi there");
-    EXPECT_EQ(Eval(lua(), "return Vorn.Core.FileSystem.VFileSystem.ExistsFile('Data/none.txt')"), "false");
-    EXPECT_EQ(Eval(lua(), "local ok, err = pcall(Vorn.Core.FileSystem.VFileSystem.ReadAllText, '../x'); return ok"), "false");
+    EXPECT_EQ(Eval(lua(), "return Vorn.Core.FileSystem.VFileSystem.ReadAllText('Data/hello.txt')"),
+              "hi there");
+    EXPECT_EQ(Eval(lua(), "return Vorn.Core.FileSystem.VFileSystem.ExistsFile('Data/none.txt')"),
+              "false");
+    EXPECT_EQ(Eval(lua(),
+                   "local ok, err = pcall(Vorn.Core.FileSystem.VFileSystem.ReadAllText, '../x'); "
+                   "return ok"),
+              "false");
     EXPECT_EQ(Eval(lua(), "return Utility.IsObjectNull(nil)"), "true");
     EXPECT_EQ(Eval(lua(), "return Utility.ColorHx16ToRGBA('ff8000').g"), "128");
     EXPECT_EQ(Eval(lua(), "return Utility.UI_LAYER"), "32");
@@ -275,7 +292,8 @@ TEST_F(ScriptHostTest, LuaUpdaterRegistersOnce) {
     Prepare({{"Vorn/Lua/Framework/RequireList.lua", "u, l = 0, 0"}});
     host.Init();
     host.Start();
-    Eval(lua(), "Vorn.Framework.Lua.LuaUpdater.Init(function() u = u + 1 end, function() l = l + 1 end)");
+    Eval(lua(),
+         "Vorn.Framework.Lua.LuaUpdater.Init(function() u = u + 1 end, function() l = l + 1 end)");
     player.Step(0.02f);
     EXPECT_EQ(Eval(lua(), "return u .. l"), "11");
     EXPECT_THROW(LuaUpdater::Init({}, {}), RepeatedRegisterException);
@@ -305,7 +323,8 @@ TEST_F(LuaEventBridgeTest, WithoutHandlerLogsTheFixedLine) {
     bridge->SendToLuaEvent(7, nullptr, {}, {});
     bridge->SendToLuaEvent("UI_EVENT_b", nullptr, {}, {});
     EXPECT_EQ(sink->Lines(Engine::LogType::Error),
-              (std::vector<std::string>{"SendToLuaEvent handler is null", "SendToLuaEventInt Handler is null",
+              (std::vector<std::string>{"SendToLuaEvent handler is null",
+                                        "SendToLuaEventInt Handler is null",
                                         "SendToLuaEvent handler is null"}));
 }
 
@@ -321,12 +340,15 @@ TEST_F(LuaEventBridgeTest, HandlersReceiveEventsAndTheSecondReplacesTheFirst) {
         bridge:SetIntEventHandler(System.Action_int_Engine_Object_object_object(function(id, s, p, t)
             got[#got + 1] = 'int ' .. id .. ' ' .. tostring(s) .. ' ' .. tostring(p) end))
         return 1)");
-    bridge->SendToLuaEvent("UI_EVENT_Main_Ok_Click", sender, LuaEventBridge::Any(std::string("p")), LuaEventBridge::Any(3));
+    bridge->SendToLuaEvent("UI_EVENT_Main_Ok_Click", sender, LuaEventBridge::Any(std::string("p")),
+                           LuaEventBridge::Any(3));
     bridge->SendToLuaEvent("UI_EVENT_x", nullptr, {}, {});
     bridge->SendToLuaEvent(42, nullptr, {}, {});
-    Eval(lua(), "Vorn.Framework.Lua.LuaEventBridge.Instance:SendToLuaEvent('from script', nil, 5, nil)");
+    Eval(lua(),
+         "Vorn.Framework.Lua.LuaEventBridge.Instance:SendToLuaEvent('from script', nil, 5, nil)");
     EXPECT_EQ(Eval(lua(), "return table.concat(got, '|')"),
-              "UI_EVENT_Main_Ok_Click button p 3|UI_EVENT_x nil nil nil|int 42 nil nil|from script nil 5 nil");
+              "UI_EVENT_Main_Ok_Click button p 3|UI_EVENT_x nil nil nil|int 42 nil nil|from script "
+              "nil 5 nil");
 }
 
 TEST_F(LuaEventBridgeTest, FailingHandlerIsLoggedAndTheNextEventArrives) {

@@ -30,7 +30,9 @@ struct RunOptions {
 // at start is printed with its traceback.
 bool StartPackage(const RunOptions& options) {
     namespace fs = std::filesystem;
-    std::string data = options.dataFolder.empty() ? (fs::temp_directory_path() / "vorn-run-data").string() : options.dataFolder;
+    std::string data = options.dataFolder.empty()
+                           ? (fs::temp_directory_path() / "vorn-run-data").string()
+                           : options.dataFolder;
     fs::create_directories(data);
     Engine::Application::SetDataPath(fs::absolute(options.package).string());
     Engine::Application::SetPersistentDataPath(fs::absolute(data).string());
@@ -50,7 +52,8 @@ bool StartPackage(const RunOptions& options) {
 }
 
 int Run(const RunOptions& options) {
-    if (!options.deviceProfile.empty()) Engine::DeviceProfile::LoadFile(options.deviceProfile);
+    if (!options.deviceProfile.empty())
+        Engine::DeviceProfile::LoadFile(options.deviceProfile);
     Engine::Player player;
     VornCore::Instance();
     if (!options.package.empty()) {
@@ -68,7 +71,8 @@ int Run(const RunOptions& options) {
     }
     int frames = player.Run(options.frames);
     player.Quit();
-    std::cout << "vorn run: no game is installed yet; an empty player ran " << frames << " frames\n";
+    std::cout << "vorn run: no game is installed yet; an empty player ran " << frames
+              << " frames\n";
     return Success;
 }
 
@@ -77,12 +81,15 @@ int Run(const RunOptions& options) {
 void SetupRunCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it");
-    run->add_option("--frames", options->frames, "Frames to run before quitting (negative: until the game quits)");
+    run->add_option("--frames", options->frames,
+                    "Frames to run before quitting (negative: until the game quits)");
     run->add_option("--device", options->deviceProfile, "JSON device profile to pretend to be")
         ->check(CLI::ExistingFile);
-    run->add_option("--package", options->package, "App package (ZIP) whose settings and scripts to run")
+    run->add_option("--package", options->package,
+                    "App package (ZIP) whose settings and scripts to run")
         ->check(CLI::ExistingFile);
-    run->add_option("--data", options->dataFolder, "Persistent data folder (default: a temporary one)");
+    run->add_option("--data", options->dataFolder,
+                    "Persistent data folder (default: a temporary one)");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 }
 

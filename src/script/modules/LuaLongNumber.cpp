@@ -23,24 +23,28 @@ std::int64_t* Make(lua_State* L, std::int64_t value) {
 }
 
 bool Parse(const char* text, std::size_t size, std::int64_t& value) {
-    if (size == 0 || size > 64) return false;
+    if (size == 0 || size > 64)
+        return false;
     char buffer[72];
     std::memcpy(buffer, text, size);
     buffer[size] = 0;
     const char* start = buffer;
     bool hex = (size > 2 && buffer[0] == '0' && (buffer[1] == 'x' || buffer[1] == 'X')) ||
-               (size > 3 && buffer[0] == '-' && buffer[1] == '0' && (buffer[2] == 'x' || buffer[2] == 'X'));
+               (size > 3 && buffer[0] == '-' && buffer[1] == '0' &&
+                (buffer[2] == 'x' || buffer[2] == 'X'));
     char* end = nullptr;
     errno = 0;
     if (hex) {
         bool negative = buffer[0] == '-';
         std::uint64_t magnitude = std::strtoull(start + (negative ? 1 : 0), &end, 16);
-        if (errno != 0 || *end != 0) return false;
+        if (errno != 0 || *end != 0)
+            return false;
         value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
         return true;
     }
     long long parsed = std::strtoll(start, &end, 10);
-    if (errno != 0 || *end != 0 || end == start) return false;
+    if (errno != 0 || *end != 0 || end == start)
+        return false;
     value = parsed;
     return true;
 }
@@ -48,7 +52,8 @@ bool Parse(const char* text, std::size_t size, std::int64_t& value) {
 // A long number, an integral number within range, or a decimal/hex string.
 std::int64_t Check(lua_State* L, int index) {
     switch (lua_type(L, index)) {
-        case LUA_TUSERDATA: return *static_cast<std::int64_t*>(luaL_checkudata(L, index, METATABLE));
+        case LUA_TUSERDATA:
+            return *static_cast<std::int64_t*>(luaL_checkudata(L, index, METATABLE));
         case LUA_TNUMBER: {
             lua_Number n = lua_tonumber(L, index);
             if (!(n >= -9223372036854775808.0 && n < 9223372036854775808.0)) {
@@ -60,16 +65,23 @@ std::int64_t Check(lua_State* L, int index) {
             std::size_t size = 0;
             const char* text = lua_tolstring(L, index, &size);
             std::int64_t value = 0;
-            if (!Parse(text, size, value)) luaL_argerror(L, index, "not a 64-bit integer");
+            if (!Parse(text, size, value))
+                luaL_argerror(L, index, "not a 64-bit integer");
             return value;
         }
-        default: luaL_typerror(L, index, "long number"); return 0;
+        default:
+            luaL_typerror(L, index, "long number");
+            return 0;
     }
 }
 
 // Arithmetic in unsigned form: overflow wraps instead of being undefined.
-std::int64_t Wrap(std::uint64_t value) { return static_cast<std::int64_t>(value); }
-std::uint64_t U(std::int64_t value) { return static_cast<std::uint64_t>(value); }
+std::int64_t Wrap(std::uint64_t value) {
+    return static_cast<std::int64_t>(value);
+}
+std::uint64_t U(std::int64_t value) {
+    return static_cast<std::uint64_t>(value);
+}
 
 int New(lua_State* L) {
     Make(L, lua_isnoneornil(L, 1) ? 0 : Check(L, 1));
@@ -89,13 +101,15 @@ int Mul(lua_State* L) {
 }
 int Div(lua_State* L) {
     std::int64_t a = Check(L, 1), b = Check(L, 2);
-    if (b == 0) return luaL_error(L, "long number division by zero");
+    if (b == 0)
+        return luaL_error(L, "long number division by zero");
     Make(L, (a == INT64_MIN && b == -1) ? a : a / b);
     return 1;
 }
 int Mod(lua_State* L) {
     std::int64_t a = Check(L, 1), b = Check(L, 2);
-    if (b == 0) return luaL_error(L, "long number modulo by zero");
+    if (b == 0)
+        return luaL_error(L, "long number modulo by zero");
     Make(L, (a == INT64_MIN && b == -1) ? 0 : a % b);
     return 1;
 }
@@ -129,10 +143,12 @@ int ToNumber(lua_State* L) {
 int FromBytes(lua_State* L) {
     std::size_t size = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(luaL_checklstring(L, 1, &size));
-    if (size != 8) return luaL_argerror(L, 1, "eight bytes expected");
+    if (size != 8)
+        return luaL_argerror(L, 1, "eight bytes expected");
     bool little = lua_isstring(L, 2) && std::strcmp(lua_tostring(L, 2), "little") == 0;
     std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[little ? 7 - i : i];
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | bytes[little ? 7 - i : i];
     Make(L, Wrap(value));
     return 1;
 }
@@ -140,7 +156,8 @@ int ToBytes(lua_State* L) {
     std::uint64_t value = U(Check(L, 1));
     bool little = lua_isstring(L, 2) && std::strcmp(lua_tostring(L, 2), "little") == 0;
     char bytes[8];
-    for (int i = 7; i >= 0; --i, value >>= 8) bytes[little ? 7 - i : i] = static_cast<char>(value & 0xff);
+    for (int i = 7; i >= 0; --i, value >>= 8)
+        bytes[little ? 7 - i : i] = static_cast<char>(value & 0xff);
     lua_pushlstring(L, bytes, 8);
     return 1;
 }
@@ -162,9 +179,9 @@ const luaL_Reg FUNCTIONS[] = {
 };
 
 const luaL_Reg METHODS[] = {
-    {"__add", Add}, {"__sub", Sub}, {"__mul", Mul}, {"__div", Div},           {"__mod", Mod},
-    {"__unm", Unm}, {"__eq", Eq},   {"__lt", Lt},   {"__le", Le},             {"__tostring", ToString},
-    {nullptr, nullptr},
+    {"__add", Add}, {"__sub", Sub},           {"__mul", Mul},     {"__div", Div},
+    {"__mod", Mod}, {"__unm", Unm},           {"__eq", Eq},       {"__lt", Lt},
+    {"__le", Le},   {"__tostring", ToString}, {nullptr, nullptr},
 };
 
 }  // namespace

@@ -30,9 +30,10 @@ struct Schema {
 
 struct FirstError : pb::DescriptorPool::ErrorCollector {
     std::string text;
-    void AddError(const std::string& filename, const std::string& element, const pb::Message*, ErrorLocation,
-                  const std::string& message) override {
-        if (text.empty()) text = filename + ": " + element + ": " + message;
+    void AddError(const std::string& filename, const std::string& element, const pb::Message*,
+                  ErrorLocation, const std::string& message) override {
+        if (text.empty())
+            text = filename + ": " + element + ": " + message;
     }
 };
 
@@ -43,7 +44,8 @@ Schema& SchemaOf(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* schema = static_cast<Schema*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    if (schema) return *schema;
+    if (schema)
+        return *schema;
     void* memory = lua_newuserdata(L, sizeof(Schema));
     schema = new (memory) Schema();
     lua_createtable(L, 0, 1);
@@ -60,12 +62,14 @@ Schema& SchemaOf(lua_State* L) {
 }
 
 std::string Normalize(std::string name) {
-    if (!name.empty() && name.front() == '.') name.erase(0, 1);
+    if (!name.empty() && name.front() == '.')
+        name.erase(0, 1);
     return name;
 }
 
 const pb::Descriptor* FindMessage(Schema& schema, const std::string& name) {
-    if (!schema.pool) return nullptr;
+    if (!schema.pool)
+        return nullptr;
     return schema.pool->FindMessageTypeByName(Normalize(name));
 }
 
@@ -82,7 +86,8 @@ void FillMessage(lua_State* L, int index, pb::Message& message, const std::strin
 std::int64_t ToInt64(lua_State* L, int index, const std::string& path) {
     if (lua_type(L, index) == LUA_TNUMBER) {
         lua_Number n = lua_tonumber(L, index);
-        if (!(n >= -9223372036854775808.0 && n < 9223372036854775808.0)) throw PbError(path + ": number out of range");
+        if (!(n >= -9223372036854775808.0 && n < 9223372036854775808.0))
+            throw PbError(path + ": number out of range");
         return static_cast<std::int64_t>(n);
     }
     if (lua_type(L, index) == LUA_TSTRING) {
@@ -91,13 +96,15 @@ std::int64_t ToInt64(lua_State* L, int index, const std::string& path) {
         try {
             std::size_t used = 0;
             long long value = std::stoll(text, &used);
-            if (used == text.size()) return value;
+            if (used == text.size())
+                return value;
         } catch (const std::exception&) {
         }
         try {
             std::size_t used = 0;
             unsigned long long value = std::stoull(text, &used);
-            if (used == text.size() && text.front() != '-') return static_cast<std::int64_t>(value);
+            if (used == text.size() && text.front() != '-')
+                return static_cast<std::int64_t>(value);
         } catch (const std::exception&) {
         }
     }
@@ -105,12 +112,14 @@ std::int64_t ToInt64(lua_State* L, int index, const std::string& path) {
 }
 
 lua_Number ToNumber(lua_State* L, int index, const std::string& path) {
-    if (lua_type(L, index) != LUA_TNUMBER) throw PbError(path + ": number expected, got " + luaL_typename(L, index));
+    if (lua_type(L, index) != LUA_TNUMBER)
+        throw PbError(path + ": number expected, got " + luaL_typename(L, index));
     return lua_tonumber(L, index);
 }
 
 std::string ToBytes(lua_State* L, int index, const std::string& path) {
-    if (lua_type(L, index) != LUA_TSTRING) throw PbError(path + ": string expected, got " + luaL_typename(L, index));
+    if (lua_type(L, index) != LUA_TSTRING)
+        throw PbError(path + ": string expected, got " + luaL_typename(L, index));
     std::size_t size = 0;
     const char* bytes = lua_tolstring(L, index, &size);
     return std::string(bytes, size);
@@ -118,57 +127,70 @@ std::string ToBytes(lua_State* L, int index, const std::string& path) {
 
 int ToEnum(lua_State* L, int index, const pb::FieldDescriptor* field, const std::string& path) {
     if (lua_type(L, index) == LUA_TSTRING) {
-        const pb::EnumValueDescriptor* value = field->enum_type()->FindValueByName(lua_tostring(L, index));
-        if (!value) throw PbError(path + ": no value '" + lua_tostring(L, index) + "' in " + field->enum_type()->full_name());
+        const pb::EnumValueDescriptor* value =
+            field->enum_type()->FindValueByName(lua_tostring(L, index));
+        if (!value)
+            throw PbError(path + ": no value '" + lua_tostring(L, index) + "' in " +
+                          field->enum_type()->full_name());
         return value->number();
     }
     return static_cast<int>(ToInt64(L, index, path));
 }
 
 // Sets (or, for repeated fields, appends) the value at `index`.
-void SetValue(lua_State* L, int index, pb::Message& message, const pb::FieldDescriptor* field, const std::string& path) {
+void SetValue(lua_State* L, int index, pb::Message& message, const pb::FieldDescriptor* field,
+              const std::string& path) {
     const pb::Reflection* reflection = message.GetReflection();
     bool repeated = field->is_repeated();
     switch (field->cpp_type()) {
         case pb::FieldDescriptor::CPPTYPE_INT32: {
             auto value = static_cast<std::int32_t>(ToInt64(L, index, path));
-            repeated ? reflection->AddInt32(&message, field, value) : reflection->SetInt32(&message, field, value);
+            repeated ? reflection->AddInt32(&message, field, value)
+                     : reflection->SetInt32(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_INT64: {
             std::int64_t value = ToInt64(L, index, path);
-            repeated ? reflection->AddInt64(&message, field, value) : reflection->SetInt64(&message, field, value);
+            repeated ? reflection->AddInt64(&message, field, value)
+                     : reflection->SetInt64(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_UINT32: {
             auto value = static_cast<std::uint32_t>(ToInt64(L, index, path));
-            repeated ? reflection->AddUInt32(&message, field, value) : reflection->SetUInt32(&message, field, value);
+            repeated ? reflection->AddUInt32(&message, field, value)
+                     : reflection->SetUInt32(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_UINT64: {
             auto value = static_cast<std::uint64_t>(ToInt64(L, index, path));
-            repeated ? reflection->AddUInt64(&message, field, value) : reflection->SetUInt64(&message, field, value);
+            repeated ? reflection->AddUInt64(&message, field, value)
+                     : reflection->SetUInt64(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_DOUBLE: {
             double value = ToNumber(L, index, path);
-            repeated ? reflection->AddDouble(&message, field, value) : reflection->SetDouble(&message, field, value);
+            repeated ? reflection->AddDouble(&message, field, value)
+                     : reflection->SetDouble(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_FLOAT: {
             auto value = static_cast<float>(ToNumber(L, index, path));
-            repeated ? reflection->AddFloat(&message, field, value) : reflection->SetFloat(&message, field, value);
+            repeated ? reflection->AddFloat(&message, field, value)
+                     : reflection->SetFloat(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_BOOL: {
-            if (!lua_isboolean(L, index)) throw PbError(path + ": boolean expected, got " + luaL_typename(L, index));
+            if (!lua_isboolean(L, index))
+                throw PbError(path + ": boolean expected, got " + luaL_typename(L, index));
             bool value = lua_toboolean(L, index) != 0;
-            repeated ? reflection->AddBool(&message, field, value) : reflection->SetBool(&message, field, value);
+            repeated ? reflection->AddBool(&message, field, value)
+                     : reflection->SetBool(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_ENUM: {
             int value = ToEnum(L, index, field, path);
-            repeated ? reflection->AddEnumValue(&message, field, value) : reflection->SetEnumValue(&message, field, value);
+            repeated ? reflection->AddEnumValue(&message, field, value)
+                     : reflection->SetEnumValue(&message, field, value);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_STRING: {
@@ -178,8 +200,10 @@ void SetValue(lua_State* L, int index, pb::Message& message, const pb::FieldDesc
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_MESSAGE: {
-            if (!lua_istable(L, index)) throw PbError(path + ": table expected, got " + luaL_typename(L, index));
-            pb::Message* child = repeated ? reflection->AddMessage(&message, field) : reflection->MutableMessage(&message, field);
+            if (!lua_istable(L, index))
+                throw PbError(path + ": table expected, got " + luaL_typename(L, index));
+            pb::Message* child = repeated ? reflection->AddMessage(&message, field)
+                                          : reflection->MutableMessage(&message, field);
             FillMessage(L, index, *child, path);
             break;
         }
@@ -187,7 +211,8 @@ void SetValue(lua_State* L, int index, pb::Message& message, const pb::FieldDesc
 }
 
 void FillMessage(lua_State* L, int index, pb::Message& message, const std::string& path) {
-    if (index < 0) index = lua_gettop(L) + index + 1;
+    if (index < 0)
+        index = lua_gettop(L) + index + 1;
     luaL_checkstack(L, 8, "message nested too deeply");
     const pb::Descriptor* descriptor = message.GetDescriptor();
     for (int i = 0; i < descriptor->field_count(); ++i) {
@@ -201,7 +226,8 @@ void FillMessage(lua_State* L, int index, pb::Message& message, const std::strin
         std::string fieldPath = path + "." + field->name();
         int value = lua_gettop(L);
         if (field->is_map()) {
-            if (!lua_istable(L, value)) throw PbError(fieldPath + ": table expected, got " + luaL_typename(L, value));
+            if (!lua_istable(L, value))
+                throw PbError(fieldPath + ": table expected, got " + luaL_typename(L, value));
             const pb::Descriptor* entry = field->message_type();
             lua_pushnil(L);
             while (lua_next(L, value)) {
@@ -214,11 +240,13 @@ void FillMessage(lua_State* L, int index, pb::Message& message, const std::strin
                 lua_pop(L, 1);
             }
         } else if (field->is_repeated()) {
-            if (!lua_istable(L, value)) throw PbError(fieldPath + ": table expected, got " + luaL_typename(L, value));
+            if (!lua_istable(L, value))
+                throw PbError(fieldPath + ": table expected, got " + luaL_typename(L, value));
             std::size_t count = lua_objlen(L, value);
             for (std::size_t n = 1; n <= count; ++n) {
                 lua_rawgeti(L, value, static_cast<int>(n));
-                SetValue(L, lua_gettop(L), message, field, fieldPath + "[" + std::to_string(n) + "]");
+                SetValue(L, lua_gettop(L), message, field,
+                         fieldPath + "[" + std::to_string(n) + "]");
                 lua_pop(L, 1);
             }
         } else {
@@ -256,42 +284,54 @@ void PushValue(lua_State* L, const pb::Message& message, const pb::FieldDescript
     bool rep = n >= 0;
     switch (field->cpp_type()) {
         case pb::FieldDescriptor::CPPTYPE_INT32:
-            lua_pushnumber(L, rep ? r->GetRepeatedInt32(message, field, n) : r->GetInt32(message, field));
+            lua_pushnumber(
+                L, rep ? r->GetRepeatedInt32(message, field, n) : r->GetInt32(message, field));
             break;
         case pb::FieldDescriptor::CPPTYPE_INT64:
-            PushInt64(L, rep ? r->GetRepeatedInt64(message, field, n) : r->GetInt64(message, field));
+            PushInt64(L,
+                      rep ? r->GetRepeatedInt64(message, field, n) : r->GetInt64(message, field));
             break;
         case pb::FieldDescriptor::CPPTYPE_UINT32:
-            lua_pushnumber(L, rep ? r->GetRepeatedUInt32(message, field, n) : r->GetUInt32(message, field));
+            lua_pushnumber(
+                L, rep ? r->GetRepeatedUInt32(message, field, n) : r->GetUInt32(message, field));
             break;
         case pb::FieldDescriptor::CPPTYPE_UINT64:
-            PushUInt64(L, rep ? r->GetRepeatedUInt64(message, field, n) : r->GetUInt64(message, field));
+            PushUInt64(
+                L, rep ? r->GetRepeatedUInt64(message, field, n) : r->GetUInt64(message, field));
             break;
         case pb::FieldDescriptor::CPPTYPE_DOUBLE:
-            lua_pushnumber(L, rep ? r->GetRepeatedDouble(message, field, n) : r->GetDouble(message, field));
+            lua_pushnumber(
+                L, rep ? r->GetRepeatedDouble(message, field, n) : r->GetDouble(message, field));
             break;
         case pb::FieldDescriptor::CPPTYPE_FLOAT:
-            lua_pushnumber(L, rep ? r->GetRepeatedFloat(message, field, n) : r->GetFloat(message, field));
+            lua_pushnumber(
+                L, rep ? r->GetRepeatedFloat(message, field, n) : r->GetFloat(message, field));
             break;
         case pb::FieldDescriptor::CPPTYPE_BOOL:
-            lua_pushboolean(L, rep ? r->GetRepeatedBool(message, field, n) : r->GetBool(message, field));
+            lua_pushboolean(
+                L, rep ? r->GetRepeatedBool(message, field, n) : r->GetBool(message, field));
             break;
         case pb::FieldDescriptor::CPPTYPE_ENUM: {
-            int number = rep ? r->GetRepeatedEnumValue(message, field, n) : r->GetEnumValue(message, field);
+            int number =
+                rep ? r->GetRepeatedEnumValue(message, field, n) : r->GetEnumValue(message, field);
             const pb::EnumValueDescriptor* value = field->enum_type()->FindValueByNumber(number);
-            if (value) lua_pushstring(L, value->name().c_str());
-            else lua_pushnumber(L, number);
+            if (value)
+                lua_pushstring(L, value->name().c_str());
+            else
+                lua_pushnumber(L, number);
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_STRING: {
             std::string scratch;
             const std::string& text =
-                rep ? r->GetRepeatedStringReference(message, field, n, &scratch) : r->GetStringReference(message, field, &scratch);
+                rep ? r->GetRepeatedStringReference(message, field, n, &scratch)
+                    : r->GetStringReference(message, field, &scratch);
             lua_pushlstring(L, text.data(), text.size());
             break;
         }
         case pb::FieldDescriptor::CPPTYPE_MESSAGE:
-            PushMessage(L, rep ? r->GetRepeatedMessage(message, field, n) : r->GetMessage(message, field));
+            PushMessage(
+                L, rep ? r->GetRepeatedMessage(message, field, n) : r->GetMessage(message, field));
             break;
     }
 }
@@ -353,7 +393,8 @@ int Load(lua_State* L) {
         }
         for (const auto& file : set.file()) {
             pb::FileDescriptorProto existing;
-            if (schema.database.FindFileByName(file.name(), &existing)) continue;
+            if (schema.database.FindFileByName(file.name(), &existing))
+                continue;
             schema.database.Add(file);
             schema.fileNames.push_back(file.name());
         }
@@ -362,7 +403,8 @@ int Load(lua_State* L) {
         for (const auto& name : schema.fileNames) {
             if (!pool->FindFileByName(name)) {
                 lua_pushboolean(L, 0);
-                std::string text = "pb.load: " + (errors.text.empty() ? "cannot build " + name : errors.text);
+                std::string text =
+                    "pb.load: " + (errors.text.empty() ? "cannot build " + name : errors.text);
                 lua_pushlstring(L, text.data(), text.size());
                 return 2;
             }
@@ -382,11 +424,13 @@ int Encode(lua_State* L) {
     int results = Guard(L, [&] {
         Schema& schema = SchemaOf(L);
         const pb::Descriptor* descriptor = FindMessage(schema, type);
-        if (!descriptor) throw PbError(std::string("pb.encode: unknown type '") + type + "'");
+        if (!descriptor)
+            throw PbError(std::string("pb.encode: unknown type '") + type + "'");
         std::unique_ptr<pb::Message> message(schema.factory->GetPrototype(descriptor)->New());
         FillMessage(L, 2, *message, descriptor->name());
         std::string bytes;
-        if (!message->SerializeToString(&bytes)) throw PbError("pb.encode: " + descriptor->name() + " is missing required fields");
+        if (!message->SerializeToString(&bytes))
+            throw PbError("pb.encode: " + descriptor->name() + " is missing required fields");
         lua_pushlstring(L, bytes.data(), bytes.size());
         return 1;
     });
@@ -401,7 +445,8 @@ int Decode(lua_State* L) {
     int results = Guard(L, [&] {
         Schema& schema = SchemaOf(L);
         const pb::Descriptor* descriptor = FindMessage(schema, type);
-        if (!descriptor) throw PbError(std::string("pb.decode: unknown type '") + type + "'");
+        if (!descriptor)
+            throw PbError(std::string("pb.decode: unknown type '") + type + "'");
         std::unique_ptr<pb::Message> message(schema.factory->GetPrototype(descriptor)->New());
         if (!message->ParsePartialFromArray(bytes, static_cast<int>(size))) {
             throw PbError("pb.decode: malformed " + descriptor->name());
@@ -412,7 +457,8 @@ int Decode(lua_State* L) {
     return results >= 0 ? results : lua_error(L);
 }
 
-void PushTypeInfo(lua_State* L, const std::string& fullName, const std::string& name, const char* kind) {
+void PushTypeInfo(lua_State* L, const std::string& fullName, const std::string& name,
+                  const char* kind) {
     std::string dotted = "." + fullName;
     lua_pushlstring(L, dotted.data(), dotted.size());
     lua_pushlstring(L, name.data(), name.size());
@@ -424,10 +470,12 @@ int Type(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     int results = Guard(L, [&] {
         Schema& schema = SchemaOf(L);
-        if (!schema.pool) return 0;
+        if (!schema.pool)
+            return 0;
         std::string full = Normalize(name);
         if (const pb::Descriptor* message = schema.pool->FindMessageTypeByName(full)) {
-            PushTypeInfo(L, message->full_name(), message->name(), message->options().map_entry() ? "map" : "message");
+            PushTypeInfo(L, message->full_name(), message->name(),
+                         message->options().map_entry() ? "map" : "message");
             return 3;
         }
         if (const pb::EnumDescriptor* enumeration = schema.pool->FindEnumTypeByName(full)) {
@@ -441,8 +489,10 @@ int Type(lua_State* L) {
 
 void CollectTypes(const pb::Descriptor* message, std::vector<std::string>& names) {
     names.push_back(message->full_name());
-    for (int i = 0; i < message->nested_type_count(); ++i) CollectTypes(message->nested_type(i), names);
-    for (int i = 0; i < message->enum_type_count(); ++i) names.push_back(message->enum_type(i)->full_name());
+    for (int i = 0; i < message->nested_type_count(); ++i)
+        CollectTypes(message->nested_type(i), names);
+    for (int i = 0; i < message->enum_type_count(); ++i)
+        names.push_back(message->enum_type(i)->full_name());
 }
 
 // pb.types() -> iterator of (".full.Name", "Name", kind) over every loaded type.
@@ -453,9 +503,12 @@ int Types(lua_State* L) {
         if (schema.pool) {
             for (const auto& fileName : schema.fileNames) {
                 const pb::FileDescriptor* file = schema.pool->FindFileByName(fileName);
-                if (!file) continue;
-                for (int i = 0; i < file->message_type_count(); ++i) CollectTypes(file->message_type(i), names);
-                for (int i = 0; i < file->enum_type_count(); ++i) names.push_back(file->enum_type(i)->full_name());
+                if (!file)
+                    continue;
+                for (int i = 0; i < file->message_type_count(); ++i)
+                    CollectTypes(file->message_type(i), names);
+                for (int i = 0; i < file->enum_type_count(); ++i)
+                    names.push_back(file->enum_type(i)->full_name());
             }
         }
         lua_createtable(L, static_cast<int>(names.size()), 0);
@@ -465,19 +518,24 @@ int Types(lua_State* L) {
         }
         return 1;
     });
-    if (results < 0) return lua_error(L);
+    if (results < 0)
+        return lua_error(L);
     lua_pushnumber(L, 0);
-    lua_pushcclosure(L, [](lua_State* L) {
-        int next = static_cast<int>(lua_tonumber(L, lua_upvalueindex(2))) + 1;
-        lua_pushnumber(L, next);
-        lua_replace(L, lua_upvalueindex(2));
-        lua_rawgeti(L, lua_upvalueindex(1), next);
-        if (lua_isnil(L, -1)) return 0;
-        lua_pushcfunction(L, &Type);
-        lua_insert(L, -2);
-        lua_call(L, 1, 3);
-        return 3;
-    }, 2);
+    lua_pushcclosure(
+        L,
+        [](lua_State* L) {
+            int next = static_cast<int>(lua_tonumber(L, lua_upvalueindex(2))) + 1;
+            lua_pushnumber(L, next);
+            lua_replace(L, lua_upvalueindex(2));
+            lua_rawgeti(L, lua_upvalueindex(1), next);
+            if (lua_isnil(L, -1))
+                return 0;
+            lua_pushcfunction(L, &Type);
+            lua_insert(L, -2);
+            lua_call(L, 1, 3);
+            return 3;
+        },
+        2);
     return 1;
 }
 
@@ -496,8 +554,8 @@ int Clear(lua_State* L) {
 }
 
 const luaL_Reg FUNCTIONS[] = {
-    {"load", Load}, {"encode", Encode}, {"decode", Decode}, {"type", Type},
-    {"types", Types}, {"clear", Clear}, {nullptr, nullptr},
+    {"load", Load},   {"encode", Encode}, {"decode", Decode}, {"type", Type},
+    {"types", Types}, {"clear", Clear},   {nullptr, nullptr},
 };
 
 }  // namespace

@@ -30,8 +30,12 @@ void OpenIntoLoaded(lua_State* L, lua_CFunction opener, const char* name) {
     lua_pop(L, 2);
 }
 
-int OpenSocketCore(lua_State* L) { return luaopen_socket_core(L); }
-int OpenMimeCore(lua_State* L) { return luaopen_mime_core(L); }
+int OpenSocketCore(lua_State* L) {
+    return luaopen_socket_core(L);
+}
+int OpenMimeCore(lua_State* L) {
+    return luaopen_mime_core(L);
+}
 
 }  // namespace
 
