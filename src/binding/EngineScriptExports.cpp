@@ -19,6 +19,13 @@
 #include "engine/Transform.h"
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 // The engine's classes as scripts see them, under the module "Engine". The
 // engine sits below the binding, so its exports live here rather than in an
@@ -299,6 +306,98 @@ void OpenObjects(ModuleBuilder& engine) {
         .End();
 }
 
+void OpenRendering(ModuleBuilder& engine) {
+    // Shader: name; S Find(name).
+    engine.Class<Shader>("Shader").Base<Object>().StaticMethod("Find", &Shader::Find).End();
+
+    // Material([shader]): shader, renderQueue, color (rw); shaderKeywords (r);
+    // EnableKeyword, DisableKeyword, IsKeywordEnabled, GetColor, SetColor,
+    // GetFloat, SetFloat, HasProperty, Clone.
+    engine.Class<Material>("Material")
+        .Base<Object>()
+        .Factory([](const std::shared_ptr<Shader>& shader) {
+            return std::make_shared<Material>(shader);
+        })
+        .Property("shader", &Material::shader, &Material::SetShader)
+        .Property("renderQueue", &Material::renderQueue, &Material::SetRenderQueue)
+        .Property("color", &Material::color,
+                  [](Material& self, Color color) { self.SetColor(color); })
+        .Property("shaderKeywords", &Material::shaderKeywords)
+        .Method("EnableKeyword", &Material::EnableKeyword)
+        .Method("DisableKeyword", &Material::DisableKeyword)
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled)
+        .Method("GetColor", &Material::GetColor)
+        .Method("SetColor", [](Material& self, const std::string& property,
+                               Color color) { self.SetColor(property, color); })
+        .Method("GetFloat", &Material::GetFloat)
+        .Method("SetFloat", &Material::SetFloat)
+        .Method("HasProperty", &Material::HasProperty)
+        .Method("Clone", &Material::Clone)
+        .End();
+
+    // Renderer: enabled, sharedMaterial, sharedMaterials, material, materials,
+    // receiveShadows, sortingOrder, sortingLayerName (rw).
+    engine.Class<Renderer>("Renderer")
+        .Base<Component>()
+        .Property("enabled", &Renderer::enabled, &Renderer::SetEnabled)
+        .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial)
+        .Property("sharedMaterials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials)
+        .Property(
+            "material", [](Renderer& self) { return self.material(); },
+            [](Renderer& self, const std::shared_ptr<Material>& material) {
+                self.SetMaterials({material});
+            })
+        .Property(
+            "materials", [](Renderer& self) { return self.materials(); }, &Renderer::SetMaterials)
+        .Property("receiveShadows", &Renderer::receiveShadows, &Renderer::SetReceiveShadows)
+        .Property("sortingOrder", &Renderer::sortingOrder, &Renderer::SetSortingOrder)
+        .Property("sortingLayerName", &Renderer::sortingLayerName, &Renderer::SetSortingLayerName)
+        .End();
+    engine.Class<MeshRenderer>("MeshRenderer").Base<Renderer>().End();
+    engine.Class<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<Renderer>().End();
+}
+
+void OpenUIWidgets(LuaState& state) {
+    ModuleBuilder ui = state.Module("Engine.UI");
+    // RectTransform: anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta,
+    // offsetMin, offsetMax (rw); rect (r); GetWorldCorners() -> {bl, tl, tr, br}.
+    ui.Class<UI::RectTransform>("RectTransform")
+        .Base<Transform>()
+        .Property("anchorMin", &UI::RectTransform::anchorMin, &UI::RectTransform::SetAnchorMin)
+        .Property("anchorMax", &UI::RectTransform::anchorMax, &UI::RectTransform::SetAnchorMax)
+        .Property("pivot", &UI::RectTransform::pivot, &UI::RectTransform::SetPivot)
+        .Property("anchoredPosition", &UI::RectTransform::anchoredPosition,
+                  &UI::RectTransform::SetAnchoredPosition)
+        .Property("sizeDelta", &UI::RectTransform::sizeDelta, &UI::RectTransform::SetSizeDelta)
+        .Property("offsetMin", &UI::RectTransform::offsetMin, &UI::RectTransform::SetOffsetMin)
+        .Property("offsetMax", &UI::RectTransform::offsetMax, &UI::RectTransform::SetOffsetMax)
+        .Property("rect", &UI::RectTransform::rect)
+        .Method("GetWorldCorners",
+                [](const UI::RectTransform& self) {
+                    auto corners = self.GetWorldCorners();
+                    return std::vector<Vector3>(corners.begin(), corners.end());
+                })
+        .End();
+    // Graphic: color, raycastTarget (rw).
+    ui.Class<UI::Graphic>("Graphic")
+        .Base<Behaviour>()
+        .Property("color", &UI::Graphic::color, &UI::Graphic::SetColor)
+        .Property("raycastTarget", &UI::Graphic::raycastTarget, &UI::Graphic::SetRaycastTarget)
+        .End();
+    // Image: fillAmount (rw).
+    ui.Class<UI::Image>("Image")
+        .Base<UI::Graphic>()
+        .Property("fillAmount", &UI::Image::fillAmount, &UI::Image::SetFillAmount)
+        .End();
+    // Text: text, fontSize (rw).
+    ui.Class<UI::Text>("Text")
+        .Base<UI::Graphic>()
+        .Property("text", &UI::Text::text,
+                  [](UI::Text& self, const std::string& text) { self.SetText(text); })
+        .Property("fontSize", &UI::Text::fontSize, &UI::Text::SetFontSize)
+        .End();
+}
+
 void OpenStatics(ModuleBuilder& engine) {
     // Time: deltaTime, unscaledDeltaTime, time, unscaledTime, realtimeSinceStartup,
     // fixedTime, frameCount, timeScale (rw), fixedDeltaTime (rw).
@@ -403,7 +502,9 @@ void OpenEngineScriptExports(LuaState& state) {
     ModuleBuilder engine = state.Module("Engine");
     OpenMath(engine);
     OpenObjects(engine);
+    OpenRendering(engine);
     OpenStatics(engine);
+    OpenUIWidgets(state);
     // Scripts written against the engine's other name for scene objects.
     lua_State* L = state.L();
     engine.PushTable();

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cassert>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -102,7 +103,11 @@ int CallBound(lua_State* L) {
     auto* bound = static_cast<BoundFunction<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
     try {
         using Args = ArgsOf<F>;
-        return Apply(L, bound->f, Args{}, std::make_index_sequence<Args::SIZE>{});
+        [[maybe_unused]] int top = lua_gettop(L);
+        int results = Apply(L, bound->f, Args{}, std::make_index_sequence<Args::SIZE>{});
+        // A bound function adds exactly its results to the stack.
+        assert(lua_gettop(L) == top + results);
+        return results;
     } catch (const std::exception& error) {
         PushNativeError(L, error, bound->name.c_str(), bound->method);
     }

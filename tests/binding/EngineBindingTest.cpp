@@ -12,6 +12,11 @@
 #include "engine/Debug.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace Vorn::Script::Binding {
 namespace {
@@ -94,6 +99,31 @@ TEST_F(EngineBindingTest, DestroyedEngineObjectReadsAsNullInScripts) {
     EXPECT_EQ(Eval(state, "return tostring(doomed)"), "Engine.GameObject: destroyed");
     state.SetGlobal("again", object);
     EXPECT_EQ(Eval(state, "return again"), "nil");
+}
+
+TEST_F(EngineBindingTest, UiWidgetsAndRenderersAreScriptable) {
+    auto label = Engine::SceneObject::Create<Engine::UI::RectTransform>("label");
+    auto text = label->AddComponent<Engine::UI::Text>();
+    auto renderer = Engine::SceneObject::Create("mesh")->AddComponent<Engine::MeshRenderer>();
+    renderer->SetSharedMaterial(
+        std::make_shared<Engine::Material>(std::make_shared<Engine::Shader>("Unlit")));
+    state.SetGlobal("label", label);
+    state.SetGlobal("renderer", renderer);
+    EXPECT_EQ(Eval(state, R"(
+        local t = label:GetComponent('Text')
+        t.text = 'hello'
+        t.color = Engine.Color(1, 0, 0, 1)
+        local rt = label.transform
+        rt.sizeDelta = Engine.Vector2(200, 50)
+        return Binding.TypeName(rt) .. ' ' .. Binding.TypeName(t) .. ' ' .. rt.rect.width)"),
+              "Engine.UI.RectTransform Engine.UI.Text 200");
+    EXPECT_EQ(text->text(), "hello");
+    EXPECT_EQ(text->color(), Engine::Color::red());
+    EXPECT_EQ(Eval(state,
+                   "local m = renderer.sharedMaterial; m.renderQueue = 3000; return m.shader.name "
+                   ".. ' ' .. #renderer.materials"),
+              "Unlit 1");
+    EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 3000);
 }
 
 TEST_F(EngineBindingTest, ScriptTasksRideOnTheFrameLoop) {
