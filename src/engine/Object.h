@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+// Base of every engine object: a process-unique instance id, a name and a
+// destroyed flag. Objects are held by std::shared_ptr; once destroyed, every
+// holder sees the object as null (IsNull), scripts included. Main thread only.
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    std::int32_t GetInstanceID() const { return _instanceId; }
+    const std::string& name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+    bool IsDestroyed() const { return _destroyed; }
+    // "name (Type)".
+    virtual std::string ToString() const;
+    // The type's name as scripts and logs show it.
+    virtual std::string TypeName() const;
+
+    // Destroys the object at the end of the frame, or after `delay` seconds of
+    // game time. Without a running player it is destroyed at once.
+    static void Destroy(const std::shared_ptr<Object>& object, float delay = 0);
+    static void DestroyImmediate(const std::shared_ptr<Object>& object);
+    // Keeps a scene object (and everything below it) alive across scene changes.
+    static void DontDestroyOnLoad(const std::shared_ptr<Object>& object);
+
+    template <class T>
+    static bool IsNull(const std::shared_ptr<T>& object) {
+        return !object || object->IsDestroyed();
+    }
+
+protected:
+    // Detaches the object from whatever holds it; called once, by destruction.
+    virtual void OnDestroyObject() {}
+
+private:
+    friend class Player;
+    void DestroyNow();
+
+    std::int32_t _instanceId;
+    std::string _name;
+    bool _destroyed = false;
+};
+
+}  // namespace Engine

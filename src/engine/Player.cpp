@@ -1,0 +1,254 @@
+#include "engine/Player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "base/Exceptions.h"
+#include "engine/Application.h"
+#include "engine/Behaviour.h"
+#include "engine/Debug.h"
+#include "engine/GUI.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+
+namespace Engine {
+
+namespace {
+Player* current = nullptr;
+}
+
+Player::Player() {
+    if (current) throw Vorn::InvalidOperationException("Only one player can run at a time.");
+    current = this;
+    Time::Reset();
+    _dontDestroyScene = std::make_shared<Scene>("DontDestroyOnLoad", -1);
+    _activeScene = std::make_shared<Scene>("Main", _nextSceneHandle++);
+    _scenes.push_back(_activeScene);
+}
+
+Player::~Player() {
+    // Roots first, newest first: children go with their roots.
+    while (!_objects.empty()) {
+        std::shared_ptr<SceneObject> object = _objects.back();
+        while (auto parent = object->transform()->parent()) object = parent->sceneObject();
+        Object::DestroyImmediate(object);
+    }
+    for (auto& state : _coroutines) state->Stop();
+    _coroutines.clear();
+    for (auto& scene : _scenes) scene->_loaded = false;
+    current = nullptr;
+    Time::Reset();
+}
+
+Player* Player::Current() { return current; }
+
+void Player::Guard(const std::function<void()>& moment) {
+    try {
+        moment();
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    }
+}
+
+void Player::Step(float deltaTime) {
+    if (deltaTime < 0) throw Vorn::ArgumentOutOfRangeException("deltaTime");
+    Time::_frameCount++;
+    Time::_unscaledDeltaTime = deltaTime;
+    Time::_deltaTime = deltaTime * Time::_timeScale;
+    Time::_unscaledTime += deltaTime;
+    Time::_time += Time::_deltaTime;
+
+    Time::_inFixedStep = true;
+    while (Time::_fixedTime + Time::_fixedDeltaTime <= Time::_time + 1e-7) {
+        Time::_fixedTime += Time::_fixedDeltaTime;
+        ForEachActiveBehaviour([](Behaviour& b) { b.FixedUpdate(); });
+    }
+    Time::_inFixedStep = false;
+
+    ForEachActiveBehaviour([](Behaviour& b) {
+        if (!b._started) {
+            b._started = true;
+            b.Start();
+        }
+    });
+    ForEachActiveBehaviour([](Behaviour& b) {
+        if (b._started) b.Update();
+    });
+    ResumeCoroutines();
+    ForEachActiveBehaviour([](Behaviour& b) {
+        if (b._started) b.LateUpdate();
+    });
+    GUI::BeginPass();
+    ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
+    GUI::EndPass();
+    DestroyDue();
+}
+
+int Player::Run(int maxFrames) {
+    using Clock = std::chrono::steady_clock;
+    int frames = 0;
+    auto last = Clock::now();
+    while (!_quitRequested && (maxFrames < 0 || frames < maxFrames)) {
+        int fps = Application::targetFrameRate();
+        if (fps > 0) {
+            auto due = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            std::this_thread::sleep_until(due);
+        }
+        auto now = Clock::now();
+        // A long stall (a debugger, a suspended process) counts as one third of a second.
+        float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 3.0f);
+        last = now;
+        Step(dt);
+        ++frames;
+    }
+    if (_quitRequested) Quit();
+    return frames;
+}
+
+void Player::Pause(bool paused) {
+    ForEachActiveBehaviour([paused](Behaviour& b) { b.OnApplicationPause(paused); });
+}
+
+void Player::Focus(bool focused) {
+    ForEachActiveBehaviour([focused](Behaviour& b) { b.OnApplicationFocus(focused); });
+}
+
+void Player::Quit() {
+    if (_hasQuit) return;
+    _hasQuit = true;
+    _quitRequested = true;
+    ForEachActiveBehaviour([](Behaviour& b) { b.OnApplicationQuit(); });
+}
+
+std::shared_ptr<Scene> Player::LoadScene(const std::string& name, bool additive) {
+    if (!additive) {
+        auto loaded = _scenes;
+        for (auto& scene : loaded) UnloadScene(scene);
+    }
+    auto scene = std::make_shared<Scene>(name, _nextSceneHandle++);
+    _scenes.push_back(scene);
+    if (!additive || !_activeScene) _activeScene = scene;
+    return scene;
+}
+
+void Player::SetActiveScene(const std::shared_ptr<Scene>& scene) {
+    if (!scene || !scene->isLoaded() || scene == _dontDestroyScene) {
+        throw Vorn::ArgumentException("The scene is not loaded.", "scene");
+    }
+    _activeScene = scene;
+}
+
+void Player::UnloadScene(const std::shared_ptr<Scene>& scene) {
+    if (!scene || scene == _dontDestroyScene) return;
+    for (auto& root : scene->GetRootGameObjects()) Object::DestroyImmediate(root);
+    scene->_loaded = false;
+    _scenes.erase(std::remove(_scenes.begin(), _scenes.end(), scene), _scenes.end());
+    if (_activeScene == scene) _activeScene = _scenes.empty() ? nullptr : _scenes.front();
+}
+
+CoroutineHandle Player::StartCoroutine(const std::shared_ptr<Behaviour>& host, Coroutine routine) {
+    if (Object::IsNull(host)) throw Vorn::ArgumentNullException("host");
+    auto state = std::make_shared<CoroutineState>();
+    state->handle = routine.Release();
+    state->handle.promise().state = state.get();
+    state->host = host;
+    _coroutines.push_back(state);
+    Resume(state);
+    return CoroutineHandle(state);
+}
+
+void Player::StopCoroutines(const Behaviour* host) {
+    for (auto& state : _coroutines) {
+        if (state->host.lock().get() == host) state->Stop();
+    }
+}
+
+std::size_t Player::runningCoroutineCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(_coroutines.begin(), _coroutines.end(), [](const auto& s) { return !s->done; }));
+}
+
+void Player::Resume(const std::shared_ptr<CoroutineState>& state) {
+    state->lastRunFrame = Time::frameCount();
+    state->running = true;
+    state->handle.resume();
+    state->running = false;
+    auto& promise = state->handle.promise();
+    if (state->handle.done()) {
+        std::exception_ptr error = promise.error;
+        state->done = true;
+        state->handle.destroy();
+        state->handle = {};
+        if (error) Debug::LogException(error);
+    } else if (state->stopRequested) {
+        state->Stop();
+    }
+}
+
+void Player::ResumeCoroutines() {
+    // Tasks started during this walk were run by their start; they wait for the next frame.
+    for (std::size_t i = 0; i < _coroutines.size(); ++i) {
+        std::shared_ptr<CoroutineState> state = _coroutines[i];
+        if (state->done) continue;
+        auto host = state->host.lock();
+        if (Object::IsNull(host) || !host->sceneObject() || !host->sceneObject()->activeInHierarchy()) {
+            state->Stop();
+            continue;
+        }
+        if (state->lastRunFrame >= Time::frameCount()) continue;
+        auto& keepWaiting = state->handle.promise().keepWaiting;
+        if (keepWaiting && keepWaiting()) continue;
+        Resume(state);
+    }
+    std::erase_if(_coroutines, [](const auto& s) { return s->done; });
+}
+
+void Player::ForEachActiveBehaviour(const std::function<void(Behaviour&)>& moment) {
+    // Behaviours added during the walk get their moments from the next frame on.
+    std::size_t count = _behaviours.size();
+    ++_walkDepth;
+    for (std::size_t i = 0; i < count && i < _behaviours.size(); ++i) {
+        auto behaviour = _behaviours[i].lock();
+        if (!behaviour || !behaviour->isActiveAndEnabled()) continue;
+        Guard([&] { moment(*behaviour); });
+    }
+    // A moment may run another walk (a quit asked for inside Update); only the
+    // outermost one compacts the list.
+    if (--_walkDepth > 0) return;
+    std::erase_if(_behaviours, [](const auto& weak) {
+        auto b = weak.lock();
+        return !b || b->IsDestroyed();
+    });
+}
+
+void Player::AddObject(const std::shared_ptr<SceneObject>& object) {
+    _objects.push_back(object);
+    object->_scene = _activeScene;
+}
+
+void Player::RemoveObject(const SceneObject* object) {
+    auto it = std::find_if(_objects.begin(), _objects.end(), [object](const auto& o) { return o.get() == object; });
+    if (it != _objects.end()) _objects.erase(it);
+}
+
+void Player::AddBehaviour(const std::shared_ptr<Behaviour>& behaviour) { _behaviours.push_back(behaviour); }
+
+void Player::ScheduleDestroy(const std::shared_ptr<Object>& object, float delay) {
+    _pendingDestroys.push_back({object, Time::_time + std::max(delay, 0.0f)});
+}
+
+void Player::DestroyDue() {
+    std::vector<std::shared_ptr<Object>> due;
+    std::erase_if(_pendingDestroys, [&](const PendingDestroy& pending) {
+        auto object = pending.object.lock();
+        if (!object || object->IsDestroyed()) return true;
+        if (pending.dueTime > Time::_time + 1e-7) return false;
+        due.push_back(object);
+        return true;
+    });
+    for (auto& object : due) Object::DestroyImmediate(object);
+}
+
+}  // namespace Engine

@@ -1,0 +1,148 @@
+#include "engine/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/Debug.h"
+#include "engine/GUI.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+
+using namespace Engine;
+
+namespace {
+
+std::vector<std::string> trace;
+
+class Recorder : public Behaviour {
+public:
+    std::string tag = "r";
+    void Awake() override { trace.push_back(tag + ".Awake"); }
+    void OnEnable() override { trace.push_back(tag + ".OnEnable"); }
+    void Start() override { trace.push_back(tag + ".Start"); }
+    void FixedUpdate() override { trace.push_back(tag + ".FixedUpdate"); }
+    void Update() override { trace.push_back(tag + ".Update"); }
+    void LateUpdate() override { trace.push_back(tag + ".LateUpdate"); }
+    void OnApplicationPause(bool p) override { trace.push_back(tag + ".Pause " + (p ? "1" : "0")); }
+    void OnApplicationFocus(bool f) override { trace.push_back(tag + ".Focus " + (f ? "1" : "0")); }
+    void OnApplicationQuit() override { trace.push_back(tag + ".Quit"); }
+    void OnDisable() override { trace.push_back(tag + ".OnDisable"); }
+    void OnDestroy() override { trace.push_back(tag + ".OnDestroy"); }
+};
+
+class PlayerTest : public testing::Test {
+protected:
+    void SetUp() override { trace.clear(); }
+    Player player;
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, MomentsRunInOrderThroughALifetime) {
+    auto object = SceneObject::Create("a");
+    auto recorder = object->AddComponent<Recorder>();
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    trace.clear();
+    player.Step(0.02f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.FixedUpdate", "r.Start", "r.Update", "r.LateUpdate"}));
+    trace.clear();
+    player.Pause(true);
+    player.Focus(false);
+    player.Quit();
+    player.Quit();
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.Pause 1", "r.Focus 0", "r.Quit"}));
+    trace.clear();
+    Object::Destroy(object);
+    EXPECT_FALSE(Object::IsNull(recorder));  // marked, gone at the end of the frame
+    player.Step(0.0f);
+    EXPECT_TRUE(Object::IsNull(recorder));
+    EXPECT_TRUE(Object::IsNull(object));
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
+}
+
+TEST_F(PlayerTest, InactiveObjectsWakeWhenActivated) {
+    auto parent = SceneObject::Create("parent");
+    parent->SetActive(false);
+    auto child = SceneObject::Create("child");
+    child->transform()->SetParent(parent->transform());
+    child->AddComponent<Recorder>();
+    player.Step(0.01f);
+    EXPECT_TRUE(trace.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    trace.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r.OnDisable"}));
+}
+
+TEST_F(PlayerTest, FixedStepsFollowGameTime) {
+    auto recorder = SceneObject::Create("a")->AddComponent<Recorder>();
+    int fixed = 0;
+    for (int i = 0; i < 10; ++i) {
+        trace.clear();
+        player.Step(0.05f);
+        for (auto& t : trace) fixed += t == "r.FixedUpdate";
+    }
+    EXPECT_EQ(fixed, 25);  // 0.5 s of 0.02 s steps
+    EXPECT_EQ(Time::frameCount(), 10);
+    EXPECT_NEAR(Time::time(), 0.5f, 1e-5);
+    Time::SetTimeScale(0.5f);
+    player.Step(0.1f);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.05f);
+    EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
+}
+
+TEST_F(PlayerTest, DontDestroyOnLoadSurvivesSceneChanges) {
+    auto kept = SceneObject::Create("kept");
+    auto keptChild = SceneObject::Create("keptChild");
+    keptChild->transform()->SetParent(kept->transform());
+    Object::DontDestroyOnLoad(kept);
+    auto dropped = SceneObject::Create("dropped");
+    player.LoadScene("Next");
+    EXPECT_FALSE(Object::IsNull(kept));
+    EXPECT_FALSE(Object::IsNull(keptChild));
+    EXPECT_TRUE(Object::IsNull(dropped));
+    EXPECT_EQ(player.activeScene()->name(), "Next");
+    EXPECT_EQ(SceneObject::Find("kept/keptChild"), keptChild);
+    EXPECT_EQ(SceneObject::Find("dropped"), nullptr);
+}
+
+TEST_F(PlayerTest, ExceptionInAMomentIsLoggedAndOthersStillRun) {
+    struct Thrower : Behaviour {
+        void Update() override { throw std::runtime_error("boom"); }
+    };
+    auto log = CaptureLogSink::Install();
+    SceneObject::Create("t")->AddComponent<Thrower>();
+    SceneObject::Create("r")->AddComponent<Recorder>();
+    player.Step(0.01f);
+    EXPECT_EQ(log->Lines(LogType::Exception), (std::vector<std::string>{"std::runtime_error: boom"}));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "r.Update"), trace.end());
+}
+
+TEST_F(PlayerTest, DelayedDestroyWaitsForGameTime) {
+    auto object = SceneObject::Create("a");
+    Object::Destroy(object, 0.1f);
+    player.Step(0.05f);
+    EXPECT_FALSE(Object::IsNull(object));
+    player.Step(0.05f);
+    EXPECT_TRUE(Object::IsNull(object));
+}
+
+TEST_F(PlayerTest, GuiPassIsRecorded) {
+    struct Overlay : Behaviour {
+        void OnGUI() override {
+            GUI::SetColor(Color::green());
+            GUI::Window(0, {1, 2, 3, 4}, [](int) { GUI::Label({1, 2, 3, 4}, "60.0"); }, "");
+        }
+    };
+    SceneObject::Create("o")->AddComponent<Overlay>();
+    player.Step(0.01f);
+    ASSERT_EQ(GUI::Commands().size(), 2u);
+    EXPECT_EQ(GUI::Commands()[0].kind, GUICommandKind::Window);
+    EXPECT_EQ(GUI::Commands()[1].text, "60.0");
+    EXPECT_EQ(GUI::Commands()[1].color, Color::green());
+}
