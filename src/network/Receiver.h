@@ -1,0 +1,204 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "base/Delegate.h"
+#include "network/LoopByteBuffer.h"
+
+namespace Vorn::Framework::Network {
+
+template <class... T>
+class Receiver;
+
+// The decoding half of a session: the receive loop appends socket bytes and the
+// decoder cuts complete frames out of them on that same thread; the typed
+// receivers below queue the messages and hand them to listeners on the main thread.
+template <>
+class Receiver<> {
+public:
+    static constexpr int32_t RECEIVE_BUFFER_CAPACITY = 4096;
+
+    Receiver();
+    virtual ~Receiver();
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    // Receive loop: appends the first count bytes and decodes every complete frame.
+    // A decoder failure propagates; the session takes it as the connection's end.
+    void Receive(const uint8_t* buffer, int32_t count);
+    // Main thread: hands the queued messages to the listeners.
+    virtual void Update() = 0;
+    // Receive loop, before the first byte of a new connection: drops the bytes and
+    // the half-read frame an earlier connection left. Decoders that keep a state of
+    // their own override it and call this one.
+    virtual void ResetForConnection();
+
+protected:
+    // Receive loop: decodes what _receiveBuffer holds.
+    virtual void OnReceive() = 0;
+
+    Core::LoopByteBuffer _buffer{RECEIVE_BUFFER_CAPACITY};
+    Core::IByteBufferReader& _receiveBuffer = _buffer;
+};
+
+// Messages of one value. Listeners are added and removed on the main thread only.
+template <class T0>
+class Receiver<T0> : public Receiver<> {
+public:
+    using Listener = Delegate<void(const T0&)>;
+
+    // Appends a listener (the same one twice is called twice).
+    void AddOnReceived(const Listener& listener) { _ListAction.push_back(listener); }
+    // Removes the first entry equal to the listener.
+    void RemoveOnReceived(const Listener& listener) {
+        auto it = std::find(_ListAction.begin(), _ListAction.end(), listener);
+        if (it != _ListAction.end()) _ListAction.erase(it);
+    }
+
+    // Delivers every queued message, oldest first, to every listener in the order
+    // they were added. Without listeners messages stay queued. A listener's
+    // exception ends the pass: that message is gone, later ones wait for the next.
+    void Update() override {
+        T0 message;
+        while (!_ListAction.empty() && Take(message)) {
+            // By index against the current length: a listener may add or remove
+            // listeners, which counts within this pass.
+            for (std::size_t i = 0; i < _ListAction.size(); ++i) {
+                Listener listener = _ListAction[i];
+                listener(message);
+            }
+        }
+    }
+
+protected:
+    // Receive loop: appends one message.
+    void Enqueue(T0 message) {
+        std::lock_guard lock(_QueueLock);
+        _Queue0.push_back(std::move(message));
+    }
+
+    std::vector<Listener> _ListAction;
+    std::deque<T0> _Queue0;
+    std::mutex _QueueLock;  // guards _Queue0
+
+private:
+    bool Take(T0& message) {
+        std::lock_guard lock(_QueueLock);
+        if (_Queue0.empty()) return false;
+        message = std::move(_Queue0.front());
+        _Queue0.pop_front();
+        return true;
+    }
+};
+
+// Messages of two values, stored side by side and taken together.
+template <class T0, class T1>
+class Receiver<T0, T1> : public Receiver<> {
+public:
+    using Listener = Delegate<void(const T0&, const T1&)>;
+
+    void AddOnReceived(const Listener& listener) { _ListAction.push_back(listener); }
+    void RemoveOnReceived(const Listener& listener) {
+        auto it = std::find(_ListAction.begin(), _ListAction.end(), listener);
+        if (it != _ListAction.end()) _ListAction.erase(it);
+    }
+
+    void Update() override {
+        T0 p0;
+        T1 p1;
+        while (!_ListAction.empty() && Take(p0, p1)) {
+            for (std::size_t i = 0; i < _ListAction.size(); ++i) {
+                Listener listener = _ListAction[i];
+                listener(p0, p1);
+                DoDispach(p0, p1);
+            }
+        }
+    }
+
+protected:
+    // Called after each listener call with the same values.
+    virtual void DoDispach(const T0& p0, const T1& p1) {
+        (void)p0;
+        (void)p1;
+    }
+
+    void Enqueue(T0 p0, T1 p1) {
+        std::lock_guard lock(_QueueLock);
+        _Queue0.push_back(std::move(p0));
+        _Queue1.push_back(std::move(p1));
+    }
+
+    std::vector<Listener> _ListAction;
+    std::deque<T0> _Queue0;
+    std::deque<T1> _Queue1;
+    std::mutex _QueueLock;  // guards both queues
+
+private:
+    bool Take(T0& p0, T1& p1) {
+        std::lock_guard lock(_QueueLock);
+        if (_Queue0.empty()) return false;
+        p0 = std::move(_Queue0.front());
+        p1 = std::move(_Queue1.front());
+        _Queue0.pop_front();
+        _Queue1.pop_front();
+        return true;
+    }
+};
+
+// Messages of three values, stored side by side and taken together.
+template <class T0, class T1, class T2>
+class Receiver<T0, T1, T2> : public Receiver<> {
+public:
+    using Listener = Delegate<void(const T0&, const T1&, const T2&)>;
+
+    void AddOnReceived(const Listener& listener) { _ListAction.push_back(listener); }
+    void RemoveOnReceived(const Listener& listener) {
+        auto it = std::find(_ListAction.begin(), _ListAction.end(), listener);
+        if (it != _ListAction.end()) _ListAction.erase(it);
+    }
+
+    void Update() override {
+        T0 p0;
+        T1 p1;
+        T2 p2;
+        while (!_ListAction.empty() && Take(p0, p1, p2)) {
+            for (std::size_t i = 0; i < _ListAction.size(); ++i) {
+                Listener listener = _ListAction[i];
+                listener(p0, p1, p2);
+            }
+        }
+    }
+
+protected:
+    void Enqueue(T0 p0, T1 p1, T2 p2) {
+        std::lock_guard lock(_QueueLock);
+        _Queue0.push_back(std::move(p0));
+        _Queue1.push_back(std::move(p1));
+        _Queue2.push_back(std::move(p2));
+    }
+
+    std::vector<Listener> _ListAction;
+    std::deque<T0> _Queue0;
+    std::deque<T1> _Queue1;
+    std::deque<T2> _Queue2;
+    std::mutex _QueueLock;  // guards the three queues
+
+private:
+    bool Take(T0& p0, T1& p1, T2& p2) {
+        std::lock_guard lock(_QueueLock);
+        if (_Queue0.empty()) return false;
+        p0 = std::move(_Queue0.front());
+        p1 = std::move(_Queue1.front());
+        p2 = std::move(_Queue2.front());
+        _Queue0.pop_front();
+        _Queue1.pop_front();
+        _Queue2.pop_front();
+        return true;
+    }
+};
+
+}  // namespace Vorn::Framework::Network
