@@ -1,11 +1,10 @@
 #include "engine/Debug.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <typeinfo>
+
+#include "base/TypeName.h"
 
 namespace Engine {
 
@@ -21,14 +20,6 @@ LogState& State() {
     return state;
 }
 
-std::string TypeName(const std::type_info& type) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
-}
-
 }  // namespace
 
 void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
@@ -38,7 +29,7 @@ void Debug::LogException(const std::exception& exception) { Write(LogType::Excep
 void Debug::LogException(std::exception_ptr exception) { Write(LogType::Exception, Describe(exception)); }
 
 std::string Debug::Describe(const std::exception& exception) {
-    return TypeName(typeid(exception)) + ": " + exception.what();
+    return Vorn::Demangle(typeid(exception)) + ": " + exception.what();
 }
 
 std::string Debug::Describe(std::exception_ptr exception) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <typeinfo>
+
+namespace Vorn {
+
+// A type's readable C++ name ("Vorn::VornException").
+std::string Demangle(const std::type_info& type);
+
+// "Vorn.Framework.Name": a type's full name with '.' between namespaces, as
+// scene-object names and messages show it.
+std::string FullTypeName(const std::type_info& type);
+
+template <class T>
+std::string FullTypeName() {
+    return FullTypeName(typeid(T));
+}
+
+}  // namespace Vorn

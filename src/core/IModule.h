@@ -1,0 +1,12 @@
+#pragma once
+
+namespace Vorn {
+
+class IModule {
+public:
+    virtual ~IModule() = default;
+    virtual void Init() = 0;
+    virtual void Update() = 0;
+};
+
+}  // namespace Vorn

@@ -1,0 +1,152 @@
+#include "core/Launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/LauncherChain.h"
+#include "core/VornException.h"
+#include "engine/Player.h"
+
+using namespace Vorn;
+
+namespace {
+
+std::vector<std::string> trace;
+
+struct TestOperator : AsyncOperator {};
+
+class TestLauncher : public Launcher<TestOperator> {
+public:
+    explicit TestLauncher(std::string name, bool clearComplete = false, int workFrames = 1)
+        : _name(std::move(name)), _clearComplete(clearComplete), _workFrames(workFrames) {}
+    int operatorsMade = 0;
+    void Fail(std::exception_ptr e) { ProcessException(e); }
+
+protected:
+    Engine::Coroutine OnExecute() override {
+        trace.push_back(_name + ".work");
+        for (int i = 0; i < _workFrames; ++i) co_await Engine::NextFrame{};
+        if (_clearComplete) IsComplete = false;
+    }
+    std::shared_ptr<TestOperator> CreateAsyncOperation() override {
+        ++operatorsMade;
+        return std::make_shared<TestOperator>();
+    }
+
+private:
+    std::string _name;
+    bool _clearComplete;
+    int _workFrames;
+};
+
+class LauncherTest : public testing::Test {
+protected:
+    void SetUp() override { trace.clear(); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) player.Step(0.02f);
+    }
+    Engine::Player player;
+};
+
+}  // namespace
+
+TEST_F(LauncherTest, WithoutHandlersRunsThroughAndMakesNoOperator) {
+    auto launcher = std::make_shared<TestLauncher>("a");
+    auto handle = VornCore::Instance()->StartTask(launcher->Execute());
+    Frames(10);
+    EXPECT_TRUE(handle.IsDone());
+    EXPECT_EQ(launcher->operatorsMade, 0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.work"}));
+}
+
+TEST_F(LauncherTest, OwnerHoldsReadyAndCompleteAndGetsTheOperator) {
+    auto launcher = std::make_shared<TestLauncher>("a");
+    std::shared_ptr<WaitForTrigger> ready, complete;
+    std::shared_ptr<TestOperator> op;
+    launcher->SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { ready = t; }));
+    launcher->SetOnStart(Delegate<void(std::shared_ptr<TestOperator>)>::FromCallable([&](auto o) { op = o; }));
+    launcher->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { complete = t; }));
+    auto handle = VornCore::Instance()->StartTask(launcher->Execute());
+    Frames(5);
+    ASSERT_TRUE(ready);
+    EXPECT_FALSE(op);  // held at ready
+    ready->Trigger();
+    Frames(5);
+    EXPECT_TRUE(op);
+    ASSERT_TRUE(complete);
+    EXPECT_FALSE(handle.IsDone());  // held at complete
+    complete->Trigger();
+    Frames(2);
+    EXPECT_TRUE(handle.IsDone());
+}
+
+TEST_F(LauncherTest, ProcessExceptionGoesToTheHandlerOrIsRaised) {
+    TestLauncher launcher("a");
+    auto error = std::make_exception_ptr(VornException("disk full"));
+    EXPECT_THROW(launcher.Fail(error), VornException);
+    std::string seen;
+    launcher.SetOnException(Delegate<void(std::exception_ptr)>::FromCallable([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            seen = ex.what();
+        }
+    }));
+    launcher.Fail(error);
+    EXPECT_EQ(seen, "disk full");
+}
+
+TEST_F(LauncherTest, ChainRunsStepsInOrderAndFiresItsTriggerOnce) {
+    std::shared_ptr<TestLauncher> first = std::make_shared<TestLauncher>("first", true);
+    std::shared_ptr<TestLauncher> second = std::make_shared<TestLauncher>("second");
+    std::shared_ptr<WaitForTrigger> completeOfFirst;
+    first->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { completeOfFirst = t; }));
+    LauncherChain chain({first, second});
+    auto trigger = chain.Start();
+    EXPECT_TRUE(chain.HasPendingTrigger());
+    Frames(20);
+    EXPECT_FALSE(trigger->keepWaiting());
+    EXPECT_FALSE(chain.HasPendingTrigger());
+    EXPECT_FALSE(completeOfFirst);  // the first step cleared IsComplete: no complete notification
+    EXPECT_EQ(trace, (std::vector<std::string>{"first.work", "second.work"}));
+    EXPECT_EQ(chain.LauncherIndex(), 2);
+    try {
+        chain.Start();
+        FAIL();
+    } catch (const VornException& e) {
+        EXPECT_STREQ(e.what(), "VornFramework already started.");
+    }
+}
+
+TEST_F(LauncherTest, ChainWithCallbackCallsItOnceAndAHeldReadyHoldsTheChain) {
+    auto held = std::make_shared<TestLauncher>("held");
+    std::shared_ptr<WaitForTrigger> ready;
+    held->SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { ready = t; }));
+    LauncherChain chain({held});
+    int completed = 0;
+    chain.Start(Delegate<void()>::FromCallable([&] { ++completed; }));
+    Frames(50);
+    EXPECT_EQ(completed, 0);
+    EXPECT_TRUE(trace.empty());
+    ready->Trigger();
+    Frames(20);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(chain.HasPendingCallback());
+    EXPECT_THROW(chain.Start(Delegate<void()>{}), VornException);
+}
+
+TEST(WaitObjects, TriggerAndYesOrNo) {
+    WaitForTrigger trigger;
+    EXPECT_TRUE(trigger.keepWaiting());
+    trigger.Trigger();
+    trigger.Trigger();
+    EXPECT_FALSE(trigger.keepWaiting());
+    WaitForYesOrNo answer;
+    EXPECT_TRUE(answer.keepWaiting());
+    answer.YesOrNo(true);
+    answer.YesOrNo(false);
+    EXPECT_FALSE(answer.keepWaiting());
+    EXPECT_FALSE(answer.IsYes());
+}
