@@ -1,5 +1,7 @@
 #include "network/NetworkManager.h"
 
+#include "core/VornCore.h"
+#include "engine/Player.h"
 #include "network/Session.h"
 
 namespace Vorn::Framework::Network {
@@ -9,7 +11,7 @@ namespace {
 struct SessionList {
     std::mutex lock;  // guards sessions and registered
     std::vector<std::shared_ptr<Session>> sessions;
-    bool registered = false;
+    std::weak_ptr<VornCore> hub;  // the hub whose lists hold the pump and the quit step
 };
 
 SessionList& List() {
@@ -54,10 +56,17 @@ void NetworkManager::_OnApplicationQuit() {
 }
 
 void NetworkManager::EnsureRegistered() {
-    std::lock_guard lock(List().lock);
-    if (List().registered) return;
-    List().registered = true;
-    // TODO(hub): join VornCore's per-frame and quit lists.
+    // Without a player there is no hub yet; the next registration tries again.
+    if (Engine::Player::Current() == nullptr) return;
+    std::shared_ptr<VornCore> hub = VornCore::Instance();
+    {
+        std::lock_guard lock(List().lock);
+        if (List().hub.lock() == hub) return;
+        List().hub = hub;
+    }
+    // A hub dies with its player; the next player's hub gets the manager again.
+    hub->RegisterUpdate(VornCore::Callback(&NetworkManager::_Update));
+    hub->RegisterOnApplicationQuit(VornCore::Callback(&NetworkManager::_OnApplicationQuit));
 }
 
 }  // namespace Vorn::Framework::Network

@@ -10,9 +10,8 @@ class Session;
 
 // Keeps every session ever made, pumps each one every frame and disconnects the
 // connected ones at quit. It joins the hub's per-frame and quit lists when the
-// first session registers.
-// RegisterSession may be called from any thread; the pump and quit run on the
-// main thread.
+// first session registers, and joins a new hub (one per player) the same way.
+// Main thread only; Sessions() may be read from any thread.
 class NetworkManager {
 public:
     NetworkManager() = delete;

@@ -194,6 +194,12 @@ void Session::FireConnectComplete(bool status) {
 
 void Session::Update() {
     State state = _State.load();
+    // A connection made and lost between two frames is reported in that order:
+    // the game must not hear of the connection after hearing of its end.
+    if (state == State::Connected && _NeedFireOnConnected.exchange(false)) {
+        FireConnectComplete(true);
+        state = _State.load();
+    }
     if (state == State::Connected && HasInnerException()) {
         InnerDisconnect();
         std::exception_ptr error = TakeInnerException();

@@ -5,12 +5,11 @@
 #include <thread>
 
 #include "engine/Player.h"
-#include "network/NetworkManager.h"
 
 namespace NetworkTest {
 
-// Runs frames on the engine's virtual clock until a condition holds or a
-// wall-clock deadline passes. Each frame is short in game time, so that a
+// Runs frames on the engine's virtual clock (the hub pumps the sessions) until a
+// condition holds or a wall-clock deadline passes. Each frame is short in game time, so that a
 // connect on loopback never meets the connect time-out.
 class FrameDriver {
 public:
@@ -18,7 +17,6 @@ public:
 
     void Frame(float deltaTime = FRAME) {
         _player.Step(deltaTime);
-        Vorn::Framework::Network::NetworkManager::_Update();
     }
 
     bool Until(const std::function<bool()>& condition,
