@@ -17,6 +17,12 @@ namespace {
 constexpr int32_t MIN_CAPACITY = 4;
 constexpr std::size_t STORAGE_ALIGNMENT = 64;
 
+// A position moved forward by a count that fits the ring (no division).
+int32_t Advance(int32_t position, int32_t count, int32_t length) {
+    int32_t next = position + count;
+    return next >= length ? next - length : next;
+}
+
 // A position moved by any count, negative ones included, stays inside the ring.
 int32_t Wrap(int64_t position, int32_t length) {
     return static_cast<int32_t>(((position % length) + length) % length);
@@ -36,14 +42,14 @@ LoopByteBuffer::Storage LoopByteBuffer::Allocate(int32_t length) {
 }
 
 int32_t LoopByteBuffer::CountUnlocked() const {
-    int32_t read = _readPos.load();
-    int32_t write = _writePos.load();
+    int32_t read = _readPos.load(std::memory_order_acquire);
+    int32_t write = _writePos.load(std::memory_order_acquire);
     return write >= read ? write - read : write + _length - read;
 }
 
 int32_t LoopByteBuffer::AviliableSizeUnlocked() const {
-    int32_t read = _readPos.load();
-    int32_t write = _writePos.load();
+    int32_t read = _readPos.load(std::memory_order_acquire);
+    int32_t write = _writePos.load(std::memory_order_acquire);
     if (read == write) return _length - 1;
     if (read < write) return _length - 1 - write + read;
     return read - write - 1;
@@ -70,13 +76,30 @@ void LoopByteBuffer::Reset() {
 }
 
 void LoopByteBuffer::CopyOut(uint8_t* destination, int32_t count) {
-    int32_t read = _readPos.load();
+    int32_t read = _readPos.load(std::memory_order_relaxed);
     int32_t first = std::min(count, _length - read);
     std::memcpy(destination, _buffer.get() + read, static_cast<std::size_t>(first));
     if (first < count) {
         std::memcpy(destination + first, _buffer.get(), static_cast<std::size_t>(count - first));
     }
-    _readPos.store((read + count) % _length);
+    // Release: the writer may reuse these bytes once it sees the new position.
+    _readPos.store(Advance(read, count, _length), std::memory_order_release);
+}
+
+template <std::size_t N>
+void LoopByteBuffer::CopyOutFixed(uint8_t (&destination)[N]) {
+    int32_t read = _readPos.load(std::memory_order_relaxed);
+    const uint8_t* storage = _buffer.get();
+    if (read + static_cast<int32_t>(N) < _length) {
+        std::memcpy(destination, storage + read, N);
+        _readPos.store(read + static_cast<int32_t>(N), std::memory_order_release);
+        return;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        destination[i] = storage[read];
+        read = read + 1 == _length ? 0 : read + 1;
+    }
+    _readPos.store(read, std::memory_order_release);
 }
 
 void LoopByteBuffer::ReadBytes(void* destinationArray, int32_t byteCount) {
@@ -96,7 +119,7 @@ int32_t LoopByteBuffer::ReadInt() {
     std::shared_lock lock(_bufferLock);
     if (CountUnlocked() < 4) throw BufferOutOfRangeException();
     uint8_t b[4];
-    CopyOut(b, 4);
+    CopyOutFixed(b);
     return static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) |
                                 uint32_t{b[3]});
 }
@@ -105,14 +128,14 @@ int16_t LoopByteBuffer::ReadShort() {
     std::shared_lock lock(_bufferLock);
     if (CountUnlocked() < 2) throw BufferOutOfRangeException();
     uint8_t b[2];
-    CopyOut(b, 2);
+    CopyOutFixed(b);
     return static_cast<int16_t>((uint16_t{b[0]} << 8) | uint16_t{b[1]});
 }
 
 void LoopByteBuffer::SeekRead(int32_t count) {
     // Shared lock: growth on the writing thread moves the read position too.
     std::shared_lock lock(_bufferLock);
-    _readPos.store(Wrap(int64_t{_readPos.load()} + count, _length));
+    _readPos.store(Wrap(int64_t{_readPos.load()} + count, _length), std::memory_order_release);
 }
 
 void LoopByteBuffer::WriteShort(int16_t data) {
@@ -142,17 +165,18 @@ void LoopByteBuffer::WriteBytes(const void* sourceBytes, int32_t sourceIndex, in
     // Only this thread replaces the storage, so it may copy without the lock: the
     // reader never touches the free part that is written here.
     const auto* source = static_cast<const uint8_t*>(sourceBytes) + sourceIndex;
-    int32_t write = _writePos.load();
+    int32_t write = _writePos.load(std::memory_order_relaxed);
     int32_t first = std::min(count, _length - write);
     std::memcpy(_buffer.get() + write, source, static_cast<std::size_t>(first));
     if (first < count) {
         std::memcpy(_buffer.get(), source + first, static_cast<std::size_t>(count - first));
     }
-    _writePos.store((write + count) % _length);
+    // Release: the reader sees the bytes before the position that shows them.
+    _writePos.store(Advance(write, count, _length), std::memory_order_release);
 }
 
 void LoopByteBuffer::SeekWrite(int32_t count) {
-    _writePos.store(Wrap(int64_t{_writePos.load()} + count, _length));
+    _writePos.store(Wrap(int64_t{_writePos.load()} + count, _length), std::memory_order_release);
 }
 
 void LoopByteBuffer::EnsureCapacity(int32_t min) {

@@ -56,6 +56,9 @@ private:
     // Copies count bytes from the read position; the caller holds the shared lock
     // and has checked the count.
     void CopyOut(uint8_t* destination, int32_t count);
+    // The same for the integer widths, byte by byte across the wrap point.
+    template <std::size_t N>
+    void CopyOutFixed(uint8_t (&destination)[N]);
 
     std::shared_mutex _bufferLock;  // exclusive only while _buffer is replaced
     Storage _buffer;

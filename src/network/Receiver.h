@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -45,6 +46,54 @@ protected:
     Core::IByteBufferReader& _receiveBuffer = _buffer;
 };
 
+// The listeners of a receiver, walked by index against the current length: a
+// listener may add or remove listeners while it runs, and that counts within the
+// same pass. A removed entry stays alive until the walk that runs it ends.
+// Main thread only.
+template <class Listener>
+class ReceiverListeners {
+public:
+    void Add(const Listener& listener) { _entries.push_back(std::make_unique<Listener>(listener)); }
+    void RemoveFirst(const Listener& listener) {
+        for (auto it = _entries.begin(); it != _entries.end(); ++it) {
+            if (**it != listener) continue;
+            if (_walkDepth > 0) _removedDuringWalk.push_back(std::move(*it));
+            _entries.erase(it);
+            return;
+        }
+    }
+    bool Empty() const { return _entries.empty(); }
+
+    template <class... Values>
+    void Call(const Values&... values) {
+        Walk walk(*this);
+        for (std::size_t i = 0; i < _entries.size(); ++i) (*_entries[i])(values...);
+    }
+
+    // Calls each listener, then after(values...) once it returned.
+    template <class After, class... Values>
+    void CallEach(After&& after, const Values&... values) {
+        Walk walk(*this);
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            (*_entries[i])(values...);
+            after(values...);
+        }
+    }
+
+private:
+    struct Walk {
+        explicit Walk(ReceiverListeners& list) : list(list) { ++list._walkDepth; }
+        ~Walk() {
+            if (--list._walkDepth == 0) list._removedDuringWalk.clear();
+        }
+        ReceiverListeners& list;
+    };
+
+    std::vector<std::unique_ptr<Listener>> _entries;
+    std::vector<std::unique_ptr<Listener>> _removedDuringWalk;
+    int _walkDepth = 0;
+};
+
 // Messages of one value. Listeners are added and removed on the main thread only.
 template <class T0>
 class Receiver<T0> : public Receiver<> {
@@ -52,24 +101,21 @@ public:
     using Listener = Delegate<void(const T0&)>;
 
     // Appends a listener (the same one twice is called twice).
-    void AddOnReceived(const Listener& listener) { _ListAction.push_back(listener); }
+    void AddOnReceived(const Listener& listener) { _ListAction.Add(listener); }
     // Removes the first entry equal to the listener.
-    void RemoveOnReceived(const Listener& listener) {
-        auto it = std::find(_ListAction.begin(), _ListAction.end(), listener);
-        if (it != _ListAction.end()) _ListAction.erase(it);
-    }
+    void RemoveOnReceived(const Listener& listener) { _ListAction.RemoveFirst(listener); }
 
     // Delivers every queued message, oldest first, to every listener in the order
     // they were added. Without listeners messages stay queued. A listener's
     // exception ends the pass: that message is gone, later ones wait for the next.
     void Update() override {
-        T0 message;
-        while (!_ListAction.empty() && Take(message)) {
-            // By index against the current length: a listener may add or remove
-            // listeners, which counts within this pass.
-            for (std::size_t i = 0; i < _ListAction.size(); ++i) {
-                Listener listener = _ListAction[i];
-                listener(message);
+        while (!_ListAction.Empty()) {
+            // The queue is taken whole under one lock; what the pass does not
+            // deliver goes back to its front.
+            Batch batch(*this);
+            if (batch.messages.empty()) return;
+            while (batch.next < batch.messages.size() && !_ListAction.Empty()) {
+                _ListAction.Call(batch.messages[batch.next++]);
             }
         }
     }
@@ -80,19 +126,38 @@ protected:
         std::lock_guard lock(_QueueLock);
         _Queue0.push_back(std::move(message));
     }
+    // Receive loop: appends messages in order under one lock and empties `messages`.
+    void Enqueue(std::deque<T0>& messages) {
+        if (messages.empty()) return;
+        std::lock_guard lock(_QueueLock);
+        if (_Queue0.empty()) {
+            _Queue0.swap(messages);
+            return;
+        }
+        for (auto& message : messages) _Queue0.push_back(std::move(message));
+        messages.clear();
+    }
 
-    std::vector<Listener> _ListAction;
+    ReceiverListeners<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::mutex _QueueLock;  // guards _Queue0
 
 private:
-    bool Take(T0& message) {
-        std::lock_guard lock(_QueueLock);
-        if (_Queue0.empty()) return false;
-        message = std::move(_Queue0.front());
-        _Queue0.pop_front();
-        return true;
-    }
+    struct Batch {
+        explicit Batch(Receiver& receiver) : receiver(receiver) {
+            std::lock_guard lock(receiver._QueueLock);
+            messages.swap(receiver._Queue0);
+        }
+        ~Batch() {
+            if (next == messages.size()) return;
+            std::lock_guard lock(receiver._QueueLock);
+            receiver._Queue0.insert(receiver._Queue0.begin(), std::make_move_iterator(messages.begin() + next),
+                                    std::make_move_iterator(messages.end()));
+        }
+        Receiver& receiver;
+        std::deque<T0> messages;
+        std::size_t next = 0;  // the first message not yet handed out
+    };
 };
 
 // Messages of two values, stored side by side and taken together.
@@ -101,21 +166,14 @@ class Receiver<T0, T1> : public Receiver<> {
 public:
     using Listener = Delegate<void(const T0&, const T1&)>;
 
-    void AddOnReceived(const Listener& listener) { _ListAction.push_back(listener); }
-    void RemoveOnReceived(const Listener& listener) {
-        auto it = std::find(_ListAction.begin(), _ListAction.end(), listener);
-        if (it != _ListAction.end()) _ListAction.erase(it);
-    }
+    void AddOnReceived(const Listener& listener) { _ListAction.Add(listener); }
+    void RemoveOnReceived(const Listener& listener) { _ListAction.RemoveFirst(listener); }
 
     void Update() override {
         T0 p0;
         T1 p1;
-        while (!_ListAction.empty() && Take(p0, p1)) {
-            for (std::size_t i = 0; i < _ListAction.size(); ++i) {
-                Listener listener = _ListAction[i];
-                listener(p0, p1);
-                DoDispach(p0, p1);
-            }
+        while (!_ListAction.Empty() && Take(p0, p1)) {
+            _ListAction.CallEach([this](const T0& a, const T1& b) { DoDispach(a, b); }, p0, p1);
         }
     }
 
@@ -132,7 +190,7 @@ protected:
         _Queue1.push_back(std::move(p1));
     }
 
-    std::vector<Listener> _ListAction;
+    ReceiverListeners<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::deque<T1> _Queue1;
     std::mutex _QueueLock;  // guards both queues
@@ -155,22 +213,14 @@ class Receiver<T0, T1, T2> : public Receiver<> {
 public:
     using Listener = Delegate<void(const T0&, const T1&, const T2&)>;
 
-    void AddOnReceived(const Listener& listener) { _ListAction.push_back(listener); }
-    void RemoveOnReceived(const Listener& listener) {
-        auto it = std::find(_ListAction.begin(), _ListAction.end(), listener);
-        if (it != _ListAction.end()) _ListAction.erase(it);
-    }
+    void AddOnReceived(const Listener& listener) { _ListAction.Add(listener); }
+    void RemoveOnReceived(const Listener& listener) { _ListAction.RemoveFirst(listener); }
 
     void Update() override {
         T0 p0;
         T1 p1;
         T2 p2;
-        while (!_ListAction.empty() && Take(p0, p1, p2)) {
-            for (std::size_t i = 0; i < _ListAction.size(); ++i) {
-                Listener listener = _ListAction[i];
-                listener(p0, p1, p2);
-            }
-        }
+        while (!_ListAction.Empty() && Take(p0, p1, p2)) _ListAction.Call(p0, p1, p2);
     }
 
 protected:
@@ -181,7 +231,7 @@ protected:
         _Queue2.push_back(std::move(p2));
     }
 
-    std::vector<Listener> _ListAction;
+    ReceiverListeners<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::deque<T1> _Queue1;
     std::deque<T2> _Queue2;

@@ -159,6 +159,12 @@ TEST(LuaByteReceiver, RefusesLengthsOutsideTheLimitBeforeAllocating) {
                 << c.name << ": " << e.what();
         }
     }
+    FedReceiver goodThenBad;
+    goodThenBad.Listen();
+    EXPECT_THROW(goodThenBad.Feed(Frame("kept") + BigEndian(-3)), SessionException);
+    goodThenBad.receiver.Update();
+    EXPECT_EQ(goodThenBad.bodies, std::vector<std::string>{"kept"}) << "bodies before the bad length are kept";
+
     FedReceiver atLimit;
     atLimit.Listen();
     atLimit.receiver.SetMaxBodyLength(4);

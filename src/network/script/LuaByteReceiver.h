@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <deque>
 
 #include "network/Receiver.h"
 
@@ -38,6 +39,7 @@ private:
     ReceiveReadState _state = ReceiveReadState::End;
     int32_t _msgBodyLength = 0;
     std::atomic<int32_t> _maxBodyLength{DEFAULT_MAX_BODY_LENGTH};
+    std::deque<std::string> _decoded;  // bodies of the current pass, receive loop only
 };
 
 }  // namespace Vorn::Framework::Network::Lua
