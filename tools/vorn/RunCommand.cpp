@@ -33,7 +33,7 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it");
     run->add_option("--frames", options->frames, "Frames to run before quitting (negative: until the game quits)");
-    run->add_option("--device-profile", options->deviceProfile, "JSON device profile to pretend to be")
+    run->add_option("--device", options->deviceProfile, "JSON device profile to pretend to be")
         ->check(CLI::ExistingFile);
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 }

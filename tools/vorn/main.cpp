@@ -6,6 +6,7 @@
 
 namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
+void SetupTerrainCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -15,6 +16,7 @@ using namespace Vorn::Tools;
 // Every subcommand of the program, in the order --help lists them.
 const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
+    {"terrain", SetupTerrainCommand},
 };
 
 }  // namespace
