@@ -5,22 +5,11 @@
 
 namespace Vorn::Framework {
 
-void ConcurrentByteArrayPool::ClassQueue::Enqueue(std::vector<uint8_t> array) {
-    std::lock_guard lock(_lock);
-    _items.push_back(std::move(array));
-}
+namespace {
 
-std::vector<uint8_t> ConcurrentByteArrayPool::ClassQueue::DequeueOrMake(int32_t size) {
-    {
-        std::lock_guard lock(_lock);
-        if (!_items.empty()) {
-            std::vector<uint8_t> array = std::move(_items.front());
-            _items.pop_front();
-            return array;
-        }
-    }
-    return std::vector<uint8_t>(static_cast<std::size_t>(size));
-}
+constexpr int32_t CLASS_QUEUE_CAPACITY = 8;
+
+}  // namespace
 
 ConcurrentByteArrayPool::ConcurrentByteArrayPool(int32_t maxBuffSize) {
     if (maxBuffSize < 0) throw ArgumentOutOfRangeException("maxBuffSize");
@@ -45,7 +34,7 @@ ConcurrentByteArrayPool::ClassQueue& ConcurrentByteArrayPool::QueueOf(int32_t si
     auto& slot = _bytesPool[sizeClass];
     ClassQueue* queue = slot.load(std::memory_order_acquire);
     if (queue != nullptr) return *queue;
-    auto made = std::make_unique<ClassQueue>();
+    auto made = std::make_unique<ClassQueue>(CLASS_QUEUE_CAPACITY);
     if (slot.compare_exchange_strong(queue, made.get(), std::memory_order_acq_rel)) return *made.release();
     return *queue;  // another thread installed its queue first
 }
@@ -53,7 +42,11 @@ ConcurrentByteArrayPool::ClassQueue& ConcurrentByteArrayPool::QueueOf(int32_t si
 std::vector<uint8_t> ConcurrentByteArrayPool::GetByteArray(int32_t count) {
     if (count < 0) throw ArgumentOutOfRangeException("count");
     int32_t sizeClass = ByteArraySizeClass(count, _minSize, _maxStepSize);
-    return QueueOf(sizeClass).DequeueOrMake(ArraySize(sizeClass));
+    std::vector<uint8_t> array;
+    // An empty class makes a new array (taking one in the same hold: two threads
+    // may both find the last one).
+    if (QueueOf(sizeClass).TryDequeue(array)) return array;
+    return std::vector<uint8_t>(static_cast<std::size_t>(ArraySize(sizeClass)));
 }
 
 void ConcurrentByteArrayPool::ReturnByteArray(std::vector<uint8_t> buffer) {

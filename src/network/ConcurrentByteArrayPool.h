@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "core/CQueue.h"
 
 namespace Vorn::Framework {
 
@@ -32,17 +32,7 @@ public:
     int32_t ClassSlotCount() const { return _slotCount; }
 
 private:
-    // Locked queue of one class.
-    class ClassQueue {
-    public:
-        void Enqueue(std::vector<uint8_t> array);
-        // Takes the oldest array, or makes one of `size` bytes when none is left.
-        std::vector<uint8_t> DequeueOrMake(int32_t size);
-
-    private:
-        std::mutex _lock;  // guards _items
-        std::deque<std::vector<uint8_t>> _items;
-    };
+    using ClassQueue = CQueue<std::vector<uint8_t>>;
 
     int32_t ArraySize(int32_t sizeClass) const;
     ClassQueue& QueueOf(int32_t sizeClass);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <shared_mutex>
 
+#include "base/ReaderWriterLock.h"
+
 #include "network/ByteBufferInterfaces.h"
 
 namespace Vorn::Core {
@@ -60,7 +62,7 @@ private:
     template <std::size_t N>
     void CopyOutFixed(uint8_t (&destination)[N]);
 
-    std::shared_mutex _bufferLock;  // exclusive only while _buffer is replaced
+    ReaderWriterLock _bufferLock;  // exclusive only while _buffer is replaced
     Storage _buffer;
     int32_t _length = 0;  // length of _buffer, changed with it
     std::atomic<int32_t> _readPos{0};
