@@ -41,8 +41,8 @@ std::string MakeFrames(int count, int body) {
     std::string out;
     for (int i = 0; i < count; ++i) {
         uint32_t n = static_cast<uint32_t>(body);
-        char header[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                          static_cast<char>(n)};
+        char header[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                          static_cast<char>(n >> 8), static_cast<char>(n)};
         out.append(header, 4);
         out.append(static_cast<std::size_t>(body), static_cast<char>('a' + i % 26));
     }
@@ -65,7 +65,8 @@ void BM_LoopBufferCutFrames(benchmark::State& state) {
     const std::string chunk = MakeFrames(FRAMES_PER_BATCH, BODY);
     DrainingReceiver receiver;
     for (auto _ : state) {
-        receiver.Receive(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int32_t>(chunk.size()));
+        receiver.Receive(reinterpret_cast<const uint8_t*>(chunk.data()),
+                         static_cast<int32_t>(chunk.size()));
         receiver.Drain();
     }
     benchmark::DoNotOptimize(receiver.bytes);
@@ -83,7 +84,8 @@ void BM_FlatBufferCutFrames(benchmark::State& state) {
         while (chunk.size() - at >= 4) {
             uint32_t n = (uint32_t{flat[at]} << 24) | (uint32_t{flat[at + 1]} << 16) |
                          (uint32_t{flat[at + 2]} << 8) | flat[at + 3];
-            if (chunk.size() - at - 4 < n) break;
+            if (chunk.size() - at - 4 < n)
+                break;
             queue.emplace_back(reinterpret_cast<const char*>(flat + at + 4), n);
             at += 4 + n;
         }
@@ -152,7 +154,8 @@ public:
         _stopping = true;
         ::shutdown(_listenFd, SHUT_RDWR);
         int fd = _connectionFd.load();
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        if (fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
         _thread.join();
         ::close(_listenFd);
     }
@@ -163,16 +166,20 @@ private:
         std::vector<char> buffer(1 << 20);
         while (!_stopping) {
             int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) return;
+            if (fd < 0)
+                return;
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             _connectionFd = fd;
             for (;;) {
                 ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-                if (n <= 0) break;
+                if (n <= 0)
+                    break;
                 for (ssize_t at = 0; at < n;) {
-                    ssize_t sent = ::send(fd, buffer.data() + at, static_cast<std::size_t>(n - at), MSG_NOSIGNAL);
-                    if (sent <= 0) break;
+                    ssize_t sent = ::send(fd, buffer.data() + at, static_cast<std::size_t>(n - at),
+                                          MSG_NOSIGNAL);
+                    if (sent <= 0)
+                        break;
                     at += sent;
                 }
             }
@@ -211,7 +218,8 @@ struct SessionClient {
     ~SessionClient() { session->Disconnect(); }
     void Send() { session->LuaByteSender()->Send(BODY, body.data()); }
     void PumpUntil(long long count) {
-        while (received < count) session->Update();
+        while (received < count)
+            session->Update();
     }
 };
 
@@ -236,13 +244,15 @@ struct RawClient {
     void ReadUntil(long long count) {
         while (received < count) {
             ssize_t n = ::recv(fd, in.data() + have, in.size() - have, 0);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             have += static_cast<std::size_t>(n);
             std::size_t at = 0;
             while (have - at >= 4) {
                 uint32_t length = (uint32_t{in[at]} << 24) | (uint32_t{in[at + 1]} << 16) |
                                   (uint32_t{in[at + 2]} << 8) | in[at + 3];
-                if (have - at - 4 < length) break;
+                if (have - at - 4 < length)
+                    break;
                 std::string body(reinterpret_cast<const char*>(in.data() + at + 4), length);
                 benchmark::DoNotOptimize(body.data());
                 at += 4 + length;
@@ -258,7 +268,8 @@ void BM_SessionThroughput(benchmark::State& state) {
     SessionClient client;
     long long sent = 0;
     for (auto _ : state) {
-        for (int i = 0; i < FRAMES_PER_BATCH; ++i) client.Send();
+        for (int i = 0; i < FRAMES_PER_BATCH; ++i)
+            client.Send();
         sent += FRAMES_PER_BATCH;
         client.PumpUntil(sent);
     }
@@ -269,7 +280,8 @@ void BM_RawSocketThroughput(benchmark::State& state) {
     RawClient client;
     long long sent = 0;
     for (auto _ : state) {
-        for (int i = 0; i < FRAMES_PER_BATCH; ++i) client.Send();
+        for (int i = 0; i < FRAMES_PER_BATCH; ++i)
+            client.Send();
         sent += FRAMES_PER_BATCH;
         client.ReadUntil(sent);
     }
@@ -308,7 +320,8 @@ BENCHMARK(BM_RawSocketRoundTrip)->UseRealTime();
 int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
-        {{"BM_LoopBufferCutFrames", "BM_FlatBufferCutFrames", "at most 2.0x (frames/s at least 0.5x)"},
+        {{"BM_LoopBufferCutFrames", "BM_FlatBufferCutFrames",
+          "at most 2.0x (frames/s at least 0.5x)"},
          {"BM_LoopBufferCopy", "BM_Memcpy", "bytes/s against memcpy, for information"},
          {"BM_SessionThroughput/real_time", "BM_RawSocketThroughput/real_time",
           "at most 1.43x (frames/s at least 0.7x)"},

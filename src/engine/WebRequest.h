@@ -17,7 +17,8 @@ namespace Engine {
 class WebRequest {
 public:
     static std::shared_ptr<WebRequest> Get(const std::string& url);
-    static std::shared_ptr<WebRequest> Post(const std::string& url, const std::map<std::string, std::string>& form);
+    static std::shared_ptr<WebRequest> Post(const std::string& url,
+                                            const std::map<std::string, std::string>& form);
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;

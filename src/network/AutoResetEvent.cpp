@@ -18,14 +18,19 @@ void AutoResetEvent::WaitOne(std::chrono::nanoseconds spin) {
     if (spin.count() > 0) {
         auto deadline = std::chrono::steady_clock::now() + spin;
         for (int i = 0;; ++i) {
-            if (_signalled.exchange(false)) return;
+            // Read first: spinning on the exchange would keep taking the line from
+            // the signalling thread.
+            if (_signalled.load(std::memory_order_relaxed) && _signalled.exchange(false))
+                return;
             if ((i & 63) == 63) {
-                if (std::chrono::steady_clock::now() >= deadline) break;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    break;
                 std::this_thread::yield();
             }
         }
     }
-    if (_signalled.exchange(false)) return;
+    if (_signalled.exchange(false))
+        return;
     std::unique_lock lock(_mutex);
     _sleepers.fetch_add(1);
     _wake.wait(lock, [this] { return _signalled.exchange(false); });

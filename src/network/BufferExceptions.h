@@ -9,7 +9,8 @@ namespace Vorn::Core {
 class BufferOutOfRangeException : public ApplicationException {
 public:
     BufferOutOfRangeException()
-        : ApplicationException("Exception of type 'Vorn.Core.BufferOutOfRangeException' was thrown.") {}
+        : ApplicationException(
+              "Exception of type 'Vorn.Core.BufferOutOfRangeException' was thrown.") {}
 };
 
 // Kept for callers that name it; no buffer operation raises it.

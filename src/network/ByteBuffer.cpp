@@ -7,7 +7,8 @@
 namespace Vorn {
 
 ByteBuffer::ByteBuffer(int32_t capacity) {
-    if (capacity < 0) throw ArgumentOutOfRangeException("capacity");
+    if (capacity < 0)
+        throw ArgumentOutOfRangeException("capacity");
     m_buffer.assign(static_cast<std::size_t>(capacity), 0);
     m_Capacity = capacity;
 }
@@ -34,7 +35,8 @@ void ByteBuffer::PushBytes(const std::vector<uint8_t>& buf) {
 }
 
 void ByteBuffer::PushBytes(const std::vector<uint8_t>& buf, int32_t size) {
-    if (size < 0 || static_cast<std::size_t>(size) > buf.size()) throw IndexOutOfRangeException();
+    if (size < 0 || static_cast<std::size_t>(size) > buf.size())
+        throw IndexOutOfRangeException();
     CheckRange(m_CurrentLength, size);
     std::copy_n(buf.begin(), size, m_buffer.begin() + m_CurrentLength);
     m_CurrentLength += size;
@@ -54,7 +56,8 @@ std::vector<uint8_t> ByteBuffer::Read(int32_t length) {
 }
 
 void ByteBuffer::Compact() {
-    if (m_CurrentPosition == 0) return;
+    if (m_CurrentPosition == 0)
+        return;
     if (m_CurrentLength - m_CurrentPosition <= 0) {
         Clear();
         return;

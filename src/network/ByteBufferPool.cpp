@@ -9,7 +9,9 @@ namespace Vorn::Framework::Network {
 
 namespace {
 
-int32_t BitLength(int32_t x) { return x <= 0 ? 0 : std::bit_width(static_cast<uint32_t>(x)); }
+int32_t BitLength(int32_t x) {
+    return x <= 0 ? 0 : std::bit_width(static_cast<uint32_t>(x));
+}
 
 // The largest capacity an int32-sized buffer can have.
 constexpr int32_t MAX_CLASS = 30;
@@ -25,16 +27,19 @@ std::vector<std::unique_ptr<ByteBuffer>>& ByteBufferPool::StackOf(int32_t sizeCl
 
 std::unique_ptr<ByteBuffer> ByteBufferPool::GetBuffer(int32_t bufferSize) {
     int32_t sizeClass = std::max(BitLength(bufferSize), minSize) + 1;
-    if (sizeClass > MAX_CLASS) throw ArgumentOutOfRangeException("bufferSize");
+    if (sizeClass > MAX_CLASS)
+        throw ArgumentOutOfRangeException("bufferSize");
     auto& stack = StackOf(sizeClass);
-    if (stack.empty()) stack.push_back(std::make_unique<ByteBuffer>(int32_t{1} << sizeClass));
+    if (stack.empty())
+        stack.push_back(std::make_unique<ByteBuffer>(int32_t{1} << sizeClass));
     std::unique_ptr<ByteBuffer> buffer = std::move(stack.back());
     stack.pop_back();
     return buffer;
 }
 
 void ByteBufferPool::ReturnBuffer(std::unique_ptr<ByteBuffer> buffer) {
-    if (!buffer) throw ArgumentNullException("buffer");
+    if (!buffer)
+        throw ArgumentNullException("buffer");
     buffer->Clear();
     int32_t sizeClass = std::max(BitLength(buffer->Capacity()), minSize);
     StackOf(sizeClass).push_back(std::move(buffer));

@@ -16,7 +16,8 @@ namespace Vorn::Framework::Network {
 
 namespace {
 
-constexpr const char* CHECK_USER_AGENT = "Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko";
+constexpr const char* CHECK_USER_AGENT =
+    "Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko";
 constexpr long CHECK_TIMEOUT_MS = 5000;
 constexpr std::size_t SYNC_PIECE = 512;
 
@@ -27,7 +28,8 @@ public:
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         _curl = curl_easy_init();
-        if (_curl == nullptr) throw InvalidOperationException("curl_easy_init failed");
+        if (_curl == nullptr)
+            throw InvalidOperationException("curl_easy_init failed");
         curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(_curl, CURLOPT_ERRORBUFFER, _error);
@@ -45,8 +47,10 @@ public:
     // A failure the body writer raised is passed on as it was.
     void Perform() {
         CURLcode code = curl_easy_perform(_curl);
-        if (_writeFailure) std::rethrow_exception(_writeFailure);
-        if (code != CURLE_OK) throw IOException(_error[0] != '\0' ? _error : curl_easy_strerror(code));
+        if (_writeFailure)
+            std::rethrow_exception(_writeFailure);
+        if (code != CURLE_OK)
+            throw IOException(_error[0] != '\0' ? _error : curl_easy_strerror(code));
     }
     int64_t Status() {
         long status = 0;
@@ -62,68 +66,120 @@ private:
     std::exception_ptr _writeFailure;
 };
 
-std::size_t DiscardBody(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t DiscardBody(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
 
 void CreateParentDirectory(const std::string& path) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty() && !std::filesystem::exists(parent)) std::filesystem::create_directories(parent);
+    if (!parent.empty() && !std::filesystem::exists(parent))
+        std::filesystem::create_directories(parent);
 }
 
-std::string Describe(const std::exception& e) { return e.what(); }
+std::string Describe(const std::exception& e) {
+    return e.what();
+}
 
 }  // namespace
 
 std::string HttpStatusName(int64_t status) {
     switch (status) {
-        case 100: return "Continue";
-        case 101: return "SwitchingProtocols";
-        case 200: return "OK";
-        case 201: return "Created";
-        case 202: return "Accepted";
-        case 203: return "NonAuthoritativeInformation";
-        case 204: return "NoContent";
-        case 205: return "ResetContent";
-        case 206: return "PartialContent";
-        case 300: return "MultipleChoices";
-        case 301: return "MovedPermanently";
-        case 302: return "Found";
-        case 303: return "SeeOther";
-        case 304: return "NotModified";
-        case 305: return "UseProxy";
-        case 307: return "TemporaryRedirect";
-        case 308: return "PermanentRedirect";
-        case 400: return "BadRequest";
-        case 401: return "Unauthorized";
-        case 402: return "PaymentRequired";
-        case 403: return "Forbidden";
-        case 404: return "NotFound";
-        case 405: return "MethodNotAllowed";
-        case 406: return "NotAcceptable";
-        case 407: return "ProxyAuthenticationRequired";
-        case 408: return "RequestTimeout";
-        case 409: return "Conflict";
-        case 410: return "Gone";
-        case 411: return "LengthRequired";
-        case 412: return "PreconditionFailed";
-        case 413: return "RequestEntityTooLarge";
-        case 414: return "RequestUriTooLong";
-        case 415: return "UnsupportedMediaType";
-        case 416: return "RequestedRangeNotSatisfiable";
-        case 417: return "ExpectationFailed";
-        case 426: return "UpgradeRequired";
-        case 429: return "TooManyRequests";
-        case 500: return "InternalServerError";
-        case 501: return "NotImplemented";
-        case 502: return "BadGateway";
-        case 503: return "ServiceUnavailable";
-        case 504: return "GatewayTimeout";
-        case 505: return "HttpVersionNotSupported";
-        default: return std::to_string(status);
+        case 100:
+            return "Continue";
+        case 101:
+            return "SwitchingProtocols";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 203:
+            return "NonAuthoritativeInformation";
+        case 204:
+            return "NoContent";
+        case 205:
+            return "ResetContent";
+        case 206:
+            return "PartialContent";
+        case 300:
+            return "MultipleChoices";
+        case 301:
+            return "MovedPermanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "SeeOther";
+        case 304:
+            return "NotModified";
+        case 305:
+            return "UseProxy";
+        case 307:
+            return "TemporaryRedirect";
+        case 308:
+            return "PermanentRedirect";
+        case 400:
+            return "BadRequest";
+        case 401:
+            return "Unauthorized";
+        case 402:
+            return "PaymentRequired";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "NotFound";
+        case 405:
+            return "MethodNotAllowed";
+        case 406:
+            return "NotAcceptable";
+        case 407:
+            return "ProxyAuthenticationRequired";
+        case 408:
+            return "RequestTimeout";
+        case 409:
+            return "Conflict";
+        case 410:
+            return "Gone";
+        case 411:
+            return "LengthRequired";
+        case 412:
+            return "PreconditionFailed";
+        case 413:
+            return "RequestEntityTooLarge";
+        case 414:
+            return "RequestUriTooLong";
+        case 415:
+            return "UnsupportedMediaType";
+        case 416:
+            return "RequestedRangeNotSatisfiable";
+        case 417:
+            return "ExpectationFailed";
+        case 426:
+            return "UpgradeRequired";
+        case 429:
+            return "TooManyRequests";
+        case 500:
+            return "InternalServerError";
+        case 501:
+            return "NotImplemented";
+        case 502:
+            return "BadGateway";
+        case 503:
+            return "ServiceUnavailable";
+        case 504:
+            return "GatewayTimeout";
+        case 505:
+            return "HttpVersionNotSupported";
+        default:
+            return std::to_string(status);
     }
 }
 
-HttpHelper::HttpHelper(std::string localPath, std::string remoteUrl, std::string tag, CompleteFunction nextFunc)
-    : path(std::move(localPath)), httpUrl(std::move(remoteUrl)), tag(std::move(tag)),
+HttpHelper::HttpHelper(std::string localPath, std::string remoteUrl, std::string tag,
+                       CompleteFunction nextFunc)
+    : path(std::move(localPath)),
+      httpUrl(std::move(remoteUrl)),
+      tag(std::move(tag)),
       completeFunction(std::move(nextFunc)) {}
 
 bool HttpHelper::CheckPathState(const std::string& url) {
@@ -135,7 +191,8 @@ bool HttpHelper::CheckPathState(const std::string& url) {
         curl_easy_setopt(get.Handle(), CURLOPT_WRITEFUNCTION, &DiscardBody);
         get.Perform();
         int64_t status = get.Status();
-        if (status == 200) return true;
+        if (status == 200)
+            return true;
         Engine::Debug::Log("error code :" + HttpStatusName(status));
         return false;
     } catch (const std::exception& e) {
@@ -158,7 +215,8 @@ struct AsyncDownload {
     bool refused = false;  // a status other than 200: the body is not wanted
 
     void Complete(bool success) const {
-        if (completeFunction) completeFunction(success, tag);
+        if (completeFunction)
+            completeFunction(success, tag);
     }
 
     // Made at the first piece of a 200 answer (or at its end when it is empty).
@@ -166,7 +224,8 @@ struct AsyncDownload {
         state = std::make_unique<WebReqState>();
         state->WebResponse = 200;
         state->fs.open(path, std::ios::binary | std::ios::trunc);
-        if (!state->fs) throw IOException("Could not create the file " + path);
+        if (!state->fs)
+            throw IOException("Could not create the file " + path);
     }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -186,7 +245,8 @@ struct AsyncDownload {
                 self.state->fs.write(reinterpret_cast<const char*>(self.state->Buffer.data()),
                                      static_cast<std::streamsize>(piece));
                 self.state->fs.flush();
-                if (!self.state->fs) throw IOException("Could not write the file " + self.path);
+                if (!self.state->fs)
+                    throw IOException("Could not write the file " + self.path);
                 at += piece;
             }
             return total;
@@ -223,7 +283,8 @@ struct AsyncDownload {
                 Complete(false);
                 return;
             }
-            if (!state) OpenState();
+            if (!state)
+                OpenState();
             state->fs.close();
             Complete(true);
         } catch (const std::exception& e) {
@@ -262,13 +323,15 @@ struct SyncBody {
         try {
             int64_t status = self.get->Status();
             if (status >= 400) {
-                throw IOException("The remote server returned an error: (" + std::to_string(status) + ") " +
-                                  HttpStatusName(status) + ".");
+                throw IOException("The remote server returned an error: (" +
+                                  std::to_string(status) + ") " + HttpStatusName(status) + ".");
             }
             for (std::size_t at = 0; at < total; at += SYNC_PIECE) {
-                self.file->write(data + at, static_cast<std::streamsize>(std::min(SYNC_PIECE, total - at)));
+                self.file->write(data + at,
+                                 static_cast<std::streamsize>(std::min(SYNC_PIECE, total - at)));
             }
-            if (!*self.file) throw IOException("Could not write the file " + self.path);
+            if (!*self.file)
+                throw IOException("Could not write the file " + self.path);
             return total;
         } catch (...) {
             self.get->SetWriteFailure(std::current_exception());
@@ -286,7 +349,8 @@ bool HttpHelper::SyncDownLoad() {
         std::filesystem::remove(path);
         CreateParentDirectory(path);
         file.open(path, std::ios::binary | std::ios::trunc);
-        if (!file) throw IOException("Could not create the file " + path);
+        if (!file)
+            throw IOException("Could not create the file " + path);
         CurlGet get(httpUrl);
         SyncBody body{&file, &get, path};
         curl_easy_setopt(get.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
@@ -296,18 +360,20 @@ bool HttpHelper::SyncDownLoad() {
         int64_t status = get.Status();
         if (status >= 400) {
             // An error answer without a body.
-            throw IOException("The remote server returned an error: (" + std::to_string(status) + ") " +
-                              HttpStatusName(status) + ".");
+            throw IOException("The remote server returned an error: (" + std::to_string(status) +
+                              ") " + HttpStatusName(status) + ".");
         }
         file.close();
         result = true;
     } catch (const std::exception& e) {
-        if (file.is_open()) file.close();
+        if (file.is_open())
+            file.close();
         Engine::Debug::LogException(e);
         Engine::Debug::LogError(Describe(e));
         result = false;
     }
-    if (completeFunction) completeFunction(result, tag);
+    if (completeFunction)
+        completeFunction(result, tag);
     return result;
 }
 

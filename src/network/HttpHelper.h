@@ -32,7 +32,8 @@ class HttpHelper {
 public:
     using CompleteFunction = Delegate<void(bool, const std::string&)>;
 
-    HttpHelper(std::string localPath, std::string remoteUrl, std::string tag, CompleteFunction nextFunc);
+    HttpHelper(std::string localPath, std::string remoteUrl, std::string tag,
+               CompleteFunction nextFunc);
 
     // True when a GET of url (no redirects, 5 s at most) answers 200.
     static bool CheckPathState(const std::string& url);

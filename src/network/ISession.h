@@ -26,7 +26,8 @@ public:
     virtual void AddOnDisconnected(const DisconnectedHandler& handler) = 0;
     virtual void RemoveOnDisconnected(const DisconnectedHandler& handler) = 0;
     virtual bool IsConnected() const = 0;
-    virtual void Connect(const std::string& address, int32_t port, ConnectedHandler onConnected) = 0;
+    virtual void Connect(const std::string& address, int32_t port,
+                         ConnectedHandler onConnected) = 0;
     virtual void Disconnect() = 0;
     virtual Receiver<>* GetReceiver() = 0;
     virtual Sender<>* GetSender() = 0;

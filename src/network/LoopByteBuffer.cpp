@@ -31,13 +31,15 @@ int32_t Wrap(int64_t position, int32_t length) {
 }  // namespace
 
 LoopByteBuffer::LoopByteBuffer(int32_t capacity)
-    : _buffer(Allocate(std::max(capacity, MIN_CAPACITY))), _length(std::max(capacity, MIN_CAPACITY)) {}
+    : _buffer(Allocate(std::max(capacity, MIN_CAPACITY))),
+      _length(std::max(capacity, MIN_CAPACITY)) {}
 
 LoopByteBuffer::Storage LoopByteBuffer::Allocate(int32_t length) {
-    std::size_t size = (static_cast<std::size_t>(length) + STORAGE_ALIGNMENT - 1) / STORAGE_ALIGNMENT *
-                       STORAGE_ALIGNMENT;
+    std::size_t size = (static_cast<std::size_t>(length) + STORAGE_ALIGNMENT - 1) /
+                       STORAGE_ALIGNMENT * STORAGE_ALIGNMENT;
     auto* p = static_cast<uint8_t*>(std::aligned_alloc(STORAGE_ALIGNMENT, size));
-    if (p == nullptr) throw std::bad_alloc();
+    if (p == nullptr)
+        throw std::bad_alloc();
     return Storage(p);
 }
 
@@ -50,8 +52,10 @@ int32_t LoopByteBuffer::CountUnlocked() const {
 int32_t LoopByteBuffer::AviliableSizeUnlocked() const {
     int32_t read = _readPos.load(std::memory_order_acquire);
     int32_t write = _writePos.load(std::memory_order_acquire);
-    if (read == write) return _length - 1;
-    if (read < write) return _length - 1 - write + read;
+    if (read == write)
+        return _length - 1;
+    if (read < write)
+        return _length - 1 - write + read;
     return read - write - 1;
 }
 
@@ -106,8 +110,10 @@ void LoopByteBuffer::ReadBytes(void* destinationArray, int32_t byteCount) {
     ReadBytes(destinationArray, 0, byteCount);
 }
 
-void LoopByteBuffer::ReadBytes(void* destinationArray, int32_t destinationIndex, int32_t byteCount) {
-    if (byteCount <= 0) return;
+void LoopByteBuffer::ReadBytes(void* destinationArray, int32_t destinationIndex,
+                               int32_t byteCount) {
+    if (byteCount <= 0)
+        return;
     std::shared_lock lock(_bufferLock);
     if (CountUnlocked() < byteCount) {
         throw SystemException("SeekReadBytes has not enough bytes " + std::to_string(byteCount));
@@ -117,16 +123,18 @@ void LoopByteBuffer::ReadBytes(void* destinationArray, int32_t destinationIndex,
 
 int32_t LoopByteBuffer::ReadInt() {
     std::shared_lock lock(_bufferLock);
-    if (CountUnlocked() < 4) throw BufferOutOfRangeException();
+    if (CountUnlocked() < 4)
+        throw BufferOutOfRangeException();
     uint8_t b[4];
     CopyOutFixed(b);
-    return static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) |
-                                uint32_t{b[3]});
+    return static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) |
+                                (uint32_t{b[2]} << 8) | uint32_t{b[3]});
 }
 
 int16_t LoopByteBuffer::ReadShort() {
     std::shared_lock lock(_bufferLock);
-    if (CountUnlocked() < 2) throw BufferOutOfRangeException();
+    if (CountUnlocked() < 2)
+        throw BufferOutOfRangeException();
     uint8_t b[2];
     CopyOutFixed(b);
     return static_cast<int16_t>((uint16_t{b[0]} << 8) | uint16_t{b[1]});
@@ -159,9 +167,12 @@ void LoopByteBuffer::WriteBytes(const void* sourceBytes, int32_t count) {
 }
 
 void LoopByteBuffer::WriteBytes(const void* sourceBytes, int32_t sourceIndex, int32_t count) {
-    if (count < 0) throw ArgumentOutOfRangeException("count");
-    if (count == 0) return;
-    if (AviliableSize() < count) EnsureCapacity(count);
+    if (count < 0)
+        throw ArgumentOutOfRangeException("count");
+    if (count == 0)
+        return;
+    if (AviliableSize() < count)
+        EnsureCapacity(count);
     // Only this thread replaces the storage, so it may copy without the lock: the
     // reader never touches the free part that is written here.
     const auto* source = static_cast<const uint8_t*>(sourceBytes) + sourceIndex;
@@ -185,14 +196,16 @@ void LoopByteBuffer::EnsureCapacity(int32_t min) {
     if (wanted > std::numeric_limits<int32_t>::max()) {
         // The storage is indexed by int32; no ring can hold more.
         wanted = std::numeric_limits<int32_t>::max();
-        if (wanted < int64_t{_length} + min + 1) throw ArgumentOutOfRangeException("count");
+        if (wanted < int64_t{_length} + min + 1)
+            throw ArgumentOutOfRangeException("count");
     }
     auto length = static_cast<int32_t>(wanted);
     Storage next = Allocate(length);
     int32_t read = _readPos.load();
     int32_t write = _writePos.load();
     if (read < write) {
-        std::memcpy(next.get() + read, _buffer.get() + read, static_cast<std::size_t>(write - read));
+        std::memcpy(next.get() + read, _buffer.get() + read,
+                    static_cast<std::size_t>(write - read));
     } else if (write < read) {
         int32_t tail = _length - read;
         std::memcpy(next.get(), _buffer.get() + read, static_cast<std::size_t>(tail));

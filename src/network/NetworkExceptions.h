@@ -61,7 +61,8 @@ SocketError SocketErrorFromErrno(int error);
 class AlreadyConnectException : public ApplicationException {
 public:
     AlreadyConnectException()
-        : ApplicationException("Exception of type 'Vorn.Framework.Network.AlreadyConnectException' was thrown.") {}
+        : ApplicationException(
+              "Exception of type 'Vorn.Framework.Network.AlreadyConnectException' was thrown.") {}
 };
 
 // A send asked of a session that is not connected.
@@ -69,7 +70,8 @@ class SessionDisconnectException : public ApplicationException {
 public:
     SessionDisconnectException()
         : ApplicationException(
-              "Exception of type 'Vorn.Framework.Network.SessionDisconnectException' was thrown.") {}
+              "Exception of type 'Vorn.Framework.Network.SessionDisconnectException' was thrown.") {
+    }
 };
 
 // A session failure told by its message (an unusable frame, the server closing).
@@ -89,10 +91,12 @@ private:
     SocketError _SocketError;
 };
 
-#define VORN_NETWORK_EXCEPTION(Name)                                                          \
-    class Name : public ApplicationException {                                               \
-    public:                                                                                  \
-        Name() : ApplicationException("Exception of type 'Vorn.Framework.Network." #Name "' was thrown.") {} \
+#define VORN_NETWORK_EXCEPTION(Name)                                                  \
+    class Name : public ApplicationException {                                        \
+    public:                                                                           \
+        Name()                                                                        \
+            : ApplicationException("Exception of type 'Vorn.Framework.Network." #Name \
+                                   "' was thrown.") {}                                \
     };
 
 // Kept for callers that name them; nothing raises them.

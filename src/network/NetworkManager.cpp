@@ -42,7 +42,8 @@ std::shared_ptr<Session> NetworkManager::At(std::size_t index) {
 void NetworkManager::_Update() {
     for (std::size_t i = 0;; ++i) {
         std::shared_ptr<Session> session = At(i);
-        if (!session) break;
+        if (!session)
+            break;
         session->Update();
     }
 }
@@ -50,18 +51,22 @@ void NetworkManager::_Update() {
 void NetworkManager::_OnApplicationQuit() {
     for (std::size_t i = 0;; ++i) {
         std::shared_ptr<Session> session = At(i);
-        if (!session) break;
-        if (session->IsConnected()) session->Disconnect();
+        if (!session)
+            break;
+        if (session->IsConnected())
+            session->Disconnect();
     }
 }
 
 void NetworkManager::EnsureRegistered() {
     // Without a player there is no hub yet; the next registration tries again.
-    if (Engine::Player::Current() == nullptr) return;
+    if (Engine::Player::Current() == nullptr)
+        return;
     std::shared_ptr<VornCore> hub = VornCore::Instance();
     {
         std::lock_guard lock(List().lock);
-        if (List().hub.lock() == hub) return;
+        if (List().hub.lock() == hub)
+            return;
         List().hub = hub;
     }
     // A hub dies with its player; the next player's hub gets the manager again.

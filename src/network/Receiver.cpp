@@ -10,6 +10,8 @@ void Receiver<>::Receive(const uint8_t* buffer, int32_t count) {
     OnReceive();
 }
 
-void Receiver<>::ResetForConnection() { _buffer.Reset(); }
+void Receiver<>::ResetForConnection() {
+    _buffer.Reset();
+}
 
 }  // namespace Vorn::Framework::Network

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -56,8 +57,10 @@ public:
     void Add(const Listener& listener) { _entries.push_back(std::make_unique<Listener>(listener)); }
     void RemoveFirst(const Listener& listener) {
         for (auto it = _entries.begin(); it != _entries.end(); ++it) {
-            if (**it != listener) continue;
-            if (_walkDepth > 0) _removedDuringWalk.push_back(std::move(*it));
+            if (**it != listener)
+                continue;
+            if (_walkDepth > 0)
+                _removedDuringWalk.push_back(std::move(*it));
             _entries.erase(it);
             return;
         }
@@ -67,7 +70,8 @@ public:
     template <class... Values>
     void Call(const Values&... values) {
         Walk walk(*this);
-        for (std::size_t i = 0; i < _entries.size(); ++i) (*_entries[i])(values...);
+        for (std::size_t i = 0; i < _entries.size(); ++i)
+            (*_entries[i])(values...);
     }
 
     // Calls each listener, then after(values...) once it returned.
@@ -84,7 +88,8 @@ private:
     struct Walk {
         explicit Walk(ReceiverListeners& list) : list(list) { ++list._walkDepth; }
         ~Walk() {
-            if (--list._walkDepth == 0) list._removedDuringWalk.clear();
+            if (--list._walkDepth == 0)
+                list._removedDuringWalk.clear();
         }
         ReceiverListeners& list;
     };
@@ -109,11 +114,14 @@ public:
     // they were added. Without listeners messages stay queued. A listener's
     // exception ends the pass: that message is gone, later ones wait for the next.
     void Update() override {
-        while (!_ListAction.Empty()) {
+        // The count is read without the lock: a pump with nothing queued costs
+        // one load.
+        while (!_ListAction.Empty() && _queueCount.load(std::memory_order_acquire) > 0) {
             // The queue is taken whole under one lock; what the pass does not
             // deliver goes back to its front.
             Batch batch(*this);
-            if (batch.messages.empty()) return;
+            if (batch.messages.empty())
+                return;
             while (batch.next < batch.messages.size() && !_ListAction.Empty()) {
                 _ListAction.Call(batch.messages[batch.next++]);
             }
@@ -125,34 +133,43 @@ protected:
     void Enqueue(T0 message) {
         std::lock_guard lock(_QueueLock);
         _Queue0.push_back(std::move(message));
+        _queueCount.store(_Queue0.size(), std::memory_order_release);
     }
     // Receive loop: appends messages in order under one lock and empties `messages`.
     void Enqueue(std::deque<T0>& messages) {
-        if (messages.empty()) return;
+        if (messages.empty())
+            return;
         std::lock_guard lock(_QueueLock);
         if (_Queue0.empty()) {
             _Queue0.swap(messages);
-            return;
+        } else {
+            for (auto& message : messages)
+                _Queue0.push_back(std::move(message));
+            messages.clear();
         }
-        for (auto& message : messages) _Queue0.push_back(std::move(message));
-        messages.clear();
+        _queueCount.store(_Queue0.size(), std::memory_order_release);
     }
 
     ReceiverListeners<Listener> _ListAction;
     std::deque<T0> _Queue0;
-    std::mutex _QueueLock;  // guards _Queue0
+    std::mutex _QueueLock;                    // guards _Queue0
+    std::atomic<std::size_t> _queueCount{0};  // _Queue0's size, written under _QueueLock
 
 private:
     struct Batch {
         explicit Batch(Receiver& receiver) : receiver(receiver) {
             std::lock_guard lock(receiver._QueueLock);
             messages.swap(receiver._Queue0);
+            receiver._queueCount.store(0, std::memory_order_release);
         }
         ~Batch() {
-            if (next == messages.size()) return;
+            if (next == messages.size())
+                return;
             std::lock_guard lock(receiver._QueueLock);
-            receiver._Queue0.insert(receiver._Queue0.begin(), std::make_move_iterator(messages.begin() + next),
+            receiver._Queue0.insert(receiver._Queue0.begin(),
+                                    std::make_move_iterator(messages.begin() + next),
                                     std::make_move_iterator(messages.end()));
+            receiver._queueCount.store(receiver._Queue0.size(), std::memory_order_release);
         }
         Receiver& receiver;
         std::deque<T0> messages;
@@ -198,7 +215,8 @@ protected:
 private:
     bool Take(T0& p0, T1& p1) {
         std::lock_guard lock(_QueueLock);
-        if (_Queue0.empty()) return false;
+        if (_Queue0.empty())
+            return false;
         p0 = std::move(_Queue0.front());
         p1 = std::move(_Queue1.front());
         _Queue0.pop_front();
@@ -220,7 +238,8 @@ public:
         T0 p0;
         T1 p1;
         T2 p2;
-        while (!_ListAction.Empty() && Take(p0, p1, p2)) _ListAction.Call(p0, p1, p2);
+        while (!_ListAction.Empty() && Take(p0, p1, p2))
+            _ListAction.Call(p0, p1, p2);
     }
 
 protected:
@@ -240,7 +259,8 @@ protected:
 private:
     bool Take(T0& p0, T1& p1, T2& p2) {
         std::lock_guard lock(_QueueLock);
-        if (_Queue0.empty()) return false;
+        if (_Queue0.empty())
+            return false;
         p0 = std::move(_Queue0.front());
         p1 = std::move(_Queue1.front());
         p2 = std::move(_Queue2.front());

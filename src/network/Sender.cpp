@@ -9,7 +9,8 @@ Sender<>::Sender() = default;
 Sender<>::~Sender() = default;
 
 void Sender<>::DoSend() {
-    if (_session == nullptr || !_session->IsConnected()) throw SessionDisconnectException();
+    if (_session == nullptr || !_session->IsConnected())
+        throw SessionDisconnectException();
     try {
         _session->Send();
     } catch (...) {

@@ -27,12 +27,14 @@ constexpr std::size_t STAGING_ALIGNMENT = 64;
 constexpr auto DISCONNECT_WAIT = std::chrono::milliseconds(200);
 // How long the send loop spins for the next frame before it sleeps: frames of
 // one burst (or a request and its next) then skip a thread wake-up.
-constexpr auto SEND_LOOP_SPIN = std::chrono::microseconds(50);
+constexpr auto SEND_LOOP_SPIN = std::chrono::microseconds(200);
 constexpr auto SEND_POLL_RETRY = std::chrono::milliseconds(100);
 
 uint8_t* AllocateStaging(int32_t size) {
-    auto* p = static_cast<uint8_t*>(std::aligned_alloc(STAGING_ALIGNMENT, static_cast<std::size_t>(size)));
-    if (p == nullptr) throw std::bad_alloc();
+    auto* p = static_cast<uint8_t*>(
+        std::aligned_alloc(STAGING_ALIGNMENT, static_cast<std::size_t>(size)));
+    if (p == nullptr)
+        throw std::bad_alloc();
     return p;
 }
 
@@ -48,7 +50,9 @@ std::string ShortTypeName(const std::type_info& type) {
 
 }  // namespace
 
-void Session::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
+void Session::FreeBytes::operator()(uint8_t* p) const {
+    std::free(p);
+}
 
 Session::Session(ConstructionKey)
     : _innerSendBuffer(AllocateStaging(DEFAULT_SENDBUFFER_SIZE)),
@@ -56,17 +60,24 @@ Session::Session(ConstructionKey)
 
 Session::~Session() {
     // Only reached once no loop holds the session; what is left open is closed.
-    if (m_Socket) m_Socket->Close();
+    if (m_Socket)
+        m_Socket->Close();
 }
 
-void Session::Register(const std::shared_ptr<Session>& session) { NetworkManager::RegisterSession(session); }
+void Session::Register(const std::shared_ptr<Session>& session) {
+    NetworkManager::RegisterSession(session);
+}
 
 const char* Session::StateName(State state) {
     switch (state) {
-        case State::Disconnected: return "Disconnected";
-        case State::ParseAddress: return "ParseAddress";
-        case State::Connecting: return "Connecting";
-        case State::Connected: return "Connected";
+        case State::Disconnected:
+            return "Disconnected";
+        case State::ParseAddress:
+            return "ParseAddress";
+        case State::Connecting:
+            return "Connecting";
+        case State::Connected:
+            return "Connected";
     }
     return "Unknown";
 }
@@ -83,29 +94,34 @@ void Session::LogWarning(const std::string& message) const {
 
 void Session::SetInnerException(std::exception_ptr error, uint64_t attempt) {
     std::lock_guard lock(_innerExceptionLock);
-    if (!IsCurrent(attempt) || _InnerException) return;
+    if (!IsCurrent(attempt) || _InnerException)
+        return;
     _InnerException = std::move(error);
+    _hasInnerException.store(true);
 }
 
 bool Session::HasInnerException() {
-    std::lock_guard lock(_innerExceptionLock);
-    return static_cast<bool>(_InnerException);
+    return _hasInnerException.load();
 }
 
 std::exception_ptr Session::TakeInnerException() {
     std::lock_guard lock(_innerExceptionLock);
+    _hasInnerException.store(false);
     return std::exchange(_InnerException, nullptr);
 }
 
 // ---- connect ----
 
 void Session::Connect(const std::string& address, int32_t port, ConnectedHandler onConnected) {
-    if (address.empty()) throw ArgumentNullException("address");
-    if (_State.load() != State::Disconnected) throw AlreadyConnectException();
+    if (address.empty())
+        throw ArgumentNullException("address");
+    if (_State.load() != State::Disconnected)
+        throw AlreadyConnectException();
     uint64_t attempt;
     {
         std::lock_guard lock(_innerExceptionLock);
         _InnerException = nullptr;
+        _hasInnerException.store(false);
         attempt = _attempt.fetch_add(1) + 1;
     }
     _OnConnectedCallBack = std::move(onConnected);
@@ -136,7 +152,8 @@ void Session::ConnectStart(const IPAddress& ipAddress, int32_t port, uint64_t at
         std::shared_ptr<Socket> socket;
         {
             std::lock_guard lock(_transitionLock);
-            if (!IsCurrent(attempt) || _State.load() != State::ParseAddress) return;
+            if (!IsCurrent(attempt) || _State.load() != State::ParseAddress)
+                return;
             _connectPendingTime = 0;
             _State.store(State::Connecting);
             if (!m_Socket) {
@@ -149,33 +166,54 @@ void Session::ConnectStart(const IPAddress& ipAddress, int32_t port, uint64_t at
             }
             socket = m_Socket;
         }
-        ThreadPool::Shared().QueueUserWorkItem([self = shared_from_this(), socket, ipAddress, port, attempt] {
-            self->ConnectComplete(socket, ipAddress, port, attempt);
-        });
+        ThreadPool::Shared().QueueUserWorkItem(
+            [self = shared_from_this(), socket, ipAddress, port, attempt] {
+                self->ConnectComplete(socket, ipAddress, port, attempt);
+            });
     } catch (...) {
         SetInnerException(std::current_exception(), attempt);
     }
 }
 
-void Session::ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAddress& ipAddress, int32_t port,
-                              uint64_t attempt) {
+void Session::ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAddress& ipAddress,
+                              int32_t port, uint64_t attempt) {
     try {
         socket->Connect(ipAddress, port);
     } catch (...) {
         // The time-out closed the socket under the pending connect: already reported.
-        if (socket->IsClosed()) return;
+        if (socket->IsClosed())
+            return;
         SetInnerException(std::current_exception(), attempt);
         return;
     }
     std::lock_guard lock(_transitionLock);
-    if (!IsCurrent(attempt) || _State.load() != State::Connecting || socket->IsClosed()) return;
+    if (!IsCurrent(attempt) || _State.load() != State::Connecting || socket->IsClosed())
+        return;
     _NeedFireOnConnected.store(true);
     _State.store(State::Connected);
+    {
+        // Counted from here, not from when a pool thread picks them up: a
+        // disconnect right after the connect must still wait for the flush.
+        std::lock_guard loops(_loopStateLock);
+        _runningLoops += 2;
+        ++_sendLoops;
+        _sendLoopIdle = false;
+    }
+    auto self = shared_from_this();
     try {
-        auto self = shared_from_this();
-        ThreadPool::Shared().QueueUserWorkItem([self, socket, attempt] { self->SendLoop(socket, attempt); });
-        ThreadPool::Shared().QueueUserWorkItem([self, socket, attempt] { self->ReceiveLoop(socket, attempt); });
+        ThreadPool::Shared().QueueUserWorkItem(
+            [self, socket, attempt] { self->SendLoop(socket, attempt); });
     } catch (...) {
+        self->SendLoopEnded();
+        self->ReceiveLoopEnded();
+        SetInnerException(std::current_exception(), attempt);
+        return;
+    }
+    try {
+        ThreadPool::Shared().QueueUserWorkItem(
+            [self, socket, attempt] { self->ReceiveLoop(socket, attempt); });
+    } catch (...) {
+        self->ReceiveLoopEnded();
         SetInnerException(std::current_exception(), attempt);
     }
 }
@@ -196,26 +234,31 @@ void Session::Update() {
     State state = _State.load();
     // A connection made and lost between two frames is reported in that order:
     // the game must not hear of the connection after hearing of its end.
-    if (state == State::Connected && _NeedFireOnConnected.exchange(false)) {
+    if (state == State::Connected && _NeedFireOnConnected.load() &&
+        _NeedFireOnConnected.exchange(false)) {
         FireConnectComplete(true);
         state = _State.load();
     }
     if (state == State::Connected && HasInnerException()) {
         InnerDisconnect();
         std::exception_ptr error = TakeInnerException();
-        Engine::Debug::LogException(error);
+        if (error)
+            Engine::Debug::LogException(error);
         OnDisconnected.Invoke(error);
-    } else if ((state == State::Connecting || state == State::ParseAddress) && HasInnerException()) {
+    } else if ((state == State::Connecting || state == State::ParseAddress) &&
+               HasInnerException()) {
         {
             std::lock_guard lock(_transitionLock);
             _State.store(State::Disconnected);
             // A socket whose connect failed is not used again: its state is
             // undefined after the failure, and the next address may be of
             // another family.
-            if (m_Socket) m_Socket->Close();
+            if (m_Socket)
+                m_Socket->Close();
             m_Socket.reset();
         }
-        Engine::Debug::LogException(TakeInnerException());
+        if (std::exception_ptr error = TakeInnerException())
+            Engine::Debug::LogException(error);
         FireConnectComplete(false);
     } else if (state == State::Connecting) {
         bool timedOut = false;
@@ -225,20 +268,25 @@ void Session::Update() {
                 _connectPendingTime += Engine::Time::unscaledDeltaTime();
                 if (_connectPendingTime > _connectTimeoutSeconds) {
                     _State.store(State::Disconnected);
-                    if (m_Socket) m_Socket->Close();
+                    if (m_Socket)
+                        m_Socket->Close();
                     m_Socket.reset();
                     timedOut = true;
                 }
             }
         }
-        if (timedOut) FireConnectComplete(false);
+        if (timedOut)
+            FireConnectComplete(false);
     }
-    if (_NeedFireOnConnected.exchange(false)) FireConnectComplete(true);
-    if (_receiver != nullptr) _receiver->Update();
+    if (_NeedFireOnConnected.load() && _NeedFireOnConnected.exchange(false))
+        FireConnectComplete(true);
+    if (_receiver != nullptr)
+        _receiver->Update();
 }
 
 void Session::OnApplicationQuit() {
-    if (IsConnected()) Disconnect();
+    if (IsConnected())
+        Disconnect();
 }
 
 // ---- disconnect ----
@@ -253,7 +301,8 @@ void Session::Disconnect() {
 }
 
 bool Session::SendLoopFlushed() {
-    return !_sendLoopRunning || (_sendLoopIdle && (_SendBuffer == nullptr || _SendBuffer->Count() == 0));
+    return _sendLoops == 0 ||
+           (_sendLoopIdle && (_SendBuffer == nullptr || _SendBuffer->Count() == 0));
 }
 
 void Session::InnerDisconnect() {
@@ -294,32 +343,28 @@ void Session::InnerDisconnect() {
     _loopStateChanged.wait_for(lock, DISCONNECT_WAIT, [this] { return _runningLoops == 0; });
 }
 
-void Session::Send() { _sendMsgHandle.Set(); }
+void Session::Send() {
+    _sendMsgHandle.Set();
+}
 
 // ---- loops ----
 
 void Session::SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
     std::lock_guard loopLock(_sendLoopLock);
-    {
-        std::lock_guard lock(_loopStateLock);
-        ++_runningLoops;
-        _sendLoopRunning = true;
-        _sendLoopIdle = false;
-    }
     try {
         while (_State.load() == State::Connected && IsCurrent(attempt)) {
             if (!socket->PollWrite()) {
                 std::this_thread::sleep_for(SEND_POLL_RETRY);
                 continue;
             }
-            int32_t n = _SendBuffer->Count();
+            int32_t n = _SendBuffer != nullptr ? _SendBuffer->Count() : 0;
             while (n > 0) {
                 int32_t chunk = std::min(n, DEFAULT_SENDBUFFER_SIZE);
                 _SendBuffer->ReadBytes(_innerSendBuffer.get(), 0, chunk);
                 for (int32_t offset = 0; offset < chunk;) {
                     offset += socket->Send(_innerSendBuffer.get() + offset, chunk - offset);
                 }
-                n = _SendBuffer->Count();
+                n = _SendBuffer->Count();  // frames written meanwhile
             }
             {
                 std::lock_guard lock(_loopStateLock);
@@ -333,37 +378,48 @@ void Session::SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
     } catch (...) {
         SetInnerException(std::current_exception(), attempt);
     }
+    SendLoopEnded();
+}
+
+void Session::SendLoopEnded() {
     {
         std::lock_guard lock(_loopStateLock);
         --_runningLoops;
-        _sendLoopRunning = false;
-        _sendLoopIdle = true;
+        // The idle flag belongs to the loop of the newest connection.
+        if (--_sendLoops == 0)
+            _sendLoopIdle = true;
+    }
+    _loopStateChanged.notify_all();
+}
+
+void Session::ReceiveLoopEnded() {
+    {
+        std::lock_guard lock(_loopStateLock);
+        --_runningLoops;
     }
     _loopStateChanged.notify_all();
 }
 
 void Session::ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
     std::lock_guard loopLock(_receiveLoopLock);
-    {
-        std::lock_guard lock(_loopStateLock);
-        ++_runningLoops;
-    }
     try {
-        if (_receiver != nullptr) _receiver->ResetForConnection();
+        if (_receiver != nullptr)
+            _receiver->ResetForConnection();
         while (_State.load() == State::Connected && IsCurrent(attempt)) {
             int32_t n = socket->Receive(_innerRecvBuffer.get(), DEFAULT_RECVBUFFER_SIZE);
-            if (n == 0) throw SessionException("The server closed the connection");
-            if (_receiver != nullptr) _receiver->Receive(_innerRecvBuffer.get(), n);
+            // An empty read ends a stream; a datagram socket may carry empty datagrams.
+            if (n == 0 && socket->Type() == SocketType::Stream) {
+                throw SessionException("The server closed the connection");
+            }
+            if (n > 0 && _receiver != nullptr)
+                _receiver->Receive(_innerRecvBuffer.get(), n);
         }
     } catch (...) {
         // After a disconnect asked for by the game the failure is only the close.
-        if (_State.load() == State::Connected) SetInnerException(std::current_exception(), attempt);
+        if (_State.load() == State::Connected)
+            SetInnerException(std::current_exception(), attempt);
     }
-    {
-        std::lock_guard lock(_loopStateLock);
-        --_runningLoops;
-    }
-    _loopStateChanged.notify_all();
+    ReceiveLoopEnded();
 }
 
 }  // namespace Vorn::Framework::Network

@@ -30,7 +30,12 @@ enum class SessionType : int32_t { TCP = 0, UDP = 1 };
 // IsConnected, Send and the accessors may be called from any thread.
 class Session : public ISession, public std::enable_shared_from_this<Session> {
 public:
-    enum class State : int32_t { Disconnected = 0, ParseAddress = 1, Connecting = 2, Connected = 3 };
+    enum class State : int32_t {
+        Disconnected = 0,
+        ParseAddress = 1,
+        Connecting = 2,
+        Connected = 3
+    };
 
     static constexpr int32_t DEFAULT_SENDBUFFER_SIZE = 1048576;
     static constexpr int32_t DEFAULT_RECVBUFFER_SIZE = 1048576;
@@ -53,9 +58,15 @@ public:
     Event<std::exception_ptr> OnDisconnected;
 
     void AddOnConnected(const ConnectedHandler& handler) override { OnConnected.Add(handler); }
-    void RemoveOnConnected(const ConnectedHandler& handler) override { OnConnected.Remove(handler); }
-    void AddOnDisconnected(const DisconnectedHandler& handler) override { OnDisconnected.Add(handler); }
-    void RemoveOnDisconnected(const DisconnectedHandler& handler) override { OnDisconnected.Remove(handler); }
+    void RemoveOnConnected(const ConnectedHandler& handler) override {
+        OnConnected.Remove(handler);
+    }
+    void AddOnDisconnected(const DisconnectedHandler& handler) override {
+        OnDisconnected.Add(handler);
+    }
+    void RemoveOnDisconnected(const DisconnectedHandler& handler) override {
+        OnDisconnected.Remove(handler);
+    }
 
     bool IsConnected() const override { return _State.load() == State::Connected; }
     State GetState() const { return _State.load(); }
@@ -103,13 +114,15 @@ private:
     static void Register(const std::shared_ptr<Session>& session);
 
     void ConnectStart(const IPAddress& ipAddress, int32_t port, uint64_t attempt);
-    void ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAddress& ipAddress, int32_t port,
-                         uint64_t attempt);
+    void ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAddress& ipAddress,
+                         int32_t port, uint64_t attempt);
     void FireConnectComplete(bool status);
     void InnerDisconnect();
     void CloseSocket();
     void SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt);
     void ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt);
+    void SendLoopEnded();
+    void ReceiveLoopEnded();
     bool SendLoopFlushed();
 
     // The first error of the current attempt wins; errors of earlier attempts
@@ -126,6 +139,7 @@ private:
 
     std::mutex _innerExceptionLock;  // guards _InnerException
     std::exception_ptr _InnerException;
+    std::atomic<bool> _hasInnerException{false};  // mirrors _InnerException for the pump's check
 
     // Serialises the moves out of Connecting (completion, time-out, failure) and
     // guards m_Socket.
@@ -154,9 +168,9 @@ private:
 
     std::mutex _loopStateLock;  // guards the three fields below
     std::condition_variable _loopStateChanged;
-    int _runningLoops = 0;
-    bool _sendLoopRunning = false;
-    bool _sendLoopIdle = true;
+    int _runningLoops = 0;      // queued or running, both kinds
+    int _sendLoops = 0;         // send loops queued or running
+    bool _sendLoopIdle = true;  // the newest send loop has drained the buffer and waits
 };
 
 }  // namespace Vorn::Framework::Network

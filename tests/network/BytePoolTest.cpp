@@ -18,8 +18,8 @@ using Vorn::Framework::Network::ByteBufferPool;
 TEST(ByteArrayPools, SizeClassesFollowBitLengthThenSteps) {
     struct Case {
         int32_t count, sizeClass;
-    } cases[] = {{0, 0},    {15, 0},   {16, 1},   {31, 1},   {32, 2},    {1023, 6},
-                 {1024, 7}, {2047, 7}, {2048, 8}, {3071, 8}, {3072, 9},  {4095, 9}};
+    } cases[] = {{0, 0},    {15, 0},   {16, 1},   {31, 1},   {32, 2},   {1023, 6},
+                 {1024, 7}, {2047, 7}, {2048, 8}, {3071, 8}, {3072, 9}, {4095, 9}};
     for (const auto& c : cases) {
         EXPECT_EQ(ByteArraySizeClass(c.count, 4, 10), c.sizeClass) << "count " << c.count;
     }
@@ -29,14 +29,15 @@ TEST(ByteArrayPools, ArraysHoldTheLargestCountOfTheirClass) {
     struct Case {
         int32_t count;
         std::size_t plain, concurrent;
-    } cases[] = {{0, 15, 15},       {15, 15, 15},       {16, 31, 31},       {1000, 1023, 1023},
-                 {1024, 2047, 2047}, {2048, 4095, 3071}, {3072, 8191, 4095}, {4096, 16383, 5119},
-                 {5120, 6143, 6143}};
+    } cases[] = {{0, 15, 15},        {15, 15, 15},        {16, 31, 31},
+                 {1000, 1023, 1023}, {1024, 2047, 2047},  {2048, 4095, 3071},
+                 {3072, 8191, 4095}, {4096, 16383, 5119}, {5120, 6143, 6143}};
     ByteArrayPool plain;
     ConcurrentByteArrayPool concurrent(1048576);
     for (const auto& c : cases) {
         EXPECT_EQ(plain.GetByteArray(c.count).size(), c.plain) << "plain, count " << c.count;
-        EXPECT_EQ(concurrent.GetByteArray(c.count).size(), c.concurrent) << "concurrent, count " << c.count;
+        EXPECT_EQ(concurrent.GetByteArray(c.count).size(), c.concurrent)
+            << "concurrent, count " << c.count;
     }
 }
 
@@ -96,7 +97,8 @@ TEST(ByteArrayPools, ConcurrentPoolServesManyThreads) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
 }
 
 TEST(ByteBufferPool, CapacitiesArePowersOfTwoAboveTheSize) {

@@ -15,17 +15,18 @@ class FrameDriver {
 public:
     static constexpr float FRAME = 0.001f;
 
-    void Frame(float deltaTime = FRAME) {
-        _player.Step(deltaTime);
-    }
+    void Frame(float deltaTime = FRAME) { _player.Step(deltaTime); }
 
     bool Until(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+               std::chrono::milliseconds deadline = std::chrono::seconds(10),
+               float deltaTime = FRAME) {
         auto end = std::chrono::steady_clock::now() + deadline;
         for (;;) {
-            Frame();
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
+            Frame(deltaTime);
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }

@@ -10,14 +10,14 @@
 #include "network/script/LuaByteSender.h"
 #include "network/script/LuaByteSession.h"
 
+using NetworkTest::BigEndian;
+using NetworkTest::Frame;
 using Vorn::Delegate;
 using Vorn::Framework::Network::SessionDisconnectException;
 using Vorn::Framework::Network::SessionException;
 using Vorn::Framework::Network::Lua::LuaByteReceiver;
 using Vorn::Framework::Network::Lua::LuaByteSender;
 using Vorn::Framework::Network::Lua::LuaByteSession;
-using NetworkTest::BigEndian;
-using NetworkTest::Frame;
 
 namespace {
 
@@ -31,7 +31,8 @@ struct FedReceiver {
             [this](const std::string& body) { bodies.push_back(body); }));
     }
     void Feed(const std::string& bytes) {
-        receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+        receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()),
+                         static_cast<int32_t>(bytes.size()));
     }
 };
 
@@ -48,11 +49,15 @@ TEST(LuaByteReceiver, CutsFramesHoweverTheBytesArrive) {
     struct Case {
         const char* name;
         std::size_t piece;
-    } cases[] = {{"one byte per read", 1}, {"three bytes", 3}, {"4 KiB", 4096}, {"all at once", stream.size()}};
+    } cases[] = {{"one byte per read", 1},
+                 {"three bytes", 3},
+                 {"4 KiB", 4096},
+                 {"all at once", stream.size()}};
     for (const auto& c : cases) {
         FedReceiver fed;
         fed.Listen();
-        for (std::size_t at = 0; at < stream.size(); at += c.piece) fed.Feed(stream.substr(at, c.piece));
+        for (std::size_t at = 0; at < stream.size(); at += c.piece)
+            fed.Feed(stream.substr(at, c.piece));
         fed.receiver.Update();
         ASSERT_EQ(fed.bodies.size(), 4u) << c.name;
         EXPECT_EQ(fed.bodies[0], "first") << c.name;
@@ -91,16 +96,19 @@ TEST(LuaByteReceiver, ListenersRunInOrderAndSeeChangesWithinThePass) {
         [&](const std::string& body) { calls.push_back("late:" + body); });
     receiver.Listen(LuaByteReceiver::Listener::FromCallable([&](const std::string& body) {
         calls.push_back("first:" + body);
-        if (body == "1") receiver.Listen(late);
+        if (body == "1")
+            receiver.Listen(late);
     }));
     std::string bytes = Frame("1") + Frame("2");
-    receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()),
+                     static_cast<int32_t>(bytes.size()));
     receiver.Update();
     EXPECT_EQ(calls, (std::vector<std::string>{"first:1", "late:1", "first:2", "late:2"}));
     calls.clear();
     receiver.RemoveOnReceived(late);
     bytes = Frame("3");
-    receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()),
+                     static_cast<int32_t>(bytes.size()));
     receiver.Update();
     EXPECT_EQ(calls, (std::vector<std::string>{"first:3"}));
 }
@@ -109,10 +117,11 @@ TEST(LuaByteReceiver, AListenerThatFailsEndsThePassAndLosesOnlyItsMessage) {
     FedReceiver fed;
     std::vector<std::string> after;
     fed.receiver.Listen(LuaByteReceiver::Listener::FromCallable([](const std::string& body) {
-        if (body == "bad") throw std::runtime_error("listener failed");
+        if (body == "bad")
+            throw std::runtime_error("listener failed");
     }));
-    fed.receiver.Listen(
-        LuaByteReceiver::Listener::FromCallable([&](const std::string& body) { after.push_back(body); }));
+    fed.receiver.Listen(LuaByteReceiver::Listener::FromCallable(
+        [&](const std::string& body) { after.push_back(body); }));
     fed.Feed(Frame("ok") + Frame("bad") + Frame("later"));
     EXPECT_THROW(fed.receiver.Update(), std::runtime_error);
     EXPECT_EQ(after, std::vector<std::string>{"ok"});
@@ -145,7 +154,8 @@ TEST(LuaByteReceiver, RefusesLengthsOutsideTheLimitBeforeAllocating) {
     } cases[] = {
         {"largest int", 0x7FFFFFFF, LuaByteReceiver::DEFAULT_MAX_BODY_LENGTH},
         {"negative", -1, LuaByteReceiver::DEFAULT_MAX_BODY_LENGTH},
-        {"most negative", static_cast<int32_t>(0x80000000u), LuaByteReceiver::DEFAULT_MAX_BODY_LENGTH},
+        {"most negative", static_cast<int32_t>(0x80000000u),
+         LuaByteReceiver::DEFAULT_MAX_BODY_LENGTH},
         {"one over a lowered limit", 1025, 1024},
     };
     for (const auto& c : cases) {
@@ -163,7 +173,8 @@ TEST(LuaByteReceiver, RefusesLengthsOutsideTheLimitBeforeAllocating) {
     goodThenBad.Listen();
     EXPECT_THROW(goodThenBad.Feed(Frame("kept") + BigEndian(-3)), SessionException);
     goodThenBad.receiver.Update();
-    EXPECT_EQ(goodThenBad.bodies, std::vector<std::string>{"kept"}) << "bodies before the bad length are kept";
+    EXPECT_EQ(goodThenBad.bodies, std::vector<std::string>{"kept"})
+        << "bodies before the bad length are kept";
 
     FedReceiver atLimit;
     atLimit.Listen();

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,10 +25,17 @@
 #include "network/HttpManager.h"
 
 using namespace std::chrono_literals;
+using NetworkTest::FrameDriver;
 using Vorn::Framework::Network::HttpHelper;
 using Vorn::Framework::Network::HttpManager;
 using Vorn::Framework::Network::HttpRequest;
-using NetworkTest::FrameDriver;
+
+// Debian's cpp-httplib is a shared library built without ThreadSanitizer: the
+// sanitizer cannot see the locking inside it and reports its own threads' work on
+// its buffers as races. Those reports are about the test server, not our code.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcpp-httplib.so\n";
+}
 
 namespace {
 
@@ -51,7 +59,8 @@ public:
         });
         _server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             std::string body;
-            for (int i = 0; i < 10000; ++i) body += std::to_string(i) + ",";
+            for (int i = 0; i < 10000; ++i)
+                body += std::to_string(i) + ",";
             res.set_content(body, "application/octet-stream");
         });
         _server.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
@@ -59,20 +68,24 @@ public:
         });
         _server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
             std::string out = req.get_header_value("Content-Type") + "|";
-            for (const auto& [key, value] : req.params) out += key + "=" + value + ";";
+            for (const auto& [key, value] : req.params)
+                out += key + "=" + value + ";";
             res.set_content(out, "text/plain");
         });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         // A stop before the accept loop runs would be missed by it.
         auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!_server.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        while (!_server.is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
     }
     ~LocalHttpServer() {
         _server.stop();
         _thread.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(_port) + path;
+    }
 
 private:
     httplib::Server _server;
@@ -100,10 +113,11 @@ struct Result {
 };
 
 HttpRequest::Handler Into(std::vector<Result>& results, FrameDriver& frames) {
-    return HttpRequest::Handler::FromCallable([&results, &frames](int32_t code, const std::optional<std::string>& body) {
-        (void)frames;
-        results.push_back({code, body, Engine::Time::frameCount()});
-    });
+    return HttpRequest::Handler::FromCallable(
+        [&results, &frames](int32_t code, const std::optional<std::string>& body) {
+            (void)frames;
+            results.push_back({code, body, Engine::Time::frameCount()});
+        });
 }
 
 std::string ReadFile(const std::string& path) {
@@ -112,7 +126,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / "vorn_http" / name).string();
+    return (std::filesystem::path(testing::TempDir()) /
+            ("vorn_http_" + std::to_string(::getpid())) / name)
+        .string();
 }
 
 // Waits for a completion that arrives on a pool thread.
@@ -147,12 +163,16 @@ TEST(HttpManager, GetAndPostReachTheirHandlersOnALaterFrame) {
     HttpManager::Instance().Post(server.Url("/form"), {{"name", "Ann Lee"}, {"city", "a&b=c"}},
                                  Into(results, frames));
     ASSERT_TRUE(frames.Until([&] { return results.size() == 2; }));
-    EXPECT_GT(results[0].frame, issued);
-    EXPECT_EQ(results[0].code, 200);
-    EXPECT_EQ(results[0].body, std::optional<std::string>("hello body"));
-    EXPECT_EQ(results[1].code, 200);
-    EXPECT_EQ(results[1].body,
-              std::optional<std::string>("application/x-www-form-urlencoded|city=a&b=c;name=Ann Lee;"));
+    // The two may finish in either order, on different frames.
+    std::sort(results.begin(), results.end(),
+              [](const Result& a, const Result& b) { return a.body < b.body; });
+    for (const auto& result : results) {
+        EXPECT_GT(result.frame, issued);
+        EXPECT_EQ(result.code, 200);
+    }
+    EXPECT_EQ(results[0].body, std::optional<std::string>(
+                                   "application/x-www-form-urlencoded|city=a&b=c;name=Ann Lee;"));
+    EXPECT_EQ(results[1].body, std::optional<std::string>("hello body"));
     EXPECT_TRUE(log->Lines(Engine::LogType::Log).empty());
     EXPECT_EQ(HttpManager::Instance().PendingCount(), 0u);
 }
@@ -192,7 +212,8 @@ TEST(HttpManager, RequestsFinishedByTheSameFrameAreHandledInIssueOrder) {
     HttpManager::Instance().Get(server.Url("/hello"), Into(results, frames));
     HttpManager::Instance().Get(server.Url("/big"), Into(results, frames));
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (Engine::WebRequest::ActiveTransferCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+    while (Engine::WebRequest::ActiveTransferCount() > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_EQ(Engine::WebRequest::ActiveTransferCount(), 0);
@@ -213,7 +234,8 @@ TEST(HttpManager, QuitDropsPendingRequestsWithoutCallingThem) {
     EXPECT_EQ(HttpManager::Instance().PendingCount(), 1u);
     frames.Player().Quit();
     EXPECT_EQ(HttpManager::Instance().PendingCount(), 0u);
-    for (int i = 0; i < 5; ++i) frames.Frame();
+    for (int i = 0; i < 5; ++i)
+        frames.Frame();
     EXPECT_TRUE(results.empty());
 }
 
@@ -247,7 +269,8 @@ TEST(HttpHelper, CheckPathStateIsTrueOnlyFor200) {
 TEST(HttpHelper, SyncDownLoadWritesTheBodyOrLeavesAnEmptyFile) {
     LocalHttpServer server;
     std::string big;
-    for (int i = 0; i < 10000; ++i) big += std::to_string(i) + ",";
+    for (int i = 0; i < 10000; ++i)
+        big += std::to_string(i) + ",";
     struct Case {
         const char* name;
         std::string url;
@@ -280,7 +303,8 @@ TEST(HttpHelper, SyncDownLoadWritesTheBodyOrLeavesAnEmptyFile) {
 TEST(HttpHelper, AsyDownLoadCompletesOnAPoolThread) {
     LocalHttpServer server;
     std::string big;
-    for (int i = 0; i < 10000; ++i) big += std::to_string(i) + ",";
+    for (int i = 0; i < 10000; ++i)
+        big += std::to_string(i) + ",";
     std::string refused = RefusedUrl();
     struct Case {
         const char* name;
@@ -302,11 +326,12 @@ TEST(HttpHelper, AsyDownLoadCompletesOnAPoolThread) {
         Completion completion;
         auto caller = std::this_thread::get_id();
         std::thread::id completedOn;
-        HttpHelper helper(path, c.url, c.name, HttpHelper::CompleteFunction::FromCallable(
-                                                    [&, inner = completion.Function()](bool ok, const std::string& t) {
-                                                        completedOn = std::this_thread::get_id();
-                                                        inner(ok, t);
-                                                    }));
+        HttpHelper helper(path, c.url, c.name,
+                          HttpHelper::CompleteFunction::FromCallable(
+                              [&, inner = completion.Function()](bool ok, const std::string& t) {
+                                  completedOn = std::this_thread::get_id();
+                                  inner(ok, t);
+                              }));
         helper.AsyDownLoad();
         ASSERT_TRUE(completion.Wait(1)) << c.name;
         std::lock_guard guard(completion.lock);

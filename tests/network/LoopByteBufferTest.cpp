@@ -17,7 +17,8 @@ namespace {
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
     std::vector<uint8_t> out;
-    for (int v : values) out.push_back(static_cast<uint8_t>(v));
+    for (int v : values)
+        out.push_back(static_cast<uint8_t>(v));
     return out;
 }
 
@@ -214,12 +215,15 @@ TEST(LoopByteBuffer, OneWriterAndOneReaderThreadMeetSafely) {
             continue;
         }
         int32_t size = buffer.ReadInt();
-        while (buffer.Count() < size) std::this_thread::yield();
+        while (buffer.Count() < size)
+            std::this_thread::yield();
         body.resize(static_cast<std::size_t>(size));
         buffer.ReadBytes(body.data(), size);
-        if (size != (frames * 37) % 300) failed = true;
+        if (size != (frames * 37) % 300)
+            failed = true;
         for (uint8_t b : body) {
-            if (b != static_cast<uint8_t>(frames)) failed = true;
+            if (b != static_cast<uint8_t>(frames))
+                failed = true;
         }
         ++frames;
     }

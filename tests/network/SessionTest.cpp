@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@
 #include "network/script/LuaByteSession.h"
 
 using namespace std::chrono_literals;
+using NetworkTest::BigEndian;
+using NetworkTest::Frame;
+using NetworkTest::FrameDriver;
+using NetworkTest::TestConnection;
+using NetworkTest::TestServer;
 using Vorn::Framework::Network::AlreadyConnectException;
 using Vorn::Framework::Network::NetworkManager;
 using Vorn::Framework::Network::Session;
@@ -30,11 +36,6 @@ using Vorn::Framework::Network::SocketError;
 using Vorn::Framework::Network::SocketErrorException;
 using Vorn::Framework::Network::Lua::LuaByteReceiver;
 using Vorn::Framework::Network::Lua::LuaByteSession;
-using NetworkTest::BigEndian;
-using NetworkTest::Frame;
-using NetworkTest::FrameDriver;
-using NetworkTest::TestConnection;
-using NetworkTest::TestServer;
 
 namespace {
 
@@ -50,10 +51,11 @@ struct Probe {
     Session::DisconnectedHandler onDisconnected =
         Session::DisconnectedHandler::FromCallable([this](std::exception_ptr error) {
             stateAtDisconnect.push_back(session->GetState());
-            events.push_back("disconnected:" + (error ? Engine::Debug::Describe(error) : std::string("none")));
+            events.push_back("disconnected:" +
+                             (error ? Engine::Debug::Describe(error) : std::string("none")));
         });
-    LuaByteReceiver::Listener onReceived =
-        LuaByteReceiver::Listener::FromCallable([this](const std::string& body) { bodies.push_back(body); });
+    LuaByteReceiver::Listener onReceived = LuaByteReceiver::Listener::FromCallable(
+        [this](const std::string& body) { bodies.push_back(body); });
 
     Probe() {
         session->ListenConnected(onConnected);
@@ -61,7 +63,8 @@ struct Probe {
         session->LuaByteReceiver()->Listen(onReceived);
     }
     ~Probe() {
-        if (session->IsConnected()) session->Disconnect();
+        if (session->IsConnected())
+            session->Disconnect();
         session->RemoveOnConnected(onConnected);
         session->RemoveOnDisconnected(onDisconnected);
         session->LuaByteReceiver()->RemoveOnReceived(onReceived);
@@ -69,8 +72,8 @@ struct Probe {
 
     void Connect(const std::string& address, int port) {
         session->Connect(address, port, Session::ConnectedHandler::FromCallable([this](bool ok) {
-            events.push_back(std::string("callback:") + (ok ? "1" : "0"));
-        }));
+                             events.push_back(std::string("callback:") + (ok ? "1" : "0"));
+                         }));
     }
 
     void Send(const std::string& body) {
@@ -79,7 +82,8 @@ struct Probe {
 
     bool Saw(const std::string& prefix) const {
         for (const auto& e : events) {
-            if (e.rfind(prefix, 0) == 0) return true;
+            if (e.rfind(prefix, 0) == 0)
+                return true;
         }
         return false;
     }
@@ -205,55 +209,94 @@ TEST(Session, FailedAttemptsReportFalseAndLogTheError) {
     }
 }
 
-// A listener that never accepts and whose accept queue is full drops every new
-// handshake, so a connect to it stays pending until the session gives up.
+// A listener whose accept queue is full: the kernel drops every new handshake, so
+// a connect to it stays pending. Release() takes the waiting connection out of
+// the queue; the pending connect then completes on its next handshake retry.
+class FullListener {
+public:
+    FullListener() {
+        _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(_listener, 0) != 0) {
+            throw std::runtime_error("listen");
+        }
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+        _filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(_filler, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            !Pending(5000)) {
+            throw std::runtime_error("filler");
+        }
+    }
+    ~FullListener() {
+        ::close(_filler);
+        ::close(_listener);
+    }
+    int Port() const { return _port; }
+    void Release() { ::close(::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC)); }
+    // The next connection, or -1 when none comes within the time.
+    int Accept(int milliseconds) {
+        return Pending(milliseconds) ? ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    }
+
+private:
+    bool Pending(int milliseconds) {
+        pollfd queued{_listener, POLLIN, 0};
+        return ::poll(&queued, 1, milliseconds) == 1;
+    }
+
+    int _listener = -1;
+    int _filler = -1;
+    int _port = 0;
+};
+
 TEST(Session, APendingConnectTimesOutAfterFiveSecondsOfFrames) {
     FrameDriver frames;
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), length), 0);
-    pollfd queued{listener, POLLIN, 0};
-    ASSERT_EQ(::poll(&queued, 1, 5000), 1) << "the filler waits in the accept queue";
-
+    FullListener listener;
     Probe probe;
-    probe.Connect("127.0.0.1", ntohs(address.sin_port));
+    probe.Connect("127.0.0.1", listener.Port());
     frames.Frame(0.0f);
     EXPECT_EQ(probe.session->GetState(), Session::State::Connecting);
-    for (int i = 0; i < 4; ++i) frames.Frame(1.25f);  // 5.0 s: not yet past the limit
+    for (int i = 0; i < 4; ++i)
+        frames.Frame(1.25f);  // 5.0 s: not yet past the limit
     EXPECT_TRUE(probe.events.empty());
     EXPECT_EQ(probe.session->GetState(), Session::State::Connecting);
     frames.Frame(0.01f);
     EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:0", "callback:0"}));
     EXPECT_EQ(probe.session->GetState(), Session::State::Disconnected);
-    for (int i = 0; i < 20; ++i) frames.Frame(1.0f);
+    for (int i = 0; i < 20; ++i)
+        frames.Frame(1.0f);
     EXPECT_EQ(probe.events.size(), 2u) << "the closed attempt reports nothing more";
-    ::close(filler);
-    ::close(listener);
 }
 
 TEST(Session, FramesSentBeforeTheConnectionGoOutOnceConnected) {
     FrameDriver frames;
-    Inbox inbox;
-    TestServer server([&](TestConnection& connection) {
-        std::string body;
-        while (connection.ReadFrame(body)) inbox.Add(body);
-    });
+    FullListener listener;
     Probe probe;
     EXPECT_THROW(probe.Send("early"), SessionDisconnectException);
-    probe.Connect("127.0.0.1", server.Port());
+    probe.Connect("127.0.0.1", listener.Port());
+    frames.Frame(0.0f);
+    ASSERT_EQ(probe.session->GetState(), Session::State::Connecting);
     EXPECT_THROW(probe.Send("while connecting"), SessionDisconnectException);
-    ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:1"); }));
+    listener.Release();
+    // Frames of no game time: the handshake retry takes a second of wall time.
+    ASSERT_TRUE(
+        frames.Until([&] { return probe.Saw("callback:"); }, std::chrono::seconds(10), 0.0f));
+    ASSERT_EQ(probe.events.back(), "callback:1");
     probe.Send("connected");
-    ASSERT_TRUE(frames.Until([&] { return inbox.Get().size() == 3; }));
-    EXPECT_EQ(inbox.Get(), (std::vector<std::string>{"early", "while connecting", "connected"}));
+    int fd = listener.Accept(5000);
+    ASSERT_GE(fd, 0);
+    TestConnection connection(fd);
+    std::vector<std::string> received(3);
+    for (auto& body : received)
+        ASSERT_TRUE(connection.ReadFrame(body));
+    EXPECT_EQ(received, (std::vector<std::string>{"early", "while connecting", "connected"}));
     probe.session->Disconnect();
+    ::close(fd);
 }
 
 TEST(Session, DisconnectFlushesQueuedFramesAndWarnsWhenRepeated) {
@@ -261,12 +304,14 @@ TEST(Session, DisconnectFlushesQueuedFramesAndWarnsWhenRepeated) {
     Inbox inbox;
     TestServer server([&](TestConnection& connection) {
         std::string body;
-        while (connection.ReadFrame(body)) inbox.Add(body);
+        while (connection.ReadFrame(body))
+            inbox.Add(body);
     });
     Probe probe;
     probe.Connect("127.0.0.1", server.Port());
     ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:1"); }));
-    for (int i = 0; i < 50; ++i) probe.Send("frame " + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        probe.Send("frame " + std::to_string(i));
     auto log = Engine::CaptureLogSink::Install();
     probe.session->Disconnect();
     EXPECT_FALSE(probe.session->IsConnected());
@@ -336,11 +381,13 @@ TEST(Session, TheServerEndingTheConnectionIsReportedWithItsError) {
         }
         ASSERT_TRUE(frames.Until([&] { return probe.Saw("disconnected:"); })) << c.name;
         EXPECT_EQ(probe.bodies, c.bodies) << c.name;
-        EXPECT_NE(probe.events.back().find(c.error), std::string::npos) << c.name << ": " << probe.events.back();
+        EXPECT_NE(probe.events.back().find(c.error), std::string::npos)
+            << c.name << ": " << probe.events.back();
         EXPECT_EQ(probe.stateAtDisconnect.back(), Session::State::Disconnected) << c.name;
         auto errors = log->Lines(Engine::LogType::Exception);
         ASSERT_FALSE(errors.empty()) << c.name;
-        EXPECT_NE(errors.back().find(c.error), std::string::npos) << c.name << ": " << errors.back();
+        EXPECT_NE(errors.back().find(c.error), std::string::npos)
+            << c.name << ": " << errors.back();
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << c.name << ": memory grew (KiB)";
@@ -401,14 +448,16 @@ TEST(NetworkManager, PumpsEverySessionAndDisconnectsTheConnectedAtQuit) {
     EXPECT_FALSE(connected.session->IsConnected());
     EXPECT_EQ(connected.events.back(), "disconnected:none");
     EXPECT_TRUE(idle.events.empty());
-    EXPECT_TRUE(log->Lines(Engine::LogType::Warning).empty()) << "only connected sessions are disconnected";
+    EXPECT_TRUE(log->Lines(Engine::LogType::Warning).empty())
+        << "only connected sessions are disconnected";
 
     // A later player's hub pumps the same sessions.
     frames.reset();
     FrameDriver next;
     Probe fresh;
     connected.Connect("127.0.0.1", server.Port());
-    ASSERT_TRUE(next.Until([&] { return connected.Saw("callback:1") && connected.events.size() > 4; }));
+    ASSERT_TRUE(
+        next.Until([&] { return connected.Saw("callback:1") && connected.events.size() > 4; }));
     connected.session->Disconnect();
 }
 
@@ -421,9 +470,11 @@ TEST(Session, ConnectTalkAndDisconnectRepeatedly) {
         Probe probe;
         probe.Connect("127.0.0.1", server.Port());
         ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:1"); })) << "round " << round;
-        for (int i = 0; i < 20; ++i) probe.Send(std::string(static_cast<std::size_t>(i * 100), 'r'));
+        for (int i = 0; i < 20; ++i)
+            probe.Send(std::string(static_cast<std::size_t>(i * 100), 'r'));
         if (round % 2 == 0) {
-            ASSERT_TRUE(frames.Until([&] { return probe.bodies.size() == 20; })) << "round " << round;
+            ASSERT_TRUE(frames.Until([&] { return probe.bodies.size() == 20; }))
+                << "round " << round;
         }
         probe.session->Disconnect();
     }

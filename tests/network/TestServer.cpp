@@ -17,7 +17,8 @@ bool TestConnection::ReadExact(void* destination, std::size_t count) {
     auto* out = static_cast<uint8_t*>(destination);
     while (count > 0) {
         ssize_t n = ::recv(_fd, out, count, 0);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         out += n;
         count -= static_cast<std::size_t>(n);
     }
@@ -26,10 +27,12 @@ bool TestConnection::ReadExact(void* destination, std::size_t count) {
 
 bool TestConnection::ReadFrame(std::string& body) {
     uint8_t header[4];
-    if (!ReadExact(header, 4)) return false;
-    uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
-                      header[3];
-    if (length > 64 * 1024 * 1024) return false;
+    if (!ReadExact(header, 4))
+        return false;
+    uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
+                      (uint32_t{header[2]} << 8) | header[3];
+    if (length > 64 * 1024 * 1024)
+        return false;
     body.resize(length);
     return ReadExact(body.data(), length);
 }
@@ -38,13 +41,16 @@ void TestConnection::Write(const void* bytes, std::size_t count) {
     const auto* in = static_cast<const uint8_t*>(bytes);
     while (count > 0) {
         ssize_t n = ::send(_fd, in, count, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         in += n;
         count -= static_cast<std::size_t>(n);
     }
 }
 
-void TestConnection::WriteFrame(const std::string& body) { Write(Frame(body)); }
+void TestConnection::WriteFrame(const std::string& body) {
+    Write(Frame(body));
+}
 
 void TestConnection::Reset() {
     linger option{1, 0};
@@ -62,12 +68,16 @@ std::string BigEndian(int32_t value) {
     return out;
 }
 
-std::string Frame(const std::string& body) { return BigEndian(static_cast<int32_t>(body.size())) + body; }
+std::string Frame(const std::string& body) {
+    return BigEndian(static_cast<int32_t>(body.size())) + body;
+}
 
-TestServer::TestServer(Handler handler, const std::string& host, int backlog) : _handler(std::move(handler)) {
+TestServer::TestServer(Handler handler, const std::string& host, int backlog)
+    : _handler(std::move(handler)) {
     bool v6 = host.find(':') != std::string::npos;
     _listenFd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (_listenFd < 0) throw std::runtime_error("socket");
+    if (_listenFd < 0)
+        throw std::runtime_error("socket");
     int one = 1;
     ::setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_storage address{};
@@ -102,10 +112,12 @@ TestServer::~TestServer() {
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(_lock);
-        for (int fd : _connectionFds) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : _connectionFds)
+            ::shutdown(fd, SHUT_RDWR);
         threads.swap(_connectionThreads);
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     ::close(_listenFd);
     ::close(_wakeFd);
 }
@@ -114,11 +126,15 @@ void TestServer::AcceptLoop() {
     for (;;) {
         pollfd fds[2] = {{_wakeFd, POLLIN, 0}, {_listenFd, POLLIN, 0}};
         int count = _paused.load() ? 1 : 2;
-        if (::poll(fds, count, _paused.load() ? 5 : -1) < 0) continue;
-        if (fds[0].revents != 0) return;
-        if (count < 2 || fds[1].revents == 0) continue;
+        if (::poll(fds, count, _paused.load() ? 5 : -1) < 0)
+            continue;
+        if (fds[0].revents != 0)
+            return;
+        if (count < 2 || fds[1].revents == 0)
+            continue;
         int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0)
+            continue;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         _accepted.fetch_add(1);
@@ -130,7 +146,8 @@ void TestServer::AcceptLoop() {
             {
                 std::lock_guard lock(_lock);
                 for (auto& open : _connectionFds) {
-                    if (open == fd) open = -1;
+                    if (open == fd)
+                        open = -1;
                 }
             }
             ::close(fd);
@@ -141,7 +158,8 @@ void TestServer::AcceptLoop() {
 TestServer::Handler TestServer::Echo() {
     return [](TestConnection& connection) {
         std::string body;
-        while (connection.ReadFrame(body)) connection.WriteFrame(body);
+        while (connection.ReadFrame(body))
+            connection.WriteFrame(body);
     };
 }
 

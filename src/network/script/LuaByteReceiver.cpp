@@ -14,8 +14,8 @@ namespace {
 
 void CheckBodyLength(int32_t length, int32_t max) {
     if (length < 0 || length > max) {
-        throw SessionException("Invalid frame body length " + std::to_string(length) + " (the most accepted is " +
-                               std::to_string(max) + ")");
+        throw SessionException("Invalid frame body length " + std::to_string(length) +
+                               " (the most accepted is " + std::to_string(max) + ")");
     }
 }
 
@@ -48,7 +48,8 @@ void LuaByteReceiver::OnReceive() {
                 pass.state = ReceiveReadState::BodyLength;
                 break;
             case ReceiveReadState::BodyLength: {
-                if (available < MSG_BODYLENGTH_LENGTH) return;
+                if (available < MSG_BODYLENGTH_LENGTH)
+                    return;
                 int32_t length = buffer.ReadInt();
                 available -= MSG_BODYLENGTH_LENGTH;
                 CheckBodyLength(length, max);
@@ -58,7 +59,8 @@ void LuaByteReceiver::OnReceive() {
             }
             case ReceiveReadState::Body: {
                 int32_t bodyLength = pass.bodyLength;
-                if (available < bodyLength) return;
+                if (available < bodyLength)
+                    return;
                 // When the next frame's length is buffered too, one read takes the
                 // body and that length: a frame then costs one locked read.
                 bool withNextLength = available - bodyLength >= MSG_BODYLENGTH_LENGTH;
@@ -72,8 +74,9 @@ void LuaByteReceiver::OnReceive() {
                     break;
                 }
                 const auto* next = reinterpret_cast<const uint8_t*>(body.data()) + bodyLength;
-                auto length = static_cast<int32_t>((uint32_t{next[0]} << 24) | (uint32_t{next[1]} << 16) |
-                                                   (uint32_t{next[2]} << 8) | uint32_t{next[3]});
+                auto length =
+                    static_cast<int32_t>((uint32_t{next[0]} << 24) | (uint32_t{next[1]} << 16) |
+                                         (uint32_t{next[2]} << 8) | uint32_t{next[3]});
                 body.resize(static_cast<std::size_t>(bodyLength));
                 _decoded.push_back(std::move(body));
                 CheckBodyLength(length, max);

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <string>
 
 #include "network/Receiver.h"
 

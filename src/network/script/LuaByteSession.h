@@ -17,7 +17,8 @@ public:
 
     explicit LuaByteSession(ConstructionKey key);
 
-    const std::shared_ptr<::Vorn::Framework::Network::Lua::LuaByteReceiver>& LuaByteReceiver() const {
+    const std::shared_ptr<::Vorn::Framework::Network::Lua::LuaByteReceiver>& LuaByteReceiver()
+        const {
         return _receiver;
     }
     const std::shared_ptr<::Vorn::Framework::Network::Lua::LuaByteSender>& LuaByteSender() const {
