@@ -24,7 +24,6 @@ public:
     const std::shared_ptr<::Vorn::Framework::Network::Lua::LuaByteSender>& LuaByteSender() const {
         return _sender;
     }
-    Sender<>* GetSender() override { return _sender.get(); }
 
     void ListenConnected(const ConnectedHandler& callback) { OnConnected.Add(callback); }
     void ListenDisconnected(const DisconnectedHandler& callback) { OnDisconnected.Add(callback); }
