@@ -53,6 +53,8 @@ void UIFacade::Initialize() {
         if (!element || element->name.empty() || Engine::Object::IsNull(element->reference()) || !element->HasEvent()) {
             continue;
         }
+        // One added before the initialisation is wired already; twice would send each event twice.
+        if (_wired.count(element.get())) continue;
         element->eventId = GetElementEventId(*element);
         Wire(element);
     }
@@ -124,6 +126,7 @@ void UIFacade::RemoveElement(const std::string& elementName) {
 }
 
 void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
+    _wired.insert(element.get());
     auto reference = element->reference();
     // The listeners hold the element (which only points at its widget), so a
     // later tag is seen and no ownership loop forms through the widget.

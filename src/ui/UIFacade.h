@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,8 @@ private:
     bool _blurBackground = false;
     Engine::Color _blurColor{140.0f / 255.0f, 140.0f / 255.0f, 140.0f / 255.0f, 1};
     bool _initialized = false;
+    // Elements already wired (by AddElement before the initialisation ran).
+    std::set<const UIElement*> _wired;
 };
 
 }  // namespace Vorn::Framework::UI

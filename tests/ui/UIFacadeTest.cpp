@@ -337,6 +337,16 @@ TEST_F(UIFacadeTest, AddedElementsAreWiredAtOnceAndRepeatedNamesLogged) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
+TEST_F(UIFacadeTest, AnElementAddedBeforeCreationIsWiredOnce) {
+    auto facade = MakeWindow();
+    auto extra = Element("extra", {300, -200}, {60, 60}, window)->AddComponent<Button>();
+    facade->AddElement(extra, UIElement::ElementType::BUTTON, "extra", UIEventType::Default);
+    window->SetActive(true);
+    events->ClickOn(*extra->sceneObject());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].id, "UI_EVENT_Shop_extra_Default");
+}
+
 TEST_F(UIFacadeTest, AnElementOfTheWrongKindIsReportedAndNotWired) {
     auto facade = MakeWindow();
     auto wrong = std::make_shared<UIElement>("notAButton", UIElement::ElementType::BUTTON, UIEventType::Default);

@@ -16,6 +16,7 @@
 #include "filesystem/InnerPackage.h"
 #include "filesystem/OuterPackage.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/ScriptExports.h"
 
 namespace Vorn::Tools {
 
@@ -72,6 +73,7 @@ bool StartPackage(const RunOptions& options) {
         Core::FileSystem::InnerPackage::Init();
         Core::FileSystem::OuterPackage::Init();
         auto& host = Framework::Lua::LuaScriptMgr::Instance();
+        Framework::UI::InstallUIScriptExports();
         host.Init();
         host.Start();
         return true;
