@@ -86,7 +86,7 @@ int Canvas::effectiveSortingOrder() const {
 }
 
 void Canvas::UpdateRootRect() {
-    auto rectTransform = std::dynamic_pointer_cast<RectTransform>(transform());
+    auto rectTransform = ComponentCast<RectTransform>(transform());
     if (!rectTransform || !isRootCanvas() || _renderMode == RenderMode::WorldSpace) return;
     auto camera = worldCamera();
     bool overlay = _renderMode == RenderMode::ScreenSpaceOverlay || !camera;

@@ -53,20 +53,40 @@ struct ClipRect {
 // A quad on screen: bottom left, top left, top right, bottom right.
 using ScreenQuad = std::array<Vector2, 4>;
 
-void Blend(std::uint8_t* dst, float r, float g, float b, float a) {
-    if (a <= 0) return;
-    a = std::min(a, 1.0f);
-    float inv = 1 - a;
-    float dstA = dst[3] / 255.0f;
-    float outA = a + dstA * inv;
-    auto channel = [&](std::uint8_t d, float s) {
-        float value = outA > 0 ? (s * a + (d / 255.0f) * dstA * inv) / outA : 0;
-        return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+std::uint32_t ToByte(float channel) {
+    return static_cast<std::uint32_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// Straight-alpha "over" in 8-bit integers.
+void BlendBytes(std::uint8_t* dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    if (a == 0) return;
+    if (a == 255) {
+        dst[0] = static_cast<std::uint8_t>(r), dst[1] = static_cast<std::uint8_t>(g);
+        dst[2] = static_cast<std::uint8_t>(b), dst[3] = 255;
+        return;
+    }
+    std::uint32_t inv = 255 - a;
+    std::uint32_t dstA = dst[3];
+    if (dstA == 255) {
+        // Over an opaque picture (the usual case): a plain mix.
+        dst[0] = static_cast<std::uint8_t>((r * a + dst[0] * inv + 127) / 255);
+        dst[1] = static_cast<std::uint8_t>((g * a + dst[1] * inv + 127) / 255);
+        dst[2] = static_cast<std::uint8_t>((b * a + dst[2] * inv + 127) / 255);
+        return;
+    }
+    std::uint32_t outA = a * 255 + dstA * inv;  // times 255
+    if (outA == 0) return;
+    auto channel = [&](std::uint32_t source, std::uint32_t target) {
+        return static_cast<std::uint8_t>((source * a * 255 + target * dstA * inv + outA / 2) / outA);
     };
-    dst[0] = channel(dst[0], r);
-    dst[1] = channel(dst[1], g);
-    dst[2] = channel(dst[2], b);
-    dst[3] = static_cast<std::uint8_t>(std::lround(std::clamp(outA, 0.0f, 1.0f) * 255.0f));
+    dst[0] = channel(r, dst[0]);
+    dst[1] = channel(g, dst[1]);
+    dst[2] = channel(b, dst[2]);
+    dst[3] = static_cast<std::uint8_t>((outA + 127) / 255);
+}
+
+void Blend(std::uint8_t* dst, float r, float g, float b, float a) {
+    BlendBytes(dst, ToByte(r), ToByte(g), ToByte(b), ToByte(a));
 }
 
 // Fills the pixels whose centres fall inside the (parallelogram) quad and the
@@ -107,6 +127,33 @@ void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Sh
             if (!shade(u, v, colour)) continue;
             Blend(surface.At(x, y), colour.r, colour.g, colour.b, colour.a);
         }
+    }
+}
+
+// One colour over a quad; an upright one is filled row by row.
+void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Color color) {
+    bool upright = quad[0].x == quad[1].x && quad[0].y == quad[3].y && quad[2].x == quad[3].x && quad[1].y == quad[2].y &&
+                   quad[3].x > quad[0].x && quad[1].y > quad[0].y;
+    if (!upright) {
+        FillQuad(surface, quad, clip, [&](float, float, Color& out) {
+            out = color;
+            return true;
+        });
+        return;
+    }
+    float minX = std::max({quad[0].x, clip.xMin, surface.origin.x});
+    float maxX = std::min({quad[3].x, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
+    float minY = std::max({quad[0].y, clip.yMin, surface.origin.y});
+    float maxY = std::min({quad[1].y, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
+    if (minX >= maxX || minY >= maxY) return;
+    int x0 = std::max(0, static_cast<int>(std::ceil(minX - surface.origin.x - 0.5f)));
+    int x1 = std::min(surface.width, static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f)));
+    int y0 = std::max(0, static_cast<int>(std::ceil(minY - surface.origin.y - 0.5f)));
+    int y1 = std::min(surface.height, static_cast<int>(std::ceil(maxY - surface.origin.y - 0.5f)));
+    std::uint32_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* pixel = surface.At(x0, y);
+        for (int x = x0; x < x1; ++x, pixel += 4) BlendBytes(pixel, r, g, b, a);
     }
 }
 
@@ -270,8 +317,12 @@ void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const
     TextureSampler sampler = TextureSampler::ForSprite(image.overrideSprite());
     if (!sampler.valid()) {
         // No sprite: the rect in the image's colour, as a white texture would give.
+        if (image.type() != Image::Type::Filled || image.fillAmount() >= 1) {
+            FillSolid(surface, QuadOf(canvas, *rect, local), clip, tint);
+            return;
+        }
         FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
-            if (image.type() == Image::Type::Filled && !InsideFill(image, u, v)) return false;
+            if (!InsideFill(image, u, v)) return false;
             out = tint;
             return true;
         });
@@ -367,7 +418,7 @@ void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<
              int& depth, std::vector<DrawItem>& items) {
     auto owner = transform->sceneObject();
     if (!owner || !owner->activeInHierarchy()) return;
-    auto rect = std::dynamic_pointer_cast<RectTransform>(transform);
+    auto rect = ComponentCast<RectTransform>(transform);
     bool hidesOwnGraphic = false;
     ClipRect childClip = clip;
     if (rect) {
@@ -405,11 +456,11 @@ void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
         auto owner = item.graphic->sceneObject();
         float alpha = owner ? CanvasGroup::AlphaFor(*owner) : 1;
         if (alpha <= 0) continue;
-        if (auto text = std::dynamic_pointer_cast<Text>(item.graphic)) {
+        if (auto text = ComponentCast<Text>(item.graphic)) {
             DrawText(surface, *item.canvas, *text, item.clip, alpha);
-        } else if (auto image = std::dynamic_pointer_cast<Image>(item.graphic)) {
+        } else if (auto image = ComponentCast<Image>(item.graphic)) {
             DrawImage(surface, *item.canvas, *image, item.clip, alpha);
-        } else if (auto raw = std::dynamic_pointer_cast<RawImage>(item.graphic)) {
+        } else if (auto raw = ComponentCast<RawImage>(item.graphic)) {
             DrawRawImage(surface, *item.canvas, *raw, item.clip, alpha);
         }
     }

@@ -1,4 +1,5 @@
-#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ComponentCast.h"
+#include "engine//ui/ContentSizeFitter.h"
 
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/LayoutUtility.h"
@@ -7,7 +8,7 @@
 namespace Engine::UI {
 
 std::shared_ptr<RectTransform> ContentSizeFitter::rectTransform() const {
-    return std::dynamic_pointer_cast<RectTransform>(transform());
+    return ComponentCast<RectTransform>(transform());
 }
 
 void ContentSizeFitter::SetHorizontalFit(FitMode fit) {

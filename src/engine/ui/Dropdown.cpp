@@ -101,7 +101,7 @@ void Dropdown::OnPointerClick(PointerEventData& eventData) {
 
 void Dropdown::Show() {
     if (IsExpanded() || !isActiveAndEnabled() || !IsInteractable()) return;
-    auto own = std::dynamic_pointer_cast<RectTransform>(transform());
+    auto own = ComponentCast<RectTransform>(transform());
     std::shared_ptr<Canvas> canvas;
     for (auto t = transform(); t && !canvas; t = t->parent()) {
         if (auto owner = t->sceneObject()) canvas = owner->GetComponent<Canvas>();

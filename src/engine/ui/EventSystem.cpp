@@ -230,7 +230,7 @@ void EventSystem::PressKey(TextInputKey key) {
 }
 
 Vector2 EventSystem::ScreenCenterOf(const SceneObject& object) {
-    auto rect = std::dynamic_pointer_cast<RectTransform>(object.transform());
+    auto rect = ComponentCast<RectTransform>(object.transform());
     if (!rect) return {};
     std::shared_ptr<Canvas> canvas;
     for (auto t = object.transform(); t && !canvas; t = t->parent()) {

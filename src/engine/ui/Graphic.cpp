@@ -11,7 +11,7 @@
 namespace Engine::UI {
 
 std::shared_ptr<RectTransform> Graphic::rectTransform() const {
-    return std::dynamic_pointer_cast<RectTransform>(transform());
+    return ComponentCast<RectTransform>(transform());
 }
 
 std::shared_ptr<Canvas> Graphic::canvas() const {
@@ -50,7 +50,7 @@ bool Graphic::Raycast(Vector2 point) const {
     for (auto t = transform()->parent(); t; t = t->parent()) {
         auto owner = t->sceneObject();
         if (!owner) break;
-        auto rect = std::dynamic_pointer_cast<RectTransform>(t);
+        auto rect = ComponentCast<RectTransform>(t);
         if (!rect) continue;
         for (const auto& mask : owner->GetComponents<Mask>()) {
             if (mask->enabled() && !ScreenRectContains(*rect, *onCanvas, point)) return false;

@@ -1,4 +1,5 @@
-#include "engine/ui/LayoutElement.h"
+#include "engine/ComponentCast.h"
+#include "engine//ui/LayoutElement.h"
 
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
@@ -25,7 +26,7 @@ void LayoutElement::SetLayoutPriority(int priority) {
 
 void LayoutElement::SetDirty(bool evenWhenInactive) {
     if (evenWhenInactive || IsActive()) {
-        LayoutRebuilder::MarkLayoutForRebuild(std::dynamic_pointer_cast<RectTransform>(transform()));
+        LayoutRebuilder::MarkLayoutForRebuild(ComponentCast<RectTransform>(transform()));
     }
 }
 

@@ -7,7 +7,7 @@
 namespace Engine::UI {
 
 std::shared_ptr<RectTransform> LayoutGroup::rectTransform() const {
-    return std::dynamic_pointer_cast<RectTransform>(transform());
+    return ComponentCast<RectTransform>(transform());
 }
 
 void LayoutGroup::SetPadding(RectOffset padding) {
@@ -36,7 +36,7 @@ void LayoutGroup::OnDisable() { LayoutRebuilder::MarkLayoutForRebuild(rectTransf
 
 void LayoutGroup::OnRectTransformDimensionsChange() {
     // A group inside another group is sized by it, and laid out with it.
-    auto parentRect = std::dynamic_pointer_cast<RectTransform>(transform()->parent());
+    auto parentRect = ComponentCast<RectTransform>(transform()->parent());
     auto parentObject = parentRect ? parentRect->sceneObject() : nullptr;
     bool nested = false;
     if (parentObject) {
@@ -50,13 +50,13 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
     auto own = rectTransform();
     if (!own) return;
     for (const auto& child : own->children()) {
-        auto rect = std::dynamic_pointer_cast<RectTransform>(child);
+        auto rect = ComponentCast<RectTransform>(child);
         auto owner = rect ? rect->sceneObject() : nullptr;
         if (!owner || !owner->activeInHierarchy()) continue;
         bool ignored = false;
         bool anyIgnorer = false;
         for (const auto& component : owner->components()) {
-            auto ignorer = dynamic_cast<const ILayoutIgnorer*>(component.get());
+            auto ignorer = ComponentCast<const ILayoutIgnorer>(component.get());
             if (!ignorer) continue;
             // Every ignorer has to agree for the child to be left out.
             ignored = anyIgnorer ? ignored && ignorer->ignoreLayout() : ignorer->ignoreLayout();

@@ -25,7 +25,7 @@ Queue& Pending() {
 }
 
 bool IsActiveComponent(const Component& component) {
-    auto behaviour = dynamic_cast<const Behaviour*>(&component);
+    auto behaviour = ComponentCast<const Behaviour>(&component);
     return behaviour ? behaviour->isActiveAndEnabled() : true;
 }
 
@@ -35,7 +35,7 @@ std::vector<I*> ActiveOf(const RectTransform& rect) {
     auto owner = rect.sceneObject();
     if (!owner) return found;
     for (const auto& component : owner->components()) {
-        auto typed = dynamic_cast<I*>(component.get());
+        auto typed = ComponentCast<I>(component.get());
         if (typed && IsActiveComponent(*component)) found.push_back(typed);
     }
     return found;
@@ -46,7 +46,7 @@ bool HasActive(const RectTransform& rect) {
     auto owner = rect.sceneObject();
     if (!owner) return false;
     for (const auto& component : owner->components()) {
-        if (dynamic_cast<I*>(component.get()) && IsActiveComponent(*component)) return true;
+        if (ComponentCast<I>(component.get()) && IsActiveComponent(*component)) return true;
     }
     return false;
 }
@@ -54,7 +54,7 @@ bool HasActive(const RectTransform& rect) {
 std::vector<std::shared_ptr<RectTransform>> RectChildren(const RectTransform& rect) {
     std::vector<std::shared_ptr<RectTransform>> children;
     for (const auto& child : rect.children()) {
-        if (auto r = std::dynamic_pointer_cast<RectTransform>(child)) children.push_back(std::move(r));
+        if (auto r = ComponentCast<RectTransform>(child)) children.push_back(std::move(r));
     }
     return children;
 }
@@ -73,10 +73,10 @@ void Control(const RectTransform& rect, const std::function<void(ILayoutControll
     auto controllers = ActiveOf<ILayoutController>(rect);
     if (controllers.empty()) return;
     for (auto* controller : controllers) {
-        if (dynamic_cast<ILayoutSelfController*>(controller)) action(*controller);
+        if (ComponentCast<ILayoutSelfController>(controller)) action(*controller);
     }
     for (auto* controller : controllers) {
-        if (!dynamic_cast<ILayoutSelfController*>(controller)) action(*controller);
+        if (!ComponentCast<ILayoutSelfController>(controller)) action(*controller);
     }
     for (const auto& child : RectChildren(rect)) Control(*child, action);
 }
@@ -99,8 +99,8 @@ int Depth(const Transform& transform) {
 void LayoutRebuilder::MarkLayoutForRebuild(const std::shared_ptr<RectTransform>& rect) {
     if (Object::IsNull(rect) || Object::IsNull(rect->sceneObject())) return;
     std::shared_ptr<RectTransform> root = rect;
-    for (auto parent = std::dynamic_pointer_cast<RectTransform>(rect->parent()); parent;
-         parent = std::dynamic_pointer_cast<RectTransform>(parent->parent())) {
+    for (auto parent = ComponentCast<RectTransform>(rect->parent()); parent;
+         parent = ComponentCast<RectTransform>(parent->parent())) {
         if (!HasActive<ILayoutGroup>(*parent)) break;
         root = parent;
     }

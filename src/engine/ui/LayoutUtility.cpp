@@ -18,9 +18,9 @@ float LayoutUtility::GetLayoutProperty(const RectTransform& rect,
     float value = defaultValue;
     int maxPriority = INT_MIN;
     for (const auto& component : owner->components()) {
-        auto element = dynamic_cast<const ILayoutElement*>(component.get());
+        auto element = ComponentCast<const ILayoutElement>(component.get());
         if (!element) continue;
-        if (auto behaviour = dynamic_cast<const Behaviour*>(component.get()); behaviour && !behaviour->isActiveAndEnabled()) {
+        if (auto behaviour = ComponentCast<const Behaviour>(component.get()); behaviour && !behaviour->isActiveAndEnabled()) {
             continue;
         }
         int priority = element->layoutPriority();

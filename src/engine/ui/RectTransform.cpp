@@ -19,7 +19,7 @@ struct KeptRect {
 // Every rect below `root`, parents before their children, with its anchored position and size.
 void CollectDescendants(const Transform& root, std::vector<KeptRect>& out) {
     for (const auto& child : root.children()) {
-        if (auto rectChild = std::dynamic_pointer_cast<RectTransform>(child)) {
+        if (auto rectChild = ComponentCast<RectTransform>(child)) {
             out.push_back({rectChild, rectChild->anchoredPosition(), rectChild->rect().size()});
         }
         CollectDescendants(*child, out);
@@ -34,7 +34,7 @@ void ForEachUIBehaviour(const std::shared_ptr<SceneObject>& object, F&& notify) 
     if (Object::IsNull(object) || !object->activeInHierarchy()) return;
     auto components = object->components();
     for (const auto& component : components) {
-        auto behaviour = std::dynamic_pointer_cast<UIBehaviour>(component);
+        auto behaviour = ComponentCast<UIBehaviour>(component);
         if (behaviour && behaviour->isActiveAndEnabled()) notify(*behaviour);
     }
 }
@@ -62,7 +62,7 @@ void RectTransform::SendDimensionsChanged() {
 }
 
 Rect RectTransform::ParentRect() const {
-    auto parentRect = std::dynamic_pointer_cast<RectTransform>(parent());
+    auto parentRect = ComponentCast<RectTransform>(parent());
     return parentRect ? parentRect->rect() : Rect{};
 }
 
@@ -197,7 +197,7 @@ void RectTransform::OnChildrenChanged() {
 void RectTransform::OnActiveSelfChanged() {
     // Layout groups lay out only active children; a parent's layout has to hear
     // of a child that came or went even when the child carries no UI behaviour.
-    if (auto parentRect = std::dynamic_pointer_cast<RectTransform>(parent())) {
+    if (auto parentRect = ComponentCast<RectTransform>(parent())) {
         LayoutRebuilder::MarkLayoutForRebuild(parentRect);
     }
 }
