@@ -28,8 +28,9 @@ struct BundleContents {
 
 namespace {
 
-std::vector<std::weak_ptr<AssetBundle>>& Loaded() {
-    static std::vector<std::weak_ptr<AssetBundle>> loaded;
+// The engine holds every loaded bundle until it is unloaded.
+std::vector<std::shared_ptr<AssetBundle>>& Loaded() {
+    static std::vector<std::shared_ptr<AssetBundle>> loaded;
     return loaded;
 }
 
@@ -151,10 +152,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
 }
 
 std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
-    std::vector<std::shared_ptr<AssetBundle>> bundles;
-    std::erase_if(Loaded(), [](const auto& weak) { return Object::IsNull(weak.lock()); });
-    for (const auto& weak : Loaded()) bundles.push_back(weak.lock());
-    return bundles;
+    std::erase_if(Loaded(), [](const auto& bundle) { return Object::IsNull(bundle); });
+    return Loaded();
 }
 
 void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
@@ -307,10 +306,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
         for (auto& [key, object] : loaded) kept.push_back(std::move(object));
         PackageContent::KeepLeftBehind(std::move(kept));
     }
-    std::erase_if(Loaded(), [this](const auto& weak) {
-        auto bundle = weak.lock();
-        return !bundle || bundle.get() == this;
-    });
+    std::erase_if(Loaded(), [this](const auto& bundle) { return bundle.get() == this; });
     Object::DestroyImmediate(self);
 }
 

@@ -250,13 +250,13 @@ void Texture2D::SetPixel(int x, int y, Color color) {
 
 DecodedImage DecodeImage(std::span<const std::uint8_t> bytes, const std::string& what) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw Vorn::FormatException("'" + what + "' is too large to be an image.");
+        throw Vorn::FormatException(what + ": too large to be an image.");
     }
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                             &channels, 4);
     if (!pixels) {
-        throw Vorn::FormatException("'" + what + "' is not a readable image: " + stbi_failure_reason() + ".");
+        throw Vorn::FormatException(what + ": not a readable image (" + stbi_failure_reason() + ").");
     }
     DecodedImage image;
     image.width = width;
@@ -273,7 +273,7 @@ DecodedImage DecodeImage(std::span<const std::uint8_t> bytes, const std::string&
 
 RawTextureFile RawTextureFile::Parse(std::span<const std::uint8_t> bytes, const std::string& what) {
     auto fail = [&](const std::string& why) {
-        return Vorn::FormatException("'" + what + "' is not a raw texture file: " + why + ".");
+        return Vorn::FormatException(what + ": not a raw texture file: " + why + ".");
     };
     if (bytes.size() < RAW_HEADER_SIZE) throw fail("it is shorter than its header");
     if (std::memcmp(bytes.data(), "VTEX", 4) != 0) throw fail("it does not start with VTEX");

@@ -120,12 +120,12 @@ struct DecodedImage {
 };
 
 // Decodes PNG (and the other formats stb_image reads) into RGBA32. Raises
-// FormatException naming `what` for bytes that are no image or an image larger
+// FormatException "<what>: ..." for bytes that are no image or an image larger
 // than Texture2D::MAX_SIZE. Any thread.
 DecodedImage DecodeImage(std::span<const std::uint8_t> bytes, const std::string& what);
 
 // A raw texture file (.vtex) as read: format, size, mips and data, checked
-// against each other. Raises FormatException naming `what`. Any thread.
+// against each other. Raises FormatException "<what>: ...". Any thread.
 struct RawTextureFile {
     TextureFormat format = TextureFormat::RGBA32;
     int width = 0;
