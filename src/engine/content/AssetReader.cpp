@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/SceneObject.h"
@@ -20,6 +21,27 @@
 namespace Engine {
 
 namespace {
+
+struct OriginEntry {
+    std::weak_ptr<Object> object;
+    AssetOrigin origin;
+};
+
+std::unordered_map<std::int32_t, OriginEntry>& Origins() {
+    static std::unordered_map<std::int32_t, OriginEntry> origins;
+    return origins;
+}
+
+void RecordOrigin(const std::shared_ptr<Object>& object, AssetOrigin origin) {
+    auto& origins = Origins();
+    // Forget gone objects now and then, so the map stays the size of what lives.
+    static std::size_t pruneAt = 1024;
+    if (origins.size() >= pruneAt) {
+        std::erase_if(origins, [](const auto& entry) { return entry.second.object.expired(); });
+        pruneAt = std::max<std::size_t>(1024, origins.size() * 2);
+    }
+    origins[object->GetInstanceID()] = {object, std::move(origin)};
+}
 
 struct Suffix {
     std::string_view text;
@@ -69,8 +91,10 @@ std::shared_ptr<Texture2D> SharedTexture(const DecodedAsset& decoded, const std:
                                          AssetSource& source) {
     const Type& type = Type::Of<Texture2D>();
     if (auto cached = std::dynamic_pointer_cast<Texture2D>(source.Cached(texturePath, type))) return cached;
-    auto texture = MakeTexture(decoded, ClassifyAssetPath(texturePath).name);
+    AssetFileName file = ClassifyAssetPath(texturePath);
+    auto texture = MakeTexture(decoded, file.name);
     source.Cache(texturePath, type, texture);
+    RecordOrigin(texture, {file.stem, type.name(), "", ""});
     return texture;
 }
 
@@ -117,6 +141,7 @@ std::shared_ptr<SpriteAtlas> MakeAtlas(const DecodedAsset& decoded, AssetSource&
         sprites.push_back(std::move(sprite));
     }
     auto atlas = std::make_shared<SpriteAtlas>(decoded.file.name, texture, std::move(sprites));
+    for (const auto& sprite : atlas->GetSprites()) RecordOrigin(sprite, {"", "Sprite", atlas->tag(), sprite->name()});
     SpriteAtlasManager::Register(atlas);
     return atlas;
 }
@@ -283,7 +308,19 @@ std::shared_ptr<Object> AssetReader::Create(const DecodedAsset& decoded, const T
         throw Vorn::FormatException(what + ": cannot be loaded as " + product.name() + ".");
     }
     source.Cache(decoded.assetPath, product, object);
+    RecordOrigin(object, {decoded.file.stem, product.name(), "", ""});
     return object;
+}
+
+std::optional<AssetOrigin> OriginOf(const Object& object) {
+    auto it = Origins().find(object.GetInstanceID());
+    if (it == Origins().end()) return std::nullopt;
+    auto live = it->second.object.lock();
+    if (live.get() != &object) {
+        Origins().erase(it);
+        return std::nullopt;
+    }
+    return it->second.origin;
 }
 
 }  // namespace Engine

@@ -33,6 +33,17 @@ std::string ToLowerAscii(std::string_view text);
 // "a/b/../c.png" relative to the folder of `from`; nullopt when it climbs out.
 std::optional<std::string> ResolveRelativePath(std::string_view from, std::string_view relative);
 
+// Where a loaded asset came from, so that dumps can name it as a file would:
+// {"asset": path, "type": ...} or, for a sprite of an atlas, {"atlas", "sprite"}.
+struct AssetOrigin {
+    std::string path;  // in the content tree, without extension
+    std::string type;
+    std::string atlas;   // packed sprites
+    std::string sprite;  // packed sprites
+};
+// Null when the object was not loaded as an asset (or has gone). Main thread only.
+std::optional<AssetOrigin> OriginOf(const Object& object);
+
 // A holder of loaded content (the built-in resources, one asset bundle): the
 // reader keeps what it makes there and asks it for referenced assets.
 // Main thread only.

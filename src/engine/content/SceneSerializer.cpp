@@ -236,11 +236,22 @@ struct Reader {
             entry.fields = Fields(component, *info, where);
             node.components.push_back(std::move(entry));
         }
-        for (const auto& child : ContentJson::Array(json, "children", where)) {
-            std::string childName = child.is_object() ? ContentJson::String(child, "name", where, "GameObject") : "?";
-            node.children.push_back(Node(child, path.empty() ? childName : path + "/" + childName, depth + 1));
+        const Json& children = ContentJson::Array(json, "children", where);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            std::string childName = NameForPath(children[i], i);
+            node.children.push_back(Node(children[i], path.empty() ? childName : path + "/" + childName, depth + 1));
         }
         return node;
+    }
+
+    // An object's name as messages show its place; "#<index>" until it has a good one.
+    static std::string NameForPath(const Json& object, std::size_t index) {
+        if (object.is_object()) {
+            auto it = object.find("name");
+            if (it == object.end()) return "GameObject";
+            if (it->is_string()) return it->get<std::string>();
+        }
+        return "#" + std::to_string(index);
     }
 };
 
@@ -416,6 +427,11 @@ struct Writer {
             }
             return ref;
         }
+        if (auto origin = OriginOf(*object)) {
+            if (!origin->atlas.empty()) return Json{{"atlas", origin->atlas}, {"sprite", origin->sprite}};
+            return Json{{"asset", origin->path}, {"type", origin->type}};
+        }
+        // Not loaded from a file (made by code): named only, and read back as missing.
         return Json{{"object", object->ToString()}};
     }
 
@@ -462,9 +478,9 @@ std::vector<PrefabNode> SceneSerializer::ParseScene(std::string_view json, const
     if (!root.is_object()) throw ContentJson::Error(context.what, "a scene must be a JSON object");
     Reader reader{context};
     std::vector<PrefabNode> roots;
-    for (const auto& object : ContentJson::Array(root, "objects", context.what)) {
-        std::string name = object.is_object() ? ContentJson::String(object, "name", context.what, "GameObject") : "?";
-        roots.push_back(reader.Node(object, name, 1));
+    const Json& objects = ContentJson::Array(root, "objects", context.what);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        roots.push_back(reader.Node(objects[i], Reader::NameForPath(objects[i], i), 1));
     }
     return roots;
 }
