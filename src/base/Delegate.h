@@ -57,24 +57,26 @@ public:
     Delegate(std::nullptr_t) {}
 
     Delegate(R (*function)(Args...))
-        : _call(function), _identity(DelegateIdentity::Of(nullptr, function)) {}
+        : _identity(DelegateIdentity::Of(nullptr, function)), _invoke(function ? &InvokeFree : nullptr) {
+        std::memcpy(_function.data(), &function, sizeof function);
+    }
 
     template <class T>
     Delegate(T* target, R (T::*method)(Args...))
-        : _call([target, method](Args... args) -> R {
-              return (target->*method)(std::forward<Args>(args)...);
-          }),
-          _identity(DelegateIdentity::Of(target, method)) {}
+        : _identity(DelegateIdentity::Of(target, method)), _target(target), _invoke(&InvokeMember<T, decltype(method)>) {
+        StoreMethod(method);
+    }
 
     template <class T>
     Delegate(const T* target, R (T::*method)(Args...) const)
-        : _call([target, method](Args... args) -> R {
-              return (target->*method)(std::forward<Args>(args)...);
-          }),
-          _identity(DelegateIdentity::Of(target, method)) {}
+        : _identity(DelegateIdentity::Of(target, method)),
+          _target(const_cast<T*>(target)),
+          _invoke(&InvokeMember<const T, decltype(method)>) {
+        StoreMethod(method);
+    }
 
     Delegate(DelegateIdentity identity, std::function<R(Args...)> call)
-        : _call(std::move(call)), _identity(identity) {}
+        : _identity(identity), _call(std::move(call)), _invoke(_call ? &InvokeCallable : nullptr) {}
 
     // A plain callable: equal only to copies of this delegate.
     template <class F>
@@ -82,19 +84,51 @@ public:
         return Delegate(DelegateIdentity::Unique(), std::function<R(Args...)>(std::forward<F>(callable)));
     }
 
-    R operator()(Args... args) const { return _call(std::forward<Args>(args)...); }
-    explicit operator bool() const { return static_cast<bool>(_call); }
+    R operator()(Args... args) const {
+        if (!_invoke) throw std::bad_function_call();
+        return _invoke(*this, std::forward<Args>(args)...);
+    }
+    explicit operator bool() const { return _invoke != nullptr; }
 
     const void* Target() const { return _identity.Target(); }
     const DelegateIdentity& Identity() const { return _identity; }
 
     bool operator==(const Delegate& other) const {
-        return static_cast<bool>(_call) == static_cast<bool>(other._call) && _identity == other._identity;
+        return (_invoke == nullptr) == (other._invoke == nullptr) && _identity == other._identity;
     }
 
 private:
-    std::function<R(Args...)> _call;
+    // Free functions and member functions are called through a typed trampoline
+    // (one indirect call, as cheap as a plain function pointer); other callables
+    // go through std::function.
+    using Invoker = R (*)(const Delegate&, Args...);
+
+    template <class M>
+    void StoreMethod(M method) {
+        static_assert(sizeof(M) <= sizeof(_function));
+        std::memcpy(_function.data(), &method, sizeof method);
+    }
+
+    static R InvokeFree(const Delegate& self, Args... args) {
+        R (*function)(Args...);
+        std::memcpy(&function, self._function.data(), sizeof function);
+        return function(std::forward<Args>(args)...);
+    }
+
+    template <class T, class M>
+    static R InvokeMember(const Delegate& self, Args... args) {
+        M method;
+        std::memcpy(&method, self._function.data(), sizeof method);
+        return (static_cast<T*>(self._target)->*method)(std::forward<Args>(args)...);
+    }
+
+    static R InvokeCallable(const Delegate& self, Args... args) { return self._call(std::forward<Args>(args)...); }
+
     DelegateIdentity _identity;
+    void* _target = nullptr;
+    std::array<unsigned char, 16> _function{};
+    std::function<R(Args...)> _call;
+    Invoker _invoke = nullptr;
 };
 
 }  // namespace Vorn

@@ -5,6 +5,8 @@
 
 namespace Engine {
 
+class RenderTexture;
+
 // A component that receives the engine's moments and hosts tasks. The player
 // calls, per behaviour: Awake (once, when first active), OnEnable / OnDisable
 // (whenever it becomes active and enabled, or stops being so), Start (once,
@@ -30,6 +32,10 @@ public:
     virtual void Update() {}
     virtual void LateUpdate() {}
     virtual void OnGUI() {}
+    // On a camera's object: after the camera rendered into `source`; an image
+    // effect writes `destination` (null: the screen).
+    virtual void OnRenderImage(const std::shared_ptr<RenderTexture>& /*source*/,
+                               const std::shared_ptr<RenderTexture>& /*destination*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}

@@ -13,6 +13,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/content/ContentLoader.h"
+#include "engine/render/Camera.h"
 
 namespace Engine {
 
@@ -83,6 +84,7 @@ void Player::Step(float deltaTime) {
     ForEachActiveBehaviour([](Behaviour& b) {
         if (b._started) b.LateUpdate();
     });
+    RenderCameras();
     GUI::BeginPass();
     ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
     GUI::EndPass();
@@ -108,6 +110,16 @@ int Player::Run(int maxFrames) {
     }
     if (_quitRequested) Quit();
     return frames;
+}
+
+void Player::RenderCameras() {
+    for (const auto& camera : Camera::allCameras()) {
+        auto source = camera->frameTexture();
+        auto destination = camera->targetTexture();
+        for (const auto& behaviour : camera->sceneObject()->GetComponents<Behaviour>()) {
+            if (behaviour->isActiveAndEnabled()) Guard([&] { behaviour->OnRenderImage(source, destination); });
+        }
+    }
 }
 
 void Player::Pause(bool paused) {

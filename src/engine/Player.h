@@ -18,10 +18,10 @@ class SceneObject;
 
 // The headless player: owns every scene object, the loaded scenes and the
 // running tasks, and runs the frame loop. One frame:
-//   advance Time; complete finished content operations (ContentLoader);
-//   the fixed steps due (FixedUpdate); Start for behaviours that
-//   have not started; Update; resume tasks; LateUpdate; the OnGUI pass; destroy
-//   what was marked.
+//   advance Time; complete finished content operations (ContentLoader); the
+//   fixed steps due (FixedUpdate); Start for behaviours that have not started;
+//   Update; resume tasks; LateUpdate; each camera's render (OnRenderImage on
+//   its object); the OnGUI pass; destroy what was marked.
 // Step(dt) drives it by a virtual clock (deterministic, for tests and traces);
 // Run() by the wall clock at Application::targetFrameRate. One player at a time;
 // its destruction ends pending content loads, unloads every bundle, destroys
@@ -80,6 +80,7 @@ private:
 
     void ForEachActiveBehaviour(const std::function<void(Behaviour&)>& moment);
     void ResumeCoroutines();
+    void RenderCameras();
     void Resume(const std::shared_ptr<CoroutineState>& state);
     void DestroyDue();
 

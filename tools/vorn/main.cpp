@@ -6,6 +6,9 @@
 
 namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
+void SetupPackCommand(CLI::App& app, int& exitCode);
+void SetupSettingCommand(CLI::App& app, int& exitCode);
+void SetupTerrainCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -15,6 +18,9 @@ using namespace Vorn::Tools;
 // Every subcommand of the program, in the order --help lists them.
 const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
+    {"pack", SetupPackCommand},
+    {"setting", SetupSettingCommand},
+    {"terrain", SetupTerrainCommand},
 };
 
 }  // namespace

@@ -6,12 +6,7 @@
 
 #include "base/Exceptions.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_MAX_DIMENSIONS 16384
-#define STBI_NO_STDIO
-#define STBI_NO_HDR
-#define STBI_NO_LINEAR
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 namespace Engine {
 
@@ -253,6 +248,12 @@ DecodedImage DecodeImage(std::span<const std::uint8_t> bytes, const std::string&
         throw Vorn::FormatException(what + ": too large to be an image.");
     }
     int width = 0, height = 0, channels = 0;
+    // The size is checked from the header before anything the size of the image is allocated.
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels) &&
+        (width > Texture2D::MAX_SIZE || height > Texture2D::MAX_SIZE)) {
+        throw Vorn::FormatException(what + ": the image is " + std::to_string(width) + "x" + std::to_string(height) +
+                                    ", larger than " + std::to_string(Texture2D::MAX_SIZE) + ".");
+    }
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                             &channels, 4);
     if (!pixels) {

@@ -1,0 +1,56 @@
+#include "engine/ui/Graphic.h"
+
+#include <algorithm>
+
+#include "engine/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Engine::UI {
+
+std::shared_ptr<RectTransform> Graphic::rectTransform() const {
+    return std::dynamic_pointer_cast<RectTransform>(transform());
+}
+
+std::shared_ptr<Canvas> Graphic::canvas() const {
+    for (auto t = transform(); t; t = t->parent()) {
+        auto owner = t->sceneObject();
+        if (!owner) break;
+        auto found = owner->GetComponent<Canvas>();
+        if (found && found->isActiveAndEnabled()) return found;
+    }
+    return nullptr;
+}
+
+bool ScreenRectContains(const RectTransform& rect, const Canvas& canvas, Vector2 point) {
+    auto corners = rect.GetWorldCorners();
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (const auto& corner : corners) {
+        Vector3 screen = canvas.WorldToScreen(corner);
+        minX = std::min(minX, screen.x), maxX = std::max(maxX, screen.x);
+        minY = std::min(minY, screen.y), maxY = std::max(maxY, screen.y);
+    }
+    return point.x >= minX && point.x <= maxX && point.y >= minY && point.y <= maxY;
+}
+
+bool Graphic::Raycast(Vector2 point) const {
+    auto own = rectTransform();
+    auto onCanvas = canvas();
+    if (!own || !onCanvas || !ScreenRectContains(*own, *onCanvas, point)) return false;
+    for (auto t = transform()->parent(); t; t = t->parent()) {
+        auto owner = t->sceneObject();
+        if (!owner) break;
+        auto rect = std::dynamic_pointer_cast<RectTransform>(t);
+        if (!rect) continue;
+        for (const auto& mask : owner->GetComponents<Mask>()) {
+            if (mask->enabled() && !ScreenRectContains(*rect, *onCanvas, point)) return false;
+        }
+        for (const auto& mask : owner->GetComponents<RectMask2D>()) {
+            if (mask->enabled() && !ScreenRectContains(*rect, *onCanvas, point)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Engine::UI

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/Behaviour.h"
+#include "engine/Color.h"
+#include "engine/Rect.h"
+#include "engine/Vector2.h"
+
+namespace Engine::UI {
+
+class Canvas;
+class RectTransform;
+
+// Base of everything drawn on a canvas: a colour, and whether pointer events
+// stop on it. A point hits a graphic inside its rect and inside every mask
+// above it. Main thread only.
+class Graphic : public Behaviour {
+public:
+    Color color() const { return _color; }
+    void SetColor(Color color) { _color = color; }
+    bool raycastTarget() const { return _raycastTarget; }
+    void SetRaycastTarget(bool value) { _raycastTarget = value; }
+
+    std::shared_ptr<RectTransform> rectTransform() const;
+    // The nearest enabled canvas at or above this object.
+    std::shared_ptr<Canvas> canvas() const;
+    // Whether the screen point falls on this graphic (rect and masks; not its flags).
+    virtual bool Raycast(Vector2 screenPoint) const;
+
+    std::string TypeName() const override { return "Graphic"; }
+
+private:
+    Color _color = Color::white();
+    bool _raycastTarget = true;
+};
+
+// Screen-space bounds of a rect transform on its canvas.
+bool ScreenRectContains(const RectTransform& rect, const Canvas& canvas, Vector2 screenPoint);
+
+}  // namespace Engine::UI

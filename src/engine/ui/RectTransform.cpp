@@ -1,0 +1,153 @@
+#include "engine/ui/RectTransform.h"
+
+#include <vector>
+
+namespace Engine::UI {
+
+namespace {
+
+// Every rect below `root`, parents before their children, with its anchored position.
+void CollectDescendants(const Transform& root, std::vector<std::pair<std::shared_ptr<RectTransform>, Vector2>>& out) {
+    for (const auto& child : root.children()) {
+        if (auto rectChild = std::dynamic_pointer_cast<RectTransform>(child)) {
+            out.emplace_back(rectChild, rectChild->anchoredPosition());
+        }
+        CollectDescendants(*child, out);
+    }
+}
+
+}  // namespace
+
+void RectTransform::ChangeRect(const std::function<void()>& change) {
+    std::vector<std::pair<std::shared_ptr<RectTransform>, Vector2>> kept;
+    CollectDescendants(*this, kept);
+    Vector2 position = anchoredPosition();
+    change();
+    SetAnchoredPosition(position);
+    // A rect depends only on its parent's rect, so restoring top-down is exact.
+    for (auto& [child, anchored] : kept) child->SetAnchoredPosition(anchored);
+}
+
+Rect RectTransform::ParentRect() const {
+    auto parentRect = std::dynamic_pointer_cast<RectTransform>(parent());
+    return parentRect ? parentRect->rect() : Rect{};
+}
+
+Vector2 RectTransform::AnchorReference() const {
+    Rect p = ParentRect();
+    Vector2 anchor{_anchorMin.x + (_anchorMax.x - _anchorMin.x) * _pivot.x,
+                   _anchorMin.y + (_anchorMax.y - _anchorMin.y) * _pivot.y};
+    return {p.x + p.width * anchor.x, p.y + p.height * anchor.y};
+}
+
+Vector2 RectTransform::anchoredPosition() const {
+    Vector3 local = localPosition();
+    return Vector2{local.x, local.y} - AnchorReference();
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 position) {
+    Vector2 reference = AnchorReference();
+    SetLocalPosition({reference.x + position.x, reference.y + position.y, localPosition().z});
+}
+
+void RectTransform::SetAnchorMin(Vector2 anchor) {
+    ChangeRect([&] { _anchorMin = anchor; });
+}
+
+void RectTransform::SetAnchorMax(Vector2 anchor) {
+    ChangeRect([&] { _anchorMax = anchor; });
+}
+
+void RectTransform::SetPivot(Vector2 pivot) {
+    // Like the editor's pivot handle: the rect stays where it is.
+    Rect before = rect();
+    Vector2 shift = Vector2::Scale(pivot - _pivot, before.size());
+    Vector2 position = anchoredPosition();
+    ChangeRect([&] { _pivot = pivot; });
+    SetAnchoredPosition(position + shift);
+}
+
+void RectTransform::SetSizeDelta(Vector2 size) {
+    ChangeRect([&] { _sizeDelta = size; });
+}
+
+Vector2 RectTransform::offsetMin() const { return anchoredPosition() - Vector2::Scale(_sizeDelta, _pivot); }
+
+Vector2 RectTransform::offsetMax() const {
+    return anchoredPosition() + Vector2::Scale(_sizeDelta, Vector2::one() - _pivot);
+}
+
+void RectTransform::SetOffsetMin(Vector2 offset) {
+    Vector2 change = offset - offsetMin();
+    Vector2 position = anchoredPosition();
+    SetSizeDelta(_sizeDelta - change);
+    SetAnchoredPosition(position + Vector2::Scale(change, Vector2::one() - _pivot));
+}
+
+void RectTransform::SetOffsetMax(Vector2 offset) {
+    Vector2 change = offset - offsetMax();
+    Vector2 position = anchoredPosition();
+    SetSizeDelta(_sizeDelta + change);
+    SetAnchoredPosition(position + Vector2::Scale(change, _pivot));
+}
+
+Rect RectTransform::rect() const {
+    Rect p = ParentRect();
+    float width = p.width * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x;
+    float height = p.height * (_anchorMax.y - _anchorMin.y) + _sizeDelta.y;
+    return {-_pivot.x * width, -_pivot.y * height, width, height};
+}
+
+std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
+    Rect r = rect();
+    return {Vector3{r.xMin(), r.yMin(), 0}, Vector3{r.xMin(), r.yMax(), 0}, Vector3{r.xMax(), r.yMax(), 0},
+            Vector3{r.xMax(), r.yMin(), 0}};
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+    auto corners = GetLocalCorners();
+    for (auto& corner : corners) corner = TransformPoint(corner);
+    return corners;
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    Rect p = ParentRect();
+    Vector2 delta = _sizeDelta;
+    if (axis == Axis::Horizontal) {
+        delta.x = size - p.width * (_anchorMax.x - _anchorMin.x);
+    } else {
+        delta.y = size - p.height * (_anchorMax.y - _anchorMin.y);
+    }
+    SetSizeDelta(delta);
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    bool horizontal = edge == Edge::Left || edge == Edge::Right;
+    bool fromMax = edge == Edge::Right || edge == Edge::Top;
+    float anchor = fromMax ? 1.0f : 0.0f;
+    Vector2 anchorMin = _anchorMin, anchorMax = _anchorMax, delta = _sizeDelta;
+    Vector2 position = anchoredPosition();
+    if (horizontal) {
+        anchorMin.x = anchorMax.x = anchor;
+        delta.x = size;
+        position.x = fromMax ? -inset - size * (1 - _pivot.x) : inset + size * _pivot.x;
+    } else {
+        anchorMin.y = anchorMax.y = anchor;
+        delta.y = size;
+        position.y = fromMax ? -inset - size * (1 - _pivot.y) : inset + size * _pivot.y;
+    }
+    ChangeRect([&] {
+        _anchorMin = anchorMin;
+        _anchorMax = anchorMax;
+        _sizeDelta = delta;
+    });
+    SetAnchoredPosition(position);
+}
+
+void RectTransform::OnParentChanged() {
+    // Joining a new parent keeps the world placement (done by Transform); the
+    // children's anchored positions follow the new rect.
+    ChangeRect([] {});
+}
+
+}  // namespace Engine::UI

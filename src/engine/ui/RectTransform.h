@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "engine/Rect.h"
+#include "engine/Transform.h"
+#include "engine/Vector2.h"
+
+namespace Engine::UI {
+
+// A transform laid out in its parent's rectangle: anchors (fractions of the
+// parent rect), a pivot (fraction of its own rect), the anchored position of the
+// pivot relative to the anchors' reference point, and a size delta added to the
+// anchors' span. Changing a rect keeps the anchored positions of the children,
+// so stretched children follow their parent.
+class RectTransform : public Transform {
+public:
+    enum class Edge { Left, Right, Top, Bottom };
+    enum class Axis { Horizontal, Vertical };
+
+    Vector2 anchorMin() const { return _anchorMin; }
+    void SetAnchorMin(Vector2 anchor);
+    Vector2 anchorMax() const { return _anchorMax; }
+    void SetAnchorMax(Vector2 anchor);
+    Vector2 pivot() const { return _pivot; }
+    void SetPivot(Vector2 pivot);
+    Vector2 anchoredPosition() const;
+    void SetAnchoredPosition(Vector2 position);
+    Vector2 sizeDelta() const { return _sizeDelta; }
+    void SetSizeDelta(Vector2 size);
+    // Lower-left and upper-right corners relative to the anchors.
+    Vector2 offsetMin() const;
+    void SetOffsetMin(Vector2 offset);
+    Vector2 offsetMax() const;
+    void SetOffsetMax(Vector2 offset);
+
+    // The rectangle in local space (its origin is the pivot).
+    Rect rect() const;
+    // Corners in world space: bottom left, top left, top right, bottom right.
+    std::array<Vector3, 4> GetWorldCorners() const;
+    std::array<Vector3, 4> GetLocalCorners() const;
+
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+
+    std::string TypeName() const override { return "RectTransform"; }
+
+protected:
+    void OnParentChanged() override;
+
+private:
+    // The parent's rect, or an empty rect at the origin for a root.
+    Rect ParentRect() const;
+    Vector2 AnchorReference() const;
+    // Runs a change of this rect while keeping the children's anchored positions.
+    void ChangeRect(const std::function<void()>& change);
+
+    Vector2 _anchorMin{0.5f, 0.5f};
+    Vector2 _anchorMax{0.5f, 0.5f};
+    Vector2 _pivot{0.5f, 0.5f};
+    Vector2 _sizeDelta{100, 100};
+};
+
+}  // namespace Engine::UI

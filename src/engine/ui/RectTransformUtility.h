@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/Vector2.h"
+
+namespace Engine::UI {
+
+class RectTransform;
+
+// Conversions between screen pixels and rect-local points.
+class RectTransformUtility {
+public:
+    // The point of the rect's plane under a screen point, in the rect's local
+    // space; absent when the canvas camera looks along the plane.
+    static std::optional<Vector2> ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint);
+    static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint);
+};
+
+}  // namespace Engine::UI

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/TextAnchor.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/TextGenerator.h"
+
+namespace Engine::UI {
+
+class Font;
+
+// A text label: lays its text out in its rect with the text generator and
+// keeps the resulting quads (four vertices per character) as its mesh.
+// Derived texts rewrite the mesh in OnPopulateMesh. Main thread only.
+class Text : public Graphic {
+public:
+    const std::string& text() const { return _text; }
+    virtual void SetText(const std::string& text);
+    std::shared_ptr<Font> font() const;
+    void SetFont(std::shared_ptr<Font> font);
+    int fontSize() const { return _fontSize; }
+    void SetFontSize(int size);
+    float lineSpacing() const { return _lineSpacing; }
+    void SetLineSpacing(float spacing);
+    bool supportRichText() const { return _richText; }
+    void SetSupportRichText(bool rich);
+    TextAnchor alignment() const { return _alignment; }
+    void SetAlignment(TextAnchor alignment);
+    HorizontalWrapMode horizontalOverflow() const { return _horizontalOverflow; }
+    void SetHorizontalOverflow(HorizontalWrapMode mode);
+    VerticalWrapMode verticalOverflow() const { return _verticalOverflow; }
+    void SetVerticalOverflow(VerticalWrapMode mode);
+
+    // The layout of the current text in the current rect.
+    const TextGenerator& cachedTextGenerator();
+    // The mesh as drawn: the layout's quads, after OnPopulateMesh.
+    const std::vector<UIVertex>& mesh();
+    float preferredWidth();
+    float preferredHeight();
+    TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
+    // Marks the layout stale (the rect or a setting changed).
+    void SetVerticesDirty() { _dirty = true; }
+
+    std::string TypeName() const override { return "Text"; }
+
+protected:
+    // The text handed to the layout (derived texts hand a processed one).
+    virtual const std::string& TextForLayout() const { return _text; }
+    virtual void OnPopulateMesh(std::vector<UIVertex>& verts) { (void)verts; }
+
+private:
+    void Rebuild();
+
+    std::string _text;
+    std::shared_ptr<Font> _font;
+    int _fontSize = 14;
+    float _lineSpacing = 1;
+    bool _richText = true;
+    TextAnchor _alignment = TextAnchor::UpperLeft;
+    HorizontalWrapMode _horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode _verticalOverflow = VerticalWrapMode::Truncate;
+    TextGenerator _generator;
+    std::vector<UIVertex> _mesh;
+    Vector2 _builtFor{-1, -1};
+    bool _dirty = true;
+};
+
+}  // namespace Engine::UI

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "../database/TempDatabase.h"
+
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs `vorn terrain <arguments>`; the arguments are plain words (no quoting needed).
+Result Terrain(const std::string& arguments) {
+    std::string command = std::string(VORN_PROGRAM) + " terrain " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, "popen failed"};
+    std::string output;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+}  // namespace
+
+TEST(TerrainCommand, MakesAndShowsAMap) {
+    TempDatabase file;
+    const std::string& db = file.Path();
+    struct Step {
+        std::string arguments;
+        int exitCode;
+        std::string output;
+    };
+    const Step steps[] = {
+        {"create " + db + " --width 4 --height 3", 0, "created " + db + ": 4 x 3 cells\n"},
+        {"show " + db + " 3 2", 0,
+         "cell (3, 2) id 196610\n  Building: EmptyGround (buildingId 1)\n  Attachment: 0\n  "
+         "Effect: 0\n"},
+        {"region add " + db + " Forest 0 0 2 2 --tags 1,2", 0, "region 1 added\n"},
+        {"region add " + db + " Lake 2 1 3 2", 0, "region 2 added\n"},
+        {"region list " + db, 0,
+         "1\tForest\t(0, 0) - (2, 2)\ttags 1,2\n2\tLake\t(2, 1) - (3, 2)\ttags -\n"},
+        {"show " + db + " 2 2", 0,
+         "cell (2, 2) id 131074\n  Building: EmptyGround (buildingId 1)\n  Attachment: 0\n  "
+         "Effect: 0\n"
+         "  region 1 Forest\n  region 2 Lake\n"},
+        {"show " + db + " 4 0", 1, "vorn terrain: no cell at (4, 0) in " + db + "\n"},
+        {"show " + db + " -1 -1", 1, "vorn terrain: no cell at (-1, -1) in " + db + "\n"},
+        {"create " + db + " --width 1 --height 1", 1,
+         "vorn terrain: " + db + " already holds a map\n"},
+        {"region add " + db + " Bad 0 0 1 1 --tags 1,x", 2,
+         "vorn terrain: --tags: tags are whole numbers joined by ',': 1,x\n"},
+        {"region add " + db + " Bad 3 3 1 1", 2,
+         "vorn terrain: corners: X0 Y0 is the lower-left corner and X1 Y1 the upper-right\n"},
+        {"region add " + db + " Bad -1 0 1 1", 2,
+         "vorn terrain: corners: corner coordinates must not be negative\n"},
+        {"show " + db + "-missing 1 1", 1,
+         "vorn terrain: no such database file: " + db + "-missing\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.arguments);
+        Result result = Terrain(step.arguments);
+        EXPECT_EQ(result.exitCode, step.exitCode);
+        EXPECT_EQ(result.output, step.output);
+    }
+}
+
+TEST(TerrainCommand, BadUsageExitsWithTwo) {
+    for (const char* arguments : {"", "create", "create x.db --width 0 --height 1",
+                                  "show x.db 1 40000", "region", "frobnicate"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(Terrain(arguments).exitCode, 2);
+    }
+    Result help = Terrain("region add --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("DB NAME X0 Y0 X1 Y1"), std::string::npos);
+}
