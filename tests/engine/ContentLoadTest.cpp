@@ -66,14 +66,14 @@ class ContentLoadTest : public ContentTest {};
 }  // namespace
 
 TEST_F(ContentLoadTest, EveryKindLoadsFromEverySource) {
-    SpriteAtlasManager::atlasRequested.Add(Vorn::Delegate<void(std::string, SpriteAtlasManager::AtlasAction)>::FromCallable(
-        [](std::string, SpriteAtlasManager::AtlasAction) {}));
     for (const auto& source : AllSources()) {
         for (const auto& row : LOAD_CASES) {
             SCOPED_TRACE(source.name + ": " + row.name);
             auto object = source.load(row.key, row.type);
             EXPECT_EQ(Describe(object), row.expected);
-            if (object) EXPECT_TRUE(row.type.IsInstance(*object));
+            if (object) {
+                EXPECT_TRUE(row.type.IsInstance(*object));
+            }
         }
         AssetBundle::UnloadAllAssetBundles(true);
     }
