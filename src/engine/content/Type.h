@@ -4,9 +4,9 @@
 #include <type_traits>
 #include <typeinfo>
 
-namespace Engine {
+#include "engine/Object.h"
 
-class Object;
+namespace Engine {
 
 // A runtime description of an engine class, as loaders take it ("load this path
 // as a Sprite") and scripts pass it. Type::Of<T>() gives one descriptor per
