@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "engine/Debug.h"
+#include "engine/content/AssetBundleWriter.h"
 #include "engine/content/AssetReader.h"
 #include "engine/content/ContentArchive.h"
 #include "engine/content/ContentJson.h"
@@ -329,6 +330,24 @@ std::size_t AssetBundle::HeldAssetCount() {
     std::size_t count = 0;
     for (const auto& bundle : GetAllLoadedAssetBundles()) count += bundle->_loaded.size();
     return count;
+}
+
+AssetBundleListing ListAssetBundle(const std::string& path) {
+    auto contents = AssetBundle::ReadContents(path);
+    AssetBundleListing listing;
+    listing.name = contents->name;
+    auto add = [&](const std::string& assetPath) {
+        AssetBundleListing::Entry entry;
+        entry.path = assetPath;
+        entry.kind = ToString(ClassifyAssetPath(assetPath).kind);
+        auto size = contents->archive->EntrySize(AssetBundle::ASSET_PREFIX + assetPath);
+        entry.present = size.has_value();
+        entry.size = size.value_or(0);
+        listing.entries.push_back(std::move(entry));
+    };
+    for (const auto& assetPath : contents->assets) add(assetPath);
+    for (const auto& scene : contents->scenes) add(scene);
+    return listing;
 }
 
 std::shared_ptr<AssetBundle> AssetBundleCreateRequest::assetBundle() const {

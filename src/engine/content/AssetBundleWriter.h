@@ -33,4 +33,19 @@ private:
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> _files;
 };
 
+// What a bundle file holds, as `vorn bundle --list` prints it.
+struct AssetBundleListing {
+    struct Entry {
+        std::string path;
+        std::string kind;
+        std::uint64_t size = 0;
+        bool present = false;  // false: the table names an entry the archive lacks
+    };
+    std::string name;
+    std::vector<Entry> entries;  // assets, then scenes, in table order
+};
+
+// Opens a bundle file and reads its table; raises what opening a bundle raises.
+AssetBundleListing ListAssetBundle(const std::string& path);
+
 }  // namespace Engine

@@ -154,6 +154,19 @@ std::string ToLowerAscii(std::string_view text) {
     return lower;
 }
 
+const char* ToString(AssetKind kind) {
+    switch (kind) {
+        case AssetKind::Text: return "text";
+        case AssetKind::Image: return "image";
+        case AssetKind::RawTexture: return "raw texture";
+        case AssetKind::Atlas: return "sprite atlas";
+        case AssetKind::Prefab: return "prefab";
+        case AssetKind::Scene: return "scene";
+        case AssetKind::Manifest: return "manifest";
+    }
+    return "unknown";
+}
+
 AssetFileName ClassifyAssetPath(std::string_view path) {
     AssetFileName file;
     std::size_t slash = path.rfind('/');

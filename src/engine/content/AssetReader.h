@@ -24,6 +24,7 @@ struct AssetFileName {
 };
 
 AssetFileName ClassifyAssetPath(std::string_view path);
+const char* ToString(AssetKind kind);
 // The class a load of `kind` gives when `requested` is asked for (a PNG gives
 // a Texture2D for Object or Texture, a Sprite for Sprite); null when none fits.
 const Type* ProductType(AssetKind kind, const Type& requested);
