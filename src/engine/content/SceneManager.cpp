@@ -26,6 +26,25 @@ struct SceneSource {
     std::string name;
 };
 
+// The file each scene loaded by this manager came from, so that an unload can
+// name it by path as a load can.
+struct LoadedScene {
+    std::weak_ptr<Scene> scene;
+    std::string entry;  // without the bundle's "assets/" prefix
+};
+std::vector<LoadedScene>& LoadedScenes() {
+    static std::vector<LoadedScene> loaded;
+    return loaded;
+}
+
+bool NamesEntry(const std::string& wanted, const std::string& entry) {
+    std::string lower = ToLowerAscii(wanted);
+    std::string stem = ToLowerAscii(ClassifyAssetPath(entry).stem);
+    std::size_t slash = stem.find('/');
+    return lower == stem || lower == ToLowerAscii(entry) ||
+           (slash != std::string::npos && lower == stem.substr(slash + 1));
+}
+
 std::optional<SceneSource> Locate(const std::string& sceneName) {
     SceneSource source;
     if ((source.bundle = AssetBundle::FindScene(sceneName, source.entry, source.name))) {
@@ -76,6 +95,15 @@ std::shared_ptr<Scene> Build(const SceneSource& source, const std::vector<std::u
     Player& player = RunningPlayer();
     auto previous = player.activeScene();
     auto scene = player.LoadScene(source.name, mode == LoadSceneMode::Additive);
+    std::erase_if(LoadedScenes(), [](const LoadedScene& loaded) {
+        auto live = loaded.scene.lock();
+        return !live || !live->isLoaded();
+    });
+    std::string entry = source.entry;
+    if (source.bundle && entry.compare(0, std::string(AssetBundle::ASSET_PREFIX).size(), AssetBundle::ASSET_PREFIX) == 0) {
+        entry = entry.substr(std::string(AssetBundle::ASSET_PREFIX).size());
+    }
+    LoadedScenes().push_back({scene, entry});
     player.SetActiveScene(scene);
     std::vector<std::shared_ptr<SceneObject>> built;
     for (const auto& root : roots) built.push_back(SceneSerializer::Build(root, nullptr, false));
@@ -155,7 +183,12 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& sceneName) {
-    return UnloadSceneAsync(GetSceneByName(sceneName));
+    if (auto scene = GetSceneByName(sceneName)) return UnloadSceneAsync(scene);
+    for (const auto& loaded : LoadedScenes()) {
+        auto scene = loaded.scene.lock();
+        if (scene && scene->isLoaded() && NamesEntry(sceneName, loaded.entry)) return UnloadSceneAsync(scene);
+    }
+    return nullptr;
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::shared_ptr<Scene>& scene) {

@@ -26,7 +26,8 @@ public:
     // operation completes. Null (and logged) when no scene has that name.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& sceneName,
                                                           LoadSceneMode mode = LoadSceneMode::Single);
-    // Null when no loaded scene has that name; the scene goes when the
+    // By name, or by the path of the file a loaded scene came from (as loads
+    // take it). Null when no loaded scene fits; the scene goes when the
     // operation completes.
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& sceneName);
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::shared_ptr<Scene>& scene);
