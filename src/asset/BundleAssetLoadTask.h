@@ -41,6 +41,7 @@ public:
     // not open): done.
     bool IsDone() const;
     std::shared_ptr<Engine::Object> RequestAsset() const;
+    const std::shared_ptr<Engine::AssetBundleRequest>& Request() const { return _assetBundleRequest; }
 
     void AddCallback(AssetLoadCallback callback, std::any param);
     void ExecuteCallBack(const std::shared_ptr<IAssetRef>& assetRef);

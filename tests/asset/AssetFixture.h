@@ -74,7 +74,9 @@ protected:
     // Writes an app package (store under assets/ unless it goes to the outer
     // package, the tree under resources/, the setting text when given) and
     // brings the file system up over it.
-    void MakePackage(const std::optional<std::string>& setting, StorePlace place = StorePlace::InnerPackage) {
+    void MakePackage(const std::optional<std::string>& setting, StorePlace place = StorePlace::InnerPackage,
+                     const std::function<void(const fs::path& store)>& editStore = {},
+                     const fs::path& bundles = StoreContent::Get().bundles) {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name) {
@@ -91,7 +93,8 @@ protected:
         fs::path storeTarget = place == StorePlace::InnerPackage ? app / "assets" / "Bundles" / "Android"
                                                                   : data / "OuterPackage" / "Bundles" / "Android";
         fs::create_directories(storeTarget);
-        fs::copy(store.bundles, storeTarget, fs::copy_options::recursive);
+        fs::copy(bundles, storeTarget, fs::copy_options::recursive);
+        if (editStore) editStore(storeTarget);
         fs::create_directories(app / "assets");
         WriteText(app / "assets" / "readme.txt", "inner package");
         Vorn::Core::FileSystem::AppPackageBuilder::Build(app.string(), (folder / "app.zip").string());
@@ -103,10 +106,22 @@ protected:
     }
 
     // The package with a setting choosing the loader, then AssetManager::Init.
-    void InitWith(bool bundles, const std::string& extra = "", StorePlace place = StorePlace::InnerPackage) {
+    void InitWith(bool bundles, const std::string& extra = "", StorePlace place = StorePlace::InnerPackage,
+                  const std::function<void(const fs::path& store)>& editStore = {}) {
         std::string setting = std::string("{\"usebundleLoader\": ") + (bundles ? "true" : "false") + extra + "}";
-        MakePackage(setting, place);
+        MakePackage(setting, place, editStore);
         AssetManager::Init();
+    }
+
+    // A store built from a copy of the tree whose build file `editBuild` changes.
+    static fs::path BuildVariantStore(const std::string& name, const std::function<void(nlohmann::json&)>& editBuild) {
+        fs::path root = ScratchFolder("asset-variant-" + name);
+        fs::copy(StoreContent::Get().tree, root / "tree", fs::copy_options::recursive);
+        auto build = nlohmann::json::parse(ReadFile(root / "tree" / "bundles.json"));
+        editBuild(build);
+        WriteText(root / "tree" / "bundles.json", build.dump(2));
+        BundleBuilder::Build((root / "tree").string(), (root / "Android").string());
+        return root / "Android";
     }
 
     AssetBundleLoader& BundleLoader() { return dynamic_cast<AssetBundleLoader&>(*AssetManager::loader()); }
