@@ -391,6 +391,11 @@ std::shared_ptr<BundleAssetLoadTask> AssetBundleLoader::AssetTask(const std::str
     return task ? *task : nullptr;
 }
 
+std::shared_ptr<AssetBundleLoadTask> AssetBundleLoader::BundleTask(const std::string& name) const {
+    const auto* task = _bundleLoadTaskDict.Find(name);
+    return task ? *task : nullptr;
+}
+
 std::vector<std::string> AssetBundleLoader::CachedBundleNames() const {
     std::vector<std::string> names;
     for (const auto& [name, ref] : _cachedBundleDict) names.push_back(name);

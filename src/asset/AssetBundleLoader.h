@@ -55,6 +55,7 @@ public:
     std::shared_ptr<BundleAssetRef> CachedAsset(const std::string& path) const;
     std::shared_ptr<BundleAssetLoadTask> AssetTask(const std::string& path) const;
     bool HasBundleTask(const std::string& name) const { return _bundleLoadTaskDict.ContainsKey(name); }
+    std::shared_ptr<AssetBundleLoadTask> BundleTask(const std::string& name) const;
     std::size_t cachedBundleCount() const { return _cachedBundleDict.Count(); }
     std::size_t loadingBundleCount() const { return _loadingBundleDict.Count(); }
     std::size_t cachedAssetCount() const { return _cachedAssetDict.Count(); }
