@@ -10,6 +10,7 @@ void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
 void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
+void SetupDevServerCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -23,6 +24,7 @@ const CommandEntry COMMANDS[] = {
     {"setting", SetupSettingCommand},
     {"proto", SetupProtoCommand},
     {"terrain", SetupTerrainCommand},
+    {"devserver", SetupDevServerCommand},
 };
 
 }  // namespace
