@@ -53,17 +53,19 @@ TEST(PasswordHash, RejectsMalformedText) {
             PasswordHash::Parse(c.text);
             ADD_FAILURE() << c.text << " was accepted";
         } catch (const Vorn::FormatException& e) {
-            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.text << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+                << c.text << ": " << e.what();
         }
     }
 }
 
 TEST(AccountsFile, ReadsAccountsWithTheirCharacters) {
     std::string hash = PasswordHash::Create("pw", 5);
-    auto accounts = AccountsFile::Parse(R"({"accounts":[{"username":"a","passwordHash":")" + hash +
-                                            R"("},{"username":"b","passwordHash":")" + hash +
-                                            R"(","character":{"name":"Bee","level":3,"gold":7,"allianceId":2}}]})",
-                                        "test");
+    auto accounts = AccountsFile::Parse(
+        R"({"accounts":[{"username":"a","passwordHash":")" + hash +
+            R"("},{"username":"b","passwordHash":")" + hash +
+            R"(","character":{"name":"Bee","level":3,"gold":7,"allianceId":2}}]})",
+        "test");
     ASSERT_EQ(accounts.size(), 2u);
     EXPECT_EQ(accounts[0].Username, "a");
     EXPECT_FALSE(accounts[0].Character);
@@ -90,13 +92,16 @@ TEST(AccountsFile, RefusesBadFilesNamingTheFault) {
         {"no accounts", "{}", "f.json: expected an object with an \"accounts\" array"},
         {"password in the clear", R"({"accounts":[{"username":"ann","password":"hunter2"}]})",
          "f.json: account 1: passwords are never stored in the clear; give \"passwordHash\""},
-        {"no hash", R"({"accounts":[{"username":"ann"}]})", "account 1 ('ann'): \"passwordHash\" must be a string"},
+        {"no hash", R"({"accounts":[{"username":"ann"}]})",
+         "account 1 ('ann'): \"passwordHash\" must be a string"},
         {"bad hash", R"({"accounts":[{"username":"ann","passwordHash":"x"}]})",
          "account 1 ('ann'): a password hash reads"},
         {"empty username", R"({"accounts":[{"username":"","passwordHash":"x"}]})",
          "account 1: \"username\" must have 1 to 64 bytes"},
-        {"twice", "{\"accounts\":[" + entry("") + "," + entry("") + "]}", "account 2 ('ann'): the username is given twice"},
-        {"unknown key", "{\"accounts\":[" + entry(",\"mail\":1") + "]}", "account 1: unknown key \"mail\""},
+        {"twice", "{\"accounts\":[" + entry("") + "," + entry("") + "]}",
+         "account 2 ('ann'): the username is given twice"},
+        {"unknown key", "{\"accounts\":[" + entry(",\"mail\":1") + "]}",
+         "account 1: unknown key \"mail\""},
         {"bad level", "{\"accounts\":[" + entry(R"(,"character":{"name":"A","level":0})") + "]}",
          "character: \"level\" must be an integer from 1 to 1000"},
         {"nameless character", "{\"accounts\":[" + entry(R"(,"character":{})") + "]}",
@@ -107,7 +112,8 @@ TEST(AccountsFile, RefusesBadFilesNamingTheFault) {
             AccountsFile::Parse(c.text, "f.json");
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const Vorn::FormatException& e) {
-            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+                << c.name << ": " << e.what();
         }
     }
 }

@@ -19,12 +19,14 @@ int32_t NoticeOf(const std::shared_ptr<Msg::SystemInfo>& info) {
 }
 
 // Reads the four messages of the town after a login or a character creation.
-std::unique_ptr<Msg::SCCharacterInfoMsg> ExpectTown(TestClient& client, Msg::SCGridBatchDataMsg* gridsOut = nullptr) {
+std::unique_ptr<Msg::SCCharacterInfoMsg> ExpectTown(TestClient& client,
+                                                    Msg::SCGridBatchDataMsg* gridsOut = nullptr) {
     auto info = client.Expect<Msg::SCCharacterInfoMsg>();
     client.Expect<Msg::SCServerInfoMsg>();
     auto grids = client.Expect<Msg::SCGridBatchDataMsg>();
     EXPECT_EQ(grids->GridList().size(), 25u);
-    if (gridsOut) *gridsOut = *grids;
+    if (gridsOut)
+        *gridsOut = *grids;
     client.Expect<Msg::SCEnterGameMsg>();
     return info;
 }
@@ -36,13 +38,15 @@ TEST_F(DevServerGame, PasswordLoginAnswers) {
     struct Case {
         const char* name;
         Msg::CSLoginMsg login;
-        int32_t notice;       // 0: logged in
+        int32_t notice;  // 0: logged in
         bool hasCharacter;
     } cases[] = {
         {"good password, no character", PasswordLogin("ann", "ann-secret"), 0, false},
         {"good password, with character", PasswordLogin("veteran", "old-hand"), 0, true},
-        {"bad password", PasswordLogin("ann", "ann-secreT"), int32_t(DevServerNotice::LOGIN_FAILED), false},
-        {"unknown user", PasswordLogin("nobody", "ann-secret"), int32_t(DevServerNotice::LOGIN_FAILED), false},
+        {"bad password", PasswordLogin("ann", "ann-secreT"), int32_t(DevServerNotice::LOGIN_FAILED),
+         false},
+        {"unknown user", PasswordLogin("nobody", "ann-secret"),
+         int32_t(DevServerNotice::LOGIN_FAILED), false},
         {"empty password", PasswordLogin("ann", ""), int32_t(DevServerNotice::LOGIN_FAILED), false},
     };
     Msg::CSLoginMsg noCredentials(Msg::Terminal::MOBIE, Msg::OSType::Android, "14", "Pixel 8");
@@ -51,9 +55,12 @@ TEST_F(DevServerGame, PasswordLoginAnswers) {
     unknownChannel.SetChannelCode("042");
     Msg::CSLoginMsg noChannel(Msg::Terminal::MOBIE, Msg::OSType::Android, "14", "Pixel 8");
     std::vector<Case> all(std::begin(cases), std::end(cases));
-    all.push_back({"no credentials", noCredentials, int32_t(DevServerNotice::LOGIN_REQUEST_INVALID), false});
-    all.push_back({"unknown channel", unknownChannel, int32_t(DevServerNotice::LOGIN_REQUEST_INVALID), false});
-    all.push_back({"no channel", noChannel, int32_t(DevServerNotice::LOGIN_REQUEST_INVALID), false});
+    all.push_back(
+        {"no credentials", noCredentials, int32_t(DevServerNotice::LOGIN_REQUEST_INVALID), false});
+    all.push_back({"unknown channel", unknownChannel,
+                   int32_t(DevServerNotice::LOGIN_REQUEST_INVALID), false});
+    all.push_back(
+        {"no channel", noChannel, int32_t(DevServerNotice::LOGIN_REQUEST_INVALID), false});
 
     for (const Case& c : all) {
         SCOPED_TRACE(c.name);
@@ -87,7 +94,8 @@ TEST_F(DevServerGame, RefusedLoginMayBeRetriedAndASecondLoginIsRefused) {
     StartServer();
     TestClient client(Port());
     client.Send(PasswordLogin("veteran", "wrong"));
-    EXPECT_EQ(NoticeOf(client.Expect<Msg::SCLoginMsg>()->FailSystemInfo()), int32_t(DevServerNotice::LOGIN_FAILED));
+    EXPECT_EQ(NoticeOf(client.Expect<Msg::SCLoginMsg>()->FailSystemInfo()),
+              int32_t(DevServerNotice::LOGIN_FAILED));
     client.Send(PasswordLogin("veteran", "old-hand"));
     EXPECT_FALSE(client.Expect<Msg::SCLoginMsg>()->FailSystemInfo());
     ExpectTown(client);
@@ -137,14 +145,16 @@ TEST_F(DevServerGame, CharacterCreationFlow) {
     EXPECT_EQ(NoticeOf(client.Expect<Msg::SCCreateNewCharMsg>()->FailSystemInfo()),
               int32_t(DevServerNotice::NOT_IN_GAME));
     client.Send(Msg::CSInitDataMsg());
-    EXPECT_EQ(NoticeOf(client.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()), int32_t(DevServerNotice::NOT_IN_GAME));
+    EXPECT_EQ(NoticeOf(client.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()),
+              int32_t(DevServerNotice::NOT_IN_GAME));
 
     client.Send(PasswordLogin("ann", "ann-secret"));
     client.Expect<Msg::SCLoginMsg>();
     client.Expect<Msg::SCNoticeCreateNewCharMsg>();
     // Without a character the town is not open yet.
     client.Send(Msg::CSInitDataMsg());
-    EXPECT_EQ(NoticeOf(client.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()), int32_t(DevServerNotice::NOT_IN_GAME));
+    EXPECT_EQ(NoticeOf(client.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()),
+              int32_t(DevServerNotice::NOT_IN_GAME));
 
     struct Case {
         const char* name;
@@ -160,7 +170,8 @@ TEST_F(DevServerGame, CharacterCreationFlow) {
         Msg::CSCreateNewCharMsg create;
         create.SetCharName(c.charName);
         client.Send(create);
-        EXPECT_EQ(NoticeOf(client.Expect<Msg::SCCreateNewCharMsg>()->FailSystemInfo()), c.notice) << c.name;
+        EXPECT_EQ(NoticeOf(client.Expect<Msg::SCCreateNewCharMsg>()->FailSystemInfo()), c.notice)
+            << c.name;
     }
 
     Msg::CSCreateNewCharMsg create;
@@ -196,12 +207,14 @@ TEST_F(DevServerGame, PingIsAnsweredInEveryStateAndInOrder) {
     StartServer();
     TestClient client(Port());
     std::string pings;
-    for (int i = 0; i < 50; ++i) pings += Vorn::Tools::MessageFrame::Encode(Msg::CSPingMsg());
+    for (int i = 0; i < 50; ++i)
+        pings += Vorn::Tools::MessageFrame::Encode(Msg::CSPingMsg());
     // A frame split across writes is read whole.
     std::string split = Vorn::Tools::MessageFrame::Encode(Msg::CSPingMsg());
     client.SendRaw(pings + split.substr(0, 3));
     client.SendRaw(split.substr(3));
-    for (int i = 0; i < 51; ++i) client.Expect<Msg::SCPingMsg>();
+    for (int i = 0; i < 51; ++i)
+        client.Expect<Msg::SCPingMsg>();
     client.Send(QuickLogin("pinger"));
     client.Expect<Msg::SCLoginMsg>();
     client.Expect<Msg::SCNoticeCreateNewCharMsg>();
@@ -243,16 +256,21 @@ TEST_F(DevServerGame, BuildingIsQueuedAnsweredAndFinished) {
         Msg::CSBuildConstructionMsg message;
         int32_t notice;
     } refused[] = {
-        {"occupied grid", build(int32_t(Msg::GridType::MINE_LV1), x, y), int32_t(DevServerNotice::GRID_OCCUPIED)},
-        {"town hall", build(int32_t(Msg::GridType::MINE_LV1), x - 1, y), int32_t(DevServerNotice::GRID_OCCUPIED)},
-        {"outside the town", build(int32_t(Msg::GridType::MINE_LV1), x + 5, y), int32_t(DevServerNotice::OUTSIDE_TOWN)},
+        {"occupied grid", build(int32_t(Msg::GridType::MINE_LV1), x, y),
+         int32_t(DevServerNotice::GRID_OCCUPIED)},
+        {"town hall", build(int32_t(Msg::GridType::MINE_LV1), x - 1, y),
+         int32_t(DevServerNotice::GRID_OCCUPIED)},
+        {"outside the town", build(int32_t(Msg::GridType::MINE_LV1), x + 5, y),
+         int32_t(DevServerNotice::OUTSIDE_TOWN)},
         {"not a building", build(int32_t(Msg::GridType::FORT_LV1), x, y + 1),
          int32_t(DevServerNotice::CONSTRUCTION_INVALID)},
-        {"no position", Msg::CSBuildConstructionMsg(), int32_t(DevServerNotice::CONSTRUCTION_INVALID)},
+        {"no position", Msg::CSBuildConstructionMsg(),
+         int32_t(DevServerNotice::CONSTRUCTION_INVALID)},
     };
     for (const Case& c : refused) {
         client.Send(c.message);
-        EXPECT_EQ(NoticeOf(client.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()), c.notice) << c.name;
+        EXPECT_EQ(NoticeOf(client.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()), c.notice)
+            << c.name;
     }
 
     // When its time has come the building is finished and pushed.
@@ -276,8 +294,10 @@ TEST_F(DevServerGame, BuildingIsQueuedAnsweredAndFinished) {
     pauper.Send(PasswordLogin("pauper", "no-coin"));
     pauper.Expect<Msg::SCLoginMsg>();
     auto poor = ExpectTown(pauper);
-    pauper.Send(build(int32_t(Msg::GridType::FARM_LV1), poor->BornpointX() + 1, poor->BornpointY()));
-    EXPECT_EQ(NoticeOf(pauper.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()), int32_t(DevServerNotice::GOLD_LACKING));
+    pauper.Send(
+        build(int32_t(Msg::GridType::FARM_LV1), poor->BornpointX() + 1, poor->BornpointY()));
+    EXPECT_EQ(NoticeOf(pauper.Expect<Msg::SCSystemInfoMsg>()->SystemInfo()),
+              int32_t(DevServerNotice::GOLD_LACKING));
 }
 
 TEST_F(DevServerGame, UnservedClientMessageGetsANotice) {
@@ -291,8 +311,8 @@ TEST_F(DevServerGame, UnservedClientMessageGetsANotice) {
 
 // Big-endian 4 bytes.
 std::string Be32(uint32_t value) {
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
 }
 
 std::string Frame(const std::string& body) {
@@ -301,22 +321,29 @@ std::string Frame(const std::string& body) {
 
 TEST_F(DevServerGame, BadFrameDropsOnlyThatClient) {
     StartServer();
-    std::string loginBody = Vorn::Tools::MessageFrame::EncodeBody(PasswordLogin("ann", "ann-secret"));
+    std::string loginBody =
+        Vorn::Tools::MessageFrame::EncodeBody(PasswordLogin("ann", "ann-secret"));
     struct Case {
         const char* name;
         std::string bytes;
         const char* reason;  // a piece of the log line
     } cases[] = {
-        {"oversized length", Be32(0x7fffffff), "body length 2147483647 is over the limit of 1048576 bytes"},
+        {"oversized length", Be32(0x7fffffff),
+         "body length 2147483647 is over the limit of 1048576 bytes"},
         {"negative length", Be32(0xfffffff0), "body length -16 is negative"},
-        {"garbage", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "body length 1195725856 is over the limit"},
+        {"garbage", "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+         "body length 1195725856 is over the limit"},
         {"no identifier", Frame("\x01\x02"), "a body of 2 bytes has no message identifier"},
-        {"unknown identifier", Frame(Be32(42) + std::string(1, '\0')), "message identifier 42 names no record"},
-        {"server message", Frame(Be32(200006) + std::string(1, '\0')), "SCPingMsg is not a client message"},
+        {"unknown identifier", Frame(Be32(42) + std::string(1, '\0')),
+         "message identifier 42 names no record"},
+        {"server message", Frame(Be32(200006) + std::string(1, '\0')),
+         "SCPingMsg is not a client message"},
         {"missing required fields", Frame(Be32(100001) + std::string(1, '\0')),
          "CSLoginMsg does not decode: Required field 'terminal' of CSLoginMsg was not read"},
-        {"truncated record", Frame(loginBody.substr(0, loginBody.size() - 5)), "CSLoginMsg does not decode: string length 10 exceeds the 7 bytes that remain"},
-        {"bytes after the record", Frame(Be32(100003) + std::string("\0xyz", 4)), "CSPingMsg is followed by 3 more bytes"},
+        {"truncated record", Frame(loginBody.substr(0, loginBody.size() - 5)),
+         "CSLoginMsg does not decode: string length 10 exceeds the 7 bytes that remain"},
+        {"bytes after the record", Frame(Be32(100003) + std::string("\0xyz", 4)),
+         "CSPingMsg is followed by 3 more bytes"},
         {"unknown wire type", Frame(Be32(100003) + std::string("\x63\x00\x01", 3)),
          "CSPingMsg does not decode: Unknown wire type 99"},
     };
@@ -336,7 +363,8 @@ TEST_F(DevServerGame, BadFrameDropsOnlyThatClient) {
         EXPECT_NE(line.find("dropped: bad frame: "), std::string::npos) << LogLines().back();
         auto after = LogLines();
         int drops = 0;
-        for (size_t i = before; i < after.size(); ++i) drops += after[i].find("dropped") != std::string::npos;
+        for (size_t i = before; i < after.size(); ++i)
+            drops += after[i].find("dropped") != std::string::npos;
         EXPECT_EQ(drops, 1);
         good.Send(Msg::CSPingMsg());
         good.Expect<Msg::SCPingMsg>();
@@ -358,7 +386,8 @@ TEST_F(DevServerGame, StopClosesEveryClientAndFreesThePort) {
     EXPECT_FALSE(Server().IsRunning());
     EXPECT_EQ(Server().ClientCount(), 0u);
     EXPECT_FALSE(Server().Failure());
-    for (auto& client : clients) EXPECT_TRUE(client->WaitClosed());
+    for (auto& client : clients)
+        EXPECT_TRUE(client->WaitClosed());
     Server().Stop();  // again: nothing happens
 
     Vorn::Tools::DevServerOptions options;
@@ -382,7 +411,8 @@ TEST_F(DevServerGame, StartFailsOnAPortInUseAndOnABadAccountsFile) {
         second.Start();
         ADD_FAILURE() << "started twice on one port";
     } catch (const Vorn::IOException& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot listen on 127.0.0.1:" + std::to_string(Port()) + ": Address already in use");
+        EXPECT_EQ(std::string(e.what()), "cannot listen on 127.0.0.1:" + std::to_string(Port()) +
+                                             ": Address already in use");
     }
     EXPECT_FALSE(second.IsRunning());
 

@@ -20,19 +20,22 @@ TEST_F(DevServerLoad, TwoHundredClientsLogInAndPingWhileMisbehavingOnesAreDroppe
     constexpr int PASSWORD_CLIENTS = CLIENTS / 2;
     std::string accounts = "{\"accounts\":[";
     for (int i = 0; i < PASSWORD_CLIENTS; ++i) {
-        if (i) accounts += ",";
+        if (i)
+            accounts += ",";
         accounts += AccountJson("player" + std::to_string(i), "secret-" + std::to_string(i));
     }
     StartServer(accounts + "]}");
 
     // Every client is connected before any logs in, so that all are served at once.
     std::vector<std::unique_ptr<TestClient>> clients;
-    for (int i = 0; i < CLIENTS; ++i) clients.push_back(std::make_unique<TestClient>(Port()));
+    for (int i = 0; i < CLIENTS; ++i)
+        clients.push_back(std::make_unique<TestClient>(Port()));
     ASSERT_TRUE(WaitUntil([&] { return Server().ClientCount() == CLIENTS; }));
 
     for (int i = 0; i < CLIENTS; ++i) {
         if (i < PASSWORD_CLIENTS)
-            clients[i]->Send(PasswordLogin("player" + std::to_string(i), "secret-" + std::to_string(i)));
+            clients[i]->Send(
+                PasswordLogin("player" + std::to_string(i), "secret-" + std::to_string(i)));
         else
             clients[i]->Send(QuickLogin("device-" + std::to_string(i)));
     }
@@ -54,7 +57,8 @@ TEST_F(DevServerLoad, TwoHundredClientsLogInAndPingWhileMisbehavingOnesAreDroppe
     EXPECT_TRUE(garbage.WaitClosed());
     EXPECT_TRUE(oversized.WaitClosed());
 
-    for (auto& client : clients) client->Send(Msg::CSPingMsg());
+    for (auto& client : clients)
+        client->Send(Msg::CSPingMsg());
     int pinged = 0;
     for (auto& client : clients) {
         client->Expect<Msg::SCPingMsg>();
@@ -64,7 +68,8 @@ TEST_F(DevServerLoad, TwoHundredClientsLogInAndPingWhileMisbehavingOnesAreDroppe
     EXPECT_TRUE(WaitUntil([&] { return Server().ClientCount() == CLIENTS; }));
 
     int drops = 0;
-    for (const auto& line : LogLines()) drops += line.find("dropped") != std::string::npos;
+    for (const auto& line : LogLines())
+        drops += line.find("dropped") != std::string::npos;
     EXPECT_EQ(drops, 2);
 }
 

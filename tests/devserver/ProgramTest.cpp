@@ -36,21 +36,25 @@ public:
     Program(const std::vector<std::string>& arguments, const std::filesystem::path& stderrPath)
         : _stderrPath(stderrPath) {
         int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> all{VORN_PROGRAM};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
+        for (auto& a : all)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         int error = ::posix_spawn(&_pid, VORN_PROGRAM, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         _stdout = out[0];
-        if (error != 0) throw std::runtime_error("posix_spawn failed");
+        if (error != 0)
+            throw std::runtime_error("posix_spawn failed");
     }
 
     ~Program() {
@@ -58,7 +62,8 @@ public:
             ::kill(_pid, SIGKILL);
             ::waitpid(_pid, nullptr, 0);
         }
-        if (_stdout >= 0) ::close(_stdout);
+        if (_stdout >= 0)
+            ::close(_stdout);
     }
 
     // The next line of stdout, or "" when none comes within `wait`.
@@ -71,13 +76,17 @@ public:
                 _buffer.erase(0, newline + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return "";
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return "";
             pollfd entry{_stdout, POLLIN, 0};
-            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+                continue;
             char chunk[1024];
             ssize_t n = ::read(_stdout, chunk, sizeof chunk);
-            if (n <= 0) return "";
+            if (n <= 0)
+                return "";
             _buffer.append(chunk, static_cast<size_t>(n));
         }
     }
@@ -113,7 +122,8 @@ private:
 
 uint16_t PortOf(const std::string& line) {
     const std::string prefix = "listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) return 0;
+    if (line.rfind(prefix, 0) != 0)
+        return 0;
     return static_cast<uint16_t>(std::stoi(line.substr(prefix.size())));
 }
 
@@ -168,18 +178,26 @@ TEST_F(DevServerProgram, FailuresAreOneLineAndExitOne) {
     uint16_t port = PortOf(holder.ReadLine());
     ASSERT_NE(port, 0) << holder.Stderr();
 
-    std::string clear = Write("clear.json", R"({"accounts":[{"username":"a","password":"hunter2"}]})");
+    std::string clear =
+        Write("clear.json", R"({"accounts":[{"username":"a","password":"hunter2"}]})");
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
         int exitCode;
         std::string error;
     } cases[] = {
-        {"port in use", {"devserver", "--port", std::to_string(port)}, 1,
-         "vorn devserver: cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use"},
-        {"password in the clear", {"devserver", "--port", "0", "--accounts", clear}, 1,
+        {"port in use",
+         {"devserver", "--port", std::to_string(port)},
+         1,
+         "vorn devserver: cannot listen on 127.0.0.1:" + std::to_string(port) +
+             ": Address already in use"},
+        {"password in the clear",
+         {"devserver", "--port", "0", "--accounts", clear},
+         1,
          "vorn devserver: " + clear + ": account 1: passwords are never stored in the clear"},
-        {"missing accounts file", {"devserver", "--port", "0", "--accounts", (_folder / "none.json").string()}, 1,
+        {"missing accounts file",
+         {"devserver", "--port", "0", "--accounts", (_folder / "none.json").string()},
+         1,
          "vorn devserver: cannot read the accounts file"},
         {"port out of range", {"devserver", "--port", "70000"}, 2, "vorn: --port"},
     };
@@ -196,18 +214,21 @@ TEST_F(DevServerProgram, FailuresAreOneLineAndExitOne) {
 
 TEST_F(DevServerProgram, HashPasswordWritesAnEntryTheServerAccepts) {
     std::string input = Write("password.txt", "let me in\n");
-    std::string command = std::string("'") + VORN_PROGRAM + "' devserver hash-password --iterations 20 < '" + input + "'";
+    std::string command = std::string("'") + VORN_PROGRAM +
+                          "' devserver hash-password --iterations 20 < '" + input + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::array<char, 512> buffer{};
     std::string output;
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
     ASSERT_EQ(pclose(pipe), 0);
     ASSERT_FALSE(output.empty());
     std::string hash = output.substr(0, output.find('\n'));
     EXPECT_EQ(hash.rfind("pbkdf2-sha256$20$", 0), 0u) << hash;
 
-    std::string accounts = Write("accounts.json", R"({"accounts":[{"username":"me","passwordHash":")" + hash + "\"}]}");
+    std::string accounts = Write(
+        "accounts.json", R"({"accounts":[{"username":"me","passwordHash":")" + hash + "\"}]}");
     Program server({"devserver", "--port", "0", "--accounts", accounts}, _folder / "stderr.txt");
     uint16_t port = PortOf(server.ReadLine());
     ASSERT_NE(port, 0) << server.Stderr();
@@ -224,13 +245,15 @@ TEST_F(DevServerProgram, LuaClientPlaysTheSampleExchange) {
     Program server({"devserver", "--port", "0"}, _folder / "stderr.txt");
     uint16_t port = PortOf(server.ReadLine());
     ASSERT_NE(port, 0) << server.Stderr();
-    std::string command = std::string("'") + VORN_LUAJIT + "' '" VORN_SOURCE_DIR "/tests/devserver/lua/client.lua' '" +
+    std::string command = std::string("'") + VORN_LUAJIT +
+                          "' '" VORN_SOURCE_DIR "/tests/devserver/lua/client.lua' '" +
                           VORN_PROTOCOL_LUA_DIR + "' " + std::to_string(port) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::array<char, 4096> buffer{};
     std::string output;
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
     int status = pclose(pipe);
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_NE(output.find("lua client: done"), std::string::npos) << output;

@@ -15,7 +15,8 @@ void ServerFixture::SetUp() {
 }
 
 void ServerFixture::TearDown() {
-    if (_server) _server->Stop();
+    if (_server)
+        _server->Stop();
     _server.reset();
     std::filesystem::remove_all(_folder);
 }
@@ -24,14 +25,15 @@ std::string ServerFixture::AccountJson(const std::string& username, const std::s
                                        const std::string& characterJson) {
     std::string entry = "{\"username\":\"" + username + "\",\"passwordHash\":\"" +
                         Vorn::Tools::PasswordHash::Create(password, 1000) + "\"";
-    if (!characterJson.empty()) entry += ",\"character\":" + characterJson;
+    if (!characterJson.empty())
+        entry += ",\"character\":" + characterJson;
     return entry + "}";
 }
 
 std::string ServerFixture::DefaultAccounts() {
     return "{\"accounts\":[" + AccountJson("ann", "ann-secret") + "," +
-           AccountJson("veteran", "old-hand", R"({"name":"Veteran","level":12,"gold":5000})") + "," +
-           AccountJson("pauper", "no-coin", R"({"name":"Pauper","gold":0})") + "]}";
+           AccountJson("veteran", "old-hand", R"({"name":"Veteran","level":12,"gold":5000})") +
+           "," + AccountJson("pauper", "no-coin", R"({"name":"Pauper","gold":0})") + "]}";
 }
 
 void ServerFixture::StartServer(const std::string& accountsJson) {
@@ -71,10 +73,12 @@ std::string ServerFixture::WaitForLog(const std::string& text, std::chrono::mill
     return found;
 }
 
-bool ServerFixture::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait) {
+bool ServerFixture::WaitUntil(const std::function<bool()>& condition,
+                              std::chrono::milliseconds wait) {
     auto deadline = std::chrono::steady_clock::now() + wait;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

@@ -40,7 +40,8 @@ protected:
 
     std::vector<std::string> LogLines();
     // Waits until a log line contains `text`; returns it, or "" after the deadline.
-    std::string WaitForLog(const std::string& text, std::chrono::milliseconds wait = std::chrono::seconds(10));
+    std::string WaitForLog(const std::string& text,
+                           std::chrono::milliseconds wait = std::chrono::seconds(10));
     // Waits until `condition` holds, polling with a deadline.
     static bool WaitUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds wait = std::chrono::seconds(10));

@@ -11,7 +11,8 @@
 namespace Msg = GameNetwork::Message;
 
 TestClient::TestClient(uint16_t port) : _socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (!_socket.Valid()) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    if (!_socket.Valid())
+        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -28,7 +29,8 @@ void TestClient::SendRaw(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t sent = ::send(_socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw std::runtime_error(std::string("send: ") + std::strerror(errno));
         }
         bytes.remove_prefix(static_cast<size_t>(sent));
@@ -37,18 +39,26 @@ void TestClient::SendRaw(std::string_view bytes) {
 
 bool TestClient::Fill(Clock::time_point deadline) {
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) throw std::runtime_error("no answer from the server in time");
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            throw std::runtime_error("no answer from the server in time");
         pollfd entry{_socket.Get(), POLLIN, 0};
         int ready = ::poll(&entry, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
         char buffer[65536];
         ssize_t count = ::recv(_socket.Get(), buffer, sizeof buffer, 0);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && errno == ECONNRESET) return false;
-        if (count < 0) throw std::runtime_error(std::string("recv: ") + std::strerror(errno));
-        if (count == 0) return false;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == ECONNRESET)
+            return false;
+        if (count < 0)
+            throw std::runtime_error(std::string("recv: ") + std::strerror(errno));
+        if (count == 0)
+            return false;
         _reader.Append(buffer, static_cast<size_t>(count));
         return true;
     }
@@ -57,8 +67,10 @@ bool TestClient::Fill(Clock::time_point deadline) {
 Vorn::Tools::MessageFrame::Message TestClient::Receive(std::chrono::milliseconds wait) {
     auto deadline = Clock::now() + wait;
     while (true) {
-        if (auto body = _reader.Next()) return Vorn::Tools::MessageFrame::DecodeBody(*body);
-        if (!Fill(deadline)) throw std::runtime_error("the server closed the connection");
+        if (auto body = _reader.Next())
+            return Vorn::Tools::MessageFrame::DecodeBody(*body);
+        if (!Fill(deadline))
+            throw std::runtime_error("the server closed the connection");
     }
 }
 

@@ -53,5 +53,6 @@ private:
 };
 
 // A login record as the sample client sends it.
-GameNetwork::Message::CSLoginMsg PasswordLogin(const std::string& username, const std::string& password);
+GameNetwork::Message::CSLoginMsg PasswordLogin(const std::string& username,
+                                               const std::string& password);
 GameNetwork::Message::CSLoginMsg QuickLogin(const std::string& deviceId);

@@ -1,8 +1,8 @@
 // The generated Lua records against the C++ ones, through the luajit program:
 // what C++ encodes, Lua decodes and writes back byte for byte, and what Lua
 // builds, C++ decodes to the expected record.
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -37,13 +37,15 @@ std::string Quoted(const std::string& text) {
 // Runs luajit with a test script from tests/protocol/lua and the module folder.
 LuaRun RunLua(const std::string& script, const std::string& arguments) {
     std::string command = Quoted(VORN_LUAJIT) + " " +
-                          Quoted(std::string(VORN_SOURCE_DIR) + "/tests/protocol/lua/" + script) + " " +
-                          Quoted(VORN_PROTOCOL_LUA_DIR) + " " + arguments + " 2>&1";
+                          Quoted(std::string(VORN_SOURCE_DIR) + "/tests/protocol/lua/" + script) +
+                          " " + Quoted(VORN_PROTOCOL_LUA_DIR) + " " + arguments + " 2>&1";
     LuaRun run;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
+    if (!pipe)
+        return run;
     std::array<char, 4096> chunk;
-    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) run.output.append(chunk.data(), n);
+    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        run.output.append(chunk.data(), n);
     int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -51,14 +53,16 @@ LuaRun RunLua(const std::string& script, const std::string& arguments) {
 
 std::string FromHex(const std::string& hex) {
     std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
 }
 
 class LuaRecords : public ::testing::Test {
 protected:
     void SetUp() override {
-        _folder = std::filesystem::temp_directory_path() / ("vorn-lua-records-" + std::to_string(::getpid()));
+        _folder = std::filesystem::temp_directory_path() /
+                  ("vorn-lua-records-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_folder);
     }
     void TearDown() override { std::filesystem::remove_all(_folder); }
@@ -78,11 +82,14 @@ protected:
     }
 
     // Decodes `bytes` as a whole record named `name`, failing on bytes left over.
-    static std::unique_ptr<MessageRecord> DecodeWhole(const std::string& name, const std::string& bytes) {
+    static std::unique_ptr<MessageRecord> DecodeWhole(const std::string& name,
+                                                      const std::string& bytes) {
         auto record = ProtocolTest::MakeRecord(name);
-        GameNetwork::Message::BinaryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        GameNetwork::Message::BinaryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                  bytes.size());
         record->Read(reader);
-        if (reader.Remaining() != 0) throw std::runtime_error(std::to_string(reader.Remaining()) + " bytes left");
+        if (reader.Remaining() != 0)
+            throw std::runtime_error(std::to_string(reader.Remaining()) + " bytes left");
         return record;
     }
 
@@ -99,7 +106,8 @@ TEST_F(LuaRecords, DecodeEverySampleAndWriteItBackByteForByte) {
             input << sample.Name << " " << sample.Record << " " << ProtocolTest::Hex(bytes) << "\n";
         }
     }
-    LuaRun run = RunLua("roundtrip.lua", Quoted(PathOf("input.txt")) + " " + Quoted(PathOf("output.txt")));
+    LuaRun run =
+        RunLua("roundtrip.lua", Quoted(PathOf("input.txt")) + " " + Quoted(PathOf("output.txt")));
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     auto results = ReadLines(PathOf("output.txt"));
@@ -110,7 +118,8 @@ TEST_F(LuaRecords, DecodeEverySampleAndWriteItBackByteForByte) {
         std::string bytes = FromHex(result.substr(3));
         EXPECT_EQ(ProtocolTest::Hex(bytes), ProtocolTest::Hex(encoded[sample.Name])) << sample.Name;
         auto decoded = DecodeWhole(sample.Record, bytes);
-        EXPECT_TRUE(decoded->Equals(*ProtocolTest::FromSample(sample))) << sample.Name << ": " << decoded->ToString();
+        EXPECT_TRUE(decoded->Equals(*ProtocolTest::FromSample(sample)))
+            << sample.Name << ": " << decoded->ToString();
     }
 }
 
@@ -131,7 +140,8 @@ TEST_F(LuaRecords, RecordsBuiltInLuaDecodeInCpp) {
              "endTime":-9007199254740992,"heroIdList":[1,-1,1099511627776],
              "troopUnitList":[{"unitId":1,"unitCount":2}],"troopName":""})",
          0},
-        {"map", "CSTroopConscriptMsg", R"({"troopId":7,"conscriptMap":{"3":30,"-1":10,"1099511627776":5}})", 0},
+        {"map", "CSTroopConscriptMsg",
+         R"({"troopId":7,"conscriptMap":{"3":30,"-1":10,"1099511627776":5}})", 0},
         {"empty-map", "CSUnitConscriptMsg", R"({"conscriptMap":{},"immediately":false})", 0},
         {"nested", "SCGridBatchDataMsg",
          R"({"gridList":[{"x":1,"y":2,"troopKeyList":[{"charId":1,"aId":2,"troopId":3,"troopType":"NORMAL"}],
@@ -146,8 +156,10 @@ TEST_F(LuaRecords, RecordsBuiltInLuaDecodeInCpp) {
          R"({"failSystemInfo":{"messageId":5,"argv":["a","","b"],"tipLevel":{"level":-128,"second":127}},
              "passportId":"x"})",
          0},
-        {"bools", "SCServerInfoMsg", R"({"currentServerTime":1700000000000,"switchList":[true,false,true]})", 0},
-        {"body", "CSBuildConstructionMsg", R"({"constructionType":3,"x":1,"y":2,"constructionName":"Farm"})", 110100},
+        {"bools", "SCServerInfoMsg",
+         R"({"currentServerTime":1700000000000,"switchList":[true,false,true]})", 0},
+        {"body", "CSBuildConstructionMsg",
+         R"({"constructionType":3,"x":1,"y":2,"constructionName":"Farm"})", 110100},
     };
     LuaRun run = RunLua("from_lua.lua", Quoted(PathOf("output.txt")));
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -159,15 +171,16 @@ TEST_F(LuaRecords, RecordsBuiltInLuaDecodeInCpp) {
         std::string want = RecordCodec::Encode(*expected);
         if (c.messageId != 0) {
             uint32_t id = static_cast<uint32_t>(c.messageId);
-            want = std::string{static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
-                               static_cast<char>(id)} +
+            want = std::string{static_cast<char>(id >> 24), static_cast<char>(id >> 16),
+                               static_cast<char>(id >> 8), static_cast<char>(id)} +
                    want;
         }
         ASSERT_TRUE(lines.count(c.name)) << run.output;
         std::string bytes = FromHex(lines[c.name]);
         EXPECT_EQ(ProtocolTest::Hex(bytes), ProtocolTest::Hex(want));
         auto decoded = DecodeWhole(c.record, c.messageId != 0 ? bytes.substr(4) : bytes);
-        EXPECT_TRUE(decoded->Equals(*expected)) << decoded->ToString() << "\n" << expected->ToString();
+        EXPECT_TRUE(decoded->Equals(*expected)) << decoded->ToString() << "\n"
+                                                << expected->ToString();
     }
 }
 

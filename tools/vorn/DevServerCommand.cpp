@@ -31,7 +31,8 @@ int Serve(const DevServerCommandOptions& command) {
     options.Port = static_cast<uint16_t>(command.port);
     options.AccountsFile = command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
-    if (command.quiet) options.Log = [](const std::string&) {};
+    if (command.quiet)
+        options.Log = [](const std::string&) {};
 
     sigset_t signals, previous;
     sigemptyset(&signals);
@@ -56,7 +57,8 @@ int Serve(const DevServerCommandOptions& command) {
     timespec wait{0, 200 * 1000 * 1000};
     while (server.IsRunning()) {
         int signal = sigtimedwait(&signals, nullptr, &wait);
-        if (signal == SIGINT || signal == SIGTERM) break;
+        if (signal == SIGINT || signal == SIGTERM)
+            break;
     }
     server.Stop();
     if (auto failure = server.Failure()) {
@@ -72,10 +74,13 @@ int Serve(const DevServerCommandOptions& command) {
 
 int HashPassword(int iterations) {
     std::string password;
-    if (!std::getline(std::cin, password)) password.clear();
-    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (!std::getline(std::cin, password))
+        password.clear();
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
     if (password.empty()) {
-        std::cerr << "vorn devserver hash-password: give the password as the first line of standard input\n";
+        std::cerr << "vorn devserver hash-password: give the password as the first line of "
+                     "standard input\n";
         return Failure;
     }
     std::cout << PasswordHash::Create(password, iterations) << "\n";
@@ -88,25 +93,31 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<DevServerCommandOptions>();
     CLI::App* devserver = app.add_subcommand(
         "devserver", "Run the development game server on 127.0.0.1 until SIGINT or SIGTERM");
-    devserver->add_option("--port", options->port, "TCP port; 0 picks a free one (the port is printed)")
+    devserver
+        ->add_option("--port", options->port, "TCP port; 0 picks a free one (the port is printed)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    devserver->add_option("--accounts", options->accounts, "Accounts file (JSON with salted password hashes)")
+    devserver
+        ->add_option("--accounts", options->accounts,
+                     "Accounts file (JSON with salted password hashes)")
         ->capture_default_str();
-    devserver->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
+    devserver
+        ->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
     devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");
 
     CLI::App* hash = devserver->add_subcommand(
-        "hash-password", "Read a password from standard input and print its salted hash for an accounts file");
+        "hash-password",
+        "Read a password from standard input and print its salted hash for an accounts file");
     hash->add_option("--iterations", options->iterations, "PBKDF2 iterations")
         ->check(CLI::Range(1, PasswordHash::MAX_ITERATIONS))
         ->capture_default_str();
     hash->callback([options, &exitCode] { exitCode = HashPassword(options->iterations); });
 
     devserver->callback([options, hash, &exitCode] {
-        if (hash->parsed()) return;
+        if (hash->parsed())
+            return;
         exitCode = Serve(*options);
     });
 }

@@ -27,29 +27,35 @@ template <class Int>
 Int Integer(const json& value, const char* key, Int fallback, Int low, Int high,
             const std::string& where) {
     auto found = value.find(key);
-    if (found == value.end()) return fallback;
+    if (found == value.end())
+        return fallback;
     if (!found->is_number_integer() || found->get<int64_t>() < low || found->get<int64_t>() > high)
         throw FormatException(where + ": \"" + key + "\" must be an integer from " +
                               std::to_string(low) + " to " + std::to_string(high));
     return static_cast<Int>(found->get<int64_t>());
 }
 
-void OnlyKeys(const json& value, std::initializer_list<const char*> keys, const std::string& where) {
+void OnlyKeys(const json& value, std::initializer_list<const char*> keys,
+              const std::string& where) {
     for (const auto& [key, unused] : value.items()) {
         bool known = false;
-        for (const char* allowed : keys) known = known || key == allowed;
-        if (!known) throw FormatException(where + ": unknown key \"" + key + "\"");
+        for (const char* allowed : keys)
+            known = known || key == allowed;
+        if (!known)
+            throw FormatException(where + ": unknown key \"" + key + "\"");
     }
 }
 
 CharacterSeed ReadCharacter(const json& value, const std::string& where) {
-    if (!value.is_object()) throw FormatException(where + ": must be an object");
+    if (!value.is_object())
+        throw FormatException(where + ": must be an object");
     OnlyKeys(value, {"name", "headIcon", "level", "gold", "allianceId"}, where);
     CharacterSeed seed;
     seed.Name = Text(value, "name", where);
     if (seed.Name.empty() || seed.Name.size() > 32)
         throw FormatException(where + ": \"name\" must have 1 to 32 bytes");
-    if (value.contains("headIcon")) seed.HeadIcon = Text(value, "headIcon", where);
+    if (value.contains("headIcon"))
+        seed.HeadIcon = Text(value, "headIcon", where);
     seed.Level = Integer<int32_t>(value, "level", seed.Level, 1, 1000, where);
     seed.Gold = Integer<int32_t>(value, "gold", seed.Gold, 0, 1000000000, where);
     seed.AllianceId = Integer<int64_t>(value, "allianceId", seed.AllianceId, 0, INT64_MAX, where);
@@ -60,7 +66,8 @@ CharacterSeed ReadCharacter(const json& value, const std::string& where) {
 
 std::vector<AccountEntry> AccountsFile::Load(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw FileNotFoundException("cannot read the accounts file '" + path + "'");
+    if (!file)
+        throw FileNotFoundException("cannot read the accounts file '" + path + "'");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return Parse(text, path);
 }
@@ -82,11 +89,13 @@ std::vector<AccountEntry> AccountsFile::Parse(const std::string& text, const std
     size_t index = 0;
     for (const json& entry : document["accounts"]) {
         std::string where = origin + ": account " + std::to_string(++index);
-        if (!entry.is_object()) throw FormatException(where + ": must be an object");
+        if (!entry.is_object())
+            throw FormatException(where + ": must be an object");
         if (entry.contains("password"))
-            throw FormatException(where +
-                                  ": passwords are never stored in the clear; give \"passwordHash\" "
-                                  "(vorn devserver hash-password makes one)");
+            throw FormatException(
+                where +
+                ": passwords are never stored in the clear; give \"passwordHash\" "
+                "(vorn devserver hash-password makes one)");
         OnlyKeys(entry, {"username", "passwordHash", "character"}, where);
         std::string username = Text(entry, "username", where);
         if (username.empty() || username.size() > MAX_NAME_BYTES)

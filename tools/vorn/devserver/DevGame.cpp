@@ -9,10 +9,12 @@ namespace {
 namespace Msg = GameNetwork::Message;
 using Ids = Msg::ClientMessageIdConstants;
 
-std::unique_ptr<Msg::SystemInfo> Notice(DevServerNotice notice, std::vector<std::string> argv = {}) {
+std::unique_ptr<Msg::SystemInfo> Notice(DevServerNotice notice,
+                                        std::vector<std::string> argv = {}) {
     auto info = std::make_unique<Msg::SystemInfo>();
     info->SetMessageId(static_cast<int32_t>(notice));
-    if (!argv.empty()) info->SetArgv(std::move(argv));
+    if (!argv.empty())
+        info->SetArgv(std::move(argv));
     return info;
 }
 
@@ -39,29 +41,38 @@ std::unique_ptr<Msg::MessageRecord> CreateFailed(DevServerNotice notice) {
 // client gives none.
 const char* ConstructionDefaultName(int32_t type) {
     switch (static_cast<Msg::GridType>(type)) {
-        case Msg::GridType::FARM_LV1: return "Farm";
-        case Msg::GridType::QUARRY_LV1: return "Quarry";
-        case Msg::GridType::SAWMILL_LV1: return "Sawmill";
-        case Msg::GridType::MINE_LV1: return "Mine";
-        default: return nullptr;
+        case Msg::GridType::FARM_LV1:
+            return "Farm";
+        case Msg::GridType::QUARRY_LV1:
+            return "Quarry";
+        case Msg::GridType::SAWMILL_LV1:
+            return "Sawmill";
+        case Msg::GridType::MINE_LV1:
+            return "Mine";
+        default:
+            return nullptr;
     }
 }
 
 bool ValidCharacterName(const std::string& name) {
-    if (name.empty() || name.size() > DevGame::MAX_CHARACTER_NAME_BYTES) return false;
+    if (name.empty() || name.size() > DevGame::MAX_CHARACTER_NAME_BYTES)
+        return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f) return false;
+        if (c < 0x20 || c == 0x7f)
+            return false;
     return true;
 }
 
 }  // namespace
 
-DevGame::DevGame(std::vector<AccountEntry> accounts, DevGameRules rules) : _rules(std::move(rules)) {
+DevGame::DevGame(std::vector<AccountEntry> accounts, DevGameRules rules)
+    : _rules(std::move(rules)) {
     for (AccountEntry& entry : accounts) {
         auto account = std::make_unique<Account>();
         account->Key = entry.Username;
         account->Password = std::move(entry.Password);
-        if (entry.Character) MakeCharacter(*account, *entry.Character);
+        if (entry.Character)
+            MakeCharacter(*account, *entry.Character);
         _accounts.emplace(entry.Username, std::move(account));
     }
 }
@@ -119,7 +130,8 @@ void DevGame::Handle(ClientSession& session, const Msg::MessageRecord& message, 
         case Ids::CS_GRID_DATA:
         case Ids::CS_BUILD_CONSTRUCTION:
             if (!character) {
-                out.push_back(SystemInfoMessage(DevServerNotice::NOT_IN_GAME, {message.RecordName()}));
+                out.push_back(
+                    SystemInfoMessage(DevServerNotice::NOT_IN_GAME, {message.RecordName()}));
                 return;
             }
             break;
@@ -226,14 +238,16 @@ void DevGame::CreateCharacter(ClientSession& session, const Msg::CSCreateNewChar
     seed.Name = name;
     if (message.__isset.headIcon && !message.HeadIcon().empty() && message.HeadIcon().size() <= 64)
         seed.HeadIcon = message.HeadIcon();
-    if (message.__isset.allianceId && message.AllianceId() >= 0) seed.AllianceId = message.AllianceId();
+    if (message.__isset.allianceId && message.AllianceId() >= 0)
+        seed.AllianceId = message.AllianceId();
     Character& character = MakeCharacter(*session.LoggedIn, seed);
     _rules.Log(session.Label + ": created character " + std::to_string(character.CharId));
     out.push_back(std::make_unique<Msg::SCCreateNewCharMsg>());
     SendTown(character, out);
 }
 
-void DevGame::Build(ClientSession& session, const Msg::CSBuildConstructionMsg& message, Outbox& out) {
+void DevGame::Build(ClientSession& session, const Msg::CSBuildConstructionMsg& message,
+                    Outbox& out) {
     Character& character = *session.LoggedIn->Char;
     if (!message.__isset.constructionType || !message.__isset.x || !message.__isset.y ||
         !ConstructionDefaultName(message.ConstructionType()) ||
@@ -272,7 +286,8 @@ void DevGame::Build(ClientSession& session, const Msg::CSBuildConstructionMsg& m
 }
 
 std::optional<int64_t> DevGame::NextBuildEnd() const {
-    if (_builds.empty()) return std::nullopt;
+    if (_builds.empty())
+        return std::nullopt;
     return _builds.begin()->first;
 }
 
@@ -289,7 +304,8 @@ void DevGame::FinishBuilds(const std::function<void(const Account&, const TownGr
     }
 }
 
-std::unique_ptr<Msg::MessageRecord> DevGame::GridUpdate(const Character& character, const TownGrid& grid) {
+std::unique_ptr<Msg::MessageRecord> DevGame::GridUpdate(const Character& character,
+                                                        const TownGrid& grid) {
     Msg::SCGridData data(grid.X, grid.Y);
     data.SetCharId(character.CharId);
     data.SetCharName(character.Name);
@@ -300,7 +316,8 @@ std::unique_ptr<Msg::MessageRecord> DevGame::GridUpdate(const Character& charact
         data.SetStateStartTime(grid.StateStartTime);
         data.SetStateEndTime(grid.StateEndTime);
     }
-    if (!grid.ConstructionName.empty()) data.SetConstructionName(grid.ConstructionName);
+    if (!grid.ConstructionName.empty())
+        data.SetConstructionName(grid.ConstructionName);
     auto batch = std::make_unique<Msg::SCGridBatchDataMsg>();
     batch->SetGridList({data});
     return batch;

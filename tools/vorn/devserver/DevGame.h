@@ -105,13 +105,14 @@ public:
     void FinishBuilds(const std::function<void(const Account&, const TownGrid&)>& finished);
 
     // The grid update the server sends for one grid of a character's town.
-    static std::unique_ptr<GameNetwork::Message::MessageRecord> GridUpdate(const Character& character,
-                                                                         const TownGrid& grid);
+    static std::unique_ptr<GameNetwork::Message::MessageRecord> GridUpdate(
+        const Character& character, const TownGrid& grid);
 
 private:
-    void Login(ClientSession& session, const GameNetwork::Message::CSLoginMsg& message, Outbox& out);
-    void CreateCharacter(ClientSession& session, const GameNetwork::Message::CSCreateNewCharMsg& message,
-                         Outbox& out);
+    void Login(ClientSession& session, const GameNetwork::Message::CSLoginMsg& message,
+               Outbox& out);
+    void CreateCharacter(ClientSession& session,
+                         const GameNetwork::Message::CSCreateNewCharMsg& message, Outbox& out);
     void Build(ClientSession& session, const GameNetwork::Message::CSBuildConstructionMsg& message,
                Outbox& out);
     void SendTown(const Character& character, Outbox& out) const;

@@ -76,19 +76,25 @@ std::string DevServerOptions::DefaultAccountsFile() {
 class DevServer::Loop {
 public:
     explicit Loop(DevServerOptions options) : _options(std::move(options)) {
-        if (!_options.Clock) _options.Clock = SystemMilliseconds;
-        if (!_options.NewPassport) _options.NewPassport = RandomPassport;
+        if (!_options.Clock)
+            _options.Clock = SystemMilliseconds;
+        if (!_options.NewPassport)
+            _options.NewPassport = RandomPassport;
         if (!_options.Log)
-            _options.Log = [](const std::string& line) { std::cerr << "devserver: " << line << std::endl; };
+            _options.Log = [](const std::string& line) {
+                std::cerr << "devserver: " << line << std::endl;
+            };
         _readBuffer.resize(READ_CHUNK);
     }
 
     ~Loop() { Stop(); }
 
     void Start() {
-        if (_thread.joinable() || _running) throw InvalidOperationException("the development server is already started");
+        if (_thread.joinable() || _running)
+            throw InvalidOperationException("the development server is already started");
         std::vector<AccountEntry> accounts;
-        if (!_options.AccountsFile.empty()) accounts = AccountsFile::Load(_options.AccountsFile);
+        if (!_options.AccountsFile.empty())
+            accounts = AccountsFile::Load(_options.AccountsFile);
         DevGameRules rules;
         rules.BuildMilliseconds = _options.BuildMilliseconds;
         rules.Clock = _options.Clock;
@@ -99,7 +105,8 @@ public:
         Listen();
         _epoll = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
         _wake = UniqueFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-        if (!_epoll.Valid() || !_wake.Valid()) throw IOException("cannot make the server's poll set: " + ErrnoText(errno));
+        if (!_epoll.Valid() || !_wake.Valid())
+            throw IOException("cannot make the server's poll set: " + ErrnoText(errno));
         Watch(_listen.Get(), LISTEN_KEY, EPOLLIN, EPOLL_CTL_ADD);
         Watch(_wake.Get(), WAKE_KEY, EPOLLIN, EPOLL_CTL_ADD);
 
@@ -110,7 +117,8 @@ public:
 
     void Stop() {
         RequestStop();
-        if (_thread.joinable()) _thread.join();
+        if (_thread.joinable())
+            _thread.join();
     }
 
     void RequestStop() noexcept {
@@ -144,7 +152,8 @@ private:
 
     void Listen() {
         _listen = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!_listen.Valid()) throw IOException("cannot make a socket: " + ErrnoText(errno));
+        if (!_listen.Valid())
+            throw IOException("cannot make a socket: " + ErrnoText(errno));
         int yes = 1;
         ::setsockopt(_listen.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in address{};
@@ -152,9 +161,11 @@ private:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(_options.Port);
         if (::bind(_listen.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw IOException("cannot listen on 127.0.0.1:" + std::to_string(_options.Port) + ": " + ErrnoText(errno));
+            throw IOException("cannot listen on 127.0.0.1:" + std::to_string(_options.Port) + ": " +
+                              ErrnoText(errno));
         if (::listen(_listen.Get(), SOMAXCONN) != 0)
-            throw IOException("cannot listen on 127.0.0.1:" + std::to_string(_options.Port) + ": " + ErrnoText(errno));
+            throw IOException("cannot listen on 127.0.0.1:" + std::to_string(_options.Port) + ": " +
+                              ErrnoText(errno));
         socklen_t length = sizeof address;
         ::getsockname(_listen.Get(), reinterpret_cast<sockaddr*>(&address), &length);
         _port = ntohs(address.sin_port);
@@ -190,7 +201,8 @@ private:
         while (!_stopRequested) {
             int count = ::epoll_wait(_epoll.Get(), events, 64, Timeout());
             if (count < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 throw IOException("waiting on the sockets failed: " + ErrnoText(errno));
             }
             for (int i = 0; i < count && !_stopRequested; ++i) {
@@ -219,7 +231,9 @@ private:
             timeout = static_cast<int>(wait);
         }
         if (_acceptPaused) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(_acceptResume - std::chrono::steady_clock::now()).count();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            _acceptResume - std::chrono::steady_clock::now())
+                            .count();
             int wait = static_cast<int>(std::clamp<int64_t>(left, 0, ACCEPT_PAUSE_MILLISECONDS));
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
@@ -234,8 +248,10 @@ private:
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 int error = errno;
-                if (error == EAGAIN || error == EWOULDBLOCK) return;
-                if (error == EINTR || error == ECONNABORTED) continue;
+                if (error == EAGAIN || error == EWOULDBLOCK)
+                    return;
+                if (error == EINTR || error == ECONNABORTED)
+                    continue;
                 if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
                     // Out of descriptors: stop listening a moment rather than
                     // spin on a connection that cannot be taken.
@@ -247,7 +263,8 @@ private:
             }
             UniqueFd socket(fd);
             if (_clients.size() >= _options.MaxClients) {
-                _options.Log("refused a connection: " + std::to_string(_clients.size()) + " clients are served already");
+                _options.Log("refused a connection: " + std::to_string(_clients.size()) +
+                             " clients are served already");
                 continue;
             }
             int yes = 1;
@@ -259,7 +276,8 @@ private:
             char text[INET_ADDRSTRLEN] = "?";
             ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
             Watch(fd, client->Key, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
-            _options.Log(client->Session.Label + ": connected from " + text + ":" + std::to_string(ntohs(peer.sin_port)));
+            _options.Log(client->Session.Label + ": connected from " + text + ":" +
+                         std::to_string(ntohs(peer.sin_port)));
             _clients.emplace(client->Key, std::move(client));
             _clientCount = _clients.size();
         }
@@ -268,23 +286,28 @@ private:
     void PauseAccepting() {
         ::epoll_ctl(_epoll.Get(), EPOLL_CTL_DEL, _listen.Get(), nullptr);
         _acceptPaused = true;
-        _acceptResume = std::chrono::steady_clock::now() + std::chrono::milliseconds(ACCEPT_PAUSE_MILLISECONDS);
+        _acceptResume =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ACCEPT_PAUSE_MILLISECONDS);
     }
 
     void ResumeAccepting() {
-        if (!_acceptPaused || std::chrono::steady_clock::now() < _acceptResume) return;
+        if (!_acceptPaused || std::chrono::steady_clock::now() < _acceptResume)
+            return;
         _acceptPaused = false;
         Watch(_listen.Get(), LISTEN_KEY, EPOLLIN, EPOLL_CTL_ADD);
     }
 
     void OnEvent(uint64_t key, uint32_t events) {
         auto found = _clients.find(key);
-        if (found == _clients.end()) return;  // closed earlier in this round
+        if (found == _clients.end())
+            return;  // closed earlier in this round
         Client& client = *found->second;
         if (events & EPOLLOUT) {
-            if (!Flush(client)) return;
+            if (!Flush(client))
+                return;
         }
-        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) Read(client);
+        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+            Read(client);
     }
 
     // Reads what arrived and answers every whole frame in it.
@@ -295,7 +318,8 @@ private:
             return;
         }
         if (count < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return;
             Close(client, "connection failed: " + ErrnoText(errno));
             return;
         }
@@ -304,10 +328,12 @@ private:
             while (auto body = client.Reader.Next()) {
                 MessageFrame::Message message = MessageFrame::DecodeBody(*body);
                 if (!IsClientMessage(message.MessageId))
-                    throw FormatException(std::string(message.Record->RecordName()) + " is not a client message");
+                    throw FormatException(std::string(message.Record->RecordName()) +
+                                          " is not a client message");
                 Outbox answers;
                 _game->Handle(client.Session, *message.Record, answers);
-                for (const auto& answer : answers) client.Output += MessageFrame::Encode(*answer);
+                for (const auto& answer : answers)
+                    client.Output += MessageFrame::Encode(*answer);
             }
         } catch (const FormatException& e) {
             Close(client, std::string("dropped: bad frame: ") + e.what());
@@ -326,8 +352,10 @@ private:
             ssize_t sent = ::send(client.Fd.Get(), client.Output.data() + client.OutputStart,
                                   client.Output.size() - client.OutputStart, MSG_NOSIGNAL);
             if (sent < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    break;
                 Close(client, "connection failed: " + ErrnoText(errno));
                 return false;
             }
@@ -347,7 +375,8 @@ private:
         }
         bool watchWrites = pending > 0;
         if (watchWrites != client.WatchingWrites) {
-            Watch(client.Fd.Get(), client.Key, EPOLLIN | EPOLLRDHUP | (watchWrites ? uint32_t{EPOLLOUT} : 0u), EPOLL_CTL_MOD);
+            Watch(client.Fd.Get(), client.Key,
+                  EPOLLIN | EPOLLRDHUP | (watchWrites ? uint32_t{EPOLLOUT} : 0u), EPOLL_CTL_MOD);
             client.WatchingWrites = watchWrites;
         }
         return true;
@@ -364,11 +393,13 @@ private:
         _game->FinishBuilds([this](const Account& account, const TownGrid& grid) {
             std::vector<uint64_t> keys;
             for (const auto& [key, client] : _clients)
-                if (client->Session.LoggedIn == &account) keys.push_back(key);
+                if (client->Session.LoggedIn == &account)
+                    keys.push_back(key);
             std::string frame = MessageFrame::Encode(*DevGame::GridUpdate(*account.Char, grid));
             for (uint64_t key : keys) {
                 auto found = _clients.find(key);
-                if (found == _clients.end()) continue;
+                if (found == _clients.end())
+                    continue;
                 found->second->Output += frame;
                 Flush(*found->second);
             }
@@ -395,7 +426,8 @@ private:
     std::exception_ptr _failure;
 };
 
-DevServer::DevServer(DevServerOptions options) : _loop(std::make_unique<Loop>(std::move(options))) {}
+DevServer::DevServer(DevServerOptions options)
+    : _loop(std::make_unique<Loop>(std::move(options))) {}
 
 DevServer::~DevServer() = default;
 

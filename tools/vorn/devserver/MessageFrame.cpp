@@ -23,7 +23,8 @@ void PutBigEndian(std::string& out, uint32_t value) {
 
 int32_t TakeBigEndian(std::string_view bytes) {
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<uint8_t>(bytes[i]);
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<uint8_t>(bytes[i]);
     return static_cast<int32_t>(value);
 }
 
@@ -74,7 +75,8 @@ MessageFrame::Message MessageFrame::DecodeBody(std::string_view body) {
 }
 
 std::optional<std::string> FrameReader::Next() {
-    if (Buffered() < MessageFrame::BODY_LENGTH_SIZE) return std::nullopt;
+    if (Buffered() < MessageFrame::BODY_LENGTH_SIZE)
+        return std::nullopt;
     int32_t length = TakeBigEndian(std::string_view(_buffer).substr(_start));
     if (length < 0)
         throw FormatException("body length " + std::to_string(length) + " is negative");

@@ -35,12 +35,14 @@ std::string ToHex(const std::string& bytes) {
 }
 
 bool FromHex(std::string_view text, std::string& bytes) {
-    if (text.size() % 2 != 0) return false;
+    if (text.size() % 2 != 0)
+        return false;
     bytes.clear();
     for (size_t i = 0; i < text.size(); i += 2) {
         unsigned value = 0;
         auto [end, error] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
-        if (error != std::errc() || end != text.data() + i + 2) return false;
+        if (error != std::errc() || end != text.data() + i + 2)
+            return false;
         bytes += static_cast<char>(value);
     }
     return true;
@@ -52,7 +54,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     while (true) {
         size_t end = text.find(separator, start);
         parts.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) return parts;
+        if (end == std::string_view::npos)
+            return parts;
         start = end + 1;
     }
 }
@@ -68,7 +71,8 @@ void CheckIterations(int iterations) {
 std::string PasswordHash::Create(std::string_view password, int iterations) {
     CheckIterations(iterations);
     std::string salt(SALT_SIZE, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) !=
+        1)
         throw InvalidOperationException("no random bytes from libcrypto");
     return PasswordHash(iterations, salt, Derive(password, salt, iterations)).Text();
 }
@@ -79,7 +83,8 @@ PasswordHash PasswordHash::Parse(std::string_view text) {
         throw FormatException(std::string("a password hash reads \"") + ALGORITHM +
                               "$<iterations>$<salt hex>$<hash hex>\"");
     int iterations = 0;
-    auto [end, error] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
+    auto [end, error] =
+        std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
     if (error != std::errc() || end != parts[1].data() + parts[1].size())
         throw FormatException("the password hash's iteration count is not a number");
     CheckIterations(iterations);

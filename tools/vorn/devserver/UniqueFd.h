@@ -27,7 +27,8 @@ public:
     int Get() const { return _fd; }
     bool Valid() const { return _fd >= 0; }
     void Reset() {
-        if (_fd >= 0) ::close(_fd);
+        if (_fd >= 0)
+            ::close(_fd);
         _fd = -1;
     }
 
