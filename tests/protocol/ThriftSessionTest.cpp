@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <thrift/Thrift.h>
@@ -150,13 +151,28 @@ TEST_F(ThriftPath, ReceiverRejectsHostileFrames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FedReceiver fed;
+        // A good frame in the same read as the bad one still reaches the listeners.
         try {
-            fed.Feed(c.bytes);
+            fed.Feed(NativeFrame(SCPingMsg()) + c.bytes);
             ADD_FAILURE() << "accepted";
         } catch (const SessionException& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+        fed.receiver.Update();
+        ASSERT_EQ(fed.records.size(), 1u);
+        EXPECT_TRUE(fed.At(0).Equals(SCPingMsg()));
     }
+}
+
+TEST_F(ThriftPath, ReceiverAppliesItsBodyLimit) {
+    FedReceiver fed;
+    fed.receiver.SetMaxBodyLength(3);
+    std::string body = RecordCodec::Encode(SCCreateNewCharMsg());
+    ASSERT_LE(body.size(), 3u);
+    fed.Feed(NativeFrame(SCCreateNewCharMsg()));
+    EXPECT_THROW(fed.Feed(NativeFrame(200004, std::string(4, '\0'))), SessionException);
+    fed.receiver.Update();
+    EXPECT_EQ(fed.records.size(), 1u);
 }
 
 TEST_F(ThriftPath, SenderWritesTheFrameTheReceiverReads) {
@@ -164,11 +180,9 @@ TEST_F(ThriftPath, SenderWritesTheFrameTheReceiverReads) {
     CSTroopNameModifyMsg msg;
     msg.SetTroopId(-1);
     msg.SetTroopName("名前");
-    // Without a session nothing can be woken; the frame stays in the ring buffer.
-    try {
-        sender.Send(msg);
-    } catch (const std::exception&) {
-    }
+    // Without a connected session nothing can be woken; the frame stays in the
+    // ring buffer for the next connection.
+    EXPECT_THROW(sender.Send(msg), SessionDisconnectException);
     std::string frame = ReadAll(sender.GetBuffer());
     EXPECT_EQ(frame, NativeFrame(msg));
     EXPECT_EQ(frame.substr(0, 10), BigEndian(110031) + std::string("\x00\x01\x00\x00\x00\x00", 6));
@@ -222,4 +236,41 @@ TEST_F(ThriftPath, SessionExchangesRecordsWithAServer) {
     ASSERT_TRUE(frames.Until([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<std::string>{"SCLoginMsg(PassportId: passport-for-pixel)"});
     session->Disconnect();
+}
+
+TEST_F(ThriftPath, HostileFrameFromTheServerEndsTheSessionOnTheMainThread) {
+    // A good record, then a body length no record can have.
+    NetworkTest::TestServer server([](NetworkTest::TestConnection& connection) {
+        connection.Write(NativeFrame(SCEnterGameMsg()) + BigEndian(200008) +
+                         std::string("\x00\x01\x00\x00\x00\x00", 6) + BigEndian(-1));
+        char rest;
+        connection.ReadExact(&rest, 1);
+    });
+
+    NetworkTest::FrameDriver frames;
+    auto session = ThriftSession::Create();
+    std::vector<std::string> received;
+    session->ThriftReceiver()->Listen(ThriftReceiver::Listener::FromCallable(
+        [&](const std::shared_ptr<apache::thrift::TBase>& record) {
+            received.push_back(dynamic_cast<const MessageRecord&>(*record).ToString());
+        }));
+    std::string error;
+    bool disconnected = false;
+    auto mainThread = std::this_thread::get_id();
+    session->AddOnDisconnected(ThriftSession::DisconnectedHandler::FromCallable(
+        [&](std::exception_ptr failure) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            disconnected = true;
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+            } catch (const SessionException& e) {
+                error = e.what();
+            }
+        }));
+    session->Connect("127.0.0.1", server.Port(), nullptr);
+    ASSERT_TRUE(frames.Until([&] { return disconnected; }));
+    EXPECT_EQ(received, std::vector<std::string>{"SCEnterGameMsg()"});
+    EXPECT_NE(error.find("Invalid frame body length -1"), std::string::npos) << error;
+    EXPECT_FALSE(session->IsConnected());
 }
