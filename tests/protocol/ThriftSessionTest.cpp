@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include <thrift/Thrift.h>
+#include <thrift/protocol/TProtocol.h>
 
 #include "../network/FrameDriver.h"
 #include "../network/TestServer.h"
@@ -164,6 +166,55 @@ TEST_F(ThriftPath, ReceiverRejectsHostileFrames) {
     }
 }
 
+namespace {
+
+// A record of the network layer's own default reading (libthrift's binary
+// protocol): a body that is one protocol string.
+struct OneString : apache::thrift::TBase {
+    std::string value;
+    uint32_t read(apache::thrift::protocol::TProtocol* iprot) override {
+        return iprot->readString(value);
+    }
+    uint32_t write(apache::thrift::protocol::TProtocol* oprot) const override {
+        return oprot->writeString(value);
+    }
+};
+
+}  // namespace
+
+TEST_F(ThriftPath, DefaultBodyReaderBoundsWhatTheServerClaims) {
+    constexpr int32_t ONE_STRING_ID = 990001;
+    ThriftMapping::Register(ONE_STRING_ID, typeid(OneString),
+                            [] { return std::make_shared<OneString>(); });
+    {
+        FedReceiver fed;
+        fed.Feed(NativeFrame(ONE_STRING_ID, BigEndian(2) + "ok"));
+        fed.receiver.Update();
+        ASSERT_EQ(fed.records.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const OneString&>(*fed.records[0]).value, "ok");
+    }
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"string above the limit", BigEndian(0x7fffffff)},
+        {"negative string length", BigEndian(-2)},
+        {"string longer than the body", BigEndian(1000) + "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FedReceiver fed;
+        try {
+            fed.Feed(NativeFrame(ONE_STRING_ID, c.body));
+            ADD_FAILURE() << "accepted";
+        } catch (const SessionException& e) {
+            EXPECT_NE(std::string(e.what()).find("Message 990001 could not be read"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST_F(ThriftPath, ReceiverAppliesItsBodyLimit) {
     FedReceiver fed;
     fed.receiver.SetMaxBodyLength(3);
@@ -257,8 +308,8 @@ TEST_F(ThriftPath, HostileFrameFromTheServerEndsTheSessionOnTheMainThread) {
     std::string error;
     bool disconnected = false;
     auto mainThread = std::this_thread::get_id();
-    session->AddOnDisconnected(ThriftSession::DisconnectedHandler::FromCallable(
-        [&](std::exception_ptr failure) {
+    session->AddOnDisconnected(
+        ThriftSession::DisconnectedHandler::FromCallable([&](std::exception_ptr failure) {
             EXPECT_EQ(std::this_thread::get_id(), mainThread);
             disconnected = true;
             try {

@@ -38,8 +38,8 @@ void ReadWithThrift(apache::thrift::TBase& record, const uint8_t* body, std::siz
     auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(
         const_cast<uint8_t*>(body), static_cast<uint32_t>(size),
         apache::thrift::transport::TMemoryBuffer::OBSERVE);
-    apache::thrift::protocol::TBinaryProtocol protocol(buffer, STRING_LIMIT, CONTAINER_LIMIT,
-                                                       false, true);
+    apache::thrift::protocol::TBinaryProtocol protocol(buffer, STRING_LIMIT, CONTAINER_LIMIT, false,
+                                                       true);
     record.read(&protocol);
 }
 

@@ -11,8 +11,7 @@
 
 namespace Vorn::Framework::Network::Thrift {
 
-ThriftReceiver::ThriftReceiver()
-    : _maxBodyLength(Lua::LuaByteReceiver::DEFAULT_MAX_BODY_LENGTH) {}
+ThriftReceiver::ThriftReceiver() : _maxBodyLength(Lua::LuaByteReceiver::DEFAULT_MAX_BODY_LENGTH) {}
 
 void ThriftReceiver::ResetForConnection() {
     Receiver<>::ResetForConnection();
