@@ -33,6 +33,14 @@ public:
     const std::vector<Touch>& CurrentTrackedTouches() const { return _touches; }
     // Screen position of the centroid of the tracked touches.
     Vector2 FocusPosition() const;
+    // Began or Executing.
+    bool IsExecuting() const;
+
+    // Lets this recogniser and `other` run at the same time (both ways).
+    // Without it, a continuous recogniser does not begin while another one runs.
+    void AllowSimultaneousExecution(const std::shared_ptr<GestureRecognizer>& other);
+    void DisallowSimultaneousExecution(const std::shared_ptr<GestureRecognizer>& other);
+    bool CanExecuteWith(const GestureRecognizer& other) const;
 
     virtual std::string TypeName() const { return "GestureRecognizer"; }
 
@@ -56,6 +64,7 @@ private:
     bool _enabled = true;
     StateCallback _stateUpdated;
     std::vector<Touch> _touches;
+    std::vector<std::weak_ptr<GestureRecognizer>> _simultaneous;
 };
 
 }  // namespace Engine::Input
