@@ -57,11 +57,17 @@ void GestureRecognizer::TouchesBegan(const Touch& touch) {
     OnTouchBegan(touch);
 }
 
-void GestureRecognizer::TouchesMoved(const Touch& touch) {
-    auto it = std::find_if(_touches.begin(), _touches.end(), [&](const Touch& t) { return t.fingerId == touch.fingerId; });
-    if (it == _touches.end()) return;
-    *it = touch;
-    OnTouchMoved(touch);
+void GestureRecognizer::TouchesMoved(const Touch& touch) { TouchesMoved(std::vector<Touch>{touch}); }
+
+void GestureRecognizer::TouchesMoved(const std::vector<Touch>& touches) {
+    const Touch* first = nullptr;
+    for (const Touch& touch : touches) {
+        auto it = std::find_if(_touches.begin(), _touches.end(), [&](const Touch& t) { return t.fingerId == touch.fingerId; });
+        if (it == _touches.end()) continue;
+        *it = touch;
+        if (!first) first = &touch;
+    }
+    if (first) OnTouchMoved(*first);
 }
 
 void GestureRecognizer::TouchesEnded(const Touch& touch) {

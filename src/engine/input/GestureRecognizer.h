@@ -47,6 +47,9 @@ public:
     // Called by the gesture manager.
     void TouchesBegan(const Touch& touch);
     void TouchesMoved(const Touch& touch);
+    // Fingers that moved together (one frame of a device's touches): the
+    // recogniser sees them as one motion.
+    void TouchesMoved(const std::vector<Touch>& touches);
     void TouchesEnded(const Touch& touch);
     void Reset();
 

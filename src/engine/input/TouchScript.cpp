@@ -87,13 +87,25 @@ TouchScript& TouchScript::Twist(Vector2 center, float radius, float fromDegrees,
 }
 
 void TouchScript::InjectFrame(int index, GestureManager& manager) const {
+    // Moves next to each other in a frame arrive together, as a device reports them.
+    std::vector<std::pair<int, Vector2>> moves;
+    auto flush = [&] {
+        if (!moves.empty()) manager.TouchesMove(moves);
+        moves.clear();
+    };
     for (const Event& event : frame(index)) {
-        switch (event.kind) {
-            case Kind::Down: manager.TouchDown(event.fingerId, event.position); break;
-            case Kind::Move: manager.TouchMove(event.fingerId, event.position); break;
-            case Kind::Up: manager.TouchUp(event.fingerId, event.position); break;
+        if (event.kind == Kind::Move) {
+            moves.emplace_back(event.fingerId, event.position);
+            continue;
+        }
+        flush();
+        if (event.kind == Kind::Down) {
+            manager.TouchDown(event.fingerId, event.position);
+        } else {
+            manager.TouchUp(event.fingerId, event.position);
         }
     }
+    flush();
 }
 
 void TouchScript::Play(Player& player, float deltaTime, const std::function<void(int)>& afterFrame) const {

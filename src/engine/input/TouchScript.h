@@ -47,7 +47,7 @@ public:
     int frameCount() const { return static_cast<int>(_frames.size()); }
     const std::vector<Event>& frame(int index) const { return _frames.at(static_cast<std::size_t>(index)); }
 
-    // Injects the events of one frame.
+    // Injects the events of one frame; consecutive moves go in as one batch.
     void InjectFrame(int index, GestureManager& manager) const;
     // Every frame: inject it, step the player by `deltaTime`, then call
     // `afterFrame(index)` when given.
