@@ -29,8 +29,8 @@ struct Bounds {
     }
     bool Contains(Vector3 point) const {
         Vector3 lo = min(), hi = max();
-        return point.x >= lo.x && point.x <= hi.x && point.y >= lo.y && point.y <= hi.y && point.z >= lo.z &&
-               point.z <= hi.z;
+        return point.x >= lo.x && point.x <= hi.x && point.y >= lo.y && point.y <= hi.y &&
+               point.z >= lo.z && point.z <= hi.z;
     }
 
     bool operator==(const Bounds& o) const { return center == o.center && extents == o.extents; }

@@ -26,11 +26,13 @@ struct Mathf {
         return to * t + from * (1.0f - t);
     }
     static float MoveTowards(float current, float target, float maxDelta) {
-        if (std::fabs(target - current) <= maxDelta) return target;
+        if (std::fabs(target - current) <= maxDelta)
+            return target;
         return current + (target > current ? maxDelta : -maxDelta);
     }
     static bool Approximately(float a, float b) {
-        return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8);
+        return std::fabs(b - a) <
+               std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8);
     }
     static int CeilToInt(float value) { return static_cast<int>(std::ceil(value)); }
     static int FloorToInt(float value) { return static_cast<int>(std::floor(value)); }

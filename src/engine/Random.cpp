@@ -10,13 +10,15 @@ std::mt19937& Random::Engine() {
 }
 
 float Random::Range(float min, float max) {
-    if (min > max) std::swap(min, max);
+    if (min > max)
+        std::swap(min, max);
     std::uniform_real_distribution<float> distribution(0.0f, 1.0f);
     return min + (max - min) * distribution(Engine());
 }
 
 int Random::Range(int min, int max) {
-    if (max <= min) return min;
+    if (max <= min)
+        return min;
     std::uniform_int_distribution<int> distribution(min, max - 1);
     return distribution(Engine());
 }

@@ -22,9 +22,11 @@ constexpr float SMOKE_RATE_MAX = 60;
 }  // namespace
 
 void BuildBuildingFX::Begin(const std::shared_ptr<Engine::SceneObject>& obj) {
-    if (Engine::Object::IsNull(obj)) return;
+    if (Engine::Object::IsNull(obj))
+        return;
     auto renderer = obj->GetComponent<Engine::Renderer>();
-    if (!renderer) return;
+    if (!renderer)
+        return;
     bounds = renderer->bounds();
     Engine::Vector3 size = bounds.size();
     float smallest = std::min({size.x, size.y, size.z});
@@ -46,22 +48,27 @@ void BuildBuildingFX::Begin(const std::shared_ptr<Engine::SceneObject>& obj) {
 
     if (!Engine::Object::IsNull(up_smoke)) {
         up_smoke->SetShapeScale(scale);
-        up_smoke->SetRateOverTime(Engine::Mathf::Clamp(size.x * size.z * SMOKE_PER_AREA, SMOKE_RATE_MIN, SMOKE_RATE_MAX));
+        up_smoke->SetRateOverTime(
+            Engine::Mathf::Clamp(size.x * size.z * SMOKE_PER_AREA, SMOKE_RATE_MIN, SMOKE_RATE_MAX));
         up_smoke->SetStartSize(Engine::Random::Range(smallest * 0.5f, smallest * 0.8f));
     }
-    if (!Engine::Object::IsNull(floaters)) floaters->SetStartSpeed(Engine::Random::Range(largest * 2, largest * 3));
+    if (!Engine::Object::IsNull(floaters))
+        floaters->SetStartSpeed(Engine::Random::Range(largest * 2, largest * 3));
 }
 
 void BuildBuildingFX::End() {
-    for (const auto& system : sceneObject()->GetComponentsInChildren<Engine::ParticleSystem>(true)) system->Stop();
+    for (const auto& system : sceneObject()->GetComponentsInChildren<Engine::ParticleSystem>(true))
+        system->Stop();
     exiting = true;
 }
 
 void BuildBuildingFX::Update() {
-    if (!exiting) return;
+    if (!exiting)
+        return;
     auto own = transform();
     if (own->position().y + bounds.size().y > 0) {
-        own->SetPosition(own->position() - Engine::Vector3{0, exit_speed * Engine::Time::deltaTime(), 0});
+        own->SetPosition(own->position() -
+                         Engine::Vector3{0, exit_speed * Engine::Time::deltaTime(), 0});
     } else {
         Engine::Object::Destroy(sceneObject());
         exiting = false;

@@ -56,7 +56,8 @@ void CameraMove::DebugText(const std::string& text, const std::vector<std::strin
 }
 
 void CameraMove::OnEnable() {
-    if (!Target) Target = transform();
+    if (!Target)
+        Target = transform();
     PanGesture = std::make_shared<Engine::Input::PanGestureRecognizer>();
     ScaleGesture = std::make_shared<Engine::Input::ScaleGestureRecognizer>();
     RotateGesture = std::make_shared<Engine::Input::RotateGestureRecognizer>();
@@ -65,10 +66,12 @@ void CameraMove::OnEnable() {
     // callbacks hold it weakly.
     std::weak_ptr<CameraMove> self = std::static_pointer_cast<CameraMove>(shared_from_this());
     auto bind = [&](void (CameraMove::*method)(const std::shared_ptr<GestureRecognizer>&)) {
-        return GestureRecognizer::StateCallback(Vorn::DelegateIdentity::Of(this, method),
-                                                [self, method](const std::shared_ptr<GestureRecognizer>& g) {
-                                                    if (auto live = self.lock()) ((*live).*method)(g);
-                                                });
+        return GestureRecognizer::StateCallback(
+            Vorn::DelegateIdentity::Of(this, method),
+            [self, method](const std::shared_ptr<GestureRecognizer>& g) {
+                if (auto live = self.lock())
+                    ((*live).*method)(g);
+            });
     };
     PanGesture->SetStateUpdated(bind(&CameraMove::PanGestureCallback));
     ScaleGesture->SetStateUpdated(bind(&CameraMove::ScaleGestureCallback));
@@ -91,19 +94,23 @@ void CameraMove::OnDisable() {
 }
 
 void CameraMove::PanGestureCallback(const std::shared_ptr<GestureRecognizer>& gesture) {
-    if (gesture->State() != GestureRecognizerState::Executing || Engine::Object::IsNull(Target)) return;
+    if (gesture->State() != GestureRecognizerState::Executing || Engine::Object::IsNull(Target))
+        return;
     float height = Target->position().y;
     float yaw = Target->eulerAngles().y;
-    Vector3 drag = Vector3::forward() * Engine::Input::DeviceInfo::PixelsToUnits(PanGesture->DeltaY()) +
-                   Vector3::right() * Engine::Input::DeviceInfo::PixelsToUnits(PanGesture->DeltaX());
-    Vector3 step = Engine::Quaternion::Euler(0, yaw, 0) * drag * Engine::Time::deltaTime() * PAN_GAIN *
-                   (height / PAN_REFERENCE_HEIGHT);
-    if (step.sqrMagnitude() > JUMP_SQR && 0.5f * moveVelocity.sqrMagnitude() < step.sqrMagnitude()) return;
+    Vector3 drag =
+        Vector3::forward() * Engine::Input::DeviceInfo::PixelsToUnits(PanGesture->DeltaY()) +
+        Vector3::right() * Engine::Input::DeviceInfo::PixelsToUnits(PanGesture->DeltaX());
+    Vector3 step = Engine::Quaternion::Euler(0, yaw, 0) * drag * Engine::Time::deltaTime() *
+                   PAN_GAIN * (height / PAN_REFERENCE_HEIGHT);
+    if (step.sqrMagnitude() > JUMP_SQR && 0.5f * moveVelocity.sqrMagnitude() < step.sqrMagnitude())
+        return;
     moveVelocity += step;
 }
 
 void CameraMove::ScaleGestureCallback(const std::shared_ptr<GestureRecognizer>& gesture) {
-    if (gesture->State() != GestureRecognizerState::Executing || Engine::Object::IsNull(Target)) return;
+    if (gesture->State() != GestureRecognizerState::Executing || Engine::Object::IsNull(Target))
+        return;
     float multiplier = ScaleGesture->ScaleMultiplier();
     float zoom = 0;
     if (multiplier > 1) {
@@ -115,8 +122,10 @@ void CameraMove::ScaleGestureCallback(const std::shared_ptr<GestureRecognizer>& 
 }
 
 void CameraMove::RotateGestureCallback(const std::shared_ptr<GestureRecognizer>& gesture) {
-    if (gesture->State() != GestureRecognizerState::Executing) return;
-    angularVelocity += RotateGesture->RotationDegreesDelta() * Engine::Time::deltaTime() * RotateSpeed * ROTATE_GAIN;
+    if (gesture->State() != GestureRecognizerState::Executing)
+        return;
+    angularVelocity += RotateGesture->RotationDegreesDelta() * Engine::Time::deltaTime() *
+                       RotateSpeed * ROTATE_GAIN;
 }
 
 void CameraMove::Update() {
@@ -126,7 +135,8 @@ void CameraMove::Update() {
         angularVelocity = 0;
         return;
     }
-    if (Engine::Object::IsNull(Target)) return;
+    if (Engine::Object::IsNull(Target))
+        return;
 
     float height = Target->position().y;
     float next = height + zoomVelocity.y;
@@ -154,16 +164,20 @@ void CameraMove::Update() {
     Target->SetPosition(Target->position() + zoomVelocity);
 
     if (angularVelocity != 0) {
-        Vector3 pivot = Target->position() + Target->forward().normalized() * (SQRT2 * Target->position().y);
+        Vector3 pivot =
+            Target->position() + Target->forward().normalized() * (SQRT2 * Target->position().y);
         Target->RotateAround(pivot, Vector3::up(), angularVelocity);
     }
 
     moveVelocity *= Dampening;
     zoomVelocity *= Dampening;
     angularVelocity *= Dampening * Dampening;
-    if (moveVelocity.sqrMagnitude() < REST_SQR) moveVelocity = Vector3::zero();
-    if (zoomVelocity.sqrMagnitude() < REST_SQR) zoomVelocity = Vector3::zero();
-    if (std::fabs(angularVelocity) < REST_ANGLE) angularVelocity = 0;
+    if (moveVelocity.sqrMagnitude() < REST_SQR)
+        moveVelocity = Vector3::zero();
+    if (zoomVelocity.sqrMagnitude() < REST_SQR)
+        zoomVelocity = Vector3::zero();
+    if (std::fabs(angularVelocity) < REST_ANGLE)
+        angularVelocity = 0;
 }
 
 }  // namespace Town

@@ -17,20 +17,24 @@ constexpr float LEAVING_START_SPEED = 2;
 Engine::Vector3 MoveTowards(Engine::Vector3 from, Engine::Vector3 to, float maxStep) {
     Engine::Vector3 gap = to - from;
     float distance = gap.magnitude();
-    if (distance <= maxStep || distance == 0) return to;
+    if (distance <= maxStep || distance == 0)
+        return to;
     return from + gap / distance * maxStep;
 }
 
-Engine::Quaternion RotateTowards(const Engine::Quaternion& from, const Engine::Quaternion& to, float maxDegrees) {
+Engine::Quaternion RotateTowards(const Engine::Quaternion& from, const Engine::Quaternion& to,
+                                 float maxDegrees) {
     float angle = Engine::Quaternion::Angle(from, to);
-    if (angle <= maxDegrees || angle == 0) return to;
+    if (angle <= maxDegrees || angle == 0)
+        return to;
     return Engine::Quaternion::Slerp(from, to, maxDegrees / angle);
 }
 
 }  // namespace
 
 NodeScript* CarPath::NodeAt(int index) const {
-    if (index < 0 || index >= static_cast<int>(Nodes.size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(Nodes.size()))
+        return nullptr;
     const auto& node = Nodes[static_cast<std::size_t>(index)];
     return Engine::Object::IsNull(node) ? nullptr : node->GetComponent<NodeScript>().get();
 }
@@ -39,33 +43,42 @@ float CarPath::NodeSpeed(int index) const {
     if (index >= 0 && index < static_cast<int>(NodesProperties.size())) {
         return NodesProperties[static_cast<std::size_t>(index)].Speed;
     }
-    if (auto* node = NodeAt(index)) return node->Speed;
+    if (auto* node = NodeAt(index))
+        return node->Speed;
     return SingleSpeed;
 }
 
-float CarPath::RestoredSpeed() const { return SingleSpeedForAllNodes ? SingleSpeed : OriginalSpeed; }
+float CarPath::RestoredSpeed() const {
+    return SingleSpeedForAllNodes ? SingleSpeed : OriginalSpeed;
+}
 
 void CarPath::Start() {
     // The nodes' own start work (links, the node list) comes first, whichever
     // the player starts first.
     if (!Engine::Object::IsNull(NodeParent)) {
         for (const auto& child : NodeParent->transform()->children()) {
-            if (auto node = child->GetComponent<NodeScript>()) node->Prepare();
+            if (auto node = child->GetComponent<NodeScript>())
+                node->Prepare();
         }
     }
     for (int i = 0; i < static_cast<int>(Nodes.size()); ++i) {
-        if (auto* node = NodeAt(i)) node->Prepare();
+        if (auto* node = NodeAt(i))
+            node->Prepare();
     }
     if (SingleSpeedForAllNodes) {
         for (int i = 0; i < static_cast<int>(Nodes.size()); ++i) {
-            if (auto* node = NodeAt(i)) node->Speed = node->ThisNodeClass.Speed = SingleSpeed;
+            if (auto* node = NodeAt(i))
+                node->Speed = node->ThisNodeClass.Speed = SingleSpeed;
         }
-        for (auto& property : NodesProperties) property.Speed = SingleSpeed;
+        for (auto& property : NodesProperties)
+            property.Speed = SingleSpeed;
     }
     if (NodesProperties.empty()) {
         for (int i = 0; i < static_cast<int>(Nodes.size()); ++i) {
             auto* node = NodeAt(i);
-            NodesProperties.push_back(node ? node->ThisNodeClass : NodeListClass{Nodes[static_cast<std::size_t>(i)], SingleSpeed});
+            NodesProperties.push_back(
+                node ? node->ThisNodeClass
+                     : NodeListClass{Nodes[static_cast<std::size_t>(i)], SingleSpeed});
         }
     }
     SetThresholdsFromSpeed();
@@ -84,7 +97,8 @@ void CarPath::Start() {
 }
 
 void CarPath::SetThresholdsFromSpeed() {
-    if (NodesProperties.empty()) return;
+    if (NodesProperties.empty())
+        return;
     float total = std::accumulate(NodesProperties.begin(), NodesProperties.end(), 0.0f,
                                   [](float sum, const NodeListClass& p) { return sum + p.Speed; });
     float v = total / static_cast<float>(NodesProperties.size());
@@ -94,7 +108,8 @@ void CarPath::SetThresholdsFromSpeed() {
         float rotation;
     };
     // 12 <= v < 20 keeps the scene's values.
-    if (v >= 12 && v < 20) return;
+    if (v >= 12 && v < 20)
+        return;
     static constexpr Band BANDS[] = {{12, 0.35f, 30},   {50, 0.95f, 100},  {100, 1.35f, 120},
                                      {200, 1.55f, 150}, {300, 2.75f, 250}, {1e30f, 2.5f, 350}};
     for (const Band& band : BANDS) {
@@ -111,7 +126,8 @@ void CarPath::SamplePath() {
     std::vector<int> owner;
     for (int i = 0; i < static_cast<int>(Nodes.size()); ++i) {
         const auto& node = Nodes[static_cast<std::size_t>(i)];
-        if (Engine::Object::IsNull(node)) continue;
+        if (Engine::Object::IsNull(node))
+            continue;
         Engine::Vector3 at = node->transform()->position();
         auto* script = NodeAt(i);
         if (!script || !script->CurvePoint) {
@@ -123,8 +139,8 @@ void CarPath::SamplePath() {
         int count = std::max(NumberOfTurnPoints, 2);
         for (int j = 0; j < count; ++j) {
             float t = static_cast<float>(j) / static_cast<float>(count - 1);
-            points.push_back(script->CurveStartPoint * ((1 - t) * (1 - t)) + at * (2 * t * (1 - t)) +
-                             script->CurveEndPoint * (t * t));
+            points.push_back(script->CurveStartPoint * ((1 - t) * (1 - t)) +
+                             at * (2 * t * (1 - t)) + script->CurveEndPoint * (t * t));
             owner.push_back(i);
         }
     }
@@ -139,18 +155,28 @@ void CarPath::SamplePath() {
     // position, or the end of its curve (the start, driving backwards).
     _pointEndsNode.assign(points.size(), -1);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i + 1 == points.size() || owner[i + 1] != owner[i]) _pointEndsNode[i] = owner[i];
+        if (i + 1 == points.size() || owner[i + 1] != owner[i])
+            _pointEndsNode[i] = owner[i];
     }
 }
 
 void CarPath::UpdateRamp(Engine::Vector3 position) {
     float base = NodeSpeed(_order[static_cast<std::size_t>(_node)]);
     _speed = base;
-    if (_ramp == Ramp::None) return;
+    if (_ramp == Ramp::None)
+        return;
     int next = std::min(_node + 1, static_cast<int>(_order.size()) - 1);
     auto* heading = NodeAt(_order[static_cast<std::size_t>(next)]);
-    float total = heading ? Engine::Vector3::Distance(_legStart, Nodes[static_cast<std::size_t>(_order[static_cast<std::size_t>(next)])]->transform()->position()) : 0;
-    float share = total > 0 ? Engine::Mathf::Clamp01(Engine::Vector3::Distance(_legStart, position) / total) : 1;
+    float total =
+        heading
+            ? Engine::Vector3::Distance(
+                  _legStart, Nodes[static_cast<std::size_t>(_order[static_cast<std::size_t>(next)])]
+                                 ->transform()
+                                 ->position())
+            : 0;
+    float share =
+        total > 0 ? Engine::Mathf::Clamp01(Engine::Vector3::Distance(_legStart, position) / total)
+                  : 1;
     if (_ramp == Ramp::Leaving) {
         float speed = Engine::Mathf::Lerp(LEAVING_START_SPEED, OriginalSpeed, share);
         if (speed < OriginalSpeed) {
@@ -158,8 +184,11 @@ void CarPath::UpdateRamp(Engine::Vector3 position) {
             return;
         }
         _speed = RestoredSpeed();
-        _ramp = heading && heading->StopPoint && heading->SmoothStopping && next != _node ? Ramp::Stopping : Ramp::None;
-        if (_ramp == Ramp::None) return;
+        _ramp = heading && heading->StopPoint && heading->SmoothStopping && next != _node
+                    ? Ramp::Stopping
+                    : Ramp::None;
+        if (_ramp == Ramp::None)
+            return;
     }
     float speed = Engine::Mathf::Lerp(OriginalSpeed, 0, share);
     if (speed > RAMP_END_SPEED) {
@@ -187,10 +216,12 @@ void CarPath::Arrive() {
         } else {
             _ramp = Ramp::None;
         }
-        if (reached && reached->StopPoint) _waitRemaining = reached->StopTime;
+        if (reached && reached->StopPoint)
+            _waitRemaining = reached->StopTime;
     }
     ++_point;
-    if (_point < points.size()) return;
+    if (_point < points.size())
+        return;
     if (Repeat) {
         _point = 0;
     } else {
@@ -199,9 +230,12 @@ void CarPath::Arrive() {
 }
 
 void CarPath::FixedUpdate() {
-    if (!_driving) return;
+    if (!_driving)
+        return;
     float dt = Engine::Time::deltaTime();
-    if (_waitRemaining > 0) {
+    // Steps of dt rarely add up to the stop time exactly; what is left below
+    // a tenth of a step counts as done.
+    if (_waitRemaining > dt * 0.1f) {
         _waitRemaining -= dt;
         return;
     }
@@ -213,9 +247,12 @@ void CarPath::FixedUpdate() {
     own->SetPosition(moved);
 
     Engine::Vector3 heading = goal - moved;
-    if (heading.sqrMagnitude() < 1e-8f) heading = points[(_point + 1) % points.size()] - moved;
+    if (heading.sqrMagnitude() < 1e-8f)
+        heading = points[(_point + 1) % points.size()] - moved;
     if (heading.sqrMagnitude() > 1e-8f) {
-        own->SetRotation(RotateTowards(own->rotation(), Engine::Quaternion::LookRotation(heading), RotationSpeed * dt));
+        own->SetRotation(RotateTowards(own->rotation(), Engine::Quaternion::LookRotation(heading),
+                                       RotationSpeed * dt));
     }
-    if (Engine::Vector3::Distance(moved, goal) <= NodeThreshold) Arrive();
+    if (Engine::Vector3::Distance(moved, goal) <= NodeThreshold)
+        Arrive();
 }

@@ -56,11 +56,11 @@ private:
 
     bool _driving = false;
     std::size_t _point = 0;
-    int _node = 0;  // index into the driving order of the nodes
-    std::vector<int> _order;  // node indices in driving order
+    int _node = 0;                    // index into the driving order of the nodes
+    std::vector<int> _order;          // node indices in driving order
     std::vector<int> _pointEndsNode;  // per point: the node (driving order) it completes, or -1
     float _speed = 0;
     Ramp _ramp = Ramp::None;
     Engine::Vector3 _legStart;  // where the current leg toward the next node began
-    float _waitRemaining = 0;  // seconds of the stop still to wait
+    float _waitRemaining = 0;   // seconds of the stop still to wait
 };

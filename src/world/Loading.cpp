@@ -29,28 +29,34 @@ void Loading::BeginEndLoading() {
     ending = true;
     remainTime = exitTime;
     auto own = transform();
-    if (own->childCount() > 0) own->GetChild(0)->sceneObject()->SetActive(false);
+    if (own->childCount() > 0)
+        own->GetChild(0)->sceneObject()->SetActive(false);
     if (!Engine::Object::IsNull(cam)) {
         filter = cam->sceneObject()->AddComponent<PixelFilter>();
-        filter->size = static_cast<float>(std::max(Engine::Screen::width(), Engine::Screen::height()));
+        filter->size =
+            static_cast<float>(std::max(Engine::Screen::width(), Engine::Screen::height()));
     }
 }
 
 void Loading::Update() {
     // The cover goes on its clock even without a filter (no camera, or the
     // filter destroyed elsewhere), so it never blocks input for good.
-    if (!ending) return;
+    if (!ending)
+        return;
     remainTime -= Engine::Time::deltaTime();
     float t = exitTime > 0 ? remainTime / exitTime : 0;
     bool hasFilter = !Engine::Object::IsNull(filter);
-    if (hasFilter) filter->size = Engine::Mathf::SmoothStep(1, filter->size, t);
+    if (hasFilter)
+        filter->size = Engine::Mathf::SmoothStep(1, filter->size, t);
     if (image) {
         image->SetColor({0, 0, 0, Engine::Mathf::Clamp01(2 * t - 1)});
-        if (t < 0.5f) image->SetRaycastTarget(false);
+        if (t < 0.5f)
+            image->SetRaycastTarget(false);
     }
     if (t <= 0) {
         Engine::Object::Destroy(sceneObject());
-        if (hasFilter) Engine::Object::Destroy(filter);
+        if (hasFilter)
+            Engine::Object::Destroy(filter);
         ending = false;
     }
 }

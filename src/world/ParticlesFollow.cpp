@@ -15,7 +15,8 @@ constexpr float PORTRAIT_DIVISOR = 67.5f;
 void ParticlesFollow::Awake() {
     par = GetComponent<Engine::ParticleSystem>();
     parRenderer = GetComponent<Engine::ParticleSystemRenderer>();
-    if (par) arrPar.resize(static_cast<std::size_t>(par->maxParticles()));
+    if (par)
+        arrPar.resize(static_cast<std::size_t>(par->maxParticles()));
     if (parRenderer) {
         float width = static_cast<float>(Engine::Screen::width());
         float height = static_cast<float>(Engine::Screen::height());
@@ -27,7 +28,8 @@ void ParticlesFollow::Awake() {
 }
 
 void ParticlesFollow::Play() {
-    if (par && par->isStopped()) par->Play(true);
+    if (par && par->isStopped())
+        par->Play(true);
 }
 
 void ParticlesFollow::Play(const std::shared_ptr<Engine::UI::RectTransform>& transform) {
@@ -36,7 +38,8 @@ void ParticlesFollow::Play(const std::shared_ptr<Engine::UI::RectTransform>& tra
 }
 
 void ParticlesFollow::Update() {
-    if (Engine::Object::IsNull(Target) || Engine::Object::IsNull(par) || !par->isPlaying()) return;
+    if (Engine::Object::IsNull(Target) || Engine::Object::IsNull(par) || !par->isPlaying())
+        return;
     // The system may have grown since creation.
     if (arrPar.size() < static_cast<std::size_t>(par->maxParticles())) {
         arrPar.resize(static_cast<std::size_t>(par->maxParticles()));
@@ -50,11 +53,13 @@ void ParticlesFollow::Update() {
             particle.remainingLifetime = 0;
             continue;
         }
-        float spent = particle.startLifetime > 0
-                          ? (particle.startLifetime - particle.remainingLifetime) / particle.startLifetime
-                          : 1.0f;
+        float spent =
+            particle.startLifetime > 0
+                ? (particle.startLifetime - particle.remainingLifetime) / particle.startLifetime
+                : 1.0f;
         Engine::Vector2 moved = Engine::Vector2::Lerp(at, goal, spent);
         particle.position = {moved.x, moved.y, 0};
     }
-    par->SetParticles(std::span<const Engine::Particle>(arrPar.data(), static_cast<std::size_t>(arrCount)));
+    par->SetParticles(
+        std::span<const Engine::Particle>(arrPar.data(), static_cast<std::size_t>(arrCount)));
 }

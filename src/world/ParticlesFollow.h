@@ -30,7 +30,9 @@ public:
     // Starts the system (and its children) when it is stopped.
     void Play();
     void Play(const std::shared_ptr<Engine::UI::RectTransform>& transform);
-    void SetTarget(const std::shared_ptr<Engine::UI::RectTransform>& transform) { Target = transform; }
+    void SetTarget(const std::shared_ptr<Engine::UI::RectTransform>& transform) {
+        Target = transform;
+    }
 
     std::string TypeName() const override { return "ParticlesFollow"; }
     void Awake() override;

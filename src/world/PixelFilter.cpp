@@ -11,7 +11,8 @@ void PixelFilter::Awake() {
 
 void PixelFilter::OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& source,
                                 const std::shared_ptr<Engine::RenderTexture>& destination) {
-    if (!shader || !shader->isSupported() || !material) return;
+    if (!shader || !shader->isSupported() || !material)
+        return;
     material->SetFloat("_PixelSize", size);
     Engine::Graphics::Blit(source, destination, material);
 }

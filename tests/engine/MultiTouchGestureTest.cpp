@@ -29,13 +29,18 @@ class MultiTouchTest : public testing::Test {
 protected:
     void SetUp() override {
         auto record = [this](const std::string& who) {
-            return GestureRecognizer::StateCallback::FromCallable([this, who](const std::shared_ptr<GestureRecognizer>& g) {
-                trace.states.push_back(who + ":" + ToString(g->State()));
-                if (g->State() != GestureRecognizerState::Executing) return;
-                if (g == pan) trace.panned += Vector2{pan->DeltaX(), pan->DeltaY()};
-                if (g == scale) trace.scale *= scale->ScaleMultiplier();
-                if (g == rotate) trace.turned += rotate->RotationDegreesDelta();
-            });
+            return GestureRecognizer::StateCallback::FromCallable(
+                [this, who](const std::shared_ptr<GestureRecognizer>& g) {
+                    trace.states.push_back(who + ":" + ToString(g->State()));
+                    if (g->State() != GestureRecognizerState::Executing)
+                        return;
+                    if (g == pan)
+                        trace.panned += Vector2{pan->DeltaX(), pan->DeltaY()};
+                    if (g == scale)
+                        trace.scale *= scale->ScaleMultiplier();
+                    if (g == rotate)
+                        trace.turned += rotate->RotationDegreesDelta();
+                });
         };
         pan->SetStateUpdated(record("pan"));
         scale->SetStateUpdated(record("scale"));
@@ -54,7 +59,8 @@ protected:
     }
     int Count(const std::string& state) const {
         int n = 0;
-        for (const auto& s : trace.states) n += s == state;
+        for (const auto& s : trace.states)
+            n += s == state;
         return n;
     }
 
@@ -117,7 +123,8 @@ TEST_F(MultiTouchTest, PinchAndTwistRunTogetherOnlyWhenAllowed) {
         return script;
     };
     both().Play(player, 1.0f / 60);
-    EXPECT_EQ(Count("scale:Began") + Count("rotate:Began"), 1) << "exclusive: only the first to recognise runs";
+    EXPECT_EQ(Count("scale:Began") + Count("rotate:Began"), 1)
+        << "exclusive: only the first to recognise runs";
 
     trace = {};
     scale->AllowSimultaneousExecution(rotate);

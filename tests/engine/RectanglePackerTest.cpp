@@ -10,8 +10,8 @@ using namespace Engine;
 namespace {
 
 bool Overlap(const PackedRect& a, const PackedRect& b, int padding) {
-    return a.x < b.x + b.width + padding && b.x < a.x + a.width + padding && a.y < b.y + b.height + padding &&
-           b.y < a.y + a.height + padding;
+    return a.x < b.x + b.width + padding && b.x < a.x + a.width + padding &&
+           a.y < b.y + b.height + padding && b.y < a.y + a.height + padding;
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ TEST(RectanglePacker, PlacesEveryRectangleApartInsideTheArea) {
             maxX = std::max(maxX, r.x + r.width);
             maxY = std::max(maxY, r.y + r.height);
             for (int j = 0; j < i; ++j) {
-                EXPECT_FALSE(Overlap(r, packer.GetPacked(j), c.padding)) << c.name << ": " << i << " and " << j;
+                EXPECT_FALSE(Overlap(r, packer.GetPacked(j), c.padding))
+                    << c.name << ": " << i << " and " << j;
             }
         }
         EXPECT_EQ(packer.packedWidth(), maxX) << c.name;

@@ -42,7 +42,14 @@ TEST(SceneData, WorldBoundsFollowTheTransform) {
         Vector3 colliderCenter, colliderSize;
     } cases[] = {
         {"at rest", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, {0, 0.5f, 0}, {2, 1, 2}},
-        {"moved and scaled", {10, 0, 5}, {0, 0, 0}, {4, 2, 3}, {10, 0, 5}, {4, 2, 3}, {10, 1, 5}, {8, 2, 6}},
+        {"moved and scaled",
+         {10, 0, 5},
+         {0, 0, 0},
+         {4, 2, 3},
+         {10, 0, 5},
+         {4, 2, 3},
+         {10, 1, 5},
+         {8, 2, 6}},
         // A quarter turn about y swaps the box's x and z extents.
         {"turned", {0, 0, 0}, {0, 90, 0}, {4, 1, 2}, {0, 0, 0}, {2, 1, 4}, {0, 0.5f, 0}, {4, 1, 8}},
     };
@@ -50,9 +57,12 @@ TEST(SceneData, WorldBoundsFollowTheTransform) {
         object->transform()->SetPosition(c.position);
         object->transform()->SetEulerAngles(c.euler);
         object->transform()->SetLocalScale(c.scale);
-        ExpectNear(renderer->bounds().center, c.rendererCenter, std::string(c.name) + " renderer centre");
-        ExpectNear(renderer->bounds().size(), c.rendererSize, std::string(c.name) + " renderer size");
-        ExpectNear(box->bounds().center, c.colliderCenter, std::string(c.name) + " collider centre");
+        ExpectNear(renderer->bounds().center, c.rendererCenter,
+                   std::string(c.name) + " renderer centre");
+        ExpectNear(renderer->bounds().size(), c.rendererSize,
+                   std::string(c.name) + " renderer size");
+        ExpectNear(box->bounds().center, c.colliderCenter,
+                   std::string(c.name) + " collider centre");
         ExpectNear(box->bounds().size(), c.colliderSize, std::string(c.name) + " collider size");
     }
 }
@@ -75,9 +85,11 @@ TEST(SceneData, ParticlesAreEmittedAgeAndDie) {
     system->SetStartLifetime(1);
     system->SetStartSpeed(0);
     system->SetMaxParticles(8);
-    for (int i = 0; i < 5; ++i) player.Step(0.1f);
+    for (int i = 0; i < 5; ++i)
+        player.Step(0.1f);
     EXPECT_EQ(system->particleCount(), 5) << "ten a second";
-    for (int i = 0; i < 10; ++i) player.Step(0.1f);
+    for (int i = 0; i < 10; ++i)
+        player.Step(0.1f);
     EXPECT_EQ(system->particleCount(), 8) << "capped at maxParticles";
 
     std::vector<Particle> buffer(static_cast<std::size_t>(system->maxParticles()));
@@ -87,8 +99,10 @@ TEST(SceneData, ParticlesAreEmittedAgeAndDie) {
     system->SetParticles(std::span<const Particle>(buffer.data(), static_cast<std::size_t>(count)));
     system->Stop();
     player.Step(0.01f);
-    EXPECT_EQ(system->particleCount(), 7) << "a particle without lifetime dies; a stopped system emits none";
-    for (int i = 0; i < 11; ++i) player.Step(0.1f);
+    EXPECT_EQ(system->particleCount(), 7)
+        << "a particle without lifetime dies; a stopped system emits none";
+    for (int i = 0; i < 11; ++i)
+        player.Step(0.1f);
     EXPECT_EQ(system->particleCount(), 0) << "the rest age out after a stop";
 }
 

@@ -63,7 +63,7 @@ TEST_F(CameraMoveTest, GestureScriptsMoveZoomAndTurnTheRigFrameByFrame) {
     struct Case {
         const char* name;
         TouchScript script;
-        int idleFrames;  // frames after the script, to let inertia run out
+        int idleFrames;                       // frames after the script, to let inertia run out
         std::vector<Checkpoint> checkpoints;  // the last one: at rest
     };
     // Worked out frame by frame from the camera's rules: a 16 px move is 0.1
@@ -72,31 +72,43 @@ TEST_F(CameraMoveTest, GestureScriptsMoveZoomAndTurnTheRigFrameByFrame) {
     // adds 3 * (1/60) * 200 degrees a frame; every velocity decays by 0.95 a
     // frame (the turn by 0.9025). The first move of a gesture only begins it.
     Case cases[] = {
-        {"one-finger drag", TouchScript().Drag(0, {100, 100}, {260, 100}, 10), 200,
+        {"one-finger drag",
+         TouchScript().Drag(0, {100, 100}, {260, 100}, 10),
+         200,
          {{2, {-0.5714f, 300.0000f, 0.0000f}, 0.0000f},
           {5, {-5.4356f, 300.0000f, 0.0000f}, 0.0000f},
           {10, {-22.5684f, 300.0000f, 0.0000f}, 0.0000f},
           {20, {-54.7853f, 300.0000f, 0.0000f}, 0.0000f},
           {210, {-102.6584f, 300.0000f, 0.0000f}, 0.0000f}}},
-        {"flick then release", TouchScript().Drag(0, {640, 200}, {640, 344}, 3), 200,
+        {"flick then release",
+         TouchScript().Drag(0, {640, 200}, {640, 344}, 3),
+         200,
          {{3, {0.0000f, 300.0000f, -5.0571f}, 0.0000f},
           {10, {0.0000f, 300.0000f, -24.2170f}, 0.0000f},
           {40, {0.0000f, 300.0000f, -59.0513f}, 0.0000f},
           {203, {0.0000f, 300.0000f, -68.3784f}, 0.0000f}}},
         // 4000 px in one move: a finger landing elsewhere, not a drag.
-        {"jump is dropped", TouchScript().Drag(0, {0, 360}, {8000, 360}, 2), 10,
+        {"jump is dropped",
+         TouchScript().Drag(0, {0, 360}, {8000, 360}, 2),
+         10,
          {{12, {0.0000f, 300.0000f, 0.0000f}, 0.0000f}}},
-        {"pinch out past the floor", TouchScript().Pinch({640, 360}, 100, 400, 30), 200,
+        {"pinch out past the floor",
+         TouchScript().Pinch({640, 360}, 100, 400, 30),
+         200,
          {{2, {0.0000f, 298.7144f, 1.2856f}, 0.0000f},
           {10, {0.0000f, 249.9925f, 50.0075f}, 0.0000f},
           {30, {0.0000f, 200.0000f, 100.0000f}, 0.0000f},
           {230, {0.0000f, 200.0000f, 100.0000f}, 0.0000f}}},
-        {"pinch in past the ceiling", TouchScript().Pinch({640, 360}, 400, 100, 30), 200,
+        {"pinch in past the ceiling",
+         TouchScript().Pinch({640, 360}, 400, 100, 30),
+         200,
          {{2, {0.0000f, 301.2095f, -1.2095f}, 0.0000f},
           {10, {0.0000f, 347.8725f, -47.8725f}, 0.0000f},
           {30, {0.0000f, 400.0000f, -100.0000f}, 0.0000f},
           {230, {0.0000f, 400.0000f, -100.0000f}, 0.0000f}}},
-        {"twist", TouchScript().Twist({640, 360}, 100, 0, 27, 9), 300,
+        {"twist",
+         TouchScript().Twist({640, 360}, 100, 0, 27, 9),
+         300,
          {{3, {-145.5574f, 300.0000f, 37.6776f}, 29.0250f},
           {9, {283.6848f, 300.0000f, 202.4145f}, 288.9828f},
           {30, {-188.2454f, 300.0000f, 66.4113f}, 38.8648f},
@@ -105,10 +117,12 @@ TEST_F(CameraMoveTest, GestureScriptsMoveZoomAndTurnTheRigFrameByFrame) {
     for (auto& c : cases) {
         rig->transform()->SetPosition({0, 300, 0});
         rig->transform()->SetEulerAngles({45, 0, 0});
-        for (int i = 0; i < c.idleFrames; ++i) c.script.NextFrame();
+        for (int i = 0; i < c.idleFrames; ++i)
+            c.script.NextFrame();
         std::size_t next = 0;
         c.script.Play(player, DT, [&](int frame) {
-            if (next >= c.checkpoints.size() || c.checkpoints[next].frame != frame) return;
+            if (next >= c.checkpoints.size() || c.checkpoints[next].frame != frame)
+                return;
             const Checkpoint& at = c.checkpoints[next++];
             Vector3 p = rig->transform()->position();
             std::string where = std::string(c.name) + " frame " + std::to_string(frame);
@@ -116,7 +130,8 @@ TEST_F(CameraMoveTest, GestureScriptsMoveZoomAndTurnTheRigFrameByFrame) {
             EXPECT_NEAR(p.y, at.position.y, 0.05f) << where;
             EXPECT_NEAR(p.z, at.position.z, 0.05f) << where;
             EXPECT_LT(AngleGap(Yaw(), at.yaw), 0.05f) << where << " yaw " << Yaw();
-            EXPECT_NEAR(rig->transform()->eulerAngles().x, 45, 0.01f) << where << ": the pitch stays";
+            EXPECT_NEAR(rig->transform()->eulerAngles().x, 45, 0.01f)
+                << where << ": the pitch stays";
         });
         EXPECT_EQ(next, c.checkpoints.size()) << c.name;
         EXPECT_EQ(move->moveVelocity, Vector3::zero()) << c.name << ": at rest";
@@ -127,7 +142,8 @@ TEST_F(CameraMoveTest, GestureScriptsMoveZoomAndTurnTheRigFrameByFrame) {
 
 TEST_F(CameraMoveTest, TwistTurnsAboutTheLookedAtGroundPoint) {
     TouchScript().Twist({640, 360}, 100, 0, 30, 6).Play(player, DT);
-    for (int i = 0; i < 100; ++i) player.Step(DT);
+    for (int i = 0; i < 100; ++i)
+        player.Step(DT);
     // Pitched 45 degrees at height h, the rig looks at the ground h ahead.
     auto t = rig->transform();
     Vector3 ground = t->position() + t->forward() * (t->position().y / -t->forward().y);
@@ -170,7 +186,8 @@ TEST_F(CameraMoveTest, RotationCoastsDownAndBlocksPanning) {
         float before = move->angularVelocity;
         player.Step(DT);
         ++frames;
-        if (move->angularVelocity != 0) EXPECT_NEAR(move->angularVelocity, before * 0.9025f, 1e-5f);
+        if (move->angularVelocity != 0)
+            EXPECT_NEAR(move->angularVelocity, before * 0.9025f, 1e-5f);
     }
     // 10 * 0.9025^89 = 0.00108 still turns; 10 * 0.9025^90 = 0.00098 stops.
     EXPECT_EQ(frames, 90);
@@ -233,5 +250,6 @@ TEST_F(CameraMoveTest, RecognisersJoinTheRegistryWhileEnabled) {
 TEST_F(CameraMoveTest, DebugTextFormatsItsArguments) {
     auto log = CaptureLogSink::Install();
     CameraMove::DebugText("zoom {0} at {1}, {0} again; {5} and {x} stay", {"2.5", "300"});
-    EXPECT_EQ(log->Lines(), std::vector<std::string>{"zoom 2.5 at 300, 2.5 again; {5} and {x} stay"});
+    EXPECT_EQ(log->Lines(),
+              std::vector<std::string>{"zoom 2.5 at 300, 2.5 again; {5} and {x} stay"});
 }

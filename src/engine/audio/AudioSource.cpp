@@ -7,7 +7,8 @@
 namespace Engine {
 
 void AudioSource::Awake() {
-    if (_playOnAwake && !_clip.empty()) Play();
+    if (_playOnAwake && !_clip.empty())
+        Play();
 }
 
 void AudioSource::Play() {
@@ -21,9 +22,11 @@ void AudioSource::Stop() {
 }
 
 void AudioSource::Update() {
-    if (!_playing) return;
+    if (!_playing)
+        return;
     _time += Time::deltaTime();
-    if (_time < _clipLength) return;
+    if (_time < _clipLength)
+        return;
     if (_loop && _clipLength > 0) {
         _time = std::fmod(_time, _clipLength);
     } else {

@@ -10,7 +10,8 @@ PanGestureRecognizer::PanGestureRecognizer() {
 bool PanGestureRecognizer::Recognize() {
     const auto& touches = CurrentTrackedTouches();
     Vector2 start;
-    for (const Touch& touch : touches) start += touch.startPosition;
+    for (const Touch& touch : touches)
+        start += touch.startPosition;
     start = start / static_cast<float>(touches.size());
     return Vector2::Distance(FocusPosition(), start) > _thresholdUnits;
 }
@@ -19,7 +20,8 @@ void PanGestureRecognizer::Track() {
     // Over the fingers down both times, so a finger added or lifted is no jump.
     const auto& touches = CurrentTrackedTouches();
     Vector2 sum;
-    for (const Touch& touch : touches) sum += touch.position - PreviousPosition(touch);
+    for (const Touch& touch : touches)
+        sum += touch.position - PreviousPosition(touch);
     _delta = touches.empty() ? Vector2{} : sum / static_cast<float>(touches.size());
 }
 

@@ -38,20 +38,24 @@ public:
     TouchScript& Drag(int fingerId, Vector2 from, Vector2 to, int frames, bool release = true);
     // Fingers 0 and 1 on a horizontal line through `center`, `fromDistance`
     // apart, moving symmetrically to `toDistance` over `frames` frames.
-    TouchScript& Pinch(Vector2 center, float fromDistance, float toDistance, int frames, bool release = true);
+    TouchScript& Pinch(Vector2 center, float fromDistance, float toDistance, int frames,
+                       bool release = true);
     // Fingers 0 and 1 opposite each other `radius` from `center`, the line
     // between them turning from `fromDegrees` to `toDegrees` (counter-clockwise).
     TouchScript& Twist(Vector2 center, float radius, float fromDegrees, float toDegrees, int frames,
                        bool release = true);
 
     int frameCount() const { return static_cast<int>(_frames.size()); }
-    const std::vector<Event>& frame(int index) const { return _frames.at(static_cast<std::size_t>(index)); }
+    const std::vector<Event>& frame(int index) const {
+        return _frames.at(static_cast<std::size_t>(index));
+    }
 
     // Injects the events of one frame; consecutive moves go in as one batch.
     void InjectFrame(int index, GestureManager& manager) const;
     // Every frame: inject it, step the player by `deltaTime`, then call
     // `afterFrame(index)` when given.
-    void Play(Player& player, float deltaTime, const std::function<void(int)>& afterFrame = {}) const;
+    void Play(Player& player, float deltaTime,
+              const std::function<void(int)>& afterFrame = {}) const;
 
 private:
     std::vector<Event>& Current();

@@ -29,13 +29,16 @@ std::shared_ptr<RenderTexture> Graphics::screen() {
     return image;
 }
 
-void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
+void Graphics::Blit(const std::shared_ptr<RenderTexture>& source,
+                    const std::shared_ptr<RenderTexture>& destination,
                     const std::shared_ptr<Material>& material) {
-    if (!source) throw Vorn::ArgumentNullException("source");
+    if (!source)
+        throw Vorn::ArgumentNullException("source");
     auto target = destination ? destination : screen();
     ++_blitCount;
     _lastMaterial = material;
-    if (target.get() == source.get()) return;
+    if (target.get() == source.get())
+        return;
     if (target->width() == source->width() && target->height() == source->height()) {
         std::memcpy(target->pixels().data(), source->pixels().data(), source->pixels().size());
         return;
@@ -45,8 +48,9 @@ void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::sha
         int sy = y * source->height() / target->height();
         for (int x = 0; x < target->width(); ++x) {
             int sx = x * source->width() / target->width();
-            std::memcpy(&target->pixels()[(static_cast<std::size_t>(y) * target->width() + x) * 4],
-                        &source->pixels()[(static_cast<std::size_t>(sy) * source->width() + sx) * 4], 4);
+            std::memcpy(
+                &target->pixels()[(static_cast<std::size_t>(y) * target->width() + x) * 4],
+                &source->pixels()[(static_cast<std::size_t>(sy) * source->width() + sx) * 4], 4);
         }
     }
 }

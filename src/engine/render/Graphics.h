@@ -14,7 +14,8 @@ class Graphics {
 public:
     // Copies `source` into `destination` (null: the screen) through `material`
     // (null: a plain copy).
-    static void Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
+    static void Blit(const std::shared_ptr<RenderTexture>& source,
+                     const std::shared_ptr<RenderTexture>& destination,
                      const std::shared_ptr<Material>& material = nullptr);
 
     // The image on the screen after the last copy to it, made at the screen's size.

@@ -9,22 +9,29 @@
 
 namespace Engine {
 
-RectanglePacker::RectanglePacker(int width, int height, int padding) : _width(width), _height(height), _padding(padding) {
-    if (width < 1) throw Vorn::ArgumentOutOfRangeException("width");
-    if (height < 1) throw Vorn::ArgumentOutOfRangeException("height");
-    if (padding < 0) throw Vorn::ArgumentOutOfRangeException("padding");
+RectanglePacker::RectanglePacker(int width, int height, int padding)
+    : _width(width), _height(height), _padding(padding) {
+    if (width < 1)
+        throw Vorn::ArgumentOutOfRangeException("width");
+    if (height < 1)
+        throw Vorn::ArgumentOutOfRangeException("height");
+    if (padding < 0)
+        throw Vorn::ArgumentOutOfRangeException("padding");
 }
 
 void RectanglePacker::Insert(int width, int height, int id) {
-    if (width < 1) throw Vorn::ArgumentOutOfRangeException("width");
-    if (height < 1) throw Vorn::ArgumentOutOfRangeException("height");
+    if (width < 1)
+        throw Vorn::ArgumentOutOfRangeException("width");
+    if (height < 1)
+        throw Vorn::ArgumentOutOfRangeException("height");
     _inserted.push_back({0, 0, width, height, id});
 }
 
 bool RectanglePacker::Pack() {
     _packed.clear();
     _packedWidth = _packedHeight = 0;
-    if (_inserted.empty()) return true;
+    if (_inserted.empty())
+        return true;
 
     // The padding goes to the right and top of every rectangle; the area grows
     // by one padding so that rectangles touching its far edges still fit.
@@ -38,11 +45,13 @@ bool RectanglePacker::Pack() {
     int areaHeight = _height + _padding;
     std::vector<stbrp_node> nodes(static_cast<std::size_t>(areaWidth));
     stbrp_context context;
-    stbrp_init_target(&context, areaWidth, areaHeight, nodes.data(), static_cast<int>(nodes.size()));
+    stbrp_init_target(&context, areaWidth, areaHeight, nodes.data(),
+                      static_cast<int>(nodes.size()));
     bool all = stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size())) == 1;
 
     for (const stbrp_rect& rect : rects) {
-        if (!rect.was_packed) continue;
+        if (!rect.was_packed)
+            continue;
         PackedRect placed = _inserted[static_cast<std::size_t>(rect.id)];
         placed.x = rect.x;
         placed.y = rect.y;
@@ -54,7 +63,8 @@ bool RectanglePacker::Pack() {
 }
 
 PackedRect RectanglePacker::GetPacked(int index) const {
-    if (index < 0 || index >= packedCount()) throw Vorn::IndexOutOfRangeException();
+    if (index < 0 || index >= packedCount())
+        throw Vorn::IndexOutOfRangeException();
     return _packed[static_cast<std::size_t>(index)];
 }
 
