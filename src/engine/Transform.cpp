@@ -9,11 +9,9 @@ namespace Engine {
 
 void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worldPositionStays) {
     auto oldParent = parent();
-    if (oldParent == newParent)
-        return;
+    if (oldParent == newParent) return;
     for (auto p = newParent; p; p = p->parent()) {
-        if (p.get() == this)
-            throw Vorn::InvalidOperationException("A transform cannot become a child of itself.");
+        if (p.get() == this) throw Vorn::InvalidOperationException("A transform cannot become a child of itself.");
     }
     auto self = std::static_pointer_cast<Transform>(shared_from_this());
     Vector3 worldPosition = position();
@@ -21,11 +19,9 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
     Vector3 worldScale = lossyScale();
     bool wasActive = sceneObject() && sceneObject()->activeInHierarchy();
 
-    if (oldParent)
-        oldParent->RemoveChild(this);
+    if (oldParent) oldParent->RemoveChild(this);
     _parent = newParent;
-    if (newParent)
-        newParent->_children.push_back(self);
+    if (newParent) newParent->_children.push_back(self);
 
     if (worldPositionStays) {
         SetPosition(worldPosition);
@@ -37,23 +33,19 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
     }
     if (auto owner = sceneObject()) {
         bool isActive = owner->activeInHierarchy();
-        if (isActive != wasActive)
-            owner->PropagateActivation(isActive);
+        if (isActive != wasActive) owner->PropagateActivation(isActive);
     }
     OnParentChanged();
 }
 
 std::shared_ptr<Transform> Transform::root() const {
-    auto current =
-        std::static_pointer_cast<Transform>(std::const_pointer_cast<Object>(shared_from_this()));
-    while (auto p = current->parent())
-        current = p;
+    auto current = std::static_pointer_cast<Transform>(std::const_pointer_cast<Object>(shared_from_this()));
+    while (auto p = current->parent()) current = p;
     return current;
 }
 
 std::shared_ptr<Transform> Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount())
-        throw Vorn::IndexOutOfRangeException("Transform child out of bounds");
+    if (index < 0 || index >= childCount()) throw Vorn::IndexOutOfRangeException("Transform child out of bounds");
     return _children[static_cast<std::size_t>(index)];
 }
 
@@ -62,31 +54,25 @@ std::shared_ptr<Transform> Transform::Find(const std::string& path) const {
     std::string first = path.substr(0, slash);
     for (const auto& child : _children) {
         if (child->sceneObject() && child->sceneObject()->name() == first) {
-            if (slash == std::string::npos)
-                return child;
-            if (auto found = child->Find(path.substr(slash + 1)))
-                return found;
+            if (slash == std::string::npos) return child;
+            if (auto found = child->Find(path.substr(slash + 1))) return found;
         }
     }
     return nullptr;
 }
 
 bool Transform::IsChildOf(const std::shared_ptr<Transform>& ancestor) const {
-    if (!ancestor)
-        return false;
-    if (ancestor.get() == this)
-        return true;
+    if (!ancestor) return false;
+    if (ancestor.get() == this) return true;
     for (auto p = parent(); p; p = p->parent()) {
-        if (p == ancestor)
-            return true;
+        if (p == ancestor) return true;
     }
     return false;
 }
 
 int Transform::GetSiblingIndex() const {
     auto p = parent();
-    if (!p)
-        return 0;
+    if (!p) return 0;
     auto it = std::find_if(p->_children.begin(), p->_children.end(),
                            [this](const auto& child) { return child.get() == this; });
     return static_cast<int>(it - p->_children.begin());
@@ -94,8 +80,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     auto p = parent();
-    if (!p)
-        return;
+    if (!p) return;
     auto& siblings = p->_children;
     int current = GetSiblingIndex();
     auto self = siblings[static_cast<std::size_t>(current)];
@@ -105,14 +90,12 @@ void Transform::SetSiblingIndex(int index) {
 }
 
 void Transform::SetAsLastSibling() {
-    if (auto p = parent())
-        SetSiblingIndex(p->childCount() - 1);
+    if (auto p = parent()) SetSiblingIndex(p->childCount() - 1);
 }
 
 void Transform::DetachChildren() {
     auto children = _children;
-    for (const auto& child : children)
-        child->SetParent(nullptr);
+    for (const auto& child : children) child->SetParent(nullptr);
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -181,14 +164,12 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
 void Transform::RemoveChild(const Transform* child) {
     auto it = std::find_if(_children.begin(), _children.end(),
                            [child](const auto& c) { return c.get() == child; });
-    if (it != _children.end())
-        _children.erase(it);
+    if (it != _children.end()) _children.erase(it);
 }
 
 void Transform::OnDestroyObject() {
     // A transform goes with its scene object: the object's destruction runs this.
-    if (auto p = parent())
-        p->RemoveChild(this);
+    if (auto p = parent()) p->RemoveChild(this);
     _parent.reset();
     Component::OnDestroyObject();
 }

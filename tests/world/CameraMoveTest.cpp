@@ -186,8 +186,9 @@ TEST_F(CameraMoveTest, RotationCoastsDownAndBlocksPanning) {
         float before = move->angularVelocity;
         player.Step(DT);
         ++frames;
-        if (move->angularVelocity != 0)
+        if (move->angularVelocity != 0) {
             EXPECT_NEAR(move->angularVelocity, before * 0.9025f, 1e-5f);
+        }
     }
     // 10 * 0.9025^89 = 0.00108 still turns; 10 * 0.9025^90 = 0.00098 stops.
     EXPECT_EQ(frames, 90);

@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("vorn ") + VORN_VERSION);
     app.require_subcommand(1);
     int exitCode = Success;
-    for (const CommandEntry& command : COMMANDS)
-        command.setup(app, exitCode);
+    for (const CommandEntry& command : COMMANDS) command.setup(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
