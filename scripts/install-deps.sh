@@ -12,8 +12,13 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler
   libluajit-5.1-dev luajit lua-cjson-dev lua-socket-dev lua-lpeg-dev lua-socket
   libstb-dev fonts-dejavu-core
-  zip unzip
+  zip unzip curl
 )
+
+# `install-deps.sh fuzz` adds the compiler the fuzz targets need.
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

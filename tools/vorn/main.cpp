@@ -8,7 +8,10 @@ namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
+void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
+void SetupMd5ListCommand(CLI::App& app, int& exitCode);
+void SetupUpdateCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -20,7 +23,10 @@ const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
     {"pack", SetupPackCommand},
     {"setting", SetupSettingCommand},
+    {"proto", SetupProtoCommand},
     {"terrain", SetupTerrainCommand},
+    {"md5list", SetupMd5ListCommand},
+    {"update", SetupUpdateCommand},
 };
 
 }  // namespace
