@@ -22,9 +22,11 @@ void MapTips::Start() {
 
 Engine::Vector3 MapTips::WorldToScreenPoint(Engine::Vector3 worldPosition) const {
     auto camera = Engine::Camera::main();
-    if (!camera)
-        return {};
-    Engine::Vector3 screen = camera->WorldToScreenPoint(worldPosition);
+    return camera ? Project(*camera, worldPosition) : Engine::Vector3{};
+}
+
+Engine::Vector3 MapTips::Project(const Engine::Camera& camera, Engine::Vector3 worldPosition) const {
+    Engine::Vector3 screen = camera.WorldToScreenPoint(worldPosition);
     if (Engine::Object::IsNull(canvasScaler))
         return screen;
     Engine::Vector2 reference = canvasScaler->referenceResolution();
@@ -55,7 +57,7 @@ void MapTips::LateUpdate() {
     float top = position.y;
     if (auto collider = target->GetComponent<Engine::Collider>())
         top = collider->bounds().size().y;
-    Engine::Vector3 point = WorldToScreenPoint({position.x, top, position.z});
+    Engine::Vector3 point = Project(*camera, {position.x, top, position.z});
     if (point.z <= 0) {
         SetVisible(false);
         return;

@@ -7,8 +7,9 @@
 #include "engine/Vector3.h"
 
 namespace Engine {
+class Camera;
 class Transform;
-}
+}  // namespace Engine
 namespace Engine::UI {
 class CanvasGroup;
 class CanvasScaler;
@@ -38,6 +39,7 @@ public:
     void LateUpdate() override;
 
 private:
+    Engine::Vector3 Project(const Engine::Camera& camera, Engine::Vector3 worldPosition) const;
     void SetVisible(bool visible);
 
     std::shared_ptr<Engine::UI::CanvasGroup> _group;
