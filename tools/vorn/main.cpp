@@ -7,6 +7,7 @@
 namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
+void SetupBundleCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
 void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
@@ -22,6 +23,7 @@ using namespace Vorn::Tools;
 const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
     {"pack", SetupPackCommand},
+    {"bundle", SetupBundleCommand},
     {"setting", SetupSettingCommand},
     {"proto", SetupProtoCommand},
     {"terrain", SetupTerrainCommand},
