@@ -74,7 +74,8 @@ void BM_TownFrame500Tips(benchmark::State& state) {
 void BM_Project500Points(benchmark::State& state) {
     TownScene scene;
     for (auto _ : state) {
-        for (const Vector3& top : scene.tops) benchmark::DoNotOptimize(scene.camera->WorldToScreenPoint(top));
+        for (const Vector3& top : scene.tops)
+            benchmark::DoNotOptimize(scene.camera->WorldToScreenPoint(top));
     }
 }
 
@@ -84,6 +85,7 @@ BENCHMARK(BM_Project500Points)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return VornBench::RunWithRatios(argc, argv,
-                                    {{"BM_TownFrame500Tips", "BM_Project500Points", "time per frame; well under 16 ms"}});
+    return VornBench::RunWithRatios(
+        argc, argv,
+        {{"BM_TownFrame500Tips", "BM_Project500Points", "time per frame; well under 16 ms"}});
 }

@@ -25,7 +25,8 @@ Engine::Vector3 MapTips::WorldToScreenPoint(Engine::Vector3 worldPosition) const
     return camera ? Project(*camera, worldPosition) : Engine::Vector3{};
 }
 
-Engine::Vector3 MapTips::Project(const Engine::Camera& camera, Engine::Vector3 worldPosition) const {
+Engine::Vector3 MapTips::Project(const Engine::Camera& camera,
+                                 Engine::Vector3 worldPosition) const {
     Engine::Vector3 screen = camera.WorldToScreenPoint(worldPosition);
     if (Engine::Object::IsNull(canvasScaler))
         return screen;
