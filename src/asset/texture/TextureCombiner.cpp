@@ -153,10 +153,11 @@ std::shared_ptr<CombineTextureAssetRef> TextureCombiner::CombineTextures(
         }
     }
 
-    auto atlas =
-        std::make_shared<Engine::Texture2D>(atlasWidth, atlasHeight, format, false, linear);
+    // Made with a copy of the buffer as its data: one copy, where a zeroed
+    // texture loaded afterwards would write the atlas twice.
+    auto atlas = std::make_shared<Engine::Texture2D>(atlasWidth, atlasHeight, format, 1,
+                                                     std::vector<std::uint8_t>(buffer), linear);
     atlas->SetName(id);
-    atlas->LoadRawTextureData(buffer);
     atlas->Apply(true, true);
     auto ref = std::make_shared<CombineTextureAssetRef>(id, std::move(atlas), rectList);
     _cachedTexture[id] = ref;
