@@ -12,11 +12,11 @@ using Handler = Delegate<void(std::string, Engine::SpriteAtlasManager::AtlasActi
 }
 
 AtlasRequestHandler::AtlasRequestHandler() {
-    Engine::SpriteAtlasManager::atlasRequested.Add(Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
+    Engine::SpriteAtlasManager::atlasRequested().Add(Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
 }
 
 AtlasRequestHandler::~AtlasRequestHandler() {
-    Engine::SpriteAtlasManager::atlasRequested.Remove(Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
+    Engine::SpriteAtlasManager::atlasRequested().Remove(Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
 }
 
 void AtlasRequestHandler::RequestLateBindingAtlas(std::string assetName,
