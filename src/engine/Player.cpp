@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/content/ContentLoader.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasRasterizer.h"
 
@@ -31,6 +32,7 @@ Player::Player() {
 }
 
 Player::~Player() {
+    ContentLoader::Shutdown();
     // Roots first, newest first: children go with their roots.
     while (!_objects.empty()) {
         std::shared_ptr<SceneObject> object = _objects.back();
@@ -61,6 +63,7 @@ void Player::Step(float deltaTime) {
     Time::_deltaTime = deltaTime * Time::_timeScale;
     Time::_unscaledTime += deltaTime;
     Time::_time += Time::_deltaTime;
+    ContentLoader::Update();
 
     Time::_inFixedStep = true;
     while (Time::_fixedTime + Time::_fixedDeltaTime <= Time::_time + 1e-7) {
@@ -89,7 +92,7 @@ void Player::Step(float deltaTime) {
     DestroyDue();
 }
 
-int Player::Run(int maxFrames) {
+int Player::Run(int maxFrames, const std::function<bool()>& afterFrame) {
     using Clock = std::chrono::steady_clock;
     int frames = 0;
     auto last = Clock::now();
@@ -105,6 +108,7 @@ int Player::Run(int maxFrames) {
         last = now;
         Step(dt);
         ++frames;
+        if (afterFrame && !afterFrame()) break;
     }
     if (_quitRequested) Quit();
     return frames;

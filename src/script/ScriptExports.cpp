@@ -3,6 +3,7 @@
 #include "binding/Binding.h"
 #include "engine/Object.h"
 #include "filesystem/ScriptExports.h"
+#include "network/ScriptExports.h"
 #include "script/LuaEventBridge.h"
 #include "script/LuaUpdater.h"
 #include "util/ScriptExports.h"
@@ -72,6 +73,7 @@ void OpenLuaClasses(LuaState& state) {
 void OpenScriptExports(LuaState& state) {
     Vorn::OpenUtilScriptExports(state);
     Vorn::Core::FileSystem::OpenFileSystemScriptExports(state);
+    Vorn::Framework::Network::OpenNetworkScriptExports(state);
     OpenCallbackConstructors(state);
     OpenLuaClasses(state);
 }

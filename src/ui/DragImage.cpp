@@ -36,6 +36,7 @@ void DragImage::OnBeginDrag(Engine::UI::PointerEventData& eventData) {
     // The icon must not catch the pointer: the drop target under it has to.
     _draggingIcon->AddComponent<Engine::UI::CanvasGroup>()->SetBlocksRaycasts(false);
     image->SetSprite(source->sprite());
+    image->SetNativeSize();
     _draggingPlane = _dragOnSurfaces ? std::dynamic_pointer_cast<Engine::UI::RectTransform>(transform())
                                      : std::dynamic_pointer_cast<Engine::UI::RectTransform>(canvas->transform());
     SetDragIconStatic(source);

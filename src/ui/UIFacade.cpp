@@ -4,6 +4,8 @@
 
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/SpriteAtlas.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
@@ -116,6 +118,37 @@ void UIFacade::AddElement(const std::shared_ptr<Engine::Component>& elementRef, 
         element->eventId = GetElementEventId(*element);
         Wire(element);
     }
+}
+
+std::shared_ptr<Engine::Component> UIFacade::DuplicateElement(const std::string& sourceElement,
+                                                              const std::optional<std::string>& elementName,
+                                                              const std::shared_ptr<Engine::Transform>& parentTf) {
+    auto found = _elementsDict.find(sourceElement);
+    if (found == _elementsDict.end()) return nullptr;
+    const auto& source = found->second;
+    auto component = source->reference();
+    if (Engine::Object::IsNull(component) || !component->sceneObject()) return nullptr;
+    auto copy = Engine::Object::Instantiate(component->sceneObject());
+    copy->transform()->SetParent(parentTf, true);
+    copy->transform()->SetLocalScale({1, 1, 1});
+    copy->SetActive(true);
+    std::shared_ptr<Engine::Component> copied;
+    for (const auto& candidate : copy->components()) {
+        if (typeid(*candidate) == typeid(*component)) {
+            copied = candidate;
+            break;
+        }
+    }
+    AddElement(copied, source->type, elementName ? *elementName : source->name, source->eventType);
+    return copied;
+}
+
+std::shared_ptr<Engine::Sprite> UIFacade::GetSprite(const std::string& spriteName) const {
+    for (const auto& atlas : _uiAtlasElements) {
+        if (!atlas || Engine::Object::IsNull(atlas->reference)) continue;
+        if (auto sprite = atlas->reference->GetSprite(spriteName)) return sprite;
+    }
+    return nullptr;
 }
 
 void UIFacade::RemoveElement(const std::string& elementName) {

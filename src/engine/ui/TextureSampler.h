@@ -39,8 +39,15 @@ public:
     Color Sample(float u, float v) const;
 
 private:
+    enum class Layout { RGBA, RGB, ARGB, Alpha };
+    // Takes a readable 2D texture of a format it can read.
+    bool Use(const std::shared_ptr<Object>& texture);
+    Color Texel(int x, int y) const;
+
     std::shared_ptr<const Object> _holder;
-    const std::uint8_t* _pixels = nullptr;  // RGBA, bottom row first
+    const std::uint8_t* _pixels = nullptr;  // bottom row first
+    Layout _layout = Layout::RGBA;
+    int _bytesPerPixel = 4;
     int _textureWidth = 0;
     int _textureHeight = 0;
     Rect _region;  // in texels
