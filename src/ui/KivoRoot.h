@@ -36,8 +36,9 @@ public:
     void SetM_Camera(const std::shared_ptr<Engine::Camera>& camera) { _camera = camera; }
     Engine::Vector2 designResolutionRatio() const { return _designResolutionRatio; }
     void SetDesignResolutionRatio(Engine::Vector2 ratio) { _designResolutionRatio = ratio; }
-    // The instance's own value; the static SetSafeWidth writes it.
+    // The instance's own value; the static SetSafeWidth writes the current root's.
     float safeWidth() const { return _safeWidth; }
+    void SetSafeWidthValue(float width) { _safeWidth = width; }
     // The scale factor as it was when the root was created.
     float scaleFactor() const { return _scaleFactor; }
 

@@ -37,6 +37,7 @@
 #include "script/LuaEventBridge.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/UIBlockPanel.h"
+#include "ui/UIComponentTypes.h"
 #include "ui/UIBlurLayer.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIEventTrigger.h"
@@ -537,6 +538,7 @@ void OpenUIScriptExports(LuaState& state) {
 }
 
 void InstallUIScriptExports() {
+    RegisterUIComponentTypes();
     static bool installed = false;
     if (!installed) {
         installed = true;

@@ -14,8 +14,9 @@ namespace Vorn::Framework::UI {
 // and the window classes under "Vorn.Framework.UI".
 void OpenUIScriptExports(Vorn::Script::Binding::LuaState& state);
 
-// Makes every script state the host opens carry the UI exports, and sends the
-// UI's events on to the script event bridge. Safe to call more than once.
+// Makes every script state the host opens carry the UI exports, sends the UI's
+// events on to the script event bridge and registers the window components.
+// Safe to call more than once.
 void InstallUIScriptExports();
 
 // A UI event's param or tag as the scripts get it (nil for an empty value).

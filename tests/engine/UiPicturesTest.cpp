@@ -5,6 +5,8 @@
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/Texture2D.h"
 #include "engine/render/Bitmap.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -156,4 +158,61 @@ TEST_F(UiPicturesTest, ScrollListAndDropdownWindow) {
         item->GetComponent<Image>()->SetColor(item->GetComponent<Toggle>()->isOn() ? Color{0.75f, 0.85f, 1, 1} : Color::white());
     }
     EXPECT_TRUE(VornTest::PictureMatches(CanvasRasterizer::RenderScreen(), "scroll-and-dropdown"));
+}
+
+namespace {
+
+// A 32x32 frame sprite: a dark 8-pixel border with light corners and a
+// checkered centre, so slicing, tiling and filling each show.
+std::shared_ptr<Sprite> FrameSprite() {
+    auto texture = std::make_shared<Texture2D>(32, 32, TextureFormat::RGBA32, false);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            bool border = x < 8 || y < 8 || x >= 24 || y >= 24;
+            bool corner = (x < 8 || x >= 24) && (y < 8 || y >= 24);
+            bool check = ((x / 4) + (y / 4)) % 2 == 0;
+            Color c = corner ? Color{0.95f, 0.8f, 0.3f, 1} : border ? Color{0.25f, 0.2f, 0.15f, 1}
+                               : check                           ? Color{0.9f, 0.9f, 0.85f, 1}
+                                                                 : Color{0.6f, 0.7f, 0.8f, 1};
+            texture->SetPixel(x, y, c);
+        }
+    }
+    texture->Apply();
+    return Sprite::Create(texture, {0, 0, 32, 32}, {0.5f, 0.5f}, 100, {8, 8, 8, 8});
+}
+
+}  // namespace
+
+TEST_F(UiPicturesTest, SpriteImagesWindow) {
+    auto frame = FrameSprite();
+    struct Row {
+        const char* name;
+        Image::Type type;
+        Vector2 position, size;
+    } rows[] = {
+        {"simple", Image::Type::Simple, {-110, 60}, {64, 64}},
+        {"sliced", Image::Type::Sliced, {20, 60}, {160, 90}},
+        {"tiled", Image::Type::Tiled, {-80, -60}, {120, 80}},
+        {"filled", Image::Type::Filled, {60, -60}, {90, 90}},
+    };
+    for (const auto& row : rows) {
+        auto image = Panel(row.name, row.position, row.size, Color::white());
+        image->SetSprite(frame);
+        image->SetType(row.type);
+        if (row.type == Image::Type::Filled) {
+            image->SetFillMethod(Image::FillMethod::Radial360);
+            image->SetFillOrigin(2);
+            image->SetFillAmount(0.7f);
+        }
+    }
+    // A tinted, half-transparent copy over the sliced one, and one kept to its aspect.
+    auto tinted = Panel("tinted", {100, 20}, {80, 60}, {1, 0.4f, 0.4f, 0.6f});
+    tinted->SetSprite(frame);
+    auto aspect = Panel("aspect", {130, -60}, {40, 100}, Color::white());
+    aspect->SetSprite(frame);
+    aspect->SetPreserveAspect(true);
+    auto raw = Node("raw", {-130, -60}, {30, 30})->AddComponent<RawImage>();
+    raw->SetTexture(frame->texture());
+    raw->SetUvRect({0, 0, 2, 2});
+    EXPECT_TRUE(VornTest::PictureMatches(CanvasRasterizer::RenderScreen(), "sprite-images"));
 }

@@ -116,7 +116,9 @@ struct Reader {
                 if (v.is_number_integer()) return Variant(v.get<std::int64_t>());
                 if (v.is_string()) {
                     for (std::size_t i = 0; i < field.enumNames.size(); ++i) {
-                        if (field.enumNames[i] == v.get<std::string>()) return Variant(static_cast<std::int64_t>(i));
+                        if (!field.enumNames[i].empty() && field.enumNames[i] == v.get<std::string>()) {
+                            return Variant(static_cast<std::int64_t>(i));
+                        }
                     }
                 }
                 return bad("one of its names or an integer");
@@ -426,7 +428,9 @@ struct Writer {
                 } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>) {
                     return v;
                 } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                    if (field.type == FieldType::Enum && v >= 0 && static_cast<std::size_t>(v) < field.enumNames.size()) {
+                    // Enumerations with gaps between their values leave those names empty.
+                    if (field.type == FieldType::Enum && v >= 0 && static_cast<std::size_t>(v) < field.enumNames.size() &&
+                        !field.enumNames[static_cast<std::size_t>(v)].empty()) {
                         return field.enumNames[static_cast<std::size_t>(v)];
                     }
                     return v;
