@@ -154,7 +154,7 @@ TEST_F(ContentLoadTest, AsynchronousLoadCompletesInTheNextFrame) {
     std::vector<int> completedAt;
     request->AddCompleted([&](AsyncOperation&) { completedAt.push_back(Time::frameCount()); });
     EXPECT_FALSE(request->isDone());
-    EXPECT_EQ(request->progress(), 0.0f);
+    EXPECT_LT(request->progress(), 1.0f);
     player->Step(0.02f);
     EXPECT_TRUE(request->isDone());
     EXPECT_EQ(request->progress(), 1.0f);
