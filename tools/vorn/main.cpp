@@ -9,7 +9,10 @@ void SetupRunCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupBundleCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
+void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
+void SetupMd5ListCommand(CLI::App& app, int& exitCode);
+void SetupUpdateCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -22,7 +25,10 @@ const CommandEntry COMMANDS[] = {
     {"pack", SetupPackCommand},
     {"bundle", SetupBundleCommand},
     {"setting", SetupSettingCommand},
+    {"proto", SetupProtoCommand},
     {"terrain", SetupTerrainCommand},
+    {"md5list", SetupMd5ListCommand},
+    {"update", SetupUpdateCommand},
 };
 
 }  // namespace
