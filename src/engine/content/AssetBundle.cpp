@@ -82,12 +82,22 @@ private:
 };
 
 std::shared_ptr<const BundleContents> AssetBundle::ReadContents(const std::string& path) {
+    auto archive = ContentArchive::Open(path);
+    if (!archive->Contains(TOC_ENTRY)) {
+        throw ContentJson::Error("the AssetBundle '" + path + "'", "it has no table of contents");
+    }
+    auto toc = archive->Read(TOC_ENTRY);
+    return ParseContents(std::move(archive), std::string_view(reinterpret_cast<const char*>(toc.data()), toc.size()),
+                         path);
+}
+
+std::shared_ptr<const BundleContents> AssetBundle::ParseContents(std::shared_ptr<ContentArchive> archive,
+                                                                 std::string_view tocText, const std::string& path) {
     auto contents = std::make_shared<BundleContents>();
     contents->path = path;
-    contents->archive = ContentArchive::Open(path);
+    contents->archive = std::move(archive);
     std::string what = "the AssetBundle '" + path + "'";
-    if (!contents->archive->Contains(TOC_ENTRY)) throw ContentJson::Error(what, "it has no table of contents");
-    auto toc = ContentJson::Parse(contents->archive->Read(TOC_ENTRY), what);
+    auto toc = ContentJson::Parse(tocText, what);
     if (!toc.is_object()) throw ContentJson::Error(what, "the table of contents must be a JSON object");
     if (ContentJson::Int(toc, "format", what, 0) != 1) throw ContentJson::Error(what, "\"format\" must be 1");
     contents->name = ContentJson::String(toc, "name", what);

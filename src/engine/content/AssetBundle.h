@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Object.h"
@@ -65,6 +66,10 @@ public:
 
     // Internal: opens and reads the table of contents (any thread).
     static std::shared_ptr<const BundleContents> ReadContents(const std::string& path);
+    // Internal: the contents of an opened archive with the table's text;
+    // raises FormatException naming `path` (any thread; fuzzed).
+    static std::shared_ptr<const BundleContents> ParseContents(std::shared_ptr<ContentArchive> archive,
+                                                                std::string_view toc, const std::string& path);
     // Internal: makes the bundle of read contents (main thread); null and an
     // error logged when a bundle of that name is loaded.
     static std::shared_ptr<AssetBundle> Adopt(std::shared_ptr<const BundleContents> contents);
