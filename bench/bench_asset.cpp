@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "asset/AssetManager.h"
 #include "asset/AssetBundleUtils.h"
+#include "asset/AssetManager.h"
 #include "asset/BundleBuilder.h"
 #include "asset/IAssetRef.h"
 #include "engine/Application.h"
@@ -66,16 +66,20 @@ struct Fixture {
         std::string build = R"({"bundles": [)";
         for (int b = 0; b < BUNDLES; ++b) {
             std::string folder = "B" + std::to_string(b);
-            build += std::string(b ? "," : "") + R"({"name": "b)" + std::to_string(b) + R"(", "folders": [")" + folder + "\"]}";
+            build += std::string(b ? "," : "") + R"({"name": "b)" + std::to_string(b) +
+                     R"(", "folders": [")" + folder + "\"]}";
             for (int a = 0; a < ASSETS_PER_BUNDLE; ++a) {
                 Write(tree / folder / ("t" + std::to_string(a) + ".txt"), Content(256 + a));
             }
             std::string refs;
             for (int child : {2 * b + 1, 2 * b + 2}) {
-                if (child >= BUNDLES) continue;
-                refs += std::string(refs.empty() ? "" : ",") + R"({"ref": {"asset": "B)" + std::to_string(child) + "/t0\"}}";
+                if (child >= BUNDLES)
+                    continue;
+                refs += std::string(refs.empty() ? "" : ",") + R"({"ref": {"asset": "B)" +
+                        std::to_string(child) + "/t0\"}}";
             }
-            Write(tree / folder / "links.prefab.json", R"({"components": [], "links": [)" + refs + "]}");
+            Write(tree / folder / "links.prefab.json",
+                  R"({"components": [], "links": [)" + refs + "]}");
         }
         Write(tree / "bundles.json", build + "]}");
         fs::path app = dir / "app";
@@ -127,10 +131,12 @@ void RunManyLoads(benchmark::State& state, bool lockstep) {
         AssetBundleUtils::Reset();
         AssetManager::Init();
         int delivered = 0;
-        auto callback = AssetLoadCallback::FromCallable([&](std::shared_ptr<IAssetRef>, std::any) { ++delivered; });
+        auto callback = AssetLoadCallback::FromCallable(
+            [&](std::shared_ptr<IAssetRef>, std::any) { ++delivered; });
         for (int b = 0; b < BUNDLES; ++b) {
             for (int a = 0; a < ASSETS_PER_BUNDLE; ++a) {
-                AssetManager::LoadAssetAsync("B" + std::to_string(b) + "/t" + std::to_string(a), callback, {});
+                AssetManager::LoadAssetAsync("B" + std::to_string(b) + "/t" + std::to_string(a),
+                                             callback, {});
             }
         }
         int frames = 0;
@@ -139,10 +145,14 @@ void RunManyLoads(benchmark::State& state, bool lockstep) {
         while (delivered < BUNDLES * ASSETS_PER_BUNDLE && frames < 100000) {
             auto frameStart = std::chrono::steady_clock::now();
             player.Step(1.0f / 60);
-            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count());
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - frameStart)
+                                        .count());
             ++frames;
         }
-        double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double total =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         state.counters["frames"] = frames;
         state.counters["ms_per_frame"] = total / frames;
         state.counters["worst_frame_ms"] = worst;
@@ -152,8 +162,12 @@ void RunManyLoads(benchmark::State& state, bool lockstep) {
     }
 }
 
-void BM_ThousandAsyncLoadsLockstep(benchmark::State& state) { RunManyLoads(state, true); }
-void BM_ThousandAsyncLoadsFree(benchmark::State& state) { RunManyLoads(state, false); }
+void BM_ThousandAsyncLoadsLockstep(benchmark::State& state) {
+    RunManyLoads(state, true);
+}
+void BM_ThousandAsyncLoadsFree(benchmark::State& state) {
+    RunManyLoads(state, false);
+}
 
 BENCHMARK(BM_BundleLoadText64K);
 BENCHMARK(BM_RawLibzipText64K);
@@ -164,6 +178,7 @@ BENCHMARK(BM_ThousandAsyncLoadsFree)->Iterations(3)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
     // Time of raw libzip over ours: our throughput relative to raw libzip.
-    return VornBench::RunWithRatios(
-        argc, argv, {{"BM_RawLibzipText64K", "BM_BundleLoadText64K", "at least 0.7x (our throughput over raw libzip's)"}});
+    return VornBench::RunWithRatios(argc, argv,
+                                    {{"BM_RawLibzipText64K", "BM_BundleLoadText64K",
+                                      "at least 0.7x (our throughput over raw libzip's)"}});
 }

@@ -16,7 +16,8 @@ std::shared_ptr<Engine::ContentArchive> Archive() {
         std::string path = "/tmp/vorn-fuzz-bundle-toc.zip";
         Engine::ZipWriter zip(path);
         zip.Add("assets/a.txt", std::string_view("text"));
-        zip.Add("assets/b.prefab.json", std::string_view(R"({"name": "b", "children": [{"name": "c"}]})"));
+        zip.Add("assets/b.prefab.json",
+                std::string_view(R"({"name": "b", "children": [{"name": "c"}]})"));
         zip.Add("assets/c.atlas.json", std::string_view(R"({"texture": "a.txt", "sprites": []})"));
         zip.Close();
         return Engine::ContentArchive::Open(path);
@@ -31,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         auto contents = Engine::AssetBundle::ParseContents(Archive(), toc, "fuzz");
         auto bundle = Engine::AssetBundle::Adopt(contents);
-        if (!bundle) return 0;
-        for (const auto& name : bundle->GetAllAssetNames()) bundle->LoadAsset(name);
+        if (!bundle)
+            return 0;
+        for (const auto& name : bundle->GetAllAssetNames())
+            bundle->LoadAsset(name);
         bundle->Contains("a");
         bundle->Unload(true);
     } catch (const std::exception&) {

@@ -54,18 +54,19 @@ private:
 
 struct Setup {
     Setup() {
-        Engine::ComponentRegistry::Instance().TryRegister<Probe>("Probe", [](Engine::ComponentTypeBuilder<Probe>& t) {
-            t.Field("f", &Probe::f, &Probe::SetF)
-                .Field("i", &Probe::i, &Probe::SetI)
-                .Field("b", &Probe::b, &Probe::SetB)
-                .Field("s", &Probe::s, &Probe::SetS)
-                .Field("v2", &Probe::v2, &Probe::SetV2)
-                .Field("c", &Probe::c, &Probe::SetC)
-                .Field("r", &Probe::r, &Probe::SetR)
-                .EnumField("m", &Probe::m, &Probe::SetM, {"A", "B"})
-                .Field("t", &Probe::t, &Probe::SetT)
-                .Field("ts", &Probe::ts, &Probe::SetTs);
-        });
+        Engine::ComponentRegistry::Instance().TryRegister<Probe>(
+            "Probe", [](Engine::ComponentTypeBuilder<Probe>& t) {
+                t.Field("f", &Probe::f, &Probe::SetF)
+                    .Field("i", &Probe::i, &Probe::SetI)
+                    .Field("b", &Probe::b, &Probe::SetB)
+                    .Field("s", &Probe::s, &Probe::SetS)
+                    .Field("v2", &Probe::v2, &Probe::SetV2)
+                    .Field("c", &Probe::c, &Probe::SetC)
+                    .Field("r", &Probe::r, &Probe::SetR)
+                    .EnumField("m", &Probe::m, &Probe::SetM, {"A", "B"})
+                    .Field("t", &Probe::t, &Probe::SetT)
+                    .Field("ts", &Probe::ts, &Probe::SetTs);
+            });
     }
     Engine::Player player;
 };

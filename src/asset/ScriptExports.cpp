@@ -43,35 +43,46 @@ ScriptValue Unbox(const std::any& param) {
 }
 
 AssetLoadCallback Native(const ScriptAssetCallback& script) {
-    if (!script) return {};
+    if (!script)
+        return {};
     return AssetLoadCallback(script.Identity(),
-                             [script](std::shared_ptr<IAssetRef> handle, std::any param) { script(handle, Unbox(param)); });
+                             [script](std::shared_ptr<IAssetRef> handle, std::any param) {
+                                 script(handle, Unbox(param));
+                             });
 }
 
 ObjectLoadCallback Native(const ScriptObjectCallback& script) {
-    if (!script) return {};
-    return ObjectLoadCallback(script.Identity(),
-                              [script](ObjectPtr object, std::any param) { script(object, Unbox(param)); });
+    if (!script)
+        return {};
+    return ObjectLoadCallback(script.Identity(), [script](ObjectPtr object, std::any param) {
+        script(object, Unbox(param));
+    });
 }
 
 SceneLoadCallback Native(const ScriptSceneCallback& script) {
-    if (!script) return {};
+    if (!script)
+        return {};
     return SceneLoadCallback(script.Identity(),
-                             [script](bool done, float progress, std::any param) { script(done, progress, Unbox(param)); });
+                             [script](bool done, float progress, std::any param) {
+                                 script(done, progress, Unbox(param));
+                             });
 }
 
 // Asset types are named as the engine's classes are ("Sprite", "TextAsset",
 // "GameObject"...); absent is Object.
 const Engine::Type& TypeNamed(const std::optional<std::string>& name) {
-    if (!name) return Engine::Type::Of<Engine::Object>();
+    if (!name)
+        return Engine::Type::Of<Engine::Object>();
     const Engine::Type* type = Engine::FindAssetType(*name);
-    if (!type) throw ArgumentException("Unknown asset type '" + *name + "'.", "type");
+    if (!type)
+        throw ArgumentException("Unknown asset type '" + *name + "'.", "type");
     return *type;
 }
 
 void OpenContentClasses(ModuleBuilder engine) {
-    engine.Enum<Engine::LoadSceneMode>("LoadSceneMode", {{"Single", Engine::LoadSceneMode::Single},
-                                                         {"Additive", Engine::LoadSceneMode::Additive}});
+    engine.Enum<Engine::LoadSceneMode>(
+        "LoadSceneMode",
+        {{"Single", Engine::LoadSceneMode::Single}, {"Additive", Engine::LoadSceneMode::Additive}});
     // TextAsset: text, bytes (a byte string), dataSize.
     engine.Class<Engine::TextAsset>("TextAsset")
         .Base<Engine::Object>()
@@ -91,7 +102,10 @@ void OpenContentClasses(ModuleBuilder engine) {
         .End();
     engine.Class<Engine::Texture2D>("Texture2D")
         .Base<Engine::Texture>()
-        .Property("format", [](const Engine::Texture2D& self) { return std::string(Engine::ToString(self.format())); })
+        .Property("format",
+                  [](const Engine::Texture2D& self) {
+                      return std::string(Engine::ToString(self.format()));
+                  })
         .Property("mipmapCount", &Engine::Texture2D::mipmapCount)
         .Property("isReadable", &Engine::Texture2D::isReadable)
         .End();
@@ -130,7 +144,8 @@ void OpenContentClasses(ModuleBuilder engine) {
     engine.Class<Engine::AsyncOperation>("AsyncOperation")
         .Property("isDone", &Engine::AsyncOperation::isDone)
         .Property("progress", &Engine::AsyncOperation::progress)
-        .Property("priority", &Engine::AsyncOperation::priority, &Engine::AsyncOperation::SetPriority)
+        .Property("priority", &Engine::AsyncOperation::priority,
+                  &Engine::AsyncOperation::SetPriority)
         .End();
     engine.Class<Engine::ResourceRequest>("ResourceRequest")
         .Base<Engine::AsyncOperation>()
@@ -154,14 +169,20 @@ void OpenContentClasses(ModuleBuilder engine) {
         .StaticMethod("LoadFromFileAsync", &Engine::AssetBundle::LoadFromFileAsync)
         .StaticMethod("UnloadAllAssetBundles", &Engine::AssetBundle::UnloadAllAssetBundles)
         .Property("bundleName", &Engine::AssetBundle::bundleName)
-        .Method("LoadAsset", [](Engine::AssetBundle& self, const std::string& name,
-                                const std::optional<std::string>& type) { return self.LoadAsset(name, TypeNamed(type)); })
+        .Method("LoadAsset",
+                [](Engine::AssetBundle& self, const std::string& name,
+                   const std::optional<std::string>& type) {
+                    return self.LoadAsset(name, TypeNamed(type));
+                })
         .Method("LoadAssetAsync",
-                [](Engine::AssetBundle& self, const std::string& name, const std::optional<std::string>& type) {
+                [](Engine::AssetBundle& self, const std::string& name,
+                   const std::optional<std::string>& type) {
                     return self.LoadAssetAsync(name, TypeNamed(type));
                 })
-        .Method("LoadAllAssets", [](Engine::AssetBundle& self,
-                                    const std::optional<std::string>& type) { return self.LoadAllAssets(TypeNamed(type)); })
+        .Method("LoadAllAssets",
+                [](Engine::AssetBundle& self, const std::optional<std::string>& type) {
+                    return self.LoadAllAssets(TypeNamed(type));
+                })
         .Method("Contains", &Engine::AssetBundle::Contains)
         .Method("GetAllAssetNames", &Engine::AssetBundle::GetAllAssetNames)
         .Method("GetAllScenePaths", &Engine::AssetBundle::GetAllScenePaths)
@@ -169,26 +190,32 @@ void OpenContentClasses(ModuleBuilder engine) {
         .End();
     // Resources.Load(path[, type]), LoadAsync(path[, type]), UnloadUnusedAssets().
     engine.Class<Engine::Resources>("Resources")
-        .StaticMethod("Load", [](const std::string& path,
-                                 const std::optional<std::string>& type) { return Engine::Resources::Load(path, TypeNamed(type)); })
+        .StaticMethod("Load",
+                      [](const std::string& path, const std::optional<std::string>& type) {
+                          return Engine::Resources::Load(path, TypeNamed(type));
+                      })
         .StaticMethod("LoadAsync",
                       [](const std::string& path, const std::optional<std::string>& type) {
                           return Engine::Resources::LoadAsync(path, TypeNamed(type));
                       })
         .StaticMethod("UnloadUnusedAssets", &Engine::Resources::UnloadUnusedAssets)
         .End();
-    // SceneManager.LoadScene(name[, mode]), LoadSceneAsync(name[, mode]), UnloadSceneAsync(name), sceneCount.
+    // SceneManager.LoadScene(name[, mode]), LoadSceneAsync(name[, mode]), UnloadSceneAsync(name),
+    // sceneCount.
     engine.Class<Engine::SceneManager>("SceneManager")
         .StaticMethod("LoadScene",
                       [](const std::string& name, std::optional<Engine::LoadSceneMode> mode) {
-                          Engine::SceneManager::LoadScene(name, mode.value_or(Engine::LoadSceneMode::Single));
+                          Engine::SceneManager::LoadScene(
+                              name, mode.value_or(Engine::LoadSceneMode::Single));
                       })
         .StaticMethod("LoadSceneAsync",
                       [](const std::string& name, std::optional<Engine::LoadSceneMode> mode) {
-                          return Engine::SceneManager::LoadSceneAsync(name, mode.value_or(Engine::LoadSceneMode::Single));
+                          return Engine::SceneManager::LoadSceneAsync(
+                              name, mode.value_or(Engine::LoadSceneMode::Single));
                       })
-        .StaticMethod("UnloadSceneAsync",
-                      [](const std::string& name) { return Engine::SceneManager::UnloadSceneAsync(name); })
+        .StaticMethod(
+            "UnloadSceneAsync",
+            [](const std::string& name) { return Engine::SceneManager::UnloadSceneAsync(name); })
         .StaticProperty("sceneCount", &Engine::SceneManager::sceneCount)
         .End();
 }
@@ -212,8 +239,10 @@ void OpenAssetClasses(ModuleBuilder asset) {
     // BundleRef, BundleName (read); AssetObject (read/write).
     asset.Class<BundleAssetRef>("BundleAssetRef")
         .Base<IAssetRef>()
-        .Factory([](const std::string& assetPath, const std::string& bundleName, const std::string& assetName) {
-            return std::make_shared<BundleAssetRef>(assetPath, bundleName, assetName, nullptr, nullptr);
+        .Factory([](const std::string& assetPath, const std::string& bundleName,
+                    const std::string& assetName) {
+            return std::make_shared<BundleAssetRef>(assetPath, bundleName, assetName, nullptr,
+                                                    nullptr);
         })
         .Method("Retain", &BundleAssetRef::Retain)
         .Method("Release", &BundleAssetRef::Release)
@@ -237,7 +266,8 @@ void OpenAssetClasses(ModuleBuilder asset) {
         .Property("AssetPath", &ResourceAssetRef::AssetPath)
         .Property("RefCount", &ResourceAssetRef::RefCount)
         .End();
-    // AtlasAssetHelper.New(); helper:LoadAtlasSprite(atlasPath, spriteName) -> sprite | nil; Release().
+    // AtlasAssetHelper.New(); helper:LoadAtlasSprite(atlasPath, spriteName) -> sprite | nil;
+    // Release().
     asset.Class<AtlasAssetHelper>("AtlasAssetHelper")
         .Constructor<>()
         .Method("LoadAtlasSprite", &AtlasAssetHelper::LoadAtlasSprite)
@@ -255,48 +285,63 @@ void OpenAssetClasses(ModuleBuilder asset) {
         .StaticMethod("Init", &AssetManager::Init)
         .StaticMethod("Dump", &AssetManager::Dump)
         .StaticMethod("UnloadAsset", &AssetManager::UnloadAsset)
-        .StaticMethod("LoadAsset", [](const std::string& path, const std::optional<std::string>& type) {
-            return AssetManager::LoadAsset(path, TypeNamed(type));
-        })
+        .StaticMethod("LoadAsset",
+                      [](const std::string& path, const std::optional<std::string>& type) {
+                          return AssetManager::LoadAsset(path, TypeNamed(type));
+                      })
         .StaticMethod(
             "LoadAssetAsync",
-            [](const std::string& path, const ScriptAssetCallback& callback, const ScriptValue& param) {
+            [](const std::string& path, const ScriptAssetCallback& callback,
+               const ScriptValue& param) {
                 AssetManager::LoadAssetAsync(path, Native(callback), param);
             },
-            [](const std::string& path, const std::string& type, const ScriptAssetCallback& callback,
-               const ScriptValue& param) { AssetManager::LoadAssetAsync(path, TypeNamed(type), Native(callback), param); })
+            [](const std::string& path, const std::string& type,
+               const ScriptAssetCallback& callback, const ScriptValue& param) {
+                AssetManager::LoadAssetAsync(path, TypeNamed(type), Native(callback), param);
+            })
         .StaticMethod(
             "LoadAssetUrgent",
-            [](const std::string& path, const ScriptAssetCallback& callback, const ScriptValue& param) {
+            [](const std::string& path, const ScriptAssetCallback& callback,
+               const ScriptValue& param) {
                 AssetManager::LoadAssetUrgent(path, Native(callback), param);
             },
-            [](const std::string& path, const std::string& type, const ScriptAssetCallback& callback,
-               const ScriptValue& param) { AssetManager::LoadAssetUrgent(path, TypeNamed(type), Native(callback), param); })
+            [](const std::string& path, const std::string& type,
+               const ScriptAssetCallback& callback, const ScriptValue& param) {
+                AssetManager::LoadAssetUrgent(path, TypeNamed(type), Native(callback), param);
+            })
         .StaticMethod("LoadScene", &AssetManager::LoadScene)
         .StaticMethod("LoadSceneAsync",
-                      [](const std::string& path, Engine::LoadSceneMode mode, const ScriptSceneCallback& callback,
-                         const ScriptValue& param) { AssetManager::LoadSceneAsync(path, mode, Native(callback), param); })
+                      [](const std::string& path, Engine::LoadSceneMode mode,
+                         const ScriptSceneCallback& callback, const ScriptValue& param) {
+                          AssetManager::LoadSceneAsync(path, mode, Native(callback), param);
+                      })
         .StaticMethod("UnloadSceneAsync",
-                      [](const std::string& path, const ScriptSceneCallback& callback, const ScriptValue& param) {
+                      [](const std::string& path, const ScriptSceneCallback& callback,
+                         const ScriptValue& param) {
                           AssetManager::UnloadSceneAsync(path, Native(callback), param);
                       })
-        .StaticMethod("GetAsset", [](const std::string& path, const std::optional<std::string>& type) {
-            return AssetManager::GetAsset(path, TypeNamed(type));
-        })
+        .StaticMethod("GetAsset",
+                      [](const std::string& path, const std::optional<std::string>& type) {
+                          return AssetManager::GetAsset(path, TypeNamed(type));
+                      })
         .StaticMethod(
             "GetAssetAsync",
-            [](const std::string& path, const ScriptObjectCallback& callback, const ScriptValue& param) {
+            [](const std::string& path, const ScriptObjectCallback& callback,
+               const ScriptValue& param) {
                 AssetManager::GetAssetAsync(path, Native(callback), param);
             },
-            [](const std::string& path, const std::string& type, const ScriptObjectCallback& callback,
-               const ScriptValue& param) { AssetManager::GetAssetAsync(path, TypeNamed(type), Native(callback), param); })
+            [](const std::string& path, const std::string& type,
+               const ScriptObjectCallback& callback, const ScriptValue& param) {
+                AssetManager::GetAssetAsync(path, TypeNamed(type), Native(callback), param);
+            })
         .StaticMethod(
             "GetAssetAsyncUrgent",
-            [](const std::string& path, const ScriptObjectCallback& callback, const ScriptValue& param) {
+            [](const std::string& path, const ScriptObjectCallback& callback,
+               const ScriptValue& param) {
                 AssetManager::GetAssetAsyncUrgent(path, Native(callback), param);
             },
-            [](const std::string& path, const std::string& type, const ScriptObjectCallback& callback,
-               const ScriptValue& param) {
+            [](const std::string& path, const std::string& type,
+               const ScriptObjectCallback& callback, const ScriptValue& param) {
                 AssetManager::GetAssetAsyncUrgent(path, TypeNamed(type), Native(callback), param);
             })
         .StaticMethod("UnuseAsset", &AssetManager::UnuseAsset)
@@ -309,7 +354,8 @@ void OpenAssetScriptExports(LuaState& state) {
     OpenContentClasses(state.Module("Engine"));
     OpenAssetClasses(state.Module("Vorn.Framework.Asset"));
     ModuleBuilder system = state.Module("System");
-    RegisterDelegate<void(std::shared_ptr<IAssetRef>, ScriptValue)>(system, "Action_Vorn_Framework_Asset_IAssetRef_object");
+    RegisterDelegate<void(std::shared_ptr<IAssetRef>, ScriptValue)>(
+        system, "Action_Vorn_Framework_Asset_IAssetRef_object");
 }
 
 }  // namespace Vorn::Framework::Asset

@@ -59,7 +59,8 @@ TEST_F(AssetScriptExportsTest, ScriptsLoadThroughTheAssetManagerWithEitherLoader
             end, nil)
             return #got)"),
                   "0");
-        for (int i = 0; i < 3; ++i) Frame();
+        for (int i = 0; i < 3; ++i)
+            Frame();
         EXPECT_EQ(Eval(*state, "return table.concat(got, '|')"), "second text p|third text nil");
         EXPECT_EQ(Eval(*state, R"(
             local helper = Vorn.Framework.Asset.AtlasAssetHelper.New()
@@ -67,7 +68,8 @@ TEST_F(AssetScriptExportsTest, ScriptsLoadThroughTheAssetManagerWithEitherLoader
             helper:Release()
             return b.name .. ' ' .. tostring(b.packed))"),
                   "b true");
-        EXPECT_EQ(Eval(*state, "return Vorn.Framework.Asset.AssetManager.LoadAsset('Texts/hello', 'Nope')"),
+        EXPECT_EQ(Eval(*state,
+                       "return Vorn.Framework.Asset.AssetManager.LoadAsset('Texts/hello', 'Nope')"),
                   "error: Unknown asset type 'Nope'. (Parameter 'type')");
         EXPECT_EQ(Eval(*state, R"(
             local AM = Vorn.Framework.Asset.AssetManager
@@ -94,16 +96,20 @@ TEST_F(AssetScriptExportsTest, BundleHandlesShowTheirBundleAndScenesLoad) {
         end, 'town')
         return #progress)"),
               "0");
-    for (int i = 0; i < 3; ++i) Frame();
+    for (int i = 0; i < 3; ++i)
+        Frame();
     EXPECT_EQ(Eval(*state, "return table.concat(progress, '|')"), "false town|true town");
     EXPECT_EQ(Eval(*state, "return Engine.GameObject.Find('Ground').name"), "Ground");
-    EXPECT_EQ(Eval(*state, "local r = Vorn.Framework.Asset.BundleAssetRef.New('a/b', 'x', 'b'); r:Retain(); return r.RefCount"),
+    EXPECT_EQ(Eval(*state,
+                   "local r = Vorn.Framework.Asset.BundleAssetRef.New('a/b', 'x', 'b'); "
+                   "r:Retain(); return r.RefCount"),
               "1");
     EXPECT_EQ(Eval(*state, R"(
         local callback = System.Action_Vorn_Framework_Asset_IAssetRef_object(function(handle, param) seen = param end)
         Vorn.Framework.Asset.AssetManager.LoadAssetAsync('Texts/hello', callback, 42)
         return seen)"),
               "nil");
-    for (int i = 0; i < 3; ++i) Frame();
+    for (int i = 0; i < 3; ++i)
+        Frame();
     EXPECT_EQ(Eval(*state, "return seen"), "42");
 }

@@ -18,7 +18,21 @@
 namespace Engine {
 
 // The kinds of value a registered component field holds.
-enum class FieldType { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, Enum, Object, List };
+enum class FieldType {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector2,
+    Vector3,
+    Vector4,
+    Quaternion,
+    Color,
+    Rect,
+    Enum,
+    Object,
+    List
+};
 const char* ToString(FieldType type);
 
 struct Variant;
@@ -36,19 +50,19 @@ struct TreeReference {
 // One field value, as component fields are read and written by prefab loading,
 // the script binding and scene dumps. Main thread only (it may hold objects).
 struct Variant {
-    using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vector2, Vector3, Vector4,
-                               Quaternion, Color, Rect, std::shared_ptr<Object>, VariantList, TreeReference>;
+    using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vector2,
+                               Vector3, Vector4, Quaternion, Color, Rect, std::shared_ptr<Object>,
+                               VariantList, TreeReference>;
     Value value;
 
     Variant() = default;
     Variant(std::nullptr_t) {}
     Variant(bool v) : value(v) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    Variant(T v) : value(static_cast<std::int64_t>(v)) {}
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Variant(T v)
+        : value(static_cast<std::int64_t>(v)) {}
     template <class T>
-        requires std::is_floating_point_v<T>
-    Variant(T v) : value(static_cast<double>(v)) {}
+    requires std::is_floating_point_v<T> Variant(T v) : value(static_cast<double>(v)) {}
     Variant(const char* v) : value(std::string(v)) {}
     Variant(std::string v) : value(std::move(v)) {}
     Variant(Vector2 v) : value(v) {}
@@ -58,8 +72,8 @@ struct Variant {
     Variant(Color v) : value(v) {}
     Variant(Rect v) : value(v) {}
     template <class T>
-        requires std::is_base_of_v<Object, T>
-    Variant(std::shared_ptr<T> v) : value(std::static_pointer_cast<Object>(std::move(v))) {}
+    requires std::is_base_of_v<Object, T> Variant(std::shared_ptr<T> v)
+        : value(std::static_pointer_cast<Object>(std::move(v))) {}
     Variant(VariantList v) : value(std::move(v)) {}
     Variant(TreeReference v) : value(std::move(v)) {}
 
