@@ -12,12 +12,12 @@ using Handler = Delegate<void(std::string, Engine::SpriteAtlasManager::AtlasActi
 }
 
 AtlasRequestHandler::AtlasRequestHandler() {
-    Engine::SpriteAtlasManager::atlasRequested.Add(
+    Engine::SpriteAtlasManager::atlasRequested().Add(
         Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
 }
 
 AtlasRequestHandler::~AtlasRequestHandler() {
-    Engine::SpriteAtlasManager::atlasRequested.Remove(
+    Engine::SpriteAtlasManager::atlasRequested().Remove(
         Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
 }
 

@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override {
         player.reset();
-        Engine::SpriteAtlasManager::atlasRequested.Clear();
+        Engine::SpriteAtlasManager::atlasRequested().Clear();
         Engine::Application::SetDataPath("");
         Engine::ContentLoader::SetLockstep(false);
     }

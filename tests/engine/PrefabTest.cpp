@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ContentTest::SetUp();
         // Late binding: the atlas a sprite names is handed over by a listener.
-        SpriteAtlasManager::atlasRequested.Add(
+        SpriteAtlasManager::atlasRequested().Add(
             Vorn::Delegate<void(std::string, SpriteAtlasManager::AtlasAction)>::FromCallable(
                 [this](std::string tag, SpriteAtlasManager::AtlasAction action) {
                     requestedAtlases.push_back(tag);

@@ -13,6 +13,16 @@ std::unordered_map<std::string, std::weak_ptr<SpriteAtlas>>& Known() {
 }
 }  // namespace
 
+Vorn::Event<std::string, SpriteAtlasManager::AtlasAction>& SpriteAtlasManager::atlasRequested() {
+    static auto* event = new Vorn::Event<std::string, AtlasAction>();
+    return *event;
+}
+
+Vorn::Event<std::shared_ptr<SpriteAtlas>>& SpriteAtlasManager::atlasRegistered() {
+    static auto* event = new Vorn::Event<std::shared_ptr<SpriteAtlas>>();
+    return *event;
+}
+
 std::shared_ptr<SpriteAtlas> SpriteAtlasManager::RequestAtlas(const std::string& tag) {
     auto it = Known().find(tag);
     if (it != Known().end()) {
@@ -22,7 +32,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlasManager::RequestAtlas(const std::string&
         Known().erase(it);
     }
     std::shared_ptr<SpriteAtlas> answer;
-    atlasRequested.Invoke(tag, [&answer](std::shared_ptr<SpriteAtlas> atlas) {
+    atlasRequested().Invoke(tag, [&answer](std::shared_ptr<SpriteAtlas> atlas) {
         if (!answer && !Object::IsNull(atlas))
             answer = std::move(atlas);
     });
@@ -38,7 +48,7 @@ void SpriteAtlasManager::Register(const std::shared_ptr<SpriteAtlas>& atlas) {
     if (slot.lock() == atlas)
         return;
     slot = atlas;
-    atlasRegistered.Invoke(atlas);
+    atlasRegistered().Invoke(atlas);
 }
 
 void SpriteAtlasManager::Reset() {

@@ -18,9 +18,11 @@ class SpriteAtlasManager {
 public:
     using AtlasAction = std::function<void(std::shared_ptr<SpriteAtlas>)>;
 
-    // (tag, action): a listener that has the atlas calls action(atlas).
-    static inline Vorn::Event<std::string, AtlasAction> atlasRequested;
-    static inline Vorn::Event<std::shared_ptr<SpriteAtlas>> atlasRegistered;
+    // (tag, action): a listener that has the atlas calls action(atlas). The
+    // events outlive every static listener (they are never destroyed), so a
+    // listener may remove itself during the program's exit.
+    static Vorn::Event<std::string, AtlasAction>& atlasRequested();
+    static Vorn::Event<std::shared_ptr<SpriteAtlas>>& atlasRegistered();
 
     // A known live atlas with the tag, else the first one a listener hands
     // back, else null.
