@@ -8,7 +8,8 @@ namespace Engine {
 
 const FieldInfo* ComponentTypeInfo::FindField(std::string_view fieldName) const {
     for (const auto& field : fields) {
-        if (field.name == fieldName) return &field;
+        if (field.name == fieldName)
+            return &field;
     }
     return nullptr;
 }
@@ -38,8 +39,10 @@ ComponentRegistry::ComponentRegistry() {
 }
 
 ComponentTypeInfo& ComponentRegistry::Add(std::unique_ptr<ComponentTypeInfo> info) {
-    if (_byName.count(info->name)) throw Vorn::DuplicateKeyException(info->name);
-    if (_byType.count(info->typeIndex)) throw Vorn::DuplicateKeyException(info->type->name());
+    if (_byName.count(info->name))
+        throw Vorn::DuplicateKeyException(info->name);
+    if (_byType.count(info->typeIndex))
+        throw Vorn::DuplicateKeyException(info->type->name());
     ComponentTypeInfo& added = *info;
     _byName.emplace(added.name, &added);
     _byType.emplace(added.typeIndex, &added);
@@ -58,16 +61,20 @@ const ComponentTypeInfo* ComponentRegistry::Find(const std::type_index& type) co
 }
 
 const ComponentTypeInfo* ComponentRegistry::FindFor(const Component& component) const {
-    if (const ComponentTypeInfo* exact = Find(std::type_index(typeid(component)))) return exact;
+    if (const ComponentTypeInfo* exact = Find(std::type_index(typeid(component))))
+        return exact;
     auto depth = [](const ComponentTypeInfo* info) {
         int d = 0;
-        for (; info->base; info = info->base) ++d;
+        for (; info->base; info = info->base)
+            ++d;
         return d;
     };
     const ComponentTypeInfo* best = nullptr;
     for (const auto& info : _types) {
-        if (!info->type->IsInstance(component)) continue;
-        if (!best || depth(info.get()) > depth(best)) best = info.get();
+        if (!info->type->IsInstance(component))
+            continue;
+        if (!best || depth(info.get()) > depth(best))
+            best = info.get();
     }
     return best;
 }
