@@ -42,8 +42,8 @@ std::shared_ptr<RectTransform> RectOf(const std::shared_ptr<SceneObject>& object
     return std::static_pointer_cast<RectTransform>(object->transform());
 }
 
-std::shared_ptr<SceneObject> Node(const std::string& name, const std::shared_ptr<Transform>& parent, Vector2 size,
-                                  Vector2 position = {}) {
+std::shared_ptr<SceneObject> Node(const std::string& name, const std::shared_ptr<Transform>& parent,
+                                  Vector2 size, Vector2 position = {}) {
     auto object = SceneObject::Create<RectTransform>(name);
     object->transform()->SetParent(parent, false);
     RectOf(object)->SetSizeDelta(size);
@@ -66,7 +66,9 @@ struct ClickScene {
         Vorn::Framework::UI::OpenUIScriptExports(state);
         Vorn::Framework::UI::InstallUIScriptExports();
         state.DoString(HANDLER, "=bench");
-        state.DoString("Vorn.Framework.Lua.LuaEventBridge.Instance:SetStringEventHandler(OnUIEvent)", "=bench");
+        state.DoString(
+            "Vorn.Framework.Lua.LuaEventBridge.Instance:SetStringEventHandler(OnUIEvent)",
+            "=bench");
         auto window = Node("Main", canvas->transform(), {1280, 720});
         auto facade = window->AddComponent<Vorn::Framework::UI::UIFacade>();
         facade->SetUiName("Main");
@@ -81,7 +83,8 @@ struct ClickScene {
 void BM_ClickToScriptHandler(benchmark::State& state) {
     ClickScene scene;
     PointerEventData click;
-    for (auto _ : state) scene.button->OnPointerClick(click);
+    for (auto _ : state)
+        scene.button->OnPointerClick(click);
 }
 BENCHMARK(BM_ClickToScriptHandler)->Repetitions(5);
 
@@ -89,10 +92,13 @@ BENCHMARK(BM_ClickToScriptHandler)->Repetitions(5);
 void BM_ClickToNativeSink(benchmark::State& state) {
     ClickScene scene;
     int delivered = 0;
-    Vorn::Framework::UI::UIEventSink::SetHandler(Vorn::Framework::UI::UIEventSink::Handler::FromCallable(
-        [&](const std::string&, const std::shared_ptr<Object>&, const std::any&, const std::any&) { ++delivered; }));
+    Vorn::Framework::UI::UIEventSink::SetHandler(
+        Vorn::Framework::UI::UIEventSink::Handler::FromCallable(
+            [&](const std::string&, const std::shared_ptr<Object>&, const std::any&,
+                const std::any&) { ++delivered; }));
     PointerEventData click;
-    for (auto _ : state) scene.button->OnPointerClick(click);
+    for (auto _ : state)
+        scene.button->OnPointerClick(click);
     benchmark::DoNotOptimize(delivered);
     Vorn::Framework::UI::InstallUIScriptExports();
 }
@@ -102,7 +108,8 @@ void BM_InjectedClickToScriptHandler(benchmark::State& state) {
     ClickScene scene;
     auto events = EventSystem::current();
     Vector2 at = EventSystem::ScreenCenterOf(*scene.button->sceneObject());
-    for (auto _ : state) events->Click(at);
+    for (auto _ : state)
+        events->Click(at);
 }
 BENCHMARK(BM_InjectedClickToScriptHandler)->Repetitions(5);
 
@@ -119,7 +126,8 @@ void BM_RawPCallOfTheHandler(benchmark::State& state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, sender);
         lua_pushnil(L);
         lua_pushnil(L);
-        if (lua_pcall(L, 4, 0, 0) != 0) lua_pop(L, 1);
+        if (lua_pcall(L, 4, 0, 0) != 0)
+            lua_pop(L, 1);
     }
     lua_close(L);
 }
@@ -171,21 +179,26 @@ void BM_LayoutAndRaycast1000Elements(benchmark::State& state) {
         LayoutRebuilder::PerformUpdate();
         benchmark::DoNotOptimize(scene.events->RaycastAll({640, 360}));
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LayoutAndRaycast1000Elements)->Unit(benchmark::kMillisecond);
 
 void BM_PlayerFrame1000Elements(benchmark::State& state) {
     GridScene scene;
-    for (auto _ : state) scene.player.Step(1.0f / 60);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        scene.player.Step(1.0f / 60);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlayerFrame1000Elements)->Unit(benchmark::kMillisecond);
 
 void BM_Rasterize1280x720(benchmark::State& state) {
     GridScene scene;
-    for (auto _ : state) benchmark::DoNotOptimize(CanvasRasterizer::RenderScreen());
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CanvasRasterizer::RenderScreen());
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Rasterize1280x720)->Unit(benchmark::kMillisecond);
 
@@ -205,6 +218,8 @@ int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
         {{"BM_ClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5", "at most 3x"},
-         {"BM_ClickToNativeSink/repeats:5", "BM_RawPCallOfTheHandler/repeats:5", "the UI's own share of the above"},
-         {"BM_InjectedClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5", "none (raycasts included)"}});
+         {"BM_ClickToNativeSink/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
+          "the UI's own share of the above"},
+         {"BM_InjectedClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
+          "none (raycasts included)"}});
 }

@@ -13,11 +13,13 @@ namespace Engine {
 // succeeding one still casts. Each thread keeps its own answers.
 template <class T, class From>
 T* ComponentCast(From* object) {
-    if (!object) return nullptr;
+    if (!object)
+        return nullptr;
     thread_local std::unordered_map<const std::type_info*, bool> converts;
     const std::type_info* type = &typeid(*object);
     auto found = converts.find(type);
-    if (found == converts.end()) found = converts.emplace(type, dynamic_cast<T*>(object) != nullptr).first;
+    if (found == converts.end())
+        found = converts.emplace(type, dynamic_cast<T*>(object) != nullptr).first;
     return found->second ? dynamic_cast<T*>(object) : nullptr;
 }
 

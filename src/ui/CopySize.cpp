@@ -13,21 +13,26 @@ void CopySize::OnEnable() {
     _contentSizeFitter = GetComponent<Engine::UI::ContentSizeFitter>();
     if (_contentSizeFitter.expired() && !_reported) {
         _reported = true;
-        Engine::Debug::LogError("CopySize on '" + sceneObject()->name() +
-                                "' needs a ContentSizeFitter on the same object; it copies nothing");
+        Engine::Debug::LogError(
+            "CopySize on '" + sceneObject()->name() +
+            "' needs a ContentSizeFitter on the same object; it copies nothing");
     }
 }
 
 void CopySize::OnRectTransformDimensionsChange() {
     auto rect = _rectTransform.lock();
     auto fitter = _contentSizeFitter.lock();
-    if (!rect || !fitter) return;
+    if (!rect || !fitter)
+        return;
     using Fit = Engine::UI::ContentSizeFitter::FitMode;
-    float width = fitter->horizontalFit() == Fit::PreferredSize ? Engine::UI::LayoutUtility::GetPreferredWidth(*rect)
-                                                                 : rect->sizeDelta().x;
-    float height = fitter->verticalFit() == Fit::PreferredSize ? Engine::UI::LayoutUtility::GetPreferredHeight(*rect)
-                                                                : rect->sizeDelta().y;
-    if (auto target = _target.lock()) target->SetSizeDelta({width + _appendWidth, height + _appendHeight});
+    float width = fitter->horizontalFit() == Fit::PreferredSize
+                      ? Engine::UI::LayoutUtility::GetPreferredWidth(*rect)
+                      : rect->sizeDelta().x;
+    float height = fitter->verticalFit() == Fit::PreferredSize
+                       ? Engine::UI::LayoutUtility::GetPreferredHeight(*rect)
+                       : rect->sizeDelta().y;
+    if (auto target = _target.lock())
+        target->SetSizeDelta({width + _appendWidth, height + _appendHeight});
 }
 
 }  // namespace Vorn::Framework::UI

@@ -16,8 +16,12 @@ namespace Vorn::Framework::UI {
 // size fitter on its own object. Main thread only.
 class CopySize : public Engine::UI::UIBehaviour {
 public:
-    std::shared_ptr<Engine::UI::RectTransform> needCopyRectTransform() const { return _target.lock(); }
-    void SetNeedCopyRectTransform(const std::shared_ptr<Engine::UI::RectTransform>& rect) { _target = rect; }
+    std::shared_ptr<Engine::UI::RectTransform> needCopyRectTransform() const {
+        return _target.lock();
+    }
+    void SetNeedCopyRectTransform(const std::shared_ptr<Engine::UI::RectTransform>& rect) {
+        _target = rect;
+    }
     float appendWidth() const { return _appendWidth; }
     void SetAppendWidth(float value) { _appendWidth = value; }
     float appendHeight() const { return _appendHeight; }

@@ -10,26 +10,34 @@
 namespace Vorn::Framework::UI {
 
 void Custom_ContentSizeFilter::CallChanged() {
-    if (_onChanged) _onChanged();
+    if (_onChanged)
+        _onChanged();
 }
 
 void Custom_ContentSizeFilter::OnRectTransformDimensionsChange() {
-    if (_rect.expired()) _rect = rectTransform();
+    if (_rect.expired())
+        _rect = rectTransform();
     auto rect = _rect.lock();
     switch (_useType) {
         case UseType::CityIconList: {
-            if (_grid.expired()) _grid = GetComponent<Engine::UI::GridLayoutGroup>();
+            if (_grid.expired())
+                _grid = GetComponent<Engine::UI::GridLayoutGroup>();
             auto grid = _grid.lock();
-            if (!rect || !grid) return;
+            if (!rect || !grid)
+                return;
             int active = 0;
             for (const auto& child : rect->children()) {
-                if (child->sceneObject() && child->sceneObject()->activeInHierarchy()) ++active;
+                if (child->sceneObject() && child->sceneObject()->activeInHierarchy())
+                    ++active;
             }
             grid->SetConstraintCount(std::min(active, _cityIconListColumnMax));
-            if (verticalFit() != FitMode::PreferredSize) return;
+            if (verticalFit() != FitMode::PreferredSize)
+                return;
             // Unconstrained first, so the taller rect this makes is not fitted back at once.
             SetVerticalFit(FitMode::Unconstrained);
-            rect->SetSizeDelta({rect->sizeDelta().x, rect->sizeDelta().y + static_cast<float>(_cityIconListHeightOffset)});
+            rect->SetSizeDelta(
+                {rect->sizeDelta().x,
+                 rect->sizeDelta().y + static_cast<float>(_cityIconListHeightOffset)});
             SetLayoutVertical();
             Engine::UI::Canvas::ForceUpdateCanvases();
             SetVerticalFit(FitMode::PreferredSize);
@@ -40,7 +48,8 @@ void Custom_ContentSizeFilter::OnRectTransformDimensionsChange() {
             if (rect && rect->sizeDelta().x > static_cast<float>(CHATBOXWIDTH_MAXWIDTH)) {
                 _oldHorizontalFit = horizontalFit();
                 SetHorizontalFit(FitMode::Unconstrained);
-                rect->SetSizeDelta({static_cast<float>(CHATBOXWIDTH_MAXWIDTH), rect->sizeDelta().y});
+                rect->SetSizeDelta(
+                    {static_cast<float>(CHATBOXWIDTH_MAXWIDTH), rect->sizeDelta().y});
                 SetLayoutHorizontal();
                 Engine::UI::Canvas::ForceUpdateCanvases();
                 SetHorizontalFit(_oldHorizontalFit);

@@ -28,8 +28,12 @@ public:
     void SetCITYICONLIST_COLUMN_MAX(std::int32_t value) { _cityIconListColumnMax = value; }
     UseType useType() const { return _useType; }
     void SetUseType(UseType type) { _useType = type; }
-    const Vorn::Delegate<void()>& OnRectTransformDimensionsChangeAction() const { return _onChanged; }
-    void SetOnRectTransformDimensionsChangeAction(Vorn::Delegate<void()> action) { _onChanged = std::move(action); }
+    const Vorn::Delegate<void()>& OnRectTransformDimensionsChangeAction() const {
+        return _onChanged;
+    }
+    void SetOnRectTransformDimensionsChangeAction(Vorn::Delegate<void()> action) {
+        _onChanged = std::move(action);
+    }
     FitMode oldHorizontalFit() const { return _oldHorizontalFit; }
 
     std::string TypeName() const override { return "Custom_ContentSizeFilter"; }

@@ -32,7 +32,9 @@ public:
     void SetDragOnSurfaces(bool value) { _dragOnSurfaces = value; }
     Vorn::Event<std::int32_t>& BeginDragEvent() { return _beginDragEvent; }
     const std::shared_ptr<Engine::SceneObject>& m_DraggingIcon() const { return _draggingIcon; }
-    std::shared_ptr<Engine::UI::RectTransform> m_DraggingPlane() const { return _draggingPlane.lock(); }
+    std::shared_ptr<Engine::UI::RectTransform> m_DraggingPlane() const {
+        return _draggingPlane.lock();
+    }
 
     // The image of the last drag begun; null before any.
     static std::shared_ptr<Engine::UI::Image> DragIcon();
@@ -43,7 +45,8 @@ public:
     static std::shared_ptr<T> FindInParents(const std::shared_ptr<Engine::SceneObject>& object) {
         for (auto t = object ? object->transform() : nullptr; t; t = t->parent()) {
             if (auto owner = t->sceneObject()) {
-                if (auto found = owner->GetComponent<T>()) return found;
+                if (auto found = owner->GetComponent<T>())
+                    return found;
             }
         }
         return nullptr;

@@ -25,9 +25,13 @@ public:
     std::int32_t IndexID() const { return _indexId; }
     void SetIndexID(std::int32_t id) { _indexId = id; }
     std::shared_ptr<Engine::UI::Image> containerImage() const { return _containerImage.lock(); }
-    void SetContainerImage(const std::shared_ptr<Engine::UI::Image>& image) { _containerImage = image; }
+    void SetContainerImage(const std::shared_ptr<Engine::UI::Image>& image) {
+        _containerImage = image;
+    }
     std::shared_ptr<Engine::UI::Image> receivingImage() const { return _receivingImage.lock(); }
-    void SetReceivingImage(const std::shared_ptr<Engine::UI::Image>& image) { _receivingImage = image; }
+    void SetReceivingImage(const std::shared_ptr<Engine::UI::Image>& image) {
+        _receivingImage = image;
+    }
     Engine::Color normalColor() const { return _normalColor; }
     Engine::Color highlightColor() const { return _highlightColor; }
     void SetHighlightColor(Engine::Color color) { _highlightColor = color; }

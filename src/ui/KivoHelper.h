@@ -19,7 +19,8 @@ public:
     static std::shared_ptr<Engine::UI::RectTransform> GetRootRectTransform(
         const std::shared_ptr<Engine::UI::RectTransform>& rect);
     // The size delta times the root canvas's scale factor.
-    static Engine::Vector2 GetScreenSpaceSize(const std::shared_ptr<Engine::UI::RectTransform>& rect);
+    static Engine::Vector2 GetScreenSpaceSize(
+        const std::shared_ptr<Engine::UI::RectTransform>& rect);
 };
 
 }  // namespace Vorn::Framework::UI

@@ -21,7 +21,8 @@ std::shared_ptr<KivoRoot> KivoRoot::Instance() {
 }
 
 void KivoRoot::Awake() {
-    if (Instance()) Engine::Debug::LogWarning("KivoRoot should be singleton, instance will set to the lastest");
+    if (Instance())
+        Engine::Debug::LogWarning("KivoRoot should be singleton, instance will set to the lastest");
     Current() = std::static_pointer_cast<KivoRoot>(shared_from_this());
     _scaleFactor = ScaleFactor();
 }
@@ -42,18 +43,20 @@ float KivoRoot::SafeWidth() {
 }
 
 void KivoRoot::SetSafeWidth(float width) {
-    if (auto instance = Instance()) instance->_safeWidth = width;
+    if (auto instance = Instance())
+        instance->_safeWidth = width;
 }
 
 float KivoRoot::ScreenAspectRatio() {
-    return Engine::Screen::height() > 0
-               ? static_cast<float>(Engine::Screen::width()) / static_cast<float>(Engine::Screen::height())
-               : 1.0f;
+    return Engine::Screen::height() > 0 ? static_cast<float>(Engine::Screen::width()) /
+                                              static_cast<float>(Engine::Screen::height())
+                                        : 1.0f;
 }
 
 float KivoRoot::DesignAspectRatio() {
     auto instance = Instance();
-    if (!instance) return 1.7777778f;
+    if (!instance)
+        return 1.7777778f;
     Engine::Vector2 design = instance->_designResolutionRatio;
     return design.y != 0 ? design.x / design.y : 1.7777778f;
 }

@@ -16,7 +16,9 @@ namespace Vorn::Framework::UI {
 class NestTemplate : public Engine::Behaviour {
 public:
     std::shared_ptr<Engine::Object> nestTemplate() const { return _nestTemplate; }
-    void SetNestTemplate(std::shared_ptr<Engine::Object> original) { _nestTemplate = std::move(original); }
+    void SetNestTemplate(std::shared_ptr<Engine::Object> original) {
+        _nestTemplate = std::move(original);
+    }
     bool InstantiateTemplate() const { return _instantiateTemplate; }
     void SetInstantiateTemplate(bool value) { _instantiateTemplate = value; }
     std::shared_ptr<Engine::SceneObject> instantiateObject() const { return _instance.lock(); }

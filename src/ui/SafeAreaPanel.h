@@ -21,8 +21,12 @@ namespace Vorn::Framework::UI {
 class SafeAreaPanel : public Engine::Behaviour {
 public:
     Engine::ScreenOrientation curDeviceOrientation() const { return _orientation; }
-    const std::vector<std::weak_ptr<Engine::UI::RectTransform>>& excludeTransform() const { return _exclude; }
-    void SetExcludeTransform(std::vector<std::weak_ptr<Engine::UI::RectTransform>> rects) { _exclude = std::move(rects); }
+    const std::vector<std::weak_ptr<Engine::UI::RectTransform>>& excludeTransform() const {
+        return _exclude;
+    }
+    void SetExcludeTransform(std::vector<std::weak_ptr<Engine::UI::RectTransform>> rects) {
+        _exclude = std::move(rects);
+    }
 
     void ApplySafeArea(Engine::ScreenOrientation orientation);
 

@@ -4,6 +4,8 @@
 
 namespace Vorn::Framework::UI {
 
-Engine::Rect SafeAreaUtils::Get() { return Engine::Screen::safeArea(); }
+Engine::Rect SafeAreaUtils::Get() {
+    return Engine::Screen::safeArea();
+}
 
 }  // namespace Vorn::Framework::UI

@@ -10,6 +10,8 @@
 #include "binding/ScriptDelegate.h"
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/SpriteAtlas.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -37,8 +39,8 @@
 #include "script/LuaEventBridge.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/UIBlockPanel.h"
-#include "ui/UIComponentTypes.h"
 #include "ui/UIBlurLayer.h"
+#include "ui/UIComponentTypes.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIEventTrigger.h"
 #include "ui/UIFacade.h"
@@ -68,9 +70,11 @@ void OpenEvent(ModuleBuilder& events, const std::string& name) {
     using Listener = Vorn::Delegate<void(Args...)>;
     events.Class<E>(name)
         .Factory([] { return std::make_shared<E>(); })
-        .Method("AddListener", [](E& self, const Listener& listener) {
-            if (listener) self.Add(listener);
-        })
+        .Method("AddListener",
+                [](E& self, const Listener& listener) {
+                    if (listener)
+                        self.Add(listener);
+                })
         .Method("RemoveListener", [](E& self, const Listener& listener) { self.Remove(listener); })
         .Method("RemoveAllListeners", [](E& self) { self.Clear(); })
         .Method("Invoke", [](const E& self, Args... args) { self.Invoke(args...); })
@@ -116,29 +120,34 @@ void OpenToolkit(LuaState& state) {
         .Base<Engine::Behaviour>()
         .Property("renderMode", &EUI::Canvas::renderMode, &EUI::Canvas::SetRenderMode)
         .Property("sortingOrder", &EUI::Canvas::sortingOrder, &EUI::Canvas::SetSortingOrder)
-        .Property("overrideSorting", &EUI::Canvas::overrideSorting, &EUI::Canvas::SetOverrideSorting)
+        .Property("overrideSorting", &EUI::Canvas::overrideSorting,
+                  &EUI::Canvas::SetOverrideSorting)
         .Property("scaleFactor", &EUI::Canvas::scaleFactor, &EUI::Canvas::SetScaleFactor)
         .Property("worldCamera", &EUI::Canvas::worldCamera, &EUI::Canvas::SetWorldCamera)
         .Property("isRootCanvas", &EUI::Canvas::isRootCanvas)
         .Property("rootCanvas", &EUI::Canvas::rootCanvas)
         .StaticMethod("ForceUpdateCanvases", &EUI::Canvas::ForceUpdateCanvases)
         .End();
-    ui.Enum<EUI::RenderMode>("RenderMode", {{"ScreenSpaceOverlay", EUI::RenderMode::ScreenSpaceOverlay},
-                                           {"ScreenSpaceCamera", EUI::RenderMode::ScreenSpaceCamera},
-                                           {"WorldSpace", EUI::RenderMode::WorldSpace}});
+    ui.Enum<EUI::RenderMode>("RenderMode",
+                             {{"ScreenSpaceOverlay", EUI::RenderMode::ScreenSpaceOverlay},
+                              {"ScreenSpaceCamera", EUI::RenderMode::ScreenSpaceCamera},
+                              {"WorldSpace", EUI::RenderMode::WorldSpace}});
     // CanvasGroup: alpha, interactable, blocksRaycasts, ignoreParentGroups (rw).
     ui.Class<EUI::CanvasGroup>("CanvasGroup")
         .Base<Engine::Component>()
         .Property("alpha", &EUI::CanvasGroup::alpha, &EUI::CanvasGroup::SetAlpha)
-        .Property("interactable", &EUI::CanvasGroup::interactable, &EUI::CanvasGroup::SetInteractable)
-        .Property("blocksRaycasts", &EUI::CanvasGroup::blocksRaycasts, &EUI::CanvasGroup::SetBlocksRaycasts)
+        .Property("interactable", &EUI::CanvasGroup::interactable,
+                  &EUI::CanvasGroup::SetInteractable)
+        .Property("blocksRaycasts", &EUI::CanvasGroup::blocksRaycasts,
+                  &EUI::CanvasGroup::SetBlocksRaycasts)
         .Property("ignoreParentGroups", &EUI::CanvasGroup::ignoreParentGroups,
                   &EUI::CanvasGroup::SetIgnoreParentGroups)
         .End();
     // CanvasScaler: uiScaleMode, referenceResolution, matchWidthOrHeight (rw).
     ui.Class<EUI::CanvasScaler>("CanvasScaler")
         .Base<Engine::Behaviour>()
-        .Property("uiScaleMode", &EUI::CanvasScaler::uiScaleMode, &EUI::CanvasScaler::SetUiScaleMode)
+        .Property("uiScaleMode", &EUI::CanvasScaler::uiScaleMode,
+                  &EUI::CanvasScaler::SetUiScaleMode)
         .Property("referenceResolution", &EUI::CanvasScaler::referenceResolution,
                   &EUI::CanvasScaler::SetReferenceResolution)
         .Property("matchWidthOrHeight", &EUI::CanvasScaler::matchWidthOrHeight,
@@ -174,16 +183,20 @@ void OpenToolkit(LuaState& state) {
         .Base<EUI::Selectable>()
         .Property("isOn", &EUI::Toggle::isOn, &EUI::Toggle::SetIsOn)
         .Property("group", &EUI::Toggle::group, &EUI::Toggle::SetGroup)
-        .Property("onValueChanged", [](EUI::Toggle& self) { return EventOf(self, self.onValueChanged()); })
+        .Property("onValueChanged",
+                  [](EUI::Toggle& self) { return EventOf(self, self.onValueChanged()); })
         .Method("SetIsOnWithoutNotify", &EUI::Toggle::SetIsOnWithoutNotify)
         .End();
     // ToggleGroup: allowSwitchOff (rw); AnyTogglesOn(), SetAllTogglesOff([notify]).
     ui.Class<EUI::ToggleGroup>("ToggleGroup")
         .Base<Engine::Behaviour>()
-        .Property("allowSwitchOff", &EUI::ToggleGroup::allowSwitchOff, &EUI::ToggleGroup::SetAllowSwitchOff)
+        .Property("allowSwitchOff", &EUI::ToggleGroup::allowSwitchOff,
+                  &EUI::ToggleGroup::SetAllowSwitchOff)
         .Method("AnyTogglesOn", &EUI::ToggleGroup::AnyTogglesOn)
         .Method("SetAllTogglesOff",
-                [](EUI::ToggleGroup& self, std::optional<bool> notify) { self.SetAllTogglesOff(notify.value_or(true)); })
+                [](EUI::ToggleGroup& self, std::optional<bool> notify) {
+                    self.SetAllTogglesOff(notify.value_or(true));
+                })
         .End();
     // Slider: value, minValue, maxValue, wholeNumbers, normalizedValue (rw);
     // onValueChanged (Event_float); SetValueWithoutNotify(v).
@@ -193,8 +206,10 @@ void OpenToolkit(LuaState& state) {
         .Property("minValue", &EUI::Slider::minValue, &EUI::Slider::SetMinValue)
         .Property("maxValue", &EUI::Slider::maxValue, &EUI::Slider::SetMaxValue)
         .Property("wholeNumbers", &EUI::Slider::wholeNumbers, &EUI::Slider::SetWholeNumbers)
-        .Property("normalizedValue", &EUI::Slider::normalizedValue, &EUI::Slider::SetNormalizedValue)
-        .Property("onValueChanged", [](EUI::Slider& self) { return EventOf(self, self.onValueChanged()); })
+        .Property("normalizedValue", &EUI::Slider::normalizedValue,
+                  &EUI::Slider::SetNormalizedValue)
+        .Property("onValueChanged",
+                  [](EUI::Slider& self) { return EventOf(self, self.onValueChanged()); })
         .Method("SetValueWithoutNotify", &EUI::Slider::SetValueWithoutNotify)
         .End();
     // InputField: text, characterLimit, contentType, readOnly (rw); isFocused (r);
@@ -203,12 +218,15 @@ void OpenToolkit(LuaState& state) {
     ui.Class<EUI::InputField>("InputField")
         .Base<EUI::Selectable>()
         .Property("text", &EUI::InputField::text, &EUI::InputField::SetText)
-        .Property("characterLimit", &EUI::InputField::characterLimit, &EUI::InputField::SetCharacterLimit)
+        .Property("characterLimit", &EUI::InputField::characterLimit,
+                  &EUI::InputField::SetCharacterLimit)
         .Property("contentType", &EUI::InputField::contentType, &EUI::InputField::SetContentType)
         .Property("readOnly", &EUI::InputField::readOnly, &EUI::InputField::SetReadOnly)
         .Property("isFocused", &EUI::InputField::isFocused)
-        .Property("onValueChanged", [](EUI::InputField& self) { return EventOf(self, self.onValueChanged()); })
-        .Property("onEndEdit", [](EUI::InputField& self) { return EventOf(self, self.onEndEdit()); })
+        .Property("onValueChanged",
+                  [](EUI::InputField& self) { return EventOf(self, self.onValueChanged()); })
+        .Property("onEndEdit",
+                  [](EUI::InputField& self) { return EventOf(self, self.onEndEdit()); })
         .Property("onSubmit", [](EUI::InputField& self) { return EventOf(self, self.onSubmit()); })
         .Method("ActivateInputField", &EUI::InputField::ActivateInputField)
         .Method("DeactivateInputField", &EUI::InputField::DeactivateInputField)
@@ -222,11 +240,14 @@ void OpenToolkit(LuaState& state) {
         .Property("options",
                   [](const EUI::Dropdown& self) {
                       std::vector<std::string> texts;
-                      for (const auto& option : self.options()) texts.push_back(option.text);
+                      for (const auto& option : self.options())
+                          texts.push_back(option.text);
                       return texts;
                   })
-        .Property("onValueChanged", [](EUI::Dropdown& self) { return EventOf(self, self.onValueChanged()); })
-        .Method("AddOptions", [](EUI::Dropdown& self, const std::vector<std::string>& texts) { self.AddOptions(texts); })
+        .Property("onValueChanged",
+                  [](EUI::Dropdown& self) { return EventOf(self, self.onValueChanged()); })
+        .Method("AddOptions", [](EUI::Dropdown& self,
+                                 const std::vector<std::string>& texts) { self.AddOptions(texts); })
         .Method("ClearOptions", &EUI::Dropdown::ClearOptions)
         .Method("RefreshShownValue", &EUI::Dropdown::RefreshShownValue)
         .Method("Show", &EUI::Dropdown::Show)
@@ -246,13 +267,15 @@ void OpenToolkit(LuaState& state) {
         .Property("movementType", &EUI::ScrollRect::movementType, &EUI::ScrollRect::SetMovementType)
         .Property("inertia", &EUI::ScrollRect::inertia, &EUI::ScrollRect::SetInertia)
         .Property("elasticity", &EUI::ScrollRect::elasticity, &EUI::ScrollRect::SetElasticity)
-        .Property("normalizedPosition", &EUI::ScrollRect::normalizedPosition, &EUI::ScrollRect::SetNormalizedPosition)
+        .Property("normalizedPosition", &EUI::ScrollRect::normalizedPosition,
+                  &EUI::ScrollRect::SetNormalizedPosition)
         .Property("horizontalNormalizedPosition", &EUI::ScrollRect::horizontalNormalizedPosition,
                   &EUI::ScrollRect::SetHorizontalNormalizedPosition)
         .Property("verticalNormalizedPosition", &EUI::ScrollRect::verticalNormalizedPosition,
                   &EUI::ScrollRect::SetVerticalNormalizedPosition)
         .Property("velocity", &EUI::ScrollRect::velocity, &EUI::ScrollRect::SetVelocity)
-        .Property("onValueChanged", [](EUI::ScrollRect& self) { return EventOf(self, self.onValueChanged()); })
+        .Property("onValueChanged",
+                  [](EUI::ScrollRect& self) { return EventOf(self, self.onValueChanged()); })
         .Method("StopMovement", &EUI::ScrollRect::StopMovement)
         .End();
 
@@ -261,45 +284,64 @@ void OpenToolkit(LuaState& state) {
         .Base<EUI::UIBehaviour>()
         .Property("spacing", &EUI::HorizontalOrVerticalLayoutGroup::spacing,
                   &EUI::HorizontalOrVerticalLayoutGroup::SetSpacing)
-        .Property("childForceExpandWidth", &EUI::HorizontalOrVerticalLayoutGroup::childForceExpandWidth,
+        .Property("childForceExpandWidth",
+                  &EUI::HorizontalOrVerticalLayoutGroup::childForceExpandWidth,
                   &EUI::HorizontalOrVerticalLayoutGroup::SetChildForceExpandWidth)
-        .Property("childForceExpandHeight", &EUI::HorizontalOrVerticalLayoutGroup::childForceExpandHeight,
+        .Property("childForceExpandHeight",
+                  &EUI::HorizontalOrVerticalLayoutGroup::childForceExpandHeight,
                   &EUI::HorizontalOrVerticalLayoutGroup::SetChildForceExpandHeight)
         .Property("childControlWidth", &EUI::HorizontalOrVerticalLayoutGroup::childControlWidth,
                   &EUI::HorizontalOrVerticalLayoutGroup::SetChildControlWidth)
         .Property("childControlHeight", &EUI::HorizontalOrVerticalLayoutGroup::childControlHeight,
                   &EUI::HorizontalOrVerticalLayoutGroup::SetChildControlHeight)
         .End();
-    ui.Class<EUI::HorizontalLayoutGroup>("HorizontalLayoutGroup").Base<EUI::HorizontalOrVerticalLayoutGroup>().End();
-    ui.Class<EUI::VerticalLayoutGroup>("VerticalLayoutGroup").Base<EUI::HorizontalOrVerticalLayoutGroup>().End();
+    ui.Class<EUI::HorizontalLayoutGroup>("HorizontalLayoutGroup")
+        .Base<EUI::HorizontalOrVerticalLayoutGroup>()
+        .End();
+    ui.Class<EUI::VerticalLayoutGroup>("VerticalLayoutGroup")
+        .Base<EUI::HorizontalOrVerticalLayoutGroup>()
+        .End();
     ui.Class<EUI::GridLayoutGroup>("GridLayoutGroup")
         .Base<EUI::UIBehaviour>()
         .Property("cellSize", &EUI::GridLayoutGroup::cellSize, &EUI::GridLayoutGroup::SetCellSize)
         .Property("spacing", &EUI::GridLayoutGroup::spacing, &EUI::GridLayoutGroup::SetSpacing)
-        .Property("constraint", &EUI::GridLayoutGroup::constraint, &EUI::GridLayoutGroup::SetConstraint)
-        .Property("constraintCount", &EUI::GridLayoutGroup::constraintCount, &EUI::GridLayoutGroup::SetConstraintCount)
-        .Property("startCorner", &EUI::GridLayoutGroup::startCorner, &EUI::GridLayoutGroup::SetStartCorner)
-        .Property("startAxis", &EUI::GridLayoutGroup::startAxis, &EUI::GridLayoutGroup::SetStartAxis)
+        .Property("constraint", &EUI::GridLayoutGroup::constraint,
+                  &EUI::GridLayoutGroup::SetConstraint)
+        .Property("constraintCount", &EUI::GridLayoutGroup::constraintCount,
+                  &EUI::GridLayoutGroup::SetConstraintCount)
+        .Property("startCorner", &EUI::GridLayoutGroup::startCorner,
+                  &EUI::GridLayoutGroup::SetStartCorner)
+        .Property("startAxis", &EUI::GridLayoutGroup::startAxis,
+                  &EUI::GridLayoutGroup::SetStartAxis)
         .End();
     ui.Class<EUI::ContentSizeFitter>("ContentSizeFitter")
         .Base<EUI::UIBehaviour>()
-        .Property("horizontalFit", &EUI::ContentSizeFitter::horizontalFit, &EUI::ContentSizeFitter::SetHorizontalFit)
-        .Property("verticalFit", &EUI::ContentSizeFitter::verticalFit, &EUI::ContentSizeFitter::SetVerticalFit)
+        .Property("horizontalFit", &EUI::ContentSizeFitter::horizontalFit,
+                  &EUI::ContentSizeFitter::SetHorizontalFit)
+        .Property("verticalFit", &EUI::ContentSizeFitter::verticalFit,
+                  &EUI::ContentSizeFitter::SetVerticalFit)
         .End();
     ui.Class<EUI::LayoutElement>("LayoutElement")
         .Base<EUI::UIBehaviour>()
-        .Property("ignoreLayout", &EUI::LayoutElement::ignoreLayout, &EUI::LayoutElement::SetIgnoreLayout)
+        .Property("ignoreLayout", &EUI::LayoutElement::ignoreLayout,
+                  &EUI::LayoutElement::SetIgnoreLayout)
         .Property("minWidth", &EUI::LayoutElement::minWidth, &EUI::LayoutElement::SetMinWidth)
         .Property("minHeight", &EUI::LayoutElement::minHeight, &EUI::LayoutElement::SetMinHeight)
-        .Property("preferredWidth", &EUI::LayoutElement::preferredWidth, &EUI::LayoutElement::SetPreferredWidth)
-        .Property("preferredHeight", &EUI::LayoutElement::preferredHeight, &EUI::LayoutElement::SetPreferredHeight)
-        .Property("flexibleWidth", &EUI::LayoutElement::flexibleWidth, &EUI::LayoutElement::SetFlexibleWidth)
-        .Property("flexibleHeight", &EUI::LayoutElement::flexibleHeight, &EUI::LayoutElement::SetFlexibleHeight)
-        .Property("layoutPriority", &EUI::LayoutElement::layoutPriority, &EUI::LayoutElement::SetLayoutPriority)
+        .Property("preferredWidth", &EUI::LayoutElement::preferredWidth,
+                  &EUI::LayoutElement::SetPreferredWidth)
+        .Property("preferredHeight", &EUI::LayoutElement::preferredHeight,
+                  &EUI::LayoutElement::SetPreferredHeight)
+        .Property("flexibleWidth", &EUI::LayoutElement::flexibleWidth,
+                  &EUI::LayoutElement::SetFlexibleWidth)
+        .Property("flexibleHeight", &EUI::LayoutElement::flexibleHeight,
+                  &EUI::LayoutElement::SetFlexibleHeight)
+        .Property("layoutPriority", &EUI::LayoutElement::layoutPriority,
+                  &EUI::LayoutElement::SetLayoutPriority)
         .End();
     ui.Class<EUI::LayoutRebuilder>("LayoutRebuilder")
         .StaticMethod("MarkLayoutForRebuild", &EUI::LayoutRebuilder::MarkLayoutForRebuild)
-        .StaticMethod("ForceRebuildLayoutImmediate", &EUI::LayoutRebuilder::ForceRebuildLayoutImmediate)
+        .StaticMethod("ForceRebuildLayoutImmediate",
+                      &EUI::LayoutRebuilder::ForceRebuildLayoutImmediate)
         .End();
 
     // EventTrigger (the base of UIEventTrigger).
@@ -313,24 +355,45 @@ void OpenToolkit(LuaState& state) {
         .StaticProperty("current", &EUI::EventSystem::current)
         .Property("currentSelectedGameObject", &EUI::EventSystem::currentSelectedGameObject,
                   &EUI::EventSystem::SetSelectedGameObject)
-        .Method("Raycast", [](const EUI::EventSystem& self, float x, float y) { return self.Raycast({x, y}); })
-        .Method("Click", [](EUI::EventSystem& self, float x, float y) { self.Click({x, y}); })
+        .Method("Raycast",
+                [](const EUI::EventSystem& self, float x, float y) {
+                    return self.Raycast({x, y});
+                })
+        .Method("Click",
+                [](EUI::EventSystem& self, float x, float y) {
+                    self.Click({x, y});
+                })
         .Method("ClickOn",
                 [](EUI::EventSystem& self, const std::shared_ptr<Engine::SceneObject>& target) {
-                    if (target) self.ClickOn(*target);
+                    if (target)
+                        self.ClickOn(*target);
                 })
-        .Method("PointerDown", [](EUI::EventSystem& self, int id, float x, float y) { self.PointerDown(id, {x, y}); })
-        .Method("PointerMove", [](EUI::EventSystem& self, int id, float x, float y) { self.PointerMove(id, {x, y}); })
-        .Method("PointerUp", [](EUI::EventSystem& self, int id, float x, float y) { self.PointerUp(id, {x, y}); })
+        .Method("PointerDown",
+                [](EUI::EventSystem& self, int id, float x, float y) {
+                    self.PointerDown(id, {x, y});
+                })
+        .Method("PointerMove",
+                [](EUI::EventSystem& self, int id, float x, float y) {
+                    self.PointerMove(id, {x, y});
+                })
+        .Method("PointerUp",
+                [](EUI::EventSystem& self, int id, float x, float y) {
+                    self.PointerUp(id, {x, y});
+                })
         .Method("Drag",
-                [](EUI::EventSystem& self, float x0, float y0, float x1, float y1, std::optional<int> steps) {
+                [](EUI::EventSystem& self, float x0, float y0, float x1, float y1,
+                   std::optional<int> steps) {
                     self.Drag({x0, y0}, {x1, y1}, steps.value_or(5));
                 })
-        .Method("Scroll", [](EUI::EventSystem& self, float x, float y, float dx, float dy) { self.Scroll({x, y}, {dx, dy}); })
+        .Method("Scroll",
+                [](EUI::EventSystem& self, float x, float y, float dx, float dy) {
+                    self.Scroll({x, y}, {dx, dy});
+                })
         .Method("TypeText", &EUI::EventSystem::TypeText)
         .StaticMethod("ScreenCenterOf",
                       [](const std::shared_ptr<Engine::SceneObject>& object) {
-                          return object ? EUI::EventSystem::ScreenCenterOf(*object) : Engine::Vector2{};
+                          return object ? EUI::EventSystem::ScreenCenterOf(*object)
+                                        : Engine::Vector2{};
                       })
         .End();
 }
@@ -345,7 +408,8 @@ void SetElementsDict(UIFacade& self, const Vorn::Script::Binding::LuaTable& tabl
         lua_pushnil(L);
         while (lua_next(L, -2) != 0) {
             if (lua_type(L, -2) == LUA_TSTRING) {
-                index[lua_tostring(L, -2)] = Vorn::Script::Binding::Stack<std::shared_ptr<UIElement>>::Check(L, -1);
+                index[lua_tostring(L, -2)] =
+                    Vorn::Script::Binding::Stack<std::shared_ptr<UIElement>>::Check(L, -1);
             }
             lua_pop(L, 1);
         }
@@ -354,7 +418,9 @@ void SetElementsDict(UIFacade& self, const Vorn::Script::Binding::LuaTable& tabl
 }
 
 // tag values as the scripts set them: any script value, kept as it is.
-ScriptValue TagOf(const UIElement& element) { return ToScriptValue(element.tag); }
+ScriptValue TagOf(const UIElement& element) {
+    return ToScriptValue(element.tag);
+}
 
 void OpenFramework(LuaState& state) {
     ModuleBuilder ui = state.Module("Vorn.Framework.UI");
@@ -380,7 +446,8 @@ void OpenFramework(LuaState& state) {
     // UIElement([name, type, eventType]): type, name, eventId, eventType, tag,
     // reference (rw); SetTag(tag). UIElement.ElementType.<KIND>.
     ui.Class<UIElement>("UIElement")
-        .Factory([](std::optional<std::string> name, std::optional<Kind> type, std::optional<UIEventType> eventType) {
+        .Factory([](std::optional<std::string> name, std::optional<Kind> type,
+                    std::optional<UIEventType> eventType) {
             return std::make_shared<UIElement>(name.value_or(""), type.value_or(Kind::BUTTON),
                                                eventType.value_or(UIEventType::None));
         })
@@ -388,11 +455,15 @@ void OpenFramework(LuaState& state) {
         .Field("name", &UIElement::name)
         .Field("eventId", &UIElement::eventId)
         .Field("eventType", &UIElement::eventType)
-        .Property("tag", &TagOf, [](UIElement& self, const ScriptValue& tag) {
-            self.SetTag(tag.IsNil() ? std::any() : std::any(tag));
-        })
+        .Property("tag", &TagOf,
+                  [](UIElement& self, const ScriptValue& tag) {
+                      self.SetTag(tag.IsNil() ? std::any() : std::any(tag));
+                  })
         .Property("reference", &UIElement::reference, &UIElement::SetReference)
-        .Method("SetTag", [](UIElement& self, const ScriptValue& tag) { self.SetTag(tag.IsNil() ? std::any() : std::any(tag)); })
+        .Method("SetTag",
+                [](UIElement& self, const ScriptValue& tag) {
+                    self.SetTag(tag.IsNil() ? std::any() : std::any(tag));
+                })
         .End();
     state.Module("Vorn.Framework.UI.UIElement")
         .Enum<Kind>("ElementType", {{"TEXT", Kind::TEXT},
@@ -418,8 +489,11 @@ void OpenFramework(LuaState& state) {
                                     {"VSTICK", Kind::VSTICK}});
     // UIAtlasElement([name]): name, reference (rw).
     ui.Class<UIAtlasElement>("UIAtlasElement")
-        .Factory([](std::optional<std::string> name) { return std::make_shared<UIAtlasElement>(name.value_or("")); })
+        .Factory([](std::optional<std::string> name) {
+            return std::make_shared<UIAtlasElement>(name.value_or(""));
+        })
         .Field("name", &UIAtlasElement::name)
+        .Field("reference", &UIAtlasElement::reference)
         .End();
 
     // UIFacade (==): eventIdPrefix (r); moduleName, uiName, uiElements, uiAtlasElements,
@@ -427,10 +501,11 @@ void OpenFramework(LuaState& state) {
     // outsideClickEvent, blurBackground, blurColor (rw); GetReferenceByName(name),
     // SetEventTagByName(name, tag), GetElementEventId(element),
     // GetElementEventFunctionName(element), AddElement(ref, type, name, eventType),
-    // RemoveElement(name).
+    // DuplicateElement(source, name | nil, parentTransform), RemoveElement(name), GetSprite(name).
     ui.Class<UIFacade>("UIFacade")
         .Base<Engine::Behaviour>()
-        .Property("eventIdPrefix", [](const UIFacade&) { return std::string(UIFacade::eventIdPrefix); })
+        .Property("eventIdPrefix",
+                  [](const UIFacade&) { return std::string(UIFacade::eventIdPrefix); })
         .Property("moduleName", &UIFacade::moduleName, &UIFacade::SetModuleName)
         .Property("uiName", &UIFacade::uiName, &UIFacade::SetUiName)
         .Property("uiElements", &UIFacade::uiElements, &UIFacade::SetUiElements)
@@ -441,7 +516,8 @@ void OpenFramework(LuaState& state) {
         .Property("windowLayer", &UIFacade::windowLayer, &UIFacade::SetWindowLayer)
         .Property("exclusion", &UIFacade::exclusion, &UIFacade::SetExclusion)
         .Property("isModel", &UIFacade::isModel, &UIFacade::SetIsModel)
-        .Property("outsideClickEvent", &UIFacade::outsideClickEvent, &UIFacade::SetOutsideClickEvent)
+        .Property("outsideClickEvent", &UIFacade::outsideClickEvent,
+                  &UIFacade::SetOutsideClickEvent)
         .Property("blurBackground", &UIFacade::blurBackground, &UIFacade::SetBlurBackground)
         .Property("blurColor", &UIFacade::blurColor, &UIFacade::SetBlurColor)
         .Method("GetReferenceByName",
@@ -450,13 +526,26 @@ void OpenFramework(LuaState& state) {
                 })
         .Method("SetEventTagByName",
                 [](UIFacade& self, const std::optional<std::string>& name, const ScriptValue& tag) {
-                    if (name) self.SetEventTagByName(*name, tag.IsNil() ? std::any() : std::any(tag));
+                    if (name)
+                        self.SetEventTagByName(*name, tag.IsNil() ? std::any() : std::any(tag));
                 })
-        .Method("GetElementEventId", [](const UIFacade& self, const UIElement& element) { return self.GetElementEventId(element); })
+        .Method("GetElementEventId",
+                [](const UIFacade& self, const UIElement& element) {
+                    return self.GetElementEventId(element);
+                })
         .Method("GetElementEventFunctionName",
-                [](const UIFacade& self, const UIElement& element) { return self.GetElementEventFunctionName(element); })
+                [](const UIFacade& self, const UIElement& element) {
+                    return self.GetElementEventFunctionName(element);
+                })
         .Method("AddElement", &UIFacade::AddElement)
+        .Method(
+            "DuplicateElement",
+            [](UIFacade& self, const std::string& source, const std::optional<std::string>& name,
+               const std::shared_ptr<Engine::Transform>& parent) {
+                return self.DuplicateElement(source, name, parent);
+            })
         .Method("RemoveElement", &UIFacade::RemoveElement)
+        .Method("GetSprite", &UIFacade::GetSprite)
         .Equality()
         .End();
 
@@ -465,17 +554,27 @@ void OpenFramework(LuaState& state) {
     // _GetEventID(uiName), OnPointerDown/OnPointerUp/OnPointerClick(eventData).
     ui.Class<UIBlockPanel>("UIBlockPanel")
         .Base<Engine::Behaviour>()
-        .Property("EVENT_ID_TEMPLATE", [](const UIBlockPanel&) { return std::string(UIBlockPanel::EVENT_ID_TEMPLATE); })
+        .Property("EVENT_ID_TEMPLATE",
+                  [](const UIBlockPanel&) { return std::string(UIBlockPanel::EVENT_ID_TEMPLATE); })
         .Property("blockEvent", &UIBlockPanel::blockEvent, &UIBlockPanel::SetBlockEvent)
         .Property("outsideEvent", &UIBlockPanel::outsideEvent, &UIBlockPanel::SetOutsideEvent)
         .Property("eventId", &UIBlockPanel::eventId, &UIBlockPanel::SetEventId)
         .Property("image", &UIBlockPanel::image, &UIBlockPanel::SetImage)
         .Method("BlockUI", &UIBlockPanel::BlockUI)
-        .Method("GetEventID", [](const UIBlockPanel&, const std::string& uiName) { return UIBlockPanel::GetEventID(uiName); })
-        .Method("_GetEventID", [](const UIBlockPanel&, const std::string& uiName) { return UIBlockPanel::_GetEventID(uiName); })
-        .Method("OnPointerDown", [](UIBlockPanel& self, EUI::PointerEventData& data) { self.OnPointerDown(data); })
-        .Method("OnPointerUp", [](UIBlockPanel& self, EUI::PointerEventData& data) { self.OnPointerUp(data); })
-        .Method("OnPointerClick", [](UIBlockPanel& self, EUI::PointerEventData& data) { self.OnPointerClick(data); })
+        .Method("GetEventID",
+                [](const UIBlockPanel&, const std::string& uiName) {
+                    return UIBlockPanel::GetEventID(uiName);
+                })
+        .Method("_GetEventID",
+                [](const UIBlockPanel&, const std::string& uiName) {
+                    return UIBlockPanel::_GetEventID(uiName);
+                })
+        .Method("OnPointerDown",
+                [](UIBlockPanel& self, EUI::PointerEventData& data) { self.OnPointerDown(data); })
+        .Method("OnPointerUp",
+                [](UIBlockPanel& self, EUI::PointerEventData& data) { self.OnPointerUp(data); })
+        .Method("OnPointerClick",
+                [](UIBlockPanel& self, EUI::PointerEventData& data) { self.OnPointerClick(data); })
         .Equality()
         .End();
 
@@ -484,14 +583,21 @@ void OpenFramework(LuaState& state) {
     ui.Class<UIEventTrigger>("UIEventTrigger")
         .Base<EUI::EventTrigger>()
         .Property("Hold", &UIEventTrigger::Hold, &UIEventTrigger::SetHold)
-        .Property("ClickedInterval", &UIEventTrigger::ClickedInterval, &UIEventTrigger::SetClickedInterval)
+        .Property("ClickedInterval", &UIEventTrigger::ClickedInterval,
+                  &UIEventTrigger::SetClickedInterval)
         .Property("ClickedCount", &UIEventTrigger::ClickedCount, &UIEventTrigger::SetClickedCount)
-        .Property("onBeginLongPress", &UIEventTrigger::onBeginLongPress, &UIEventTrigger::SetOnBeginLongPress)
-        .Property("onEndLongPress", &UIEventTrigger::onEndLongPress, &UIEventTrigger::SetOnEndLongPress)
-        .Property("onDoubleClick", &UIEventTrigger::onDoubleClick, &UIEventTrigger::SetOnDoubleClick)
-        .Method("OnPointerDown", [](UIEventTrigger& self, EUI::PointerEventData& data) { self.OnPointerDown(data); })
-        .Method("OnPointerUp", [](UIEventTrigger& self, EUI::PointerEventData& data) { self.OnPointerUp(data); })
-        .Method("OnPointerExit", [](UIEventTrigger& self, EUI::PointerEventData& data) { self.OnPointerExit(data); })
+        .Property("onBeginLongPress", &UIEventTrigger::onBeginLongPress,
+                  &UIEventTrigger::SetOnBeginLongPress)
+        .Property("onEndLongPress", &UIEventTrigger::onEndLongPress,
+                  &UIEventTrigger::SetOnEndLongPress)
+        .Property("onDoubleClick", &UIEventTrigger::onDoubleClick,
+                  &UIEventTrigger::SetOnDoubleClick)
+        .Method("OnPointerDown",
+                [](UIEventTrigger& self, EUI::PointerEventData& data) { self.OnPointerDown(data); })
+        .Method("OnPointerUp",
+                [](UIEventTrigger& self, EUI::PointerEventData& data) { self.OnPointerUp(data); })
+        .Method("OnPointerExit",
+                [](UIEventTrigger& self, EUI::PointerEventData& data) { self.OnPointerExit(data); })
         .Equality()
         .End();
 
@@ -508,24 +614,35 @@ void OpenFramework(LuaState& state) {
 }
 
 // Passes each UI event on to the script bridge.
-void SendToBridge(const std::string& eventId, const ObjectPtr& sender, const std::any& param, const std::any& tag) {
-    Vorn::Framework::Lua::LuaEventBridge::Instance()->SendToLuaEvent(eventId, sender, ToScriptValue(param),
-                                                                       ToScriptValue(tag));
+void SendToBridge(const std::string& eventId, const ObjectPtr& sender, const std::any& param,
+                  const std::any& tag) {
+    Vorn::Framework::Lua::LuaEventBridge::Instance()->SendToLuaEvent(
+        eventId, sender, ToScriptValue(param), ToScriptValue(tag));
 }
 
 }  // namespace
 
 ScriptValue ToScriptValue(const std::any& value) {
-    if (!value.has_value()) return {};
-    if (const auto* script = std::any_cast<ScriptValue>(&value)) return *script;
-    if (const auto* f = std::any_cast<float>(&value)) return ScriptValue(*f);
-    if (const auto* d = std::any_cast<double>(&value)) return ScriptValue(*d);
-    if (const auto* i = std::any_cast<std::int32_t>(&value)) return ScriptValue(*i);
-    if (const auto* l = std::any_cast<std::int64_t>(&value)) return ScriptValue(static_cast<double>(*l));
-    if (const auto* b = std::any_cast<bool>(&value)) return ScriptValue(*b);
-    if (const auto* s = std::any_cast<std::string>(&value)) return ScriptValue(*s);
-    if (const auto* p = std::any_cast<std::shared_ptr<EUI::PointerEventData>>(&value)) return ScriptValue(*p);
-    if (const auto* o = std::any_cast<ObjectPtr>(&value)) return ScriptValue(*o);
+    if (!value.has_value())
+        return {};
+    if (const auto* script = std::any_cast<ScriptValue>(&value))
+        return *script;
+    if (const auto* f = std::any_cast<float>(&value))
+        return ScriptValue(*f);
+    if (const auto* d = std::any_cast<double>(&value))
+        return ScriptValue(*d);
+    if (const auto* i = std::any_cast<std::int32_t>(&value))
+        return ScriptValue(*i);
+    if (const auto* l = std::any_cast<std::int64_t>(&value))
+        return ScriptValue(static_cast<double>(*l));
+    if (const auto* b = std::any_cast<bool>(&value))
+        return ScriptValue(*b);
+    if (const auto* s = std::any_cast<std::string>(&value))
+        return ScriptValue(*s);
+    if (const auto* p = std::any_cast<std::shared_ptr<EUI::PointerEventData>>(&value))
+        return ScriptValue(*p);
+    if (const auto* o = std::any_cast<ObjectPtr>(&value))
+        return ScriptValue(*o);
     Engine::Debug::LogWarning(std::string("A UI event value of type ") + value.type().name() +
                               " cannot reach the scripts; they get nil");
     return {};

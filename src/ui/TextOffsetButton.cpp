@@ -5,10 +5,13 @@
 
 namespace Vorn::Framework::UI {
 
-void TextOffsetButton::Awake() { SetTransition(Transition::SpriteSwap); }
+void TextOffsetButton::Awake() {
+    SetTransition(Transition::SpriteSwap);
+}
 
 void TextOffsetButton::OnEnable() {
-    if (_collected) return;
+    if (_collected)
+        return;
     _collected = true;
     // The button's own rect comes first and stays put; its descendants move.
     for (const auto& rect : sceneObject()->GetComponentsInChildren<Engine::UI::RectTransform>()) {
@@ -19,24 +22,28 @@ void TextOffsetButton::OnEnable() {
 
 void TextOffsetButton::Sink() {
     for (std::size_t i = 1; i < _transforms.size(); ++i) {
-        if (auto rect = _transforms[i].lock()) rect->SetAnchoredPosition(_origin[i] + _offset);
+        if (auto rect = _transforms[i].lock())
+            rect->SetAnchoredPosition(_origin[i] + _offset);
     }
 }
 
 void TextOffsetButton::Restore() {
     for (std::size_t i = 1; i < _transforms.size(); ++i) {
-        if (auto rect = _transforms[i].lock()) rect->SetAnchoredPosition(_origin[i]);
+        if (auto rect = _transforms[i].lock())
+            rect->SetAnchoredPosition(_origin[i]);
     }
 }
 
 void TextOffsetButton::OnPointerDown(Engine::UI::PointerEventData& eventData) {
     Button::OnPointerDown(eventData);
-    if (IsInteractable()) Sink();
+    if (IsInteractable())
+        Sink();
 }
 
 void TextOffsetButton::OnPointerEnter(Engine::UI::PointerEventData& eventData) {
     Button::OnPointerEnter(eventData);
-    if (isPointerDown() && IsInteractable()) Sink();
+    if (isPointerDown() && IsInteractable())
+        Sink();
 }
 
 void TextOffsetButton::OnPointerUp(Engine::UI::PointerEventData& eventData) {

@@ -19,7 +19,9 @@ class TextOffsetButton : public Engine::UI::Button {
 public:
     Engine::Vector2 offset() const { return _offset; }
     void SetOffset(Engine::Vector2 offset) { _offset = offset; }
-    const std::vector<std::weak_ptr<Engine::UI::RectTransform>>& transforms() const { return _transforms; }
+    const std::vector<std::weak_ptr<Engine::UI::RectTransform>>& transforms() const {
+        return _transforms;
+    }
     const std::vector<Engine::Vector2>& origin() const { return _origin; }
 
     std::string TypeName() const override { return "TextOffsetButton"; }

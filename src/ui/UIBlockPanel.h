@@ -37,8 +37,8 @@ public:
 
     // Puts the panel directly before `targetTf` among its siblings, on a canvas of its own
     // sorted at `sortingOrder`; nothing when there is no target.
-    void BlockUI(const std::shared_ptr<Engine::Transform>& targetTf, const std::string& eventId, bool blockEvent,
-                 bool outsideEvent, int sortingOrder);
+    void BlockUI(const std::shared_ptr<Engine::Transform>& targetTf, const std::string& eventId,
+                 bool blockEvent, bool outsideEvent, int sortingOrder);
     static std::string GetEventID(const std::string& uiName);
     // The id with the prefix written twice, as the window scripts of old ask for it.
     static std::string _GetEventID(const std::string& uiName);

@@ -26,8 +26,10 @@ struct Pixel {
 Pixel Read(const RenderTexture& texture, int x, int y) {
     x = std::clamp(x, 0, texture.width() - 1);
     y = std::clamp(y, 0, texture.height() - 1);
-    const std::uint8_t* p = &texture.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width()) +
-                                                static_cast<std::size_t>(x)) * 4];
+    const std::uint8_t* p =
+        &texture.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width()) +
+                           static_cast<std::size_t>(x)) *
+                          4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
@@ -36,52 +38,65 @@ Pixel Sample(const RenderTexture& texture, float x, float y) {
     x -= 0.5f, y -= 0.5f;
     int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    Pixel a = Read(texture, x0, y0), b = Read(texture, x0 + 1, y0), c = Read(texture, x0, y0 + 1), d = Read(texture, x0 + 1, y0 + 1);
+    Pixel a = Read(texture, x0, y0), b = Read(texture, x0 + 1, y0), c = Read(texture, x0, y0 + 1),
+          d = Read(texture, x0 + 1, y0 + 1);
     auto mix = [&](float p, float q, float s, float t) {
         float bottom = p + (q - p) * fx, top = s + (t - s) * fx;
         return bottom + (top - bottom) * fy;
     };
-    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
+            mix(a.a, b.a, c.a, d.a)};
 }
 
 void Write(RenderTexture& texture, int x, int y, Pixel p) {
-    std::uint8_t* out = &texture.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width()) +
-                                           static_cast<std::size_t>(x)) * 4];
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    std::uint8_t* out =
+        &texture.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width()) +
+                           static_cast<std::size_t>(x)) *
+                          4];
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     out[0] = byte(p.r), out[1] = byte(p.g), out[2] = byte(p.b), out[3] = byte(p.a);
 }
 
 // A seven-tap Gaussian along one axis, taps `spread` texels apart.
-constexpr std::array<float, 7> WEIGHTS = {0.0205f, 0.0855f, 0.232f, 0.324f, 0.232f, 0.0855f, 0.0205f};
+constexpr std::array<float, 7> WEIGHTS = {0.0205f, 0.0855f, 0.232f, 0.324f,
+                                          0.232f,  0.0855f, 0.0205f};
 
 }  // namespace
 
 std::shared_ptr<Engine::Material> UIBlurLayer::material() {
-    if (!_material) _material = std::make_shared<Engine::Material>(Engine::Shader::Find(_shaderName));
+    if (!_material)
+        _material = std::make_shared<Engine::Material>(Engine::Shader::Find(_shaderName));
     return _material;
 }
 
-void UIBlurLayer::Blit(const RenderTexture& source, RenderTexture& destination, const Engine::Material& material,
-                       int pass) {
+void UIBlurLayer::Blit(const RenderTexture& source, RenderTexture& destination,
+                       const Engine::Material& material, int pass) {
     float scaleX = static_cast<float>(source.width()) / static_cast<float>(destination.width());
     float scaleY = static_cast<float>(source.height()) / static_cast<float>(destination.height());
     float spread = material.GetFloat(DOWN_SAMPLE_VALUE);
     for (int y = 0; y < destination.height(); ++y) {
         for (int x = 0; x < destination.width(); ++x) {
-            float sx = (static_cast<float>(x) + 0.5f) * scaleX, sy = (static_cast<float>(y) + 0.5f) * scaleY;
+            float sx = (static_cast<float>(x) + 0.5f) * scaleX,
+                  sy = (static_cast<float>(y) + 0.5f) * scaleY;
             Pixel out;
             if (pass == HORIZONTAL_PASS || pass == VERTICAL_PASS) {
                 for (int tap = 0; tap < 7; ++tap) {
                     float offset = static_cast<float>(tap - 3) * spread;
-                    Pixel p = pass == HORIZONTAL_PASS ? Sample(source, sx + offset, sy) : Sample(source, sx, sy + offset);
-                    out.r += p.r * WEIGHTS[tap], out.g += p.g * WEIGHTS[tap], out.b += p.b * WEIGHTS[tap], out.a += p.a * WEIGHTS[tap];
+                    Pixel p = pass == HORIZONTAL_PASS ? Sample(source, sx + offset, sy)
+                                                      : Sample(source, sx, sy + offset);
+                    out.r += p.r * WEIGHTS[tap], out.g += p.g * WEIGHTS[tap],
+                        out.b += p.b * WEIGHTS[tap], out.a += p.a * WEIGHTS[tap];
                 }
             } else {
                 // Down-sampling averages the source texels the target texel covers.
                 int x0 = static_cast<int>(std::floor(static_cast<float>(x) * scaleX));
                 int y0 = static_cast<int>(std::floor(static_cast<float>(y) * scaleY));
-                int x1 = std::max(x0 + 1, static_cast<int>(std::floor(static_cast<float>(x + 1) * scaleX)));
-                int y1 = std::max(y0 + 1, static_cast<int>(std::floor(static_cast<float>(y + 1) * scaleY)));
+                int x1 = std::max(x0 + 1,
+                                  static_cast<int>(std::floor(static_cast<float>(x + 1) * scaleX)));
+                int y1 = std::max(y0 + 1,
+                                  static_cast<int>(std::floor(static_cast<float>(y + 1) * scaleY)));
                 float count = 0;
                 for (int v = y0; v < y1; ++v) {
                     for (int u = x0; u < x1; ++u) {
@@ -99,13 +114,18 @@ void UIBlurLayer::Blit(const RenderTexture& source, RenderTexture& destination, 
 
 void UIBlurLayer::Awake() {
     auto owner = sceneObject();
-    if (!camera()) _camera = owner->GetComponent<Engine::Camera>();
-    if (!rawImage()) _rawImage = owner->GetComponent<Engine::UI::RawImage>();
-    if (auto c = camera()) c->SetEnabled(false);
-    if (auto image = rawImage()) image->SetEnabled(false);
+    if (!camera())
+        _camera = owner->GetComponent<Engine::Camera>();
+    if (!rawImage())
+        _rawImage = owner->GetComponent<Engine::UI::RawImage>();
+    if (auto c = camera())
+        c->SetEnabled(false);
+    if (auto image = rawImage())
+        image->SetEnabled(false);
     if (!Engine::SystemInfo::supportsImageEffects()) {
         SetEnabled(false);
-        if (auto image = rawImage()) image->SetEnabled(true);
+        if (auto image = rawImage())
+            image->SetEnabled(true);
         Engine::Debug::LogWarning("Target device not supports UIBlurLayer !!!");
         Engine::Debug::LogWarning(std::string("SystemInfo.supportsImageEffects: ") +
                                   (Engine::SystemInfo::supportsImageEffects() ? "True" : "False"));
@@ -114,12 +134,14 @@ void UIBlurLayer::Awake() {
 
 void UIBlurLayer::OnEnable() {
     // The camera renders once; OnRenderImage then switches both off again.
-    if (auto c = camera()) c->SetEnabled(true);
+    if (auto c = camera())
+        c->SetEnabled(true);
 }
 
 void UIBlurLayer::OnRenderImage(const std::shared_ptr<RenderTexture>& source,
                                 const std::shared_ptr<RenderTexture>& destination) {
-    if (!source) return;
+    if (!source)
+        return;
     auto blur = material();
     int shift = std::clamp(_downSampleNum, 0, 30);
     float scale = 1.0f / static_cast<float>(1 << shift);
@@ -142,9 +164,11 @@ void UIBlurLayer::OnRenderImage(const std::shared_ptr<RenderTexture>& source,
         image->SetColor(_blurColor);
         image->SetEnabled(true);
     }
-    if (auto c = camera()) c->SetEnabled(false);
+    if (auto c = camera())
+        c->SetEnabled(false);
     SetEnabled(false);
-    if (destination) Blit(*_mainTexture, *destination, *blur, DOWN_SAMPLE_PASS);
+    if (destination)
+        Blit(*_mainTexture, *destination, *blur, DOWN_SAMPLE_PASS);
 }
 
 void UIBlurLayer::OnDestroy() {
@@ -155,7 +179,8 @@ void UIBlurLayer::OnDestroy() {
         image->SetEnabled(false);
     }
     _mainTexture.reset();
-    if (auto c = camera()) c->SetEnabled(false);
+    if (auto c = camera())
+        c->SetEnabled(false);
 }
 
 }  // namespace Vorn::Framework::UI

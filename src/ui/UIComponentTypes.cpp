@@ -54,7 +54,8 @@ using Engine::VariantRecord;
 std::vector<std::string> SparseNames(std::initializer_list<std::pair<int, const char*>> values) {
     std::vector<std::string> names;
     for (const auto& [value, name] : values) {
-        if (static_cast<std::size_t>(value) >= names.size()) names.resize(static_cast<std::size_t>(value) + 1);
+        if (static_cast<std::size_t>(value) >= names.size())
+            names.resize(static_cast<std::size_t>(value) + 1);
         names[static_cast<std::size_t>(value)] = name;
     }
     return names;
@@ -105,12 +106,14 @@ FieldInfo WeakList(std::string name, std::function<std::vector<std::weak_ptr<O>>
         std::move(name), FieldType::List,
         [get](const T& c) {
             VariantList list;
-            for (const auto& weak : get(c)) list.push_back(Variant(weak.lock()));
+            for (const auto& weak : get(c))
+                list.push_back(Variant(weak.lock()));
             return Variant(std::move(list));
         },
         [set](T& c, const Variant& v) {
             std::vector<std::weak_ptr<O>> list;
-            for (const auto& e : v.AsList()) list.push_back(std::dynamic_pointer_cast<O>(e.AsObject()));
+            for (const auto& e : v.AsList())
+                list.push_back(std::dynamic_pointer_cast<O>(e.AsObject()));
             set(c, std::move(list));
         },
         &Type::Of<O>());
@@ -130,11 +133,13 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
             [](const UIFacade& facade) {
                 VariantList list;
                 for (const auto& element : facade.uiElements()) {
-                    if (!element) continue;
-                    list.push_back(VariantRecord{{"type", static_cast<std::int64_t>(element->type)},
-                                                 {"name", element->name},
-                                                 {"reference", Variant(element->reference())},
-                                                 {"eventType", static_cast<std::int64_t>(element->eventType)}});
+                    if (!element)
+                        continue;
+                    list.push_back(VariantRecord{
+                        {"type", static_cast<std::int64_t>(element->type)},
+                        {"name", element->name},
+                        {"reference", Variant(element->reference())},
+                        {"eventType", static_cast<std::int64_t>(element->eventType)}});
                 }
                 return Variant(std::move(list));
             },
@@ -143,25 +148,31 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
                 for (const auto& entry : v.AsList()) {
                     auto element = std::make_shared<UIElement>();
                     Variant type = entry.Member("type"), eventType = entry.Member("eventType");
-                    if (!type.IsNull()) element->type = static_cast<UIElement::ElementType>(type.AsInt());
-                    if (!eventType.IsNull()) element->eventType = static_cast<UIEventType>(eventType.AsInt());
+                    if (!type.IsNull())
+                        element->type = static_cast<UIElement::ElementType>(type.AsInt());
+                    if (!eventType.IsNull())
+                        element->eventType = static_cast<UIEventType>(eventType.AsInt());
                     element->name = StringMember(entry, "name");
-                    element->SetReference(std::dynamic_pointer_cast<Component>(entry.Member("reference").AsObject()));
+                    element->SetReference(
+                        std::dynamic_pointer_cast<Component>(entry.Member("reference").AsObject()));
                     list.push_back(std::move(element));
                 }
                 facade.SetUiElements(std::move(list));
             });
         elements.elementType = FieldType::Record;
-        elements.recordFields = {RecordMember("type", FieldType::Enum, nullptr, ElementTypeNames()),
-                                 RecordMember("name", FieldType::String),
-                                 RecordMember("reference", FieldType::Object, &Type::Of<Component>()),
-                                 RecordMember("eventType", FieldType::Enum, nullptr, EventTypeNames())};
+        elements.recordFields = {
+            RecordMember("type", FieldType::Enum, nullptr, ElementTypeNames()),
+            RecordMember("name", FieldType::String),
+            RecordMember("reference", FieldType::Object, &Type::Of<Component>()),
+            RecordMember("eventType", FieldType::Enum, nullptr, EventTypeNames())};
         FieldInfo atlases = Custom<UIFacade>(
             "uiAtlasElements", FieldType::List,
             [](const UIFacade& facade) {
                 VariantList list;
                 for (const auto& atlas : facade.uiAtlasElements()) {
-                    if (atlas) list.push_back(VariantRecord{{"name", atlas->name}, {"reference", Variant(atlas->reference)}});
+                    if (atlas)
+                        list.push_back(VariantRecord{{"name", atlas->name},
+                                                     {"reference", Variant(atlas->reference)}});
                 }
                 return Variant(std::move(list));
             },
@@ -169,14 +180,16 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
                 UIFacade::AtlasElements list;
                 for (const auto& entry : v.AsList()) {
                     auto atlas = std::make_shared<UIAtlasElement>(StringMember(entry, "name"));
-                    atlas->reference = std::dynamic_pointer_cast<Engine::SpriteAtlas>(entry.Member("reference").AsObject());
+                    atlas->reference = std::dynamic_pointer_cast<Engine::SpriteAtlas>(
+                        entry.Member("reference").AsObject());
                     list.push_back(std::move(atlas));
                 }
                 facade.SetUiAtlasElements(std::move(list));
             });
         atlases.elementType = FieldType::Record;
-        atlases.recordFields = {RecordMember("name", FieldType::String),
-                                RecordMember("reference", FieldType::Object, &Type::Of<Engine::SpriteAtlas>())};
+        atlases.recordFields = {
+            RecordMember("name", FieldType::String),
+            RecordMember("reference", FieldType::Object, &Type::Of<Engine::SpriteAtlas>())};
         b.template Inherit<Engine::Behaviour>()
             .Field("moduleName", &UIFacade::moduleName, &UIFacade::SetModuleName)
             .Field("uiName", &UIFacade::uiName, &UIFacade::SetUiName)
@@ -185,18 +198,23 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
             .Field("lineTags", &UIFacade::lineTags, &UIFacade::SetLineTags)
             .Field("lineAnchors", &UIFacade::lineAnchors, &UIFacade::SetLineAnchors)
             .EnumField("windowLayer", &UIFacade::windowLayer, &UIFacade::SetWindowLayer,
-                       SparseNames({{1, "BaseLayer0"}, {2, "BaseLayer1"}, {10, "CommonLayer"}, {20, "TopLayer0"},
+                       SparseNames({{1, "BaseLayer0"},
+                                    {2, "BaseLayer1"},
+                                    {10, "CommonLayer"},
+                                    {20, "TopLayer0"},
                                     {21, "TopLayer1"}}))
             .Field("exclusion", &UIFacade::exclusion, &UIFacade::SetExclusion)
             .Field("isModel", &UIFacade::isModel, &UIFacade::SetIsModel)
-            .Field("outsideClickEvent", &UIFacade::outsideClickEvent, &UIFacade::SetOutsideClickEvent)
+            .Field("outsideClickEvent", &UIFacade::outsideClickEvent,
+                   &UIFacade::SetOutsideClickEvent)
             .Field("blurBackground", &UIFacade::blurBackground, &UIFacade::SetBlurBackground)
             .Field("blurColor", &UIFacade::blurColor, &UIFacade::SetBlurColor);
     });
     registry.TryRegister<UIEventTrigger>("UIEventTrigger", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
             .Field("holdTime", &UIEventTrigger::holdTime, &UIEventTrigger::SetHoldTime)
-            .Field("ClickedInterval", &UIEventTrigger::ClickedInterval, &UIEventTrigger::SetClickedInterval)
+            .Field("ClickedInterval", &UIEventTrigger::ClickedInterval,
+                   &UIEventTrigger::SetClickedInterval)
             .Field("ClickedCount", &UIEventTrigger::ClickedCount, &UIEventTrigger::SetClickedCount);
     });
     registry.TryRegister<UIBlockPanel>("UIBlockPanel", [](auto& b) {
@@ -207,19 +225,22 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
             .Field("image", &UIBlockPanel::image, &UIBlockPanel::SetImage);
     });
     auto namedList = [](const char* member, const Type* type) {
-        return std::vector<FieldInfo>{RecordMember("name", FieldType::String), RecordMember(member, FieldType::Object, type)};
+        return std::vector<FieldInfo>{RecordMember("name", FieldType::String),
+                                      RecordMember(member, FieldType::Object, type)};
     };
     registry.TryRegister<UIObjectList>("UIObjectList", [&](auto& b) {
         FieldInfo list = Custom<UIObjectList>(
             "List", FieldType::List,
             [](const UIObjectList& c) {
                 VariantList out;
-                for (const auto& e : c.List()) out.push_back(VariantRecord{{"name", e.name}, {"obj", Variant(e.obj)}});
+                for (const auto& e : c.List())
+                    out.push_back(VariantRecord{{"name", e.name}, {"obj", Variant(e.obj)}});
                 return Variant(std::move(out));
             },
             [](UIObjectList& c, const Variant& v) {
                 std::vector<UIObjectElement> out;
-                for (const auto& e : v.AsList()) out.push_back({StringMember(e, "name"), e.Member("obj").AsObject()});
+                for (const auto& e : v.AsList())
+                    out.push_back({StringMember(e, "name"), e.Member("obj").AsObject()});
                 c.SetList(std::move(out));
             });
         list.elementType = FieldType::Record;
@@ -234,13 +255,16 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
             "List", FieldType::List,
             [](const UISpriteList& c) {
                 VariantList out;
-                for (const auto& e : c.List()) out.push_back(VariantRecord{{"name", e.name}, {"sprite", Variant(e.sprite)}});
+                for (const auto& e : c.List())
+                    out.push_back(VariantRecord{{"name", e.name}, {"sprite", Variant(e.sprite)}});
                 return Variant(std::move(out));
             },
             [](UISpriteList& c, const Variant& v) {
                 std::vector<UISpriteElement> out;
                 for (const auto& e : v.AsList()) {
-                    out.push_back({StringMember(e, "name"), std::dynamic_pointer_cast<Engine::Sprite>(e.Member("sprite").AsObject())});
+                    out.push_back(
+                        {StringMember(e, "name"),
+                         std::dynamic_pointer_cast<Engine::Sprite>(e.Member("sprite").AsObject())});
                 }
                 c.SetList(std::move(out));
             });
@@ -254,7 +278,8 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
     registry.TryRegister<UISeparateLineSort>("UISeparateLineSort", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
             .Field("count", &UISeparateLineSort::count, &UISeparateLineSort::SetCount)
-            .Field("lineTransform", &UISeparateLineSort::lineTransform, &UISeparateLineSort::SetLineTransform);
+            .Field("lineTransform", &UISeparateLineSort::lineTransform,
+                   &UISeparateLineSort::SetLineTransform);
     });
     registry.TryRegister<VornUIToggle>("VornUIToggle", [](auto& b) {
         b.template Inherit<Engine::UI::Toggle>()
@@ -267,15 +292,22 @@ void RegisterScreen(Engine::ComponentRegistry& registry) {
     registry.TryRegister<KivoRoot>("KivoRoot", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
             .Field("m_Camera", &KivoRoot::m_Camera, &KivoRoot::SetM_Camera)
-            .Field("designResolutionRatio", &KivoRoot::designResolutionRatio, &KivoRoot::SetDesignResolutionRatio)
+            .Field("designResolutionRatio", &KivoRoot::designResolutionRatio,
+                   &KivoRoot::SetDesignResolutionRatio)
             .Field(Custom<KivoRoot>(
-                "safeWidth", FieldType::Float, [](const KivoRoot& r) { return Variant(r.safeWidth()); },
-                [](KivoRoot& r, const Variant& v) { r.SetSafeWidthValue(static_cast<float>(v.AsFloat())); }));
+                "safeWidth", FieldType::Float,
+                [](const KivoRoot& r) { return Variant(r.safeWidth()); },
+                [](KivoRoot& r, const Variant& v) {
+                    r.SetSafeWidthValue(static_cast<float>(v.AsFloat()));
+                }));
     });
     registry.TryRegister<SafeAreaPanel>("SafeAreaPanel", [](auto& b) {
-        b.template Inherit<Engine::Behaviour>().Field(WeakList<SafeAreaPanel, Engine::UI::RectTransform>(
-            "excludeTransform", [](const SafeAreaPanel& p) { return p.excludeTransform(); },
-            [](SafeAreaPanel& p, std::vector<std::weak_ptr<Engine::UI::RectTransform>> l) { p.SetExcludeTransform(std::move(l)); }));
+        b.template Inherit<Engine::Behaviour>().Field(
+            WeakList<SafeAreaPanel, Engine::UI::RectTransform>(
+                "excludeTransform", [](const SafeAreaPanel& p) { return p.excludeTransform(); },
+                [](SafeAreaPanel& p, std::vector<std::weak_ptr<Engine::UI::RectTransform>> l) {
+                    p.SetExcludeTransform(std::move(l));
+                }));
     });
     registry.TryRegister<UIBlurLayer>("UIBlurLayer", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
@@ -293,50 +325,63 @@ void RegisterScreen(Engine::ComponentRegistry& registry) {
             .EnumField("playTime", &UIPlayEffect::playTime, &UIPlayEffect::SetPlayTime, {"Click"});
     });
     registry.TryRegister<UIEffectAutoModifyScale>("UIEffectAutoModifyScale", [](auto& b) {
-        b.template Inherit<Engine::Behaviour>().Field("localScaler", &UIEffectAutoModifyScale::localScaler,
+        b.template Inherit<Engine::Behaviour>().Field("localScaler",
+                                                      &UIEffectAutoModifyScale::localScaler,
                                                       &UIEffectAutoModifyScale::SetLocalScaler);
     });
-    registry.TryRegister<UIRayCaster>("UIRayCaster", [](auto& b) { b.template Inherit<Engine::UI::GraphicRaycaster>(); });
-    registry.TryRegister<RawImageAspectRatio>("RawImageAspectRatio",
-                                              [](auto& b) { b.template Inherit<Engine::Behaviour>(); });
+    registry.TryRegister<UIRayCaster>(
+        "UIRayCaster", [](auto& b) { b.template Inherit<Engine::UI::GraphicRaycaster>(); });
+    registry.TryRegister<RawImageAspectRatio>(
+        "RawImageAspectRatio", [](auto& b) { b.template Inherit<Engine::Behaviour>(); });
 }
 
 void RegisterLayoutWidgets(Engine::ComponentRegistry& registry) {
     registry.TryRegister<UI_CalculateBoundingBox>("UI_CalculateBoundingBox", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
-            .Field("StandardValue", &UI_CalculateBoundingBox::StandardValue, &UI_CalculateBoundingBox::SetStandardValue)
-            .EnumField("needCalcType", &UI_CalculateBoundingBox::needCalcType, &UI_CalculateBoundingBox::SetNeedCalcType,
+            .Field("StandardValue", &UI_CalculateBoundingBox::StandardValue,
+                   &UI_CalculateBoundingBox::SetStandardValue)
+            .EnumField("needCalcType", &UI_CalculateBoundingBox::needCalcType,
+                       &UI_CalculateBoundingBox::SetNeedCalcType,
                        {"Horizontal", "Vertical", "All"});
     });
     registry.TryRegister<UI_AutoCalculateBoundingBox>("UI_AutoCalculateBoundingBox", [](auto& b) {
-        b.template Inherit<UI_CalculateBoundingBox>().Field("BottomAlign", &UI_AutoCalculateBoundingBox::BottomAlign,
-                                                            &UI_AutoCalculateBoundingBox::SetBottomAlign);
+        b.template Inherit<UI_CalculateBoundingBox>().Field(
+            "BottomAlign", &UI_AutoCalculateBoundingBox::BottomAlign,
+            &UI_AutoCalculateBoundingBox::SetBottomAlign);
     });
-    registry.TryRegister<UI_AutoCalculateBoundingBoxByChild>("UI_AutoCalculateBoundingBoxByChild", [](auto& b) {
-        using Box = UI_AutoCalculateBoundingBoxByChild;
-        b.template Inherit<UI_CalculateBoundingBox>()
-            .Field("H_Boder", &Box::H_Boder, &Box::SetH_Boder)
-            .Field("V_Boder", &Box::V_Boder, &Box::SetV_Boder)
-            .Field("CellSpace", &Box::CellSpace, &Box::SetCellSpace)
-            .Field(WeakList<Box, Engine::UI::RectTransform>(
-                "needCalcRectList", [](const Box& c) { return c.needCalcRectList(); },
-                [](Box& c, std::vector<std::weak_ptr<Engine::UI::RectTransform>> l) { c.SetNeedCalcRectList(std::move(l)); }))
-            .Field(WeakList<Box, Custom_ContentSizeFilter>(
-                "changesRectList", [](const Box& c) { return c.changesRectList(); },
-                [](Box& c, std::vector<std::weak_ptr<Custom_ContentSizeFilter>> l) { c.SetChangesRectList(std::move(l)); }));
-    });
+    registry.TryRegister<UI_AutoCalculateBoundingBoxByChild>(
+        "UI_AutoCalculateBoundingBoxByChild", [](auto& b) {
+            using Box = UI_AutoCalculateBoundingBoxByChild;
+            b.template Inherit<UI_CalculateBoundingBox>()
+                .Field("H_Boder", &Box::H_Boder, &Box::SetH_Boder)
+                .Field("V_Boder", &Box::V_Boder, &Box::SetV_Boder)
+                .Field("CellSpace", &Box::CellSpace, &Box::SetCellSpace)
+                .Field(WeakList<Box, Engine::UI::RectTransform>(
+                    "needCalcRectList", [](const Box& c) { return c.needCalcRectList(); },
+                    [](Box& c, std::vector<std::weak_ptr<Engine::UI::RectTransform>> l) {
+                        c.SetNeedCalcRectList(std::move(l));
+                    }))
+                .Field(WeakList<Box, Custom_ContentSizeFilter>(
+                    "changesRectList", [](const Box& c) { return c.changesRectList(); },
+                    [](Box& c, std::vector<std::weak_ptr<Custom_ContentSizeFilter>> l) {
+                        c.SetChangesRectList(std::move(l));
+                    }));
+        });
     registry.TryRegister<Custom_ContentSizeFilter>("Custom_ContentSizeFilter", [](auto& b) {
         b.template Inherit<Engine::UI::ContentSizeFitter>()
-            .EnumField("useType", &Custom_ContentSizeFilter::useType, &Custom_ContentSizeFilter::SetUseType,
+            .EnumField("useType", &Custom_ContentSizeFilter::useType,
+                       &Custom_ContentSizeFilter::SetUseType,
                        {"None", "ChatBoxWidth", "CityIconList"})
-            .Field("CITYICONLIST_HEIGHT_OFFSET", &Custom_ContentSizeFilter::CITYICONLIST_HEIGHT_OFFSET,
+            .Field("CITYICONLIST_HEIGHT_OFFSET",
+                   &Custom_ContentSizeFilter::CITYICONLIST_HEIGHT_OFFSET,
                    &Custom_ContentSizeFilter::SetCITYICONLIST_HEIGHT_OFFSET)
             .Field("CITYICONLIST_COLUMN_MAX", &Custom_ContentSizeFilter::CITYICONLIST_COLUMN_MAX,
                    &Custom_ContentSizeFilter::SetCITYICONLIST_COLUMN_MAX);
     });
     registry.TryRegister<CopySize>("CopySize", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
-            .Field("needCopyRectTransform", &CopySize::needCopyRectTransform, &CopySize::SetNeedCopyRectTransform)
+            .Field("needCopyRectTransform", &CopySize::needCopyRectTransform,
+                   &CopySize::SetNeedCopyRectTransform)
             .Field("appendWidth", &CopySize::appendWidth, &CopySize::SetAppendWidth)
             .Field("appendHeight", &CopySize::appendHeight, &CopySize::SetAppendHeight);
     });
@@ -354,7 +399,8 @@ void RegisterLayoutWidgets(Engine::ComponentRegistry& registry) {
             .Field("highlightColor", &DropImage::highlightColor, &DropImage::SetHighlightColor);
     });
     registry.TryRegister<TextOffsetButton>("TextOffsetButton", [](auto& b) {
-        b.template Inherit<Engine::UI::Button>().Field("offset", &TextOffsetButton::offset, &TextOffsetButton::SetOffset);
+        b.template Inherit<Engine::UI::Button>().Field("offset", &TextOffsetButton::offset,
+                                                       &TextOffsetButton::SetOffset);
     });
     registry.TryRegister<SwitchTextColor>("SwitchTextColor", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
@@ -364,14 +410,18 @@ void RegisterLayoutWidgets(Engine::ComponentRegistry& registry) {
     });
     registry.TryRegister<UIToggleTransition>("UIToggleTransition", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
-            .Field("selectedTrigger", &UIToggleTransition::selectedTrigger, &UIToggleTransition::SetSelectedTrigger)
-            .Field("unselectedTrigger", &UIToggleTransition::unselectedTrigger, &UIToggleTransition::SetUnselectedTrigger)
-            .Field("selectedObj", &UIToggleTransition::selectedObj, &UIToggleTransition::SetSelectedObj);
+            .Field("selectedTrigger", &UIToggleTransition::selectedTrigger,
+                   &UIToggleTransition::SetSelectedTrigger)
+            .Field("unselectedTrigger", &UIToggleTransition::unselectedTrigger,
+                   &UIToggleTransition::SetUnselectedTrigger)
+            .Field("selectedObj", &UIToggleTransition::selectedObj,
+                   &UIToggleTransition::SetSelectedObj);
     });
     registry.TryRegister<NestTemplate>("NestTemplate", [](auto& b) {
         b.template Inherit<Engine::Behaviour>()
             .Field("nestTemplate", &NestTemplate::nestTemplate, &NestTemplate::SetNestTemplate)
-            .Field("InstantiateTemplate", &NestTemplate::InstantiateTemplate, &NestTemplate::SetInstantiateTemplate);
+            .Field("InstantiateTemplate", &NestTemplate::InstantiateTemplate,
+                   &NestTemplate::SetInstantiateTemplate);
     });
 }
 

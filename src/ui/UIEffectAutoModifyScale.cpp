@@ -6,7 +6,8 @@
 namespace Vorn::Framework::UI {
 
 void UIEffectAutoModifyScale::OnEnable() {
-    if (_applied) return;
+    if (_applied)
+        return;
     _applied = true;
     transform()->SetLocalScale(_localScaler * KivoRoot::ScaleFactor());
 }

@@ -49,7 +49,9 @@ public:
         : type(type), name(std::move(name)), eventType(eventType) {}
 
     std::shared_ptr<Engine::Component> reference() const { return _reference.lock(); }
-    void SetReference(const std::shared_ptr<Engine::Component>& component) { _reference = component; }
+    void SetReference(const std::shared_ptr<Engine::Component>& component) {
+        _reference = component;
+    }
     void SetTag(std::any value) { tag = std::move(value); }
     bool HasEvent() const { return eventType != UIEventType::None; }
 

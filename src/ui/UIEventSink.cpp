@@ -15,12 +15,16 @@ UIEventSink::Handler& Installed() {
 
 }  // namespace
 
-void UIEventSink::SetHandler(Handler handler) { Installed() = std::move(handler); }
+void UIEventSink::SetHandler(Handler handler) {
+    Installed() = std::move(handler);
+}
 
-bool UIEventSink::HasHandler() { return static_cast<bool>(Installed()); }
+bool UIEventSink::HasHandler() {
+    return static_cast<bool>(Installed());
+}
 
-void UIEventSink::Send(const std::string& eventId, const std::shared_ptr<Engine::Object>& sender, const std::any& param,
-                       const std::any& tag) {
+void UIEventSink::Send(const std::string& eventId, const std::shared_ptr<Engine::Object>& sender,
+                       const std::any& param, const std::any& tag) {
     // A copy: the handler may replace itself while it runs.
     Handler handler = Installed();
     if (!handler) {

@@ -21,8 +21,9 @@ namespace Vorn::Framework::UI {
 // logged as lost. Main thread only.
 class UIEventSink {
 public:
-    using Handler = Delegate<void(const std::string& eventId, const std::shared_ptr<Engine::Object>& sender,
-                                  const std::any& param, const std::any& tag)>;
+    using Handler =
+        Delegate<void(const std::string& eventId, const std::shared_ptr<Engine::Object>& sender,
+                      const std::any& param, const std::any& tag)>;
 
     static void SetHandler(Handler handler);
     static bool HasHandler();

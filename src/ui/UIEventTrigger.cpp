@@ -6,7 +6,8 @@ namespace Vorn::Framework::UI {
 
 void UIEventTrigger::OnPointerDown(Engine::UI::PointerEventData& eventData) {
     EventTrigger::OnPointerDown(eventData);
-    if (isActiveAndEnabled()) _pendingLongPress.push_back(StartCoroutine(BeginLongPressAfter(_holdTime)));
+    if (isActiveAndEnabled())
+        _pendingLongPress.push_back(StartCoroutine(BeginLongPressAfter(_holdTime)));
     CheckMultiPress();
 }
 
@@ -37,7 +38,8 @@ void UIEventTrigger::CheckMultiPress() {
     if (_pressedBefore && now - _lastClickedTime <= _clickedInterval) {
         _count += 1;
         // Counting on past the target keeps a longer burst from firing again.
-        if (_count == static_cast<float>(_clickedCount - 1)) _onDoubleClick->Invoke();
+        if (_count == static_cast<float>(_clickedCount - 1))
+            _onDoubleClick->Invoke();
     } else {
         _count = 0;
     }
@@ -46,10 +48,12 @@ void UIEventTrigger::CheckMultiPress() {
 }
 
 void UIEventTrigger::EndLongPress() {
-    for (const auto& pending : _pendingLongPress) pending.Stop();
+    for (const auto& pending : _pendingLongPress)
+        pending.Stop();
     _pendingLongPress.clear();
     // Listeners of the end still see Hold set.
-    if (_hold) _onEndLongPress->Invoke();
+    if (_hold)
+        _onEndLongPress->Invoke();
     _hold = false;
 }
 

@@ -29,11 +29,17 @@ public:
 
     using Signal = Vorn::Event<>;
     const std::shared_ptr<Signal>& onBeginLongPress() const { return _onBeginLongPress; }
-    void SetOnBeginLongPress(std::shared_ptr<Signal> signal) { _onBeginLongPress = Ensure(std::move(signal)); }
+    void SetOnBeginLongPress(std::shared_ptr<Signal> signal) {
+        _onBeginLongPress = Ensure(std::move(signal));
+    }
     const std::shared_ptr<Signal>& onEndLongPress() const { return _onEndLongPress; }
-    void SetOnEndLongPress(std::shared_ptr<Signal> signal) { _onEndLongPress = Ensure(std::move(signal)); }
+    void SetOnEndLongPress(std::shared_ptr<Signal> signal) {
+        _onEndLongPress = Ensure(std::move(signal));
+    }
     const std::shared_ptr<Signal>& onDoubleClick() const { return _onDoubleClick; }
-    void SetOnDoubleClick(std::shared_ptr<Signal> signal) { _onDoubleClick = Ensure(std::move(signal)); }
+    void SetOnDoubleClick(std::shared_ptr<Signal> signal) {
+        _onDoubleClick = Ensure(std::move(signal));
+    }
 
     void OnPointerDown(Engine::UI::PointerEventData& eventData) override;
     void OnPointerUp(Engine::UI::PointerEventData& eventData) override;

@@ -30,33 +30,43 @@ void SendElementEvent(const UIElement& element, const std::any& param) {
 // The widget an element of that kind has to refer to, for the error message.
 const char* WidgetOf(UIElement::ElementType type) {
     switch (type) {
-        case UIElement::ElementType::BUTTON: return "Button";
-        case UIElement::ElementType::SLIDER: return "Slider";
-        case UIElement::ElementType::DROPDOWN: return "Dropdown";
-        case UIElement::ElementType::INPUTFIELD: return "InputField";
-        case UIElement::ElementType::TOGGLE: return "Toggle";
-        default: return "widget";
+        case UIElement::ElementType::BUTTON:
+            return "Button";
+        case UIElement::ElementType::SLIDER:
+            return "Slider";
+        case UIElement::ElementType::DROPDOWN:
+            return "Dropdown";
+        case UIElement::ElementType::INPUTFIELD:
+            return "InputField";
+        case UIElement::ElementType::TOGGLE:
+            return "Toggle";
+        default:
+            return "widget";
     }
 }
 
 }  // namespace
 
 void UIFacade::Initialize() {
-    if (_initialized) return;
+    if (_initialized)
+        return;
     _initialized = true;
     for (const auto& element : _uiElements) {
-        if (!element || element->name.empty() || Engine::Object::IsNull(element->reference())) continue;
+        if (!element || element->name.empty() || Engine::Object::IsNull(element->reference()))
+            continue;
         // The first element of a name wins.
         _elementsDict.emplace(element->name, element);
     }
     // By index: a handler that adds elements extends the list while it is walked.
     for (std::size_t i = 0; i < _uiElements.size(); ++i) {
         auto element = _uiElements[i];
-        if (!element || element->name.empty() || Engine::Object::IsNull(element->reference()) || !element->HasEvent()) {
+        if (!element || element->name.empty() || Engine::Object::IsNull(element->reference()) ||
+            !element->HasEvent()) {
             continue;
         }
         // One added before the initialisation is wired already; twice would send each event twice.
-        if (_wired.count(element.get())) continue;
+        if (_wired.count(element.get()))
+            continue;
         element->eventId = GetElementEventId(*element);
         Wire(element);
     }
@@ -64,28 +74,34 @@ void UIFacade::Initialize() {
 
 std::shared_ptr<Engine::Component> UIFacade::GetReferenceByName(const std::string& name) {
     Initialize();
-    if (name.empty()) return nullptr;
+    if (name.empty())
+        return nullptr;
     auto found = _elementsDict.find(name);
     return found == _elementsDict.end() ? nullptr : found->second->reference();
 }
 
 void UIFacade::SetEventTagByName(const std::string& name, std::any tag) {
     Initialize();
-    if (name.empty()) return;
+    if (name.empty())
+        return;
     auto found = _elementsDict.find(name);
-    if (found != _elementsDict.end()) found->second->SetTag(std::move(tag));
+    if (found != _elementsDict.end())
+        found->second->SetTag(std::move(tag));
 }
 
 std::string UIFacade::GetElementEventId(const UIElement& element) const {
-    return std::string(eventIdPrefix) + _uiName + "_" + element.name + "_" + Vorn::Framework::UI::ToString(element.eventType);
+    return std::string(eventIdPrefix) + _uiName + "_" + element.name + "_" +
+           Vorn::Framework::UI::ToString(element.eventType);
 }
 
 std::string UIFacade::GetElementEventFunctionName(const UIElement& element) const {
     std::string name = "On_" + element.name + "_";
     switch (element.eventType) {
         case UIEventType::Default:
-            if (element.type == UIElement::ElementType::BUTTON) return name + "Click";
-            if (element.type == UIElement::ElementType::INPUTFIELD) return name + "EndEdit";
+            if (element.type == UIElement::ElementType::BUTTON)
+                return name + "Click";
+            if (element.type == UIElement::ElementType::INPUTFIELD)
+                return name + "EndEdit";
             return name + "ValueChanged";
         case UIEventType::PointerDown:
         case UIEventType::PointerUp:
@@ -104,8 +120,9 @@ std::string UIFacade::GetElementEventFunctionName(const UIElement& element) cons
     return name;
 }
 
-void UIFacade::AddElement(const std::shared_ptr<Engine::Component>& elementRef, UIElement::ElementType elementType,
-                          const std::string& elementName, UIEventType eventType) {
+void UIFacade::AddElement(const std::shared_ptr<Engine::Component>& elementRef,
+                          UIElement::ElementType elementType, const std::string& elementName,
+                          UIEventType eventType) {
     auto element = std::make_shared<UIElement>(elementName, elementType, eventType);
     element->SetReference(elementRef);
     _uiElements.push_back(element);
@@ -120,14 +137,16 @@ void UIFacade::AddElement(const std::shared_ptr<Engine::Component>& elementRef, 
     }
 }
 
-std::shared_ptr<Engine::Component> UIFacade::DuplicateElement(const std::string& sourceElement,
-                                                              const std::optional<std::string>& elementName,
-                                                              const std::shared_ptr<Engine::Transform>& parentTf) {
+std::shared_ptr<Engine::Component> UIFacade::DuplicateElement(
+    const std::string& sourceElement, const std::optional<std::string>& elementName,
+    const std::shared_ptr<Engine::Transform>& parentTf) {
     auto found = _elementsDict.find(sourceElement);
-    if (found == _elementsDict.end()) return nullptr;
+    if (found == _elementsDict.end())
+        return nullptr;
     const auto& source = found->second;
     auto component = source->reference();
-    if (Engine::Object::IsNull(component) || !component->sceneObject()) return nullptr;
+    if (Engine::Object::IsNull(component) || !component->sceneObject())
+        return nullptr;
     auto copy = Engine::Object::Instantiate(component->sceneObject());
     copy->transform()->SetParent(parentTf, true);
     copy->transform()->SetLocalScale({1, 1, 1});
@@ -145,15 +164,18 @@ std::shared_ptr<Engine::Component> UIFacade::DuplicateElement(const std::string&
 
 std::shared_ptr<Engine::Sprite> UIFacade::GetSprite(const std::string& spriteName) const {
     for (const auto& atlas : _uiAtlasElements) {
-        if (!atlas || Engine::Object::IsNull(atlas->reference)) continue;
-        if (auto sprite = atlas->reference->GetSprite(spriteName)) return sprite;
+        if (!atlas || Engine::Object::IsNull(atlas->reference))
+            continue;
+        if (auto sprite = atlas->reference->GetSprite(spriteName))
+            return sprite;
     }
     return nullptr;
 }
 
 void UIFacade::RemoveElement(const std::string& elementName) {
     for (std::size_t i = _uiElements.size(); i-- > 0;) {
-        if (_uiElements[i] && _uiElements[i]->name == elementName) _uiElements.erase(_uiElements.begin() + static_cast<std::ptrdiff_t>(i));
+        if (_uiElements[i] && _uiElements[i]->name == elementName)
+            _uiElements.erase(_uiElements.begin() + static_cast<std::ptrdiff_t>(i));
     }
     _elementsDict.erase(elementName);
 }
@@ -164,17 +186,19 @@ void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
     // The listeners hold the element (which only points at its widget), so a
     // later tag is seen and no ownership loop forms through the widget.
     auto mismatch = [&] {
-        Engine::Debug::LogError("UIFacade '" + _uiName + "': element '" + element->name + "' of kind " +
-                                Vorn::Framework::UI::ToString(element->type) + " refers to a " + reference->TypeName() + ", not a " +
-                                WidgetOf(element->type) + "; its " + Vorn::Framework::UI::ToString(element->eventType) +
-                                " event is not wired");
+        Engine::Debug::LogError(
+            "UIFacade '" + _uiName + "': element '" + element->name + "' of kind " +
+            Vorn::Framework::UI::ToString(element->type) + " refers to a " + reference->TypeName() +
+            ", not a " + WidgetOf(element->type) + "; its " +
+            Vorn::Framework::UI::ToString(element->eventType) + " event is not wired");
     };
     switch (element->eventType) {
         case UIEventType::Default:
             switch (element->type) {
                 case UIElement::ElementType::BUTTON:
                     if (auto button = std::dynamic_pointer_cast<Engine::UI::Button>(reference)) {
-                        button->onClick().Add(Delegate<void()>::FromCallable([element] { SendElementEvent(*element, {}); }));
+                        button->onClick().Add(Delegate<void()>::FromCallable(
+                            [element] { SendElementEvent(*element, {}); }));
                     } else {
                         mismatch();
                     }
@@ -188,7 +212,8 @@ void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
                     }
                     return;
                 case UIElement::ElementType::DROPDOWN:
-                    if (auto dropdown = std::dynamic_pointer_cast<Engine::UI::Dropdown>(reference)) {
+                    if (auto dropdown =
+                            std::dynamic_pointer_cast<Engine::UI::Dropdown>(reference)) {
                         dropdown->onValueChanged().Add(Delegate<void(std::int32_t)>::FromCallable(
                             [element](std::int32_t index) { SendElementEvent(*element, index); }));
                     } else {
@@ -197,16 +222,18 @@ void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
                     return;
                 case UIElement::ElementType::INPUTFIELD:
                     if (auto field = std::dynamic_pointer_cast<Engine::UI::InputField>(reference)) {
-                        field->onEndEdit().Add(Delegate<void(std::string)>::FromCallable(
-                            [element](std::string text) { SendElementEvent(*element, std::move(text)); }));
+                        field->onEndEdit().Add(
+                            Delegate<void(std::string)>::FromCallable([element](std::string text) {
+                                SendElementEvent(*element, std::move(text));
+                            }));
                     } else {
                         mismatch();
                     }
                     return;
                 case UIElement::ElementType::TOGGLE:
                     if (auto toggle = std::dynamic_pointer_cast<Engine::UI::Toggle>(reference)) {
-                        toggle->onValueChanged().Add(
-                            Delegate<void(bool)>::FromCallable([element](bool on) { SendElementEvent(*element, on); }));
+                        toggle->onValueChanged().Add(Delegate<void(bool)>::FromCallable(
+                            [element](bool on) { SendElementEvent(*element, on); }));
                     } else {
                         mismatch();
                     }
@@ -232,11 +259,14 @@ void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
         case UIEventType::EndLongPress:
         case UIEventType::PointerDoubleClick: {
             auto owner = reference->sceneObject();
-            if (!owner) return;
+            if (!owner)
+                return;
             // All elements on one object share its trigger.
             auto trigger = owner->GetComponent<UIEventTrigger>();
-            if (!trigger) trigger = owner->AddComponent<UIEventTrigger>();
-            auto send = Delegate<void()>::FromCallable([element] { SendElementEvent(*element, {}); });
+            if (!trigger)
+                trigger = owner->AddComponent<UIEventTrigger>();
+            auto send =
+                Delegate<void()>::FromCallable([element] { SendElementEvent(*element, {}); });
             if (element->eventType == UIEventType::BeginLongPress) {
                 trigger->onBeginLongPress()->Add(send);
             } else if (element->eventType == UIEventType::EndLongPress) {
@@ -245,15 +275,17 @@ void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
                 trigger->onDoubleClick()->Add(send);
             } else {
                 Engine::UI::EventTrigger::Entry entry;
-                entry.eventID = static_cast<Engine::UI::EventTriggerType>(static_cast<int>(element->eventType) - 100);
-                entry.callback->Add(Delegate<void(BaseEventData&)>::FromCallable([element](BaseEventData& data) {
-                    // The scripts get a copy: the event system reuses its pointer data.
-                    std::any param;
-                    if (auto* pointer = dynamic_cast<PointerEventData*>(&data)) {
-                        param = std::make_shared<PointerEventData>(*pointer);
-                    }
-                    SendElementEvent(*element, param);
-                }));
+                entry.eventID = static_cast<Engine::UI::EventTriggerType>(
+                    static_cast<int>(element->eventType) - 100);
+                entry.callback->Add(
+                    Delegate<void(BaseEventData&)>::FromCallable([element](BaseEventData& data) {
+                        // The scripts get a copy: the event system reuses its pointer data.
+                        std::any param;
+                        if (auto* pointer = dynamic_cast<PointerEventData*>(&data)) {
+                            param = std::make_shared<PointerEventData>(*pointer);
+                        }
+                        SendElementEvent(*element, param);
+                    }));
                 trigger->triggers().push_back(entry);
             }
             return;

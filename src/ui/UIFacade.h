@@ -72,14 +72,15 @@ public:
     // The name of the script handler for the element's event ("On_btnClose_Click").
     std::string GetElementEventFunctionName(const UIElement& element) const;
     // Appends, indexes (unless the name is taken) and wires an element.
-    void AddElement(const std::shared_ptr<Engine::Component>& elementRef, UIElement::ElementType elementType,
-                    const std::string& elementName, UIEventType eventType);
+    void AddElement(const std::shared_ptr<Engine::Component>& elementRef,
+                    UIElement::ElementType elementType, const std::string& elementName,
+                    UIEventType eventType);
     // A copy of the source element's object under `parentTf`, registered as an element
     // named `elementName` (the source's name when absent); null when no element has
     // the source's name.
-    std::shared_ptr<Engine::Component> DuplicateElement(const std::string& sourceElement,
-                                                        const std::optional<std::string>& elementName,
-                                                        const std::shared_ptr<Engine::Transform>& parentTf);
+    std::shared_ptr<Engine::Component> DuplicateElement(
+        const std::string& sourceElement, const std::optional<std::string>& elementName,
+        const std::shared_ptr<Engine::Transform>& parentTf);
     // Removes every element of that name and its index entry; wired callbacks stay.
     void RemoveElement(const std::string& elementName);
     // The sprite of that name from the first atlas that has it, or null.

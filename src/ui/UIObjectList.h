@@ -26,7 +26,9 @@ public:
     void SetLastCount(std::int32_t count) { _lastCount = count; }
     const std::vector<UIObjectElement>& List() const { return _list; }
     void SetList(std::vector<UIObjectElement> list) { _list = std::move(list); }
-    const std::map<std::string, std::shared_ptr<Engine::Object>>& elementsDict() const { return _elementsDict; }
+    const std::map<std::string, std::shared_ptr<Engine::Object>>& elementsDict() const {
+        return _elementsDict;
+    }
 
     // The object indexed under `name`, or null.
     std::shared_ptr<Engine::Object> GetObject(const std::string& name) const;

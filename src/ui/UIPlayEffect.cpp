@@ -6,7 +6,8 @@
 namespace Vorn::Framework::UI {
 
 void UIPlayEffect::OnPointerDown(Engine::UI::PointerEventData&) {
-    if (_playTime != PlayTime::Click) return;
+    if (_playTime != PlayTime::Click)
+        return;
     UIEventSink::Send(EVENT_ID, sceneObject(), _effectId);
 }
 

@@ -6,11 +6,13 @@
 namespace Vorn::Framework::UI {
 
 void UISeparateLineSort::OnEnable() {
-    if (_placed) return;
+    if (_placed)
+        return;
     _placed = true;
     auto rect = Engine::ComponentCast<Engine::UI::RectTransform>(transform());
     auto line = lineTransform();
-    if (!rect || !line || !line->sceneObject()) return;
+    if (!rect || !line || !line->sceneObject())
+        return;
     // Whole units, as the lines sit on pixel columns.
     int step = static_cast<int>(rect->rect().width / static_cast<float>(_count + 1));
     line->SetLocalPosition({static_cast<float>(step), 0, 0});

@@ -4,7 +4,8 @@ namespace Vorn::Framework::UI {
 
 void UISpriteList::Awake() {
     _elementsDict.clear();
-    for (const auto& element : _list) _elementsDict[element.name] = element.sprite;
+    for (const auto& element : _list)
+        _elementsDict[element.name] = element.sprite;
 }
 
 std::shared_ptr<Engine::Sprite> UISpriteList::GetSprite(const std::string& name) const {

@@ -29,7 +29,9 @@ public:
     void SetLastCount(std::int32_t count) { _lastCount = count; }
     const std::vector<UISpriteElement>& List() const { return _list; }
     void SetList(std::vector<UISpriteElement> list) { _list = std::move(list); }
-    const std::map<std::string, std::shared_ptr<Engine::Sprite>>& elementsDict() const { return _elementsDict; }
+    const std::map<std::string, std::shared_ptr<Engine::Sprite>>& elementsDict() const {
+        return _elementsDict;
+    }
 
     // The sprite indexed under `name`, or null.
     std::shared_ptr<Engine::Sprite> GetSprite(const std::string& name) const;

@@ -24,7 +24,9 @@ public:
     const std::string& unselectedTrigger() const { return _unselectedTrigger; }
     void SetUnselectedTrigger(std::string name) { _unselectedTrigger = std::move(name); }
     std::shared_ptr<Engine::SceneObject> selectedObj() const { return _selectedObj.lock(); }
-    void SetSelectedObj(const std::shared_ptr<Engine::SceneObject>& object) { _selectedObj = object; }
+    void SetSelectedObj(const std::shared_ptr<Engine::SceneObject>& object) {
+        _selectedObj = object;
+    }
     std::shared_ptr<Engine::Animator> animator() const { return _animator.lock(); }
     std::shared_ptr<Engine::UI::Toggle> toggle() const { return _toggle.lock(); }
 

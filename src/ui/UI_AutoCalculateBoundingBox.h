@@ -14,7 +14,9 @@ class UI_AutoCalculateBoundingBox : public UI_CalculateBoundingBox {
 public:
     bool BottomAlign() const { return _bottomAlign; }
     void SetBottomAlign(bool value) { _bottomAlign = value; }
-    const std::map<std::int32_t, Engine::Vector2>& cacheChildSize() const { return _cacheChildSize; }
+    const std::map<std::int32_t, Engine::Vector2>& cacheChildSize() const {
+        return _cacheChildSize;
+    }
 
     // A child's size; a repeated report of the same size changes nothing.
     void CalculateBoundingBox(std::int32_t instanceid, Engine::Vector2 addChildSize);

@@ -26,11 +26,21 @@ public:
     void SetV_Boder(float value) { _vBoder = value; }
     float CellSpace() const { return _cellSpace; }
     void SetCellSpace(float value) { _cellSpace = value; }
-    const std::vector<std::weak_ptr<Engine::UI::RectTransform>>& needCalcRectList() const { return _needCalcRectList; }
-    void SetNeedCalcRectList(std::vector<std::weak_ptr<Engine::UI::RectTransform>> list) { _needCalcRectList = std::move(list); }
-    const std::vector<std::weak_ptr<Custom_ContentSizeFilter>>& changesRectList() const { return _changesRectList; }
-    void SetChangesRectList(std::vector<std::weak_ptr<Custom_ContentSizeFilter>> list) { _changesRectList = std::move(list); }
-    std::shared_ptr<UI_AutoCalculateBoundingBox> ui_AutoCalculateBoundingBox() const { return _enclosing.lock(); }
+    const std::vector<std::weak_ptr<Engine::UI::RectTransform>>& needCalcRectList() const {
+        return _needCalcRectList;
+    }
+    void SetNeedCalcRectList(std::vector<std::weak_ptr<Engine::UI::RectTransform>> list) {
+        _needCalcRectList = std::move(list);
+    }
+    const std::vector<std::weak_ptr<Custom_ContentSizeFilter>>& changesRectList() const {
+        return _changesRectList;
+    }
+    void SetChangesRectList(std::vector<std::weak_ptr<Custom_ContentSizeFilter>> list) {
+        _changesRectList = std::move(list);
+    }
+    std::shared_ptr<UI_AutoCalculateBoundingBox> ui_AutoCalculateBoundingBox() const {
+        return _enclosing.lock();
+    }
 
     void Recalculate();
 

@@ -23,7 +23,9 @@ public:
     void SetStandardValue(Engine::Vector2 value) { _standardValue = value; }
     NeedCalcType needCalcType() const { return _needCalcType; }
     void SetNeedCalcType(NeedCalcType type) { _needCalcType = type; }
-    std::shared_ptr<Engine::UI::RectTransform> rectTransform() const { return _rectTransform.lock(); }
+    std::shared_ptr<Engine::UI::RectTransform> rectTransform() const {
+        return _rectTransform.lock();
+    }
 
     std::string TypeName() const override { return "UI_CalculateBoundingBox"; }
     void Awake() override;

@@ -6,8 +6,10 @@
 namespace Vorn::Framework::UI {
 
 void VornUIToggle::OnValueChangedForText(bool active) {
-    if (auto highlight = HigelightText(); highlight && highlight->sceneObject()) highlight->sceneObject()->SetActive(active);
-    if (auto normal = NormalText(); normal && normal->sceneObject()) normal->sceneObject()->SetActive(!active);
+    if (auto highlight = HigelightText(); highlight && highlight->sceneObject())
+        highlight->sceneObject()->SetActive(active);
+    if (auto normal = NormalText(); normal && normal->sceneObject())
+        normal->sceneObject()->SetActive(!active);
 }
 
 }  // namespace Vorn::Framework::UI

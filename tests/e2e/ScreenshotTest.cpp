@@ -13,12 +13,14 @@ namespace {
 // Width and height from a PNG file's header, or (0, 0) when it is no PNG.
 std::pair<std::uint32_t, std::uint32_t> PngSize(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     static const unsigned char SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 24 || !std::equal(std::begin(SIGNATURE), std::end(SIGNATURE), bytes.begin())) return {0, 0};
+    if (bytes.size() < 24 || !std::equal(std::begin(SIGNATURE), std::end(SIGNATURE), bytes.begin()))
+        return {0, 0};
     auto word = [&](std::size_t at) {
-        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
-               std::uint32_t{bytes[at + 3]};
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+               std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
     };
     return {word(16), word(20)};
 }
@@ -31,8 +33,10 @@ std::filesystem::path PackIdleGame(const std::filesystem::path& dir) {
     fs::create_directories(dir / "src" / "resources");
     std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
         << "frames = 0\nfunction LuaGameAppUpdate() frames = frames + 1 end\n";
-    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
-    ProgramRun pack = RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
+    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json")
+        << R"({"usebundleLoader": false})";
+    ProgramRun pack =
+        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
     EXPECT_EQ(pack.exitCode, 0) << pack.output;
     return dir / "app.zip";
 }
@@ -43,11 +47,13 @@ TEST(Screenshot, RunWritesAPictureOfTheScreenAtTheChosenFrame) {
     auto dir = std::filesystem::path(testing::TempDir()) / "vorn-e2e" / "screenshot";
     auto package = PackIdleGame(dir);
     auto shot = dir / "shot.png";
-    std::string common = "run --package '" + package.string() + "' --virtual-clock --frames 5 --data-dir '" +
-                         (dir / "data").string() + "' ";
+    std::string common = "run --package '" + package.string() +
+                         "' --virtual-clock --frames 5 --data-dir '" + (dir / "data").string() +
+                         "' ";
     ProgramRun run = RunVorn(common + "--screenshot '" + shot.string() + "' --at-frame 2");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("wrote " + shot.string() + " after frame 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("wrote " + shot.string() + " after frame 2"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("played 5 frames"), std::string::npos) << run.output;
     EXPECT_EQ(PngSize(shot), (std::pair<std::uint32_t, std::uint32_t>{1280, 720}));
 

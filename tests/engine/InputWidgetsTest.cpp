@@ -49,8 +49,10 @@ protected:
         placeholder->SetText("Enter name...");
         field->SetTextComponent(label);
         field->SetPlaceholder(placeholder);
-        field->onValueChanged().Add(Vorn::Delegate<void(std::string)>::FromCallable([this](std::string t) { changes.push_back(t); }));
-        field->onEndEdit().Add(Vorn::Delegate<void(std::string)>::FromCallable([this](std::string t) { ends.push_back(t); }));
+        field->onValueChanged().Add(Vorn::Delegate<void(std::string)>::FromCallable(
+            [this](std::string t) { changes.push_back(t); }));
+        field->onEndEdit().Add(Vorn::Delegate<void(std::string)>::FromCallable(
+            [this](std::string t) { ends.push_back(t); }));
         return field;
     }
 
@@ -82,10 +84,12 @@ TEST_F(InputWidgetsTest, InputFieldValidatesWhatIsTyped) {
         {"integer: one leading minus", Type::IntegerNumber, 0, "-12-3a4", "-1234"},
         {"decimal: one separator", Type::DecimalNumber, 0, "3.1.4,5", "3.145"},
         {"alphanumeric", Type::Alphanumeric, 0, "a b_c9", "abc9"},
-        {"name: capitals, single spaces and one apostrophe", Type::Name, 0, "jOHN  o'ne'il", "John O'neil"},
+        {"name: capitals, single spaces and one apostrophe", Type::Name, 0, "jOHN  o'ne'il",
+         "John O'neil"},
         {"email: one at sign, no double dots", Type::EmailAddress, 0, "a..b@@c.d", "a.b@c.d"},
         {"pin with a limit", Type::Pin, 4, "12a345", "1234"},
-        {"limit counts code points", Type::Standard, 3, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "\xC3\xA4\xC3\xB6\xC3\xBC"},
+        {"limit counts code points", Type::Standard, 3, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F",
+         "\xC3\xA4\xC3\xB6\xC3\xBC"},
     };
     auto field = MakeField();
     for (const auto& row : rows) {
@@ -104,7 +108,8 @@ TEST_F(InputWidgetsTest, InputFieldValidatesWhatIsTyped) {
 TEST_F(InputWidgetsTest, InputFieldReportsEachChangeAndTheEndOfEditing) {
     auto field = MakeField();
     std::vector<std::string> submits;
-    field->onSubmit().Add(Vorn::Delegate<void(std::string)>::FromCallable([&](std::string t) { submits.push_back(t); }));
+    field->onSubmit().Add(Vorn::Delegate<void(std::string)>::FromCallable(
+        [&](std::string t) { submits.push_back(t); }));
     EXPECT_TRUE(placeholder->enabled());
     events->TypeText("ignored");  // not selected yet
     events->ClickOn(*field->sceneObject());
@@ -160,7 +165,8 @@ TEST_F(InputWidgetsTest, DropdownOpensAListAndSelectsAnItem) {
     dropdown->SetCaptionText(caption);
     dropdown->AddOptions(Strings{"Archers", "Knights", "Mages"});
     std::vector<int> values;
-    dropdown->onValueChanged().Add(Vorn::Delegate<void(std::int32_t)>::FromCallable([&](std::int32_t v) { values.push_back(v); }));
+    dropdown->onValueChanged().Add(Vorn::Delegate<void(std::int32_t)>::FromCallable(
+        [&](std::int32_t v) { values.push_back(v); }));
     EXPECT_EQ(caption->text(), "Archers");
 
     events->ClickOn(*object);
@@ -177,7 +183,10 @@ TEST_F(InputWidgetsTest, DropdownOpensAListAndSelectsAnItem) {
         const char* name;
         std::function<void()> act;
     } closers[] = {
-        {"a click outside the list", [&] { events->Click({20, 20}); }},
+        {"a click outside the list",
+         [&] {
+             events->Click({20, 20});
+         }},
         {"a click on the chosen item", [&] { events->ClickOn(*dropdown->ListItems()[2]); }},
     };
     for (const auto& row : closers) {

@@ -44,7 +44,8 @@ protected:
         auto parentRect = std::static_pointer_cast<RectTransform>(rect->parent())->rect();
         Vector3 local = rect->localPosition();
         Engine::Rect own = rect->rect();
-        return {local.x + own.xMin() - parentRect.xMin(), parentRect.yMax() - (local.y + own.yMax())};
+        return {local.x + own.xMin() - parentRect.xMin(),
+                parentRect.yMax() - (local.y + own.yMax())};
     }
 
     Player player;
@@ -135,7 +136,8 @@ TEST_F(LayoutTest, GridFillsFromItsStartCorner) {
     grid->SetConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
     grid->SetConstraintCount(3);
     std::vector<std::shared_ptr<SceneObject>> cells;
-    for (int i = 0; i < 5; ++i) cells.push_back(Rect("cell" + std::to_string(i), {1, 1}, group));
+    for (int i = 0; i < 5; ++i)
+        cells.push_back(Rect("cell" + std::to_string(i), {1, 1}, group));
 
     using Corner = GridLayoutGroup::Corner;
     using Axis = GridLayoutGroup::Axis;
@@ -158,8 +160,11 @@ TEST_F(LayoutTest, GridFillsFromItsStartCorner) {
         grid->SetStartCorner(row.corner);
         grid->SetStartAxis(row.axis);
         Canvas::ForceUpdateCanvases();
-        EXPECT_EQ(TopLeftInParent(cells[static_cast<std::size_t>(row.cell)]), row.topLeft) << row.name;
-        EXPECT_EQ(RectOf(cells[static_cast<std::size_t>(row.cell)])->rect().size(), (Vector2{100, 50})) << row.name;
+        EXPECT_EQ(TopLeftInParent(cells[static_cast<std::size_t>(row.cell)]), row.topLeft)
+            << row.name;
+        EXPECT_EQ(RectOf(cells[static_cast<std::size_t>(row.cell)])->rect().size(),
+                  (Vector2{100, 50}))
+            << row.name;
     }
     EXPECT_FLOAT_EQ(grid->preferredWidth(), 320);
     EXPECT_FLOAT_EQ(grid->preferredHeight(), 110);
@@ -169,7 +174,8 @@ TEST_F(LayoutTest, FitterFollowsChildrenAddedHiddenAndDestroyedEachFrame) {
     auto content = Rect("content", {100, 10});
     auto layout = content->AddComponent<VerticalLayoutGroup>();
     layout->SetSpacing(5);
-    content->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    content->AddComponent<ContentSizeFitter>()->SetVerticalFit(
+        ContentSizeFitter::FitMode::PreferredSize);
     auto item = [&](const std::string& name) {
         auto object = Rect(name, {0, 0}, content);
         object->AddComponent<LayoutElement>()->SetPreferredHeight(40);

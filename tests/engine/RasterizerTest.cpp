@@ -31,7 +31,8 @@ protected:
     }
     void TearDown() override { Screen::SetResolution(1280, 720); }
 
-    std::shared_ptr<SceneObject> Box(const std::string& name, Vector2 position, Vector2 size, Color color,
+    std::shared_ptr<SceneObject> Box(const std::string& name, Vector2 position, Vector2 size,
+                                     Color color,
                                      const std::shared_ptr<SceneObject>& parent = nullptr) {
         auto object = SceneObject::Create<RectTransform>(name);
         object->transform()->SetParent(parent ? parent->transform() : canvas->transform(), false);
@@ -46,7 +47,8 @@ protected:
     static int Count(const Bitmap& picture, Color color) {
         int count = 0;
         for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) count += Near(picture.GetPixel(x, y), color);
+            for (int x = 0; x < picture.width(); ++x)
+                count += Near(picture.GetPixel(x, y), color);
         }
         return count;
     }
@@ -121,17 +123,62 @@ TEST_F(RasterizerTest, FilledImagesShowTheirShare) {
         float amount;
         std::vector<Vector2> filled, empty;
     } rows[] = {
-        {"horizontal from the left, half", Method::Horizontal, 0, true, 0.5f, {topLeft, bottomLeft}, {topRight, bottomRight}},
-        {"horizontal from the right, half", Method::Horizontal, 1, true, 0.5f, {topRight}, {topLeft}},
-        {"vertical from the bottom, half", Method::Vertical, 0, true, 0.5f, {bottomLeft, bottomRight}, {topLeft, topRight}},
-        {"radial 360 from the top, clockwise, a quarter", Method::Radial360, 2, true, 0.25f, {topRight},
-         {topLeft, bottomLeft, bottomRight}},
-        {"radial 360 from the top, counter-clockwise, a quarter", Method::Radial360, 2, false, 0.25f, {topLeft},
+        {"horizontal from the left, half",
+         Method::Horizontal,
+         0,
+         true,
+         0.5f,
+         {topLeft, bottomLeft},
          {topRight, bottomRight}},
-        {"radial 360 from the bottom, clockwise, three quarters", Method::Radial360, 0, true, 0.75f,
-         {bottomLeft, topLeft, topRight}, {bottomRight}},
-        {"radial 180 from the bottom, clockwise, half", Method::Radial180, 0, true, 0.5f, {topLeft}, {topRight}},
-        {"radial 90 from the bottom left, clockwise, all", Method::Radial90, 0, true, 1, {topRight, bottomLeft}, {}},
+        {"horizontal from the right, half",
+         Method::Horizontal,
+         1,
+         true,
+         0.5f,
+         {topRight},
+         {topLeft}},
+        {"vertical from the bottom, half",
+         Method::Vertical,
+         0,
+         true,
+         0.5f,
+         {bottomLeft, bottomRight},
+         {topLeft, topRight}},
+        {"radial 360 from the top, clockwise, a quarter",
+         Method::Radial360,
+         2,
+         true,
+         0.25f,
+         {topRight},
+         {topLeft, bottomLeft, bottomRight}},
+        {"radial 360 from the top, counter-clockwise, a quarter",
+         Method::Radial360,
+         2,
+         false,
+         0.25f,
+         {topLeft},
+         {topRight, bottomRight}},
+        {"radial 360 from the bottom, clockwise, three quarters",
+         Method::Radial360,
+         0,
+         true,
+         0.75f,
+         {bottomLeft, topLeft, topRight},
+         {bottomRight}},
+        {"radial 180 from the bottom, clockwise, half",
+         Method::Radial180,
+         0,
+         true,
+         0.5f,
+         {topLeft},
+         {topRight}},
+        {"radial 90 from the bottom left, clockwise, all",
+         Method::Radial90,
+         0,
+         true,
+         1,
+         {topRight, bottomLeft},
+         {}},
         {"nothing", Method::Horizontal, 0, true, 0, {}, {topLeft, bottomRight}},
     };
     for (const auto& row : rows) {
@@ -140,9 +187,13 @@ TEST_F(RasterizerTest, FilledImagesShowTheirShare) {
         image->SetFillClockwise(row.clockwise);
         image->SetFillAmount(row.amount);
         Bitmap picture = CanvasRasterizer::RenderScreen();
-        auto at = [&](Vector2 screen) { return picture.GetPixel(static_cast<int>(screen.x), 99 - static_cast<int>(screen.y)); };
-        for (Vector2 p : row.filled) EXPECT_TRUE(Near(at(p), Color::white())) << row.name << " at " << p.x << "," << p.y;
-        for (Vector2 p : row.empty) EXPECT_TRUE(Near(at(p), Color::black())) << row.name << " at " << p.x << "," << p.y;
+        auto at = [&](Vector2 screen) {
+            return picture.GetPixel(static_cast<int>(screen.x), 99 - static_cast<int>(screen.y));
+        };
+        for (Vector2 p : row.filled)
+            EXPECT_TRUE(Near(at(p), Color::white())) << row.name << " at " << p.x << "," << p.y;
+        for (Vector2 p : row.empty)
+            EXPECT_TRUE(Near(at(p), Color::black())) << row.name << " at " << p.x << "," << p.y;
     }
 }
 
@@ -160,9 +211,12 @@ TEST_F(RasterizerTest, TextDrawsItsGlyphsInsideItsRectInTheirColours) {
             Color c = picture.GetPixel(x, y);
             bool ink = c.r > 0.5f || c.g > 0.5f;
             bool inRect = x >= 10 && x < 190 && y >= 30 && y < 70;
-            if (ink && !inRect) ++outside;
-            if (Near(c, Color::white())) ++white;
-            if (Near(c, Color::green())) ++green;
+            if (ink && !inRect)
+                ++outside;
+            if (Near(c, Color::white()))
+                ++white;
+            if (Near(c, Color::green()))
+                ++green;
         }
     }
     EXPECT_GT(white, 20);  // "Go"
@@ -189,11 +243,16 @@ TEST_F(RasterizerTest, CamerasWithImageEffectsGetAPictureOfTheirCanvases) {
     camera->SetBackgroundColor({0, 0, 1, 1});
     camera->SetOrthographic(true);
     struct Probe : Behaviour {
-        void OnRenderImage(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>&) override {
+        void OnRenderImage(const std::shared_ptr<RenderTexture>& source,
+                           const std::shared_ptr<RenderTexture>&) override {
             auto& p = source->pixels();
             auto pixel = [&](int x, int y) {
-                std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(source->width()) + static_cast<std::size_t>(x)) * 4;
-                return Color{p[at] / 255.0f, p[at + 1] / 255.0f, p[at + 2] / 255.0f, p[at + 3] / 255.0f};
+                std::size_t at =
+                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(source->width()) +
+                     static_cast<std::size_t>(x)) *
+                    4;
+                return Color{p[at] / 255.0f, p[at + 1] / 255.0f, p[at + 2] / 255.0f,
+                             p[at + 3] / 255.0f};
             };
             centre = pixel(source->width() / 2, source->height() / 2);
             corner = pixel(0, 0);

@@ -52,14 +52,15 @@ protected:
         Rect(object)->SetAnchoredPosition(position);
         return object;
     }
-    std::shared_ptr<Image> Panel(const std::string& name, Vector2 position, Vector2 size, Color color,
+    std::shared_ptr<Image> Panel(const std::string& name, Vector2 position, Vector2 size,
+                                 Color color,
                                  const std::shared_ptr<SceneObject>& parent = nullptr) {
         auto image = Node(name, position, size, parent)->AddComponent<Image>();
         image->SetColor(color);
         return image;
     }
-    std::shared_ptr<Text> Label(const std::string& text, const std::shared_ptr<SceneObject>& parent, int size = 14,
-                                TextAnchor alignment = TextAnchor::MiddleCenter) {
+    std::shared_ptr<Text> Label(const std::string& text, const std::shared_ptr<SceneObject>& parent,
+                                int size = 14, TextAnchor alignment = TextAnchor::MiddleCenter) {
         auto object = Node("label", {0, 0}, {0, 0}, parent);
         Rect(object)->SetAnchorMin({0, 0});
         Rect(object)->SetAnchorMax({1, 1});
@@ -82,7 +83,8 @@ protected:
 
 TEST_F(UiPicturesTest, SelectablesWindow) {
     auto window = Panel("window", {0, 0}, {300, 220}, {0.93f, 0.91f, 0.86f, 1})->sceneObject();
-    Label("Settings", Node("title", {0, 90}, {300, 30}, window), 18)->SetColor({0.2f, 0.2f, 0.25f, 1});
+    Label("Settings", Node("title", {0, 90}, {300, 30}, window), 18)
+        ->SetColor({0.2f, 0.2f, 0.25f, 1});
 
     auto ok = Panel("ok", {-70, -80}, {110, 34}, {0.22f, 0.55f, 0.3f, 1}, window);
     ok->sceneObject()->AddComponent<Button>();
@@ -93,8 +95,10 @@ TEST_F(UiPicturesTest, SelectablesWindow) {
 
     auto toggleBox = Panel("toggle", {-120, 50}, {24, 24}, Color::white(), window);
     auto toggle = toggleBox->sceneObject()->AddComponent<Toggle>();
-    toggle->SetGraphic(Panel("check", {0, 0}, {14, 14}, {0.2f, 0.45f, 0.8f, 1}, toggleBox->sceneObject()));
-    Label("Music", Node("toggleLabel", {-40, 50}, {120, 24}, window), 14, TextAnchor::MiddleLeft)->SetColor(Color::black());
+    toggle->SetGraphic(
+        Panel("check", {0, 0}, {14, 14}, {0.2f, 0.45f, 0.8f, 1}, toggleBox->sceneObject()));
+    Label("Music", Node("toggleLabel", {-40, 50}, {120, 24}, window), 14, TextAnchor::MiddleLeft)
+        ->SetColor(Color::black());
 
     auto sliderObject = Node("slider", {30, 10}, {220, 16}, window);
     Panel("track", {0, 0}, {220, 6}, {0.6f, 0.6f, 0.6f, 1}, sliderObject);
@@ -134,8 +138,9 @@ TEST_F(UiPicturesTest, ScrollListAndDropdownWindow) {
     layout->SetPadding({6, 6, 6, 6});
     layout->SetSpacing(4);
     for (int i = 0; i < 8; ++i) {
-        auto row = Panel("row" + std::to_string(i), {0, 0}, {0, 0}, i % 2 ? Color{0.3f, 0.34f, 0.4f, 1} : Color{0.36f, 0.4f, 0.48f, 1},
-                         content);
+        auto row =
+            Panel("row" + std::to_string(i), {0, 0}, {0, 0},
+                  i % 2 ? Color{0.3f, 0.34f, 0.4f, 1} : Color{0.36f, 0.4f, 0.48f, 1}, content);
         row->sceneObject()->AddComponent<LayoutElement>()->SetPreferredHeight(36);
         Label("Troop " + std::to_string(i + 1), row->sceneObject(), 14, TextAnchor::MiddleLeft);
     }
@@ -155,7 +160,8 @@ TEST_F(UiPicturesTest, ScrollListAndDropdownWindow) {
     dropdown->SetValue(1);
     EventSystem::current()->ClickOn(*dropdownImage->sceneObject());
     for (const auto& item : dropdown->ListItems()) {
-        item->GetComponent<Image>()->SetColor(item->GetComponent<Toggle>()->isOn() ? Color{0.75f, 0.85f, 1, 1} : Color::white());
+        item->GetComponent<Image>()->SetColor(
+            item->GetComponent<Toggle>()->isOn() ? Color{0.75f, 0.85f, 1, 1} : Color::white());
     }
     EXPECT_TRUE(VornTest::PictureMatches(CanvasRasterizer::RenderScreen(), "scroll-and-dropdown"));
 }
@@ -171,9 +177,10 @@ std::shared_ptr<Sprite> FrameSprite() {
             bool border = x < 8 || y < 8 || x >= 24 || y >= 24;
             bool corner = (x < 8 || x >= 24) && (y < 8 || y >= 24);
             bool check = ((x / 4) + (y / 4)) % 2 == 0;
-            Color c = corner ? Color{0.95f, 0.8f, 0.3f, 1} : border ? Color{0.25f, 0.2f, 0.15f, 1}
-                               : check                           ? Color{0.9f, 0.9f, 0.85f, 1}
-                                                                 : Color{0.6f, 0.7f, 0.8f, 1};
+            Color c = corner   ? Color{0.95f, 0.8f, 0.3f, 1}
+                      : border ? Color{0.25f, 0.2f, 0.15f, 1}
+                      : check  ? Color{0.9f, 0.9f, 0.85f, 1}
+                               : Color{0.6f, 0.7f, 0.8f, 1};
             texture->SetPixel(x, y, c);
         }
     }

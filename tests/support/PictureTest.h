@@ -14,8 +14,9 @@
 // actual picture and a difference picture go to <build>/pictures/.
 namespace VornTest {
 
-inline testing::AssertionResult PictureMatches(const Engine::Bitmap& actual, const std::string& name,
-                                               int channelTolerance = 24, double maxDifferingFraction = 0.002) {
+inline testing::AssertionResult PictureMatches(const Engine::Bitmap& actual,
+                                               const std::string& name, int channelTolerance = 24,
+                                               double maxDifferingFraction = 0.002) {
     namespace fs = std::filesystem;
     fs::path stored = fs::path(VORN_TEST_DATA_DIR) / "pictures" / (name + ".png");
     const char* update = std::getenv("VORN_UPDATE_PICTURES");
@@ -28,22 +29,25 @@ inline testing::AssertionResult PictureMatches(const Engine::Bitmap& actual, con
     fs::create_directories(out);
     if (!fs::exists(stored)) {
         actual.WritePng((out / (name + ".actual.png")).string());
-        return testing::AssertionFailure() << "no stored picture " << stored << "; the drawn one is in " << out
-                                           << " (VORN_UPDATE_PICTURES=1 stores it)";
+        return testing::AssertionFailure()
+               << "no stored picture " << stored << "; the drawn one is in " << out
+               << " (VORN_UPDATE_PICTURES=1 stores it)";
     }
     Engine::Bitmap expected = Engine::Bitmap::ReadPng(stored.string());
     auto difference = Engine::Bitmap::Compare(expected, actual, channelTolerance);
     double pixels = static_cast<double>(actual.width()) * static_cast<double>(actual.height());
-    if (difference.sameSize && static_cast<double>(difference.pixelsOverTolerance) <= maxDifferingFraction * pixels) {
+    if (difference.sameSize &&
+        static_cast<double>(difference.pixelsOverTolerance) <= maxDifferingFraction * pixels) {
         return testing::AssertionSuccess();
     }
     actual.WritePng((out / (name + ".actual.png")).string());
-    Engine::Bitmap::DifferenceImage(expected, actual, channelTolerance).WritePng((out / (name + ".diff.png")).string());
-    return testing::AssertionFailure() << name << ": " << difference.pixelsOverTolerance
-                                       << " pixels differ by more than " << channelTolerance << " (largest difference "
-                                       << difference.maxChannelDifference << ", sizes " << expected.width() << "x"
-                                       << expected.height() << " and " << actual.width() << "x" << actual.height()
-                                       << "); see " << out;
+    Engine::Bitmap::DifferenceImage(expected, actual, channelTolerance)
+        .WritePng((out / (name + ".diff.png")).string());
+    return testing::AssertionFailure()
+           << name << ": " << difference.pixelsOverTolerance << " pixels differ by more than "
+           << channelTolerance << " (largest difference " << difference.maxChannelDifference
+           << ", sizes " << expected.width() << "x" << expected.height() << " and "
+           << actual.width() << "x" << actual.height() << "); see " << out;
 }
 
 }  // namespace VornTest

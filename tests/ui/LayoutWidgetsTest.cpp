@@ -46,7 +46,8 @@ protected:
     }
     void TearDown() override { Screen::SetResolution(1280, 720); }
 
-    std::shared_ptr<SceneObject> Node(const std::string& name, Vector2 size, const std::shared_ptr<SceneObject>& parent = nullptr,
+    std::shared_ptr<SceneObject> Node(const std::string& name, Vector2 size,
+                                      const std::shared_ptr<SceneObject>& parent = nullptr,
                                       bool active = true) {
         auto object = SceneObject::Create<RectTransform>(name);
         object->SetActive(active);
@@ -127,7 +128,8 @@ TEST_F(LayoutWidgetsTest, ChatBoxesStopAtTheirWidestAndKeepTheirFitMode) {
         auto filter = bubble->AddComponent<Custom_ContentSizeFilter>();
         filter->SetUseType(Custom_ContentSizeFilter::UseType::ChatBoxWidth);
         int changes = 0;
-        filter->SetOnRectTransformDimensionsChangeAction(Vorn::Delegate<void()>::FromCallable([&] { ++changes; }));
+        filter->SetOnRectTransformDimensionsChangeAction(
+            Vorn::Delegate<void()>::FromCallable([&] { ++changes; }));
         filter->SetHorizontalFit(ContentSizeFitter::FitMode::PreferredSize);
         player.Step(0.02f);
         player.Step(0.02f);
@@ -150,7 +152,8 @@ TEST_F(LayoutWidgetsTest, CityIconListsUseAtMostThreeColumnsAndGrowBy20) {
         auto grid = list->AddComponent<GridLayoutGroup>();
         grid->SetCellSize({100, 100});
         grid->SetConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
-        for (int i = 0; i < row.children; ++i) Node("city", {100, 100}, list);
+        for (int i = 0; i < row.children; ++i)
+            Node("city", {100, 100}, list);
         Node("hidden", {100, 100}, list, false);
         auto filter = list->AddComponent<Custom_ContentSizeFilter>();
         filter->SetUseType(Custom_ContentSizeFilter::UseType::CityIconList);
@@ -177,7 +180,8 @@ TEST_F(LayoutWidgetsTest, CopySizeGivesItsTargetTheFittedSizeWithAMargin) {
     EXPECT_FLOAT_EQ(RectOf(bubble)->sizeDelta().y, 10 + 11);
     Node("lonely", {10, 10})->AddComponent<CopySize>();
     EXPECT_EQ(log->Lines(LogType::Error),
-              (std::vector<std::string>{"CopySize on 'lonely' needs a ContentSizeFitter on the same object; it copies nothing"}));
+              (std::vector<std::string>{"CopySize on 'lonely' needs a ContentSizeFitter on the "
+                                        "same object; it copies nothing"}));
 }
 
 TEST_F(LayoutWidgetsTest, TextOffsetButtonSinksItsCaptionWhilePressed) {
@@ -197,7 +201,9 @@ TEST_F(LayoutWidgetsTest, TextOffsetButtonSinksItsCaptionWhilePressed) {
         {"slid off", [&] { events->PointerMove(0, off); }, {0, 3}},
         {"slid back while pressed", [&] { events->PointerMove(0, on); }, {0, -11}},
         {"released", [&] { events->PointerUp(0, on); }, {0, 3}},
-        {"hovered without a press", [&] { events->PointerMove(0, off), events->PointerMove(0, on); }, {0, 3}},
+        {"hovered without a press",
+         [&] { events->PointerMove(0, off), events->PointerMove(0, on); },
+         {0, 3}},
         {"pressed while not interactable",
          [&] {
              button->SetInteractable(false);
@@ -220,7 +226,8 @@ TEST_F(LayoutWidgetsTest, DragSourcesAndDropTargetsReportTheirSlots) {
     drag->SetIndexID(3);
     drag->SetDragIcon(sourceImage);
     std::vector<int> begun, dropped;
-    drag->BeginDragEvent().Add(Vorn::Delegate<void(std::int32_t)>::FromCallable([&](std::int32_t i) { begun.push_back(i); }));
+    drag->BeginDragEvent().Add(Vorn::Delegate<void(std::int32_t)>::FromCallable(
+        [&](std::int32_t i) { begun.push_back(i); }));
 
     auto target = Node("target", {80, 80});
     RectOf(target)->SetAnchoredPosition({200, 0});
@@ -229,7 +236,8 @@ TEST_F(LayoutWidgetsTest, DragSourcesAndDropTargetsReportTheirSlots) {
     auto drop = target->AddComponent<DropImage>();
     drop->SetIndexID(7);
     drop->SetContainerImage(targetImage);
-    drop->DropEvent().Add(Vorn::Delegate<void(std::int32_t)>::FromCallable([&](std::int32_t i) { dropped.push_back(i); }));
+    drop->DropEvent().Add(Vorn::Delegate<void(std::int32_t)>::FromCallable(
+        [&](std::int32_t i) { dropped.push_back(i); }));
     target->SetActive(false);
     target->SetActive(true);  // takes the container's colour as its normal one
     EXPECT_EQ(drop->normalColor(), (Color{0.2f, 0.3f, 0.4f, 1}));
@@ -289,5 +297,7 @@ TEST_F(LayoutWidgetsTest, ToggleHelpersFollowTheToggle) {
     EXPECT_EQ(toggle->onValueChanged().Count(), 2u);
 
     Node("untied", {10, 10})->AddComponent<SwitchTextColor>();
-    EXPECT_EQ(log->Lines(LogType::Error), (std::vector<std::string>{"SwitchTextColor on 'untied' has no toggle; its colour stays"}));
+    EXPECT_EQ(
+        log->Lines(LogType::Error),
+        (std::vector<std::string>{"SwitchTextColor on 'untied' has no toggle; its colour stays"}));
 }

@@ -42,9 +42,12 @@ protected:
         UIEventSink::SetHandler({});
     }
 
-    std::shared_ptr<KivoRoot> MakeRoot() { return SceneObject::Create("UIRoot")->AddComponent<KivoRoot>(); }
+    std::shared_ptr<KivoRoot> MakeRoot() {
+        return SceneObject::Create("UIRoot")->AddComponent<KivoRoot>();
+    }
 
-    std::shared_ptr<RectTransform> RectChild(const std::string& name, const std::shared_ptr<Transform>& parent) {
+    std::shared_ptr<RectTransform> RectChild(const std::string& name,
+                                             const std::shared_ptr<Transform>& parent) {
         auto object = SceneObject::Create<RectTransform>(name);
         object->transform()->SetParent(parent, false);
         return std::static_pointer_cast<RectTransform>(object->transform());
@@ -62,7 +65,8 @@ TEST_F(ScreenRootTest, ScaleFactorShrinksTheUiOnScreensNarrowerThanTheDesign) {
         int width, height;
         float expected;
     } rows[] = {
-        {2400, 1080, 1}, {1024, 768, 0.75f}, {1280, 720, 1}, {1920, 1440, 0.75f}, {720, 720, 0.5625f},
+        {2400, 1080, 1},     {1024, 768, 0.75f},  {1280, 720, 1},
+        {1920, 1440, 0.75f}, {720, 720, 0.5625f},
     };
     for (const auto& row : rows) {
         Screen::SetResolution(row.width, row.height);
@@ -90,7 +94,8 @@ TEST_F(ScreenRootTest, TheLastRootIsTheInstanceAndASecondOneIsWarnedAbout) {
     second->SetM_Camera(camera);
     second->SetDesignResolutionRatio({1024, 768});
     EXPECT_EQ(log->Lines(LogType::Warning),
-              (std::vector<std::string>{"KivoRoot should be singleton, instance will set to the lastest"}));
+              (std::vector<std::string>{
+                  "KivoRoot should be singleton, instance will set to the lastest"}));
     EXPECT_EQ(KivoRoot::Instance(), second);
     EXPECT_EQ(KivoRoot::UICamera(), camera);
     EXPECT_FLOAT_EQ(KivoRoot::ScaleFactor(), 1);
@@ -220,7 +225,10 @@ BlurScene MakeBlurScene(int iterations, bool imageEffects = true) {
 }
 
 Color PixelOf(const RenderTexture& texture, int x, int y) {
-    const auto* p = &texture.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width()) + static_cast<std::size_t>(x)) * 4];
+    const auto* p =
+        &texture.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width()) +
+                           static_cast<std::size_t>(x)) *
+                          4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
@@ -280,8 +288,9 @@ TEST_F(ScreenRootTest, DevicesWithoutImageEffectsShowTheImageUnblurred) {
     EXPECT_FALSE(scene.layer->enabled());
     EXPECT_TRUE(scene.shown->enabled());
     EXPECT_FALSE(scene.camera->enabled());
-    EXPECT_EQ(log->Lines(LogType::Warning), (std::vector<std::string>{"Target device not supports UIBlurLayer !!!",
-                                                                        "SystemInfo.supportsImageEffects: False"}));
+    EXPECT_EQ(log->Lines(LogType::Warning),
+              (std::vector<std::string>{"Target device not supports UIBlurLayer !!!",
+                                        "SystemInfo.supportsImageEffects: False"}));
     player.Step(0.02f);
     EXPECT_EQ(scene.layer->mainTexture(), nullptr);
 }
@@ -303,7 +312,8 @@ TEST_F(ScreenRootTest, EffectHelpersScaleWithTheRootAndAskForEffects) {
     button->AddComponent<UIPlayEffect>()->SetEffectID(12);
     std::vector<std::string> seen;
     UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
-        [&](const std::string& id, const std::shared_ptr<Object>& sender, const std::any& param, const std::any& tag) {
+        [&](const std::string& id, const std::shared_ptr<Object>& sender, const std::any& param,
+            const std::any& tag) {
             EXPECT_EQ(sender, button);
             EXPECT_FALSE(tag.has_value());
             seen.push_back(id + ":" + std::to_string(std::any_cast<std::int32_t>(param)));

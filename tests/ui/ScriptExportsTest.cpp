@@ -48,7 +48,8 @@ protected:
         facade->SetUiName("Shop");
         button = Widget("btnBuy", {-100, 0})->AddComponent<Button>();
         slider = Widget("slider", {100, 0})->AddComponent<Slider>();
-        facade->AddElement(button, UIElement::ElementType::BUTTON, "btnBuy", UIEventType::PointerClick);
+        facade->AddElement(button, UIElement::ElementType::BUTTON, "btnBuy",
+                           UIEventType::PointerClick);
         window->SetActive(true);
         state.SetGlobal("window", window);
         state.SetGlobal("slider", slider);
@@ -107,11 +108,14 @@ protected:
 }  // namespace
 
 TEST_F(ScriptExportsTest, ElementEventsReachTheScriptHandlerWithTheirValues) {
-    Run("facade:SetEventTagByName('btnBuy', {gold = 5}); tagTable = facade.elementsDict.btnBuy.tag");
+    Run("facade:SetEventTagByName('btnBuy', {gold = 5}); tagTable = "
+        "facade.elementsDict.btnBuy.tag");
     events->ClickOn(*button->sceneObject());
     EXPECT_EQ(Run("return got[1]"), "UI_EVENT_Shop_btnBuy_PointerClick|btnBuy|userdata|table");
     EXPECT_EQ(Run("return lastTag == tagTable and lastTag.gold"), "5");
-    EXPECT_EQ(Run("return lastParam.position.x"), std::to_string(static_cast<int>(EventSystem::ScreenCenterOf(*button->sceneObject()).x)));
+    EXPECT_EQ(
+        Run("return lastParam.position.x"),
+        std::to_string(static_cast<int>(EventSystem::ScreenCenterOf(*button->sceneObject()).x)));
     EXPECT_EQ(Run("return lastParam.clickCount"), "1");
 
     // Added from a script, with the enums the scripts name kinds and events by.
@@ -133,16 +137,21 @@ TEST_F(ScriptExportsTest, ScriptsReadAndWriteTheWindowData) {
         {"return facade.uiName", "Shop"},
         {"facade.moduleName = 'shop'; return facade.moduleName", "shop"},
         {"return #facade.uiElements", "1"},
-        {"return facade:GetReferenceByName('btnBuy') == window.transform:Find('btnBuy'):GetComponent('Button')", "true"},
+        {"return facade:GetReferenceByName('btnBuy') == "
+         "window.transform:Find('btnBuy'):GetComponent('Button')",
+         "true"},
         {"return facade:GetReferenceByName(nil)", "nil"},
         {"return facade:GetReferenceByName('missing')", "nil"},
         {"return facade.windowLayer == Vorn.Framework.UI.UIWindowLayer.CommonLayer", "true"},
-        {"facade.windowLayer = Vorn.Framework.UI.UIWindowLayer.TopLayer1; return facade.windowLayer", "21"},
+        {"facade.windowLayer = Vorn.Framework.UI.UIWindowLayer.TopLayer1; return "
+         "facade.windowLayer",
+         "21"},
         {"facade.lineAnchors = {3, 4}; return facade.lineAnchors[2]", "4"},
         {"facade.lineTags = {'a'}; return facade.lineTags[1]", "a"},
         {"return string.format('%.4f', facade.blurColor.r)", "0.5490"},
         {"facade.isModel = true; return facade.isModel", "true"},
-        {"local e = Vorn.Framework.UI.UIElement('x', Vorn.Framework.UI.UIElement.ElementType.TEXT, 0) "
+        {"local e = Vorn.Framework.UI.UIElement('x', Vorn.Framework.UI.UIElement.ElementType.TEXT, "
+         "0) "
          "return facade:GetElementEventId(e)",
          "UI_EVENT_Shop_x_None"},
         {"local d = facade.elementsDict; d.alias = d.btnBuy; facade.elementsDict = d; "
@@ -150,7 +159,8 @@ TEST_F(ScriptExportsTest, ScriptsReadAndWriteTheWindowData) {
          "true"},
         {"facade:RemoveElement('btnBuy'); return #facade.uiElements", "0"},
     };
-    for (const auto& row : rows) EXPECT_EQ(Run(row.code), row.expected) << row.code;
+    for (const auto& row : rows)
+        EXPECT_EQ(Run(row.code), row.expected) << row.code;
     EXPECT_EQ(window->GetComponent<UIFacade>()->windowLayer(), UIWindowLayer::TopLayer1);
 }
 
@@ -172,7 +182,8 @@ TEST_F(ScriptExportsTest, WidgetEventsTakeScriptListeners) {
     EXPECT_EQ(Run("return values[1]"), "0.5");
     EXPECT_EQ(Run("return slider.onValueChanged.Count"), "1");
     // Scripts can drive the UI through the event system.
-    EXPECT_EQ(Run("local es = Engine.UI.EventSystem.current; es:ClickOn(window.transform:Find('btnBuy').gameObject); return #got"),
+    EXPECT_EQ(Run("local es = Engine.UI.EventSystem.current; "
+                  "es:ClickOn(window.transform:Find('btnBuy').gameObject); return #got"),
               "3");
 }
 

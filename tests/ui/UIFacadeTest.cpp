@@ -39,12 +39,18 @@ struct Call {
 };
 
 std::string Describe(const std::any& value) {
-    if (!value.has_value()) return "none";
-    if (auto* f = std::any_cast<float>(&value)) return "float:" + std::to_string(*f).substr(0, 4);
-    if (auto* i = std::any_cast<std::int32_t>(&value)) return "int:" + std::to_string(*i);
-    if (auto* b = std::any_cast<bool>(&value)) return *b ? "bool:true" : "bool:false";
-    if (auto* s = std::any_cast<std::string>(&value)) return "string:" + *s;
-    if (std::any_cast<std::shared_ptr<PointerEventData>>(&value)) return "pointer";
+    if (!value.has_value())
+        return "none";
+    if (auto* f = std::any_cast<float>(&value))
+        return "float:" + std::to_string(*f).substr(0, 4);
+    if (auto* i = std::any_cast<std::int32_t>(&value))
+        return "int:" + std::to_string(*i);
+    if (auto* b = std::any_cast<bool>(&value))
+        return *b ? "bool:true" : "bool:false";
+    if (auto* s = std::any_cast<std::string>(&value))
+        return "string:" + *s;
+    if (std::any_cast<std::shared_ptr<PointerEventData>>(&value))
+        return "pointer";
     return "other";
 }
 
@@ -56,7 +62,8 @@ protected:
         SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
         events = EventSystem::current();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
-            [this](const std::string& id, const std::shared_ptr<Object>& sender, const std::any& param, const std::any& tag) {
+            [this](const std::string& id, const std::shared_ptr<Object>& sender,
+                   const std::any& param, const std::any& tag) {
                 calls.push_back({id, sender, Describe(param), Describe(tag)});
             }));
         log = CaptureLogSink::Install();
@@ -93,7 +100,8 @@ protected:
         dropdown->AddOptions(std::vector<std::string>{"A", "B", "C"});
         hold = Element("hold", {0, -200}, {120, 60}, window)->GetComponent<Image>();
         using Kind = UIElement::ElementType;
-        auto declare = [&](const std::string& name, Kind kind, UIEventType type, const std::shared_ptr<Component>& ref) {
+        auto declare = [&](const std::string& name, Kind kind, UIEventType type,
+                           const std::shared_ptr<Component>& ref) {
             auto element = std::make_shared<UIElement>(name, kind, type);
             element->SetReference(ref);
             declared.push_back(element);
@@ -118,7 +126,9 @@ protected:
         return facade;
     }
 
-    Vector2 Centre(const std::shared_ptr<Component>& c) { return EventSystem::ScreenCenterOf(*c->sceneObject()); }
+    Vector2 Centre(const std::shared_ptr<Component>& c) {
+        return EventSystem::ScreenCenterOf(*c->sceneObject());
+    }
 
     // Declared before the player: the widgets' listeners write them until it goes.
     std::vector<Call> calls;
@@ -155,10 +165,20 @@ TEST_F(UIFacadeTest, EveryActionReachesTheScriptsOnceWithItsIdSenderParamAndTag)
         std::vector<Expected> expected;
         std::shared_ptr<Component> sender;
     } rows[] = {
-        {"button click", [&] { events->ClickOn(*button->sceneObject()); }, {{"UI_EVENT_Shop_btnBuy_Default", "none"}}, button},
-        {"slider press at three quarters", [&] { events->Click(Centre(slider) + Vector2{50, 0}); },
-         {{"UI_EVENT_Shop_slider_Default", "float:0.75"}}, slider},
-        {"toggle click", [&] { events->ClickOn(*toggle->sceneObject()); }, {{"UI_EVENT_Shop_toggle_Default", "bool:false"}}, toggle},
+        {"button click",
+         [&] { events->ClickOn(*button->sceneObject()); },
+         {{"UI_EVENT_Shop_btnBuy_Default", "none"}},
+         button},
+        {"slider press at three quarters",
+         [&] {
+             events->Click(Centre(slider) + Vector2{50, 0});
+         },
+         {{"UI_EVENT_Shop_slider_Default", "float:0.75"}},
+         slider},
+        {"toggle click",
+         [&] { events->ClickOn(*toggle->sceneObject()); },
+         {{"UI_EVENT_Shop_toggle_Default", "bool:false"}},
+         toggle},
         {"input typing and end of editing",
          [&] {
              events->ClickOn(*field->sceneObject());
@@ -175,7 +195,8 @@ TEST_F(UIFacadeTest, EveryActionReachesTheScriptsOnceWithItsIdSenderParamAndTag)
              events->ClickOn(*dropdown->ListItems()[2]);
              player.Step(0.02f);
          },
-         {{"UI_EVENT_Shop_dropdown_Default", "int:2"}}, dropdown},
+         {{"UI_EVENT_Shop_dropdown_Default", "int:2"}},
+         dropdown},
         {"short click on the hold area",
          [&] {
              pause();
@@ -189,7 +210,8 @@ TEST_F(UIFacadeTest, EveryActionReachesTheScriptsOnceWithItsIdSenderParamAndTag)
          [&] {
              pause();
              events->PointerDown(0, Centre(hold));
-             for (int i = 0; i < 55; ++i) player.Step(0.02f);
+             for (int i = 0; i < 55; ++i)
+                 player.Step(0.02f);
              events->PointerUp(0, Centre(hold));
          },
          {{"UI_EVENT_Shop_holdDown_PointerDown", "pointer"},
@@ -235,7 +257,8 @@ TEST_F(UIFacadeTest, EveryActionReachesTheScriptsOnceWithItsIdSenderParamAndTag)
             EXPECT_EQ(calls[i].id, row.expected[i].id) << row.name << " #" << i;
             EXPECT_EQ(calls[i].param, row.expected[i].param) << row.name << " #" << i;
             EXPECT_EQ(calls[i].sender, row.sender) << row.name << " #" << i;
-            EXPECT_EQ(calls[i].tag, row.sender == button ? "string:gold" : "none") << row.name << " #" << i;
+            EXPECT_EQ(calls[i].tag, row.sender == button ? "string:gold" : "none")
+                << row.name << " #" << i;
         }
     }
     // The tag an element carries is the one it has when the event happens.
@@ -274,15 +297,18 @@ TEST_F(UIFacadeTest, HandlerNamesFollowTheKindAndEventType) {
     facade.SetUiName("MainMenu");
     EXPECT_EQ(facade.GetElementEventId(UIElement("btnClose", Kind::BUTTON, UIEventType::Default)),
               "UI_EVENT_MainMenu_btnClose_Default");
-    EXPECT_EQ(facade.GetElementEventId(UIElement("btnClose", Kind::BUTTON, static_cast<UIEventType>(42))),
-              "UI_EVENT_MainMenu_btnClose_42");
+    EXPECT_EQ(
+        facade.GetElementEventId(UIElement("btnClose", Kind::BUTTON, static_cast<UIEventType>(42))),
+        "UI_EVENT_MainMenu_btnClose_42");
 }
 
 TEST_F(UIFacadeTest, LookupsIndexTheFirstElementOfANameAndWorkBeforeCreation) {
     auto facade = MakeWindow();
-    auto second = std::make_shared<UIElement>("btnBuy", UIElement::ElementType::BUTTON, UIEventType::None);
+    auto second =
+        std::make_shared<UIElement>("btnBuy", UIElement::ElementType::BUTTON, UIEventType::None);
     second->SetReference(slider);
-    auto unnamed = std::make_shared<UIElement>("", UIElement::ElementType::BUTTON, UIEventType::Default);
+    auto unnamed =
+        std::make_shared<UIElement>("", UIElement::ElementType::BUTTON, UIEventType::Default);
     unnamed->SetReference(button);
     auto declaredList = facade->uiElements();
     declaredList.push_back(second);
@@ -349,7 +375,8 @@ TEST_F(UIFacadeTest, AnElementAddedBeforeCreationIsWiredOnce) {
 
 TEST_F(UIFacadeTest, AnElementOfTheWrongKindIsReportedAndNotWired) {
     auto facade = MakeWindow();
-    auto wrong = std::make_shared<UIElement>("notAButton", UIElement::ElementType::BUTTON, UIEventType::Default);
+    auto wrong = std::make_shared<UIElement>("notAButton", UIElement::ElementType::BUTTON,
+                                             UIEventType::Default);
     wrong->SetReference(hold);
     auto list = facade->uiElements();
     list.push_back(wrong);
@@ -358,7 +385,8 @@ TEST_F(UIFacadeTest, AnElementOfTheWrongKindIsReportedAndNotWired) {
     auto errors = log->Lines(LogType::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0],
-              "UIFacade 'Shop': element 'notAButton' of kind BUTTON refers to a Image, not a Button; its Default event "
+              "UIFacade 'Shop': element 'notAButton' of kind BUTTON refers to a Image, not a "
+              "Button; its Default event "
               "is not wired");
 }
 
@@ -369,11 +397,13 @@ TEST_F(UIFacadeTest, EventsWithoutAHandlerOrWithAFailingOneLeaveTheUiUnharmed) {
     events->ClickOn(*button->sceneObject());
     events->ClickOn(*button->sceneObject());
     EXPECT_EQ(log->Lines(LogType::Error),
-              (std::vector<std::string>{"SendToLuaEvent handler is null", "SendToLuaEvent handler is null"}));
+              (std::vector<std::string>{"SendToLuaEvent handler is null",
+                                        "SendToLuaEvent handler is null"}));
     int delivered = 0;
     UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
         [&](const std::string&, const std::shared_ptr<Object>&, const std::any&, const std::any&) {
-            if (++delivered == 1) throw std::runtime_error("script error");
+            if (++delivered == 1)
+                throw std::runtime_error("script error");
         }));
     events->ClickOn(*button->sceneObject());
     events->ClickOn(*button->sceneObject());
@@ -385,27 +415,42 @@ TEST_F(UIFacadeTest, LongPressAndMultiPressFollowTheirTimes) {
     auto object = Element("target", {0, 0}, {100, 100}, canvas->sceneObject());
     auto trigger = object->AddComponent<UIEventTrigger>();
     std::vector<std::string> seen;
-    trigger->onBeginLongPress()->Add(Vorn::Delegate<void()>::FromCallable([&] { seen.push_back("begin"); }));
-    trigger->onEndLongPress()->Add(Vorn::Delegate<void()>::FromCallable([&] { seen.push_back("end"); }));
-    trigger->onDoubleClick()->Add(Vorn::Delegate<void()>::FromCallable([&] { seen.push_back("double"); }));
+    trigger->onBeginLongPress()->Add(
+        Vorn::Delegate<void()>::FromCallable([&] { seen.push_back("begin"); }));
+    trigger->onEndLongPress()->Add(
+        Vorn::Delegate<void()>::FromCallable([&] { seen.push_back("end"); }));
+    trigger->onDoubleClick()->Add(
+        Vorn::Delegate<void()>::FromCallable([&] { seen.push_back("double"); }));
     Vector2 centre{400, 300};
     auto press = [&] { events->PointerDown(0, centre); };
     auto release = [&] { events->PointerUp(0, centre); };
     auto wait = [&](float seconds) {
-        for (float t = 0; t < seconds - 1e-4f; t += 0.02f) player.Step(0.02f);
+        for (float t = 0; t < seconds - 1e-4f; t += 0.02f)
+            player.Step(0.02f);
     };
     struct Row {
         const char* name;
         std::function<void()> act;
         std::vector<std::string> expected;
     } rows[] = {
-        {"the first press of all, close to the start, is no double press", [&] { wait(0.1f), press(), release(); }, {}},
-        {"a short press sends neither long-press event", [&] { wait(1), press(), wait(0.5f), release(); }, {}},
-        {"a hold starts after holdTime and ends on release", [&] { wait(1), press(), wait(1.02f), release(); },
+        {"the first press of all, close to the start, is no double press",
+         [&] { wait(0.1f), press(), release(); },
+         {}},
+        {"a short press sends neither long-press event",
+         [&] { wait(1), press(), wait(0.5f), release(); },
+         {}},
+        {"a hold starts after holdTime and ends on release",
+         [&] { wait(1), press(), wait(1.02f), release(); },
          {"begin", "end"}},
         {"leaving while holding ends it like a release",
-         [&] { wait(1), press(), wait(1.1f), events->PointerMove(0, {10, 10}), release(); }, {"begin", "end"}},
-        {"leaving before holdTime cancels it", [&] { wait(1), press(), wait(0.5f), events->PointerMove(0, {10, 10}), release(), wait(1); },
+         [&] {
+             wait(1), press(), wait(1.1f), events->PointerMove(0, {10, 10}), release();
+         },
+         {"begin", "end"}},
+        {"leaving before holdTime cancels it",
+         [&] {
+             wait(1), press(), wait(0.5f), events->PointerMove(0, {10, 10}), release(), wait(1);
+         },
          {}},
         {"presses at 0, 0.2 and 0.4 s fire once, on the second",
          [&] {
@@ -416,7 +461,8 @@ TEST_F(UIFacadeTest, LongPressAndMultiPressFollowTheirTimes) {
          },
          {"double", "|"}},
         {"a press 0.5 s after the burst starts a new one",
-         [&] { wait(0.5f), press(), release(), wait(0.2f), press(), release(); }, {"double"}},
+         [&] { wait(0.5f), press(), release(), wait(0.2f), press(), release(); },
+         {"double"}},
     };
     for (const auto& row : rows) {
         seen.clear();

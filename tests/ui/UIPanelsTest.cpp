@@ -33,7 +33,8 @@ protected:
         SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
         events = EventSystem::current();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
-            [this](const std::string& id, const std::shared_ptr<Object>& sender, const std::any& param, const std::any& tag) {
+            [this](const std::string& id, const std::shared_ptr<Object>& sender,
+                   const std::any& param, const std::any& tag) {
                 ids.push_back(id);
                 senders.push_back(sender);
                 EXPECT_FALSE(param.has_value());
@@ -85,7 +86,8 @@ TEST_F(UIPanelsTest, BlockPanelSitsUnderItsWindowAndReportsOutsideClicks) {
 
     panel->BlockUI(windowObject->transform(), UIBlockPanel::GetEventID("Bag"), true, true, 40);
     EXPECT_EQ(panelObject->transform()->parent(), layer->transform());
-    EXPECT_EQ(panelObject->transform()->GetSiblingIndex(), windowObject->transform()->GetSiblingIndex() - 1);
+    EXPECT_EQ(panelObject->transform()->GetSiblingIndex(),
+              windowObject->transform()->GetSiblingIndex() - 1);
     EXPECT_TRUE(panelObject->GetComponent<Image>()->enabled());
     EXPECT_EQ(panelObject->GetComponent<Canvas>()->sortingOrder(), 40);
     EXPECT_TRUE(panelObject->GetComponent<Canvas>()->overrideSorting());
@@ -104,7 +106,8 @@ TEST_F(UIPanelsTest, BlockPanelSitsUnderItsWindowAndReportsOutsideClicks) {
         {"blocking, silent", true, false, {}, 0},
     };
     for (const auto& row : rows) {
-        panel->BlockUI(windowObject->transform(), UIBlockPanel::GetEventID("Bag"), row.blockEvent, row.outsideEvent, 41);
+        panel->BlockUI(windowObject->transform(), UIBlockPanel::GetEventID("Bag"), row.blockEvent,
+                       row.outsideEvent, 41);
         ids.clear();
         senders.clear();
         behindClicks = 0;
@@ -147,7 +150,8 @@ TEST_F(UIPanelsTest, TwoCaptionToggleShowsOneCaptionAndNoSelectionHighlight) {
     auto highlight = Element("highlight", {0, 0}, {100, 40}, object)->AddComponent<Text>();
     toggle->SetNormalText(normal);
     toggle->SetHigelightText(highlight);
-    toggle->onValueChanged().Add(Vorn::Delegate<void(bool)>(toggle.get(), &VornUIToggle::OnValueChangedForText));
+    toggle->onValueChanged().Add(
+        Vorn::Delegate<void(bool)>(toggle.get(), &VornUIToggle::OnValueChangedForText));
     toggle->SetIsOn(false);
     EXPECT_TRUE(normal->sceneObject()->activeSelf());
     EXPECT_FALSE(highlight->sceneObject()->activeSelf());

@@ -82,7 +82,8 @@ protected:
         SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
         events = EventSystem::current();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
-            [this](const std::string& id, const std::shared_ptr<Object>&, const std::any&, const std::any&) { ids.push_back(id); }));
+            [this](const std::string& id, const std::shared_ptr<Object>&, const std::any&,
+                   const std::any&) { ids.push_back(id); }));
         log = CaptureLogSink::Install();
     }
     void TearDown() override {
@@ -108,14 +109,17 @@ protected:
 
 TEST_F(WindowPrefabTest, AWindowLoadsWiresItsElementsAndNamesWhatIsWrong) {
     auto window = Load(SHOP, "shop.prefab.json");
-    EXPECT_EQ(log->Lines(LogType::Error),
-              (std::vector<std::string>{
-                  "shop.prefab.json: (root): unknown component type 'NoSuchComponent'.",
-                  "shop.prefab.json: amount: Slider: field 'maxValue' needs a number, not \"ten\".",
-                  "Shop: UIFacade: uiElements[3]: field 'reference': no object 'missing' in the tree.",
-              }));
-    EXPECT_EQ(log->Lines(LogType::Warning),
-              (std::vector<std::string>{"shop.prefab.json: (root): UIFacade: field 'uiElements' has no member 'colour'."}));
+    EXPECT_EQ(
+        log->Lines(LogType::Error),
+        (std::vector<std::string>{
+            "shop.prefab.json: (root): unknown component type 'NoSuchComponent'.",
+            "shop.prefab.json: amount: Slider: field 'maxValue' needs a number, not \"ten\".",
+            "Shop: UIFacade: uiElements[3]: field 'reference': no object 'missing' in the tree.",
+        }));
+    EXPECT_EQ(
+        log->Lines(LogType::Warning),
+        (std::vector<std::string>{
+            "shop.prefab.json: (root): UIFacade: field 'uiElements' has no member 'colour'."}));
 
     // The rest of the window is there and works.
     auto facade = window->GetComponent<UIFacade>();
@@ -140,7 +144,8 @@ TEST_F(WindowPrefabTest, AWindowLoadsWiresItsElementsAndNamesWhatIsWrong) {
     EXPECT_EQ(dropdown->options().size(), 2u);
     EXPECT_EQ(dropdown->value(), 1);
     dropdown->SetValue(0);
-    EXPECT_EQ(ids, (std::vector<std::string>{"UI_EVENT_Shop_btnBuy_Default", "UI_EVENT_Shop_amount_Default",
+    EXPECT_EQ(ids, (std::vector<std::string>{"UI_EVENT_Shop_btnBuy_Default",
+                                             "UI_EVENT_Shop_amount_Default",
                                              "UI_EVENT_Shop_sort_Default"}));
 
     // A dump writes the elements back as records with their names.
@@ -178,8 +183,10 @@ TEST_F(WindowPrefabTest, SpritesComeFromTheWindowsAtlasesInOrder) {
     otherGem->SetName("gem");
     auto coin = Sprite::Create(texture, {4, 0, 4, 4}, {0.5f, 0.5f});
     coin->SetName("coin");
-    auto first = std::make_shared<SpriteAtlas>("first", texture, std::vector<std::shared_ptr<Sprite>>{gem});
-    auto second = std::make_shared<SpriteAtlas>("second", texture, std::vector<std::shared_ptr<Sprite>>{otherGem, coin});
+    auto first =
+        std::make_shared<SpriteAtlas>("first", texture, std::vector<std::shared_ptr<Sprite>>{gem});
+    auto second = std::make_shared<SpriteAtlas>(
+        "second", texture, std::vector<std::shared_ptr<Sprite>>{otherGem, coin});
     auto facade = SceneObject::Create("window")->AddComponent<UIFacade>();
     auto unset = std::make_shared<UIAtlasElement>("unset");
     auto a = std::make_shared<UIAtlasElement>("a");
@@ -197,7 +204,11 @@ TEST_F(WindowPrefabTest, SeparatorLinesSpreadAcrossTheWidth) {
         float width;
         int count;
         std::vector<float> expected;
-    } rows[] = {{300, 2, {100, 200}}, {100, 2, {33, 66}}, {400, 3, {100, 200, 300}}, {300, 1, {150}}, {300, 0, {300}}};
+    } rows[] = {{300, 2, {100, 200}},
+                {100, 2, {33, 66}},
+                {400, 3, {100, 200, 300}},
+                {300, 1, {150}},
+                {300, 0, {300}}};
     for (const auto& row : rows) {
         auto bar = SceneObject::Create<RectTransform>("bar");
         bar->SetActive(false);
@@ -210,7 +221,8 @@ TEST_F(WindowPrefabTest, SeparatorLinesSpreadAcrossTheWidth) {
         sort->SetLineTransform(line->transform());
         bar->SetActive(true);
         std::vector<float> xs;
-        for (const auto& child : bar->transform()->children()) xs.push_back(child->localPosition().x);
+        for (const auto& child : bar->transform()->children())
+            xs.push_back(child->localPosition().x);
         EXPECT_EQ(xs, row.expected) << row.width << " wide, " << row.count << " lines";
         Object::DestroyImmediate(bar);
     }
@@ -270,7 +282,8 @@ TEST_F(WindowPrefabTest, DropTargetsLightUpForAnIconWithASprite) {
     auto dragged = drag->m_DraggingIcon();
     ASSERT_TRUE(dragged);
     EXPECT_EQ(dragged->GetComponent<Image>()->sprite(), sword);
-    EXPECT_EQ(std::static_pointer_cast<RectTransform>(dragged->transform())->sizeDelta(), (Vector2{16, 16}));
+    EXPECT_EQ(std::static_pointer_cast<RectTransform>(dragged->transform())->sizeDelta(),
+              (Vector2{16, 16}));
     events->PointerMove(0, {600, 300});
     EXPECT_EQ(container->color(), (Color{1, 0.92156863f, 0.015686275f, 1}));
     events->PointerMove(0, {400, 500});

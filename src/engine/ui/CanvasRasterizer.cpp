@@ -37,7 +37,9 @@ struct Surface {
 
     std::uint8_t* At(int x, int y) {
         int row = bottomUp ? y : height - 1 - y;
-        return data + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return data + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)) *
+                          4;
     }
 };
 
@@ -58,8 +60,10 @@ std::uint32_t ToByte(float channel) {
 }
 
 // Straight-alpha "over" in 8-bit integers.
-void BlendBytes(std::uint8_t* dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-    if (a == 0) return;
+void BlendBytes(std::uint8_t* dst, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                std::uint32_t a) {
+    if (a == 0)
+        return;
     if (a == 255) {
         dst[0] = static_cast<std::uint8_t>(r), dst[1] = static_cast<std::uint8_t>(g);
         dst[2] = static_cast<std::uint8_t>(b), dst[3] = 255;
@@ -75,9 +79,11 @@ void BlendBytes(std::uint8_t* dst, std::uint32_t r, std::uint32_t g, std::uint32
         return;
     }
     std::uint32_t outA = a * 255 + dstA * inv;  // times 255
-    if (outA == 0) return;
+    if (outA == 0)
+        return;
     auto channel = [&](std::uint32_t source, std::uint32_t target) {
-        return static_cast<std::uint8_t>((source * a * 255 + target * dstA * inv + outA / 2) / outA);
+        return static_cast<std::uint8_t>((source * a * 255 + target * dstA * inv + outA / 2) /
+                                         outA);
     };
     dst[0] = channel(r, dst[0]);
     dst[1] = channel(g, dst[1]);
@@ -98,7 +104,8 @@ void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Sh
     Vector2 axisU = quad[3] - quad[0];
     Vector2 axisV = quad[1] - quad[0];
     float det = axisU.x * axisV.y - axisU.y * axisV.x;
-    if (std::abs(det) < 1e-8f) return;
+    if (std::abs(det) < 1e-8f)
+        return;
     float minX = std::min({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
     float maxX = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
     float minY = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
@@ -107,7 +114,8 @@ void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Sh
     minY = std::max({minY, clip.yMin, surface.origin.y});
     maxX = std::min({maxX, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
     maxY = std::min({maxY, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
-    if (minX >= maxX || minY >= maxY) return;
+    if (minX >= maxX || minY >= maxY)
+        return;
     // Pixels whose centre lies in [min, max).
     int x0 = static_cast<int>(std::ceil(minX - surface.origin.x - 0.5f));
     int x1 = static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f));
@@ -123,8 +131,10 @@ void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Sh
             float px = surface.origin.x + static_cast<float>(x) + 0.5f - origin.x;
             float u = (px * axisV.y - py * axisV.x) * invDet;
             float v = (axisU.x * py - axisU.y * px) * invDet;
-            if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-            if (!shade(u, v, colour)) continue;
+            if (u < 0 || u >= 1 || v < 0 || v >= 1)
+                continue;
+            if (!shade(u, v, colour))
+                continue;
             Blend(surface.At(x, y), colour.r, colour.g, colour.b, colour.a);
         }
     }
@@ -132,8 +142,8 @@ void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Sh
 
 // One colour over a quad; an upright one is filled row by row.
 void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Color color) {
-    bool upright = quad[0].x == quad[1].x && quad[0].y == quad[3].y && quad[2].x == quad[3].x && quad[1].y == quad[2].y &&
-                   quad[3].x > quad[0].x && quad[1].y > quad[0].y;
+    bool upright = quad[0].x == quad[1].x && quad[0].y == quad[3].y && quad[2].x == quad[3].x &&
+                   quad[1].y == quad[2].y && quad[3].x > quad[0].x && quad[1].y > quad[0].y;
     if (!upright) {
         FillQuad(surface, quad, clip, [&](float, float, Color& out) {
             out = color;
@@ -142,18 +152,23 @@ void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, C
         return;
     }
     float minX = std::max({quad[0].x, clip.xMin, surface.origin.x});
-    float maxX = std::min({quad[3].x, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
+    float maxX =
+        std::min({quad[3].x, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
     float minY = std::max({quad[0].y, clip.yMin, surface.origin.y});
-    float maxY = std::min({quad[1].y, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
-    if (minX >= maxX || minY >= maxY) return;
+    float maxY =
+        std::min({quad[1].y, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
+    if (minX >= maxX || minY >= maxY)
+        return;
     int x0 = std::max(0, static_cast<int>(std::ceil(minX - surface.origin.x - 0.5f)));
     int x1 = std::min(surface.width, static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f)));
     int y0 = std::max(0, static_cast<int>(std::ceil(minY - surface.origin.y - 0.5f)));
     int y1 = std::min(surface.height, static_cast<int>(std::ceil(maxY - surface.origin.y - 0.5f)));
-    std::uint32_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
+    std::uint32_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b),
+                  a = ToByte(color.a);
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* pixel = surface.At(x0, y);
-        for (int x = x0; x < x1; ++x, pixel += 4) BlendBytes(pixel, r, g, b, a);
+        for (int x = x0; x < x1; ++x, pixel += 4)
+            BlendBytes(pixel, r, g, b, a);
     }
 }
 
@@ -163,16 +178,20 @@ Vector2 ToScreen(const Canvas& canvas, const Transform& transform, Vector3 local
 }
 
 ScreenQuad QuadOf(const Canvas& canvas, const RectTransform& rect, const Rect& local) {
-    return {ToScreen(canvas, rect, {local.xMin(), local.yMin(), 0}), ToScreen(canvas, rect, {local.xMin(), local.yMax(), 0}),
-            ToScreen(canvas, rect, {local.xMax(), local.yMax(), 0}), ToScreen(canvas, rect, {local.xMax(), local.yMin(), 0})};
+    return {ToScreen(canvas, rect, {local.xMin(), local.yMin(), 0}),
+            ToScreen(canvas, rect, {local.xMin(), local.yMax(), 0}),
+            ToScreen(canvas, rect, {local.xMax(), local.yMax(), 0}),
+            ToScreen(canvas, rect, {local.xMax(), local.yMin(), 0})};
 }
 
 ClipRect ScreenBounds(const Canvas& canvas, const RectTransform& rect) {
     ClipRect bounds{1e30f, 1e30f, -1e30f, -1e30f};
     for (const auto& corner : rect.GetWorldCorners()) {
         Vector3 screen = canvas.WorldToScreen(corner);
-        bounds.xMin = std::min(bounds.xMin, screen.x), bounds.xMax = std::max(bounds.xMax, screen.x);
-        bounds.yMin = std::min(bounds.yMin, screen.y), bounds.yMax = std::max(bounds.yMax, screen.y);
+        bounds.xMin = std::min(bounds.xMin, screen.x),
+        bounds.xMax = std::max(bounds.xMax, screen.x);
+        bounds.yMin = std::min(bounds.yMin, screen.y),
+        bounds.yMax = std::max(bounds.yMax, screen.y);
     }
     return bounds;
 }
@@ -185,16 +204,22 @@ const GlyphBitmap& CachedGlyph(const Font& font, char32_t codePoint, float size)
     // Sizes a 64th of a pixel apart draw the same; the cache stays bounded.
     Key key{&font, codePoint, static_cast<int>(std::lround(size * 64))};
     auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-    if (cache.size() > 4096) cache.clear();
-    return cache.emplace(key, font.RasterizeGlyph(codePoint, static_cast<float>(std::get<2>(key)) / 64)).first->second;
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() > 4096)
+        cache.clear();
+    return cache
+        .emplace(key, font.RasterizeGlyph(codePoint, static_cast<float>(std::get<2>(key)) / 64))
+        .first->second;
 }
 
 float SampleCoverage(const GlyphBitmap& glyph, float u, float v) {
     // v runs up, the coverage rows down.
     int x = std::clamp(static_cast<int>(u * static_cast<float>(glyph.width)), 0, glyph.width - 1);
-    int y = std::clamp(static_cast<int>((1 - v) * static_cast<float>(glyph.height)), 0, glyph.height - 1);
-    return glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) + static_cast<std::size_t>(x)] /
+    int y = std::clamp(static_cast<int>((1 - v) * static_cast<float>(glyph.height)), 0,
+                       glyph.height - 1);
+    return glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) +
+                          static_cast<std::size_t>(x)] /
            255.0f;
 }
 
@@ -202,13 +227,16 @@ bool StartsQuadTag(const std::u32string& text, std::size_t at) {
     return text.compare(at, 5, U"<quad") == 0;
 }
 
-void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect& clip, float alpha) {
+void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect& clip,
+              float alpha) {
     auto rect = text.rectTransform();
-    if (!rect) return;
+    if (!rect)
+        return;
     const auto& verts = text.mesh();
     std::u32string codePoints = Vorn::Utf8::Decode(text.layoutText());
     auto font = text.font();
-    if (!font) return;
+    if (!font)
+        return;
     for (std::size_t i = 0; i + 3 < verts.size() && i / 4 < codePoints.size(); i += 4) {
         char32_t c = codePoints[i / 4];
         // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
@@ -216,29 +244,35 @@ void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect
         const UIVertex& bottomRight = verts[i + 2];
         float localHeight = topLeft.position.y - bottomRight.position.y;
         float localWidth = bottomRight.position.x - topLeft.position.x;
-        if (localHeight <= 0 || localWidth <= 0) continue;
-        if (c == U'<' && StartsQuadTag(codePoints, i / 4)) continue;
+        if (localHeight <= 0 || localWidth <= 0)
+            continue;
+        if (c == U'<' && StartsQuadTag(codePoints, i / 4))
+            continue;
         GlyphMetrics unit = font->Glyph(c, 1);
         float unitHeight = unit.maxY - unit.minY;
-        if (unitHeight <= 0) continue;
+        if (unitHeight <= 0)
+            continue;
         float size = localHeight / unitHeight;
         float penX = topLeft.position.x - unit.minX * size;
         float baseline = bottomRight.position.y - unit.minY * size;
         Vector2 a = ToScreen(canvas, *rect, {0, 0, 0});
         Vector2 b = ToScreen(canvas, *rect, {0, localHeight, 0});
         float scale = Vector2::Distance(a, b) / localHeight;  // screen pixels per local unit
-        if (scale <= 0) continue;
+        if (scale <= 0)
+            continue;
         const GlyphBitmap& glyph = CachedGlyph(*font, c, size * scale);
-        if (glyph.coverage.empty()) continue;
+        if (glyph.coverage.empty())
+            continue;
         float left = penX + static_cast<float>(glyph.offsetX) / scale;
         float top = baseline - static_cast<float>(glyph.offsetY) / scale;
-        Rect box{left, top - static_cast<float>(glyph.height) / scale, static_cast<float>(glyph.width) / scale,
-                 static_cast<float>(glyph.height) / scale};
+        Rect box{left, top - static_cast<float>(glyph.height) / scale,
+                 static_cast<float>(glyph.width) / scale, static_cast<float>(glyph.height) / scale};
         Color tint = topLeft.color;
         tint.a *= alpha;
         FillQuad(surface, QuadOf(canvas, *rect, box), clip, [&](float u, float v, Color& out) {
             float coverage = SampleCoverage(glyph, u, v);
-            if (coverage <= 0) return false;
+            if (coverage <= 0)
+                return false;
             out = {tint.r, tint.g, tint.b, tint.a * coverage};
             return true;
         });
@@ -251,16 +285,20 @@ void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect
 // sprite's 0..1, where the borders take `startUv` and `endUv` of it.
 float SliceAxis(float t, float length, float start, float end, float startUv, float endUv) {
     float x = t * length;
-    if (x < start) return start > 0 ? x / start * startUv : 0;
-    if (x > length - end) return end > 0 ? 1 - (length - x) / end * endUv : 1;
+    if (x < start)
+        return start > 0 ? x / start * startUv : 0;
+    if (x > length - end)
+        return end > 0 ? 1 - (length - x) / end * endUv : 1;
     float middle = length - start - end;
     return middle > 0 ? startUv + (x - start) / middle * (1 - startUv - endUv) : startUv;
 }
 
 bool InsideFill(const Image& image, float u, float v) {
     float amount = image.fillAmount();
-    if (amount >= 1) return true;
-    if (amount <= 0) return false;
+    if (amount >= 1)
+        return true;
+    if (amount <= 0)
+        return false;
     int origin = image.fillOrigin();
     switch (image.fillMethod()) {
         case Image::FillMethod::Horizontal:
@@ -304,13 +342,16 @@ bool InsideFill(const Image& image, float u, float v) {
     float angle = std::atan2(v - centre.y, u - centre.x);
     float turned = image.fillClockwise() ? (low + sweep) - angle : angle - low;
     turned = std::fmod(turned, 2 * PI);
-    if (turned < 0) turned += 2 * PI;
+    if (turned < 0)
+        turned += 2 * PI;
     return turned <= amount * sweep;
 }
 
-void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const ClipRect& clip, float alpha) {
+void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const ClipRect& clip,
+               float alpha) {
     auto rect = image.rectTransform();
-    if (!rect) return;
+    if (!rect)
+        return;
     Color tint = image.color();
     tint.a *= alpha;
     Rect local = rect->rect();
@@ -322,14 +363,16 @@ void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const
             return;
         }
         FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
-            if (!InsideFill(image, u, v)) return false;
+            if (!InsideFill(image, u, v))
+                return false;
             out = tint;
             return true;
         });
         return;
     }
     Vector2 spriteSize = sampler.size();  // local units at the canvas's 100 pixels per unit
-    if (image.preserveAspect() && (image.type() == Image::Type::Simple || image.type() == Image::Type::Filled) &&
+    if (image.preserveAspect() &&
+        (image.type() == Image::Type::Simple || image.type() == Image::Type::Filled) &&
         spriteSize.x > 0 && spriteSize.y > 0) {
         float aspect = spriteSize.x / spriteSize.y;
         if (local.width / local.height > aspect) {
@@ -353,36 +396,44 @@ void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const
             float sx = horizontal > width && horizontal > 0 ? width / horizontal : 1;
             float sy = vertical > height && vertical > 0 ? height / vertical : 1;
             SpriteBorder uv = sampler.borderUv();
-            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
-                float su = SliceAxis(u, width, border.left * sx, border.right * sx, uv.left, uv.right);
-                float sv = SliceAxis(v, height, border.bottom * sy, border.top * sy, uv.bottom, uv.top);
-                return shadeAt(su, sv, out);
-            });
+            FillQuad(
+                surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
+                    float su =
+                        SliceAxis(u, width, border.left * sx, border.right * sx, uv.left, uv.right);
+                    float sv = SliceAxis(v, height, border.bottom * sy, border.top * sy, uv.bottom,
+                                         uv.top);
+                    return shadeAt(su, sv, out);
+                });
             break;
         }
         case Image::Type::Tiled: {
             float tileW = spriteSize.x > 0 ? spriteSize.x : local.width;
             float tileH = spriteSize.y > 0 ? spriteSize.y : local.height;
-            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
-                float x = u * local.width / tileW, y = v * local.height / tileH;
-                return shadeAt(x - std::floor(x), y - std::floor(y), out);
-            });
+            FillQuad(surface, QuadOf(canvas, *rect, local), clip,
+                     [&](float u, float v, Color& out) {
+                         float x = u * local.width / tileW, y = v * local.height / tileH;
+                         return shadeAt(x - std::floor(x), y - std::floor(y), out);
+                     });
             break;
         }
         case Image::Type::Filled:
-            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
-                return InsideFill(image, u, v) && shadeAt(u, v, out);
-            });
+            FillQuad(surface, QuadOf(canvas, *rect, local), clip,
+                     [&](float u, float v, Color& out) {
+                         return InsideFill(image, u, v) && shadeAt(u, v, out);
+                     });
             break;
         case Image::Type::Simple:
-            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) { return shadeAt(u, v, out); });
+            FillQuad(surface, QuadOf(canvas, *rect, local), clip,
+                     [&](float u, float v, Color& out) { return shadeAt(u, v, out); });
             break;
     }
 }
 
-void DrawRawImage(Surface& surface, const Canvas& canvas, const RawImage& image, const ClipRect& clip, float alpha) {
+void DrawRawImage(Surface& surface, const Canvas& canvas, const RawImage& image,
+                  const ClipRect& clip, float alpha) {
     auto rect = image.rectTransform();
-    if (!rect) return;
+    if (!rect)
+        return;
     Color tint = image.color();
     tint.a *= alpha;
     TextureSampler sampler = TextureSampler::ForTexture(image.texture());
@@ -414,48 +465,59 @@ int SortingOrderOf(const Graphic& graphic) {
     return canvas ? canvas->effectiveSortingOrder() : 0;
 }
 
-void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root, ClipRect clip,
-             int& depth, std::vector<DrawItem>& items) {
+void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root,
+             ClipRect clip, int& depth, std::vector<DrawItem>& items) {
     auto owner = transform->sceneObject();
-    if (!owner || !owner->activeInHierarchy()) return;
+    if (!owner || !owner->activeInHierarchy())
+        return;
     auto rect = ComponentCast<RectTransform>(transform);
     bool hidesOwnGraphic = false;
     ClipRect childClip = clip;
     if (rect) {
         for (const auto& mask : owner->GetComponents<Mask>()) {
-            if (!mask->isActiveAndEnabled()) continue;
+            if (!mask->isActiveAndEnabled())
+                continue;
             childClip.Intersect(ScreenBounds(*root, *rect));
             hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
         }
         for (const auto& mask : owner->GetComponents<RectMask2D>()) {
-            if (mask->isActiveAndEnabled()) childClip.Intersect(ScreenBounds(*root, *rect));
+            if (mask->isActiveAndEnabled())
+                childClip.Intersect(ScreenBounds(*root, *rect));
         }
     }
     for (const auto& graphic : owner->GetComponents<Graphic>()) {
         ++depth;
-        if (!graphic->isActiveAndEnabled() || hidesOwnGraphic) continue;
+        if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
+            continue;
         // A rect mask clips its own graphic too; a mask shows its graphic whole.
         ClipRect own = clip;
-        if (rect && owner->GetComponent<RectMask2D>() && owner->GetComponent<RectMask2D>()->isActiveAndEnabled()) own = childClip;
+        if (rect && owner->GetComponent<RectMask2D>() &&
+            owner->GetComponent<RectMask2D>()->isActiveAndEnabled())
+            own = childClip;
         items.push_back({graphic, root, SortingOrderOf(*graphic), depth, own});
     }
-    for (const auto& child : transform->children()) Collect(child, root, childClip, depth, items);
+    for (const auto& child : transform->children())
+        Collect(child, root, childClip, depth, items);
 }
 
 void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
     LayoutRebuilder::PerformUpdate();
     std::vector<DrawItem> items;
     int depth = 0;
-    for (const auto& root : roots) Collect(root->transform(), root, ClipRect{}, depth, items);
+    for (const auto& root : roots)
+        Collect(root->transform(), root, ClipRect{}, depth, items);
     std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        if (a.sortingOrder != b.sortingOrder)
+            return a.sortingOrder < b.sortingOrder;
         return a.depth < b.depth;
     });
     for (auto& item : items) {
-        if (item.clip.empty()) continue;
+        if (item.clip.empty())
+            continue;
         auto owner = item.graphic->sceneObject();
         float alpha = owner ? CanvasGroup::AlphaFor(*owner) : 1;
-        if (alpha <= 0) continue;
+        if (alpha <= 0)
+            continue;
         if (auto text = ComponentCast<Text>(item.graphic)) {
             DrawText(surface, *item.canvas, *text, item.clip, alpha);
         } else if (auto image = ComponentCast<Image>(item.graphic)) {
@@ -474,7 +536,8 @@ bool IsOverlay(const Canvas& canvas) {
 std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
     std::vector<std::shared_ptr<Canvas>> roots;
     for (const auto& canvas : Canvas::AllCanvases()) {
-        if (canvas->isRootCanvas() && keep(*canvas)) roots.push_back(canvas);
+        if (canvas->isRootCanvas() && keep(*canvas))
+            roots.push_back(canvas);
     }
     return roots;
 }
@@ -483,16 +546,22 @@ std::vector<std::shared_ptr<Canvas>> CanvasesOf(const Camera& camera) {
     return RootCanvases([&](const Canvas& canvas) {
         auto owner = canvas.sceneObject();
         int layerBit = owner ? (1 << (owner->layer() & 31)) : 1;
-        return !IsOverlay(canvas) && canvas.worldCamera().get() == &camera && (camera.cullingMask() & layerBit) != 0;
+        return !IsOverlay(canvas) && canvas.worldCamera().get() == &camera &&
+               (camera.cullingMask() & layerBit) != 0;
     });
 }
 
 void Clear(Surface& surface, const Camera& camera, const ClipRect& area) {
-    if (camera.clearFlags() != CameraClearFlags::SolidColor && camera.clearFlags() != CameraClearFlags::Skybox) return;
+    if (camera.clearFlags() != CameraClearFlags::SolidColor &&
+        camera.clearFlags() != CameraClearFlags::Skybox)
+        return;
     Color background = camera.backgroundColor();
     std::uint8_t rgba[4];
     for (int i = 0; i < 4; ++i) {
-        float channel = i == 0 ? background.r : i == 1 ? background.g : i == 2 ? background.b : background.a;
+        float channel = i == 0   ? background.r
+                        : i == 1 ? background.g
+                        : i == 2 ? background.b
+                                 : background.a;
         rgba[i] = static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
     }
     int x0 = std::max(0, static_cast<int>(std::lround(area.xMin - surface.origin.x)));
@@ -500,7 +569,8 @@ void Clear(Surface& surface, const Camera& camera, const ClipRect& area) {
     int x1 = std::min(surface.width, static_cast<int>(std::lround(area.xMax - surface.origin.x)));
     int y1 = std::min(surface.height, static_cast<int>(std::lround(area.yMax - surface.origin.y)));
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) std::copy(rgba, rgba + 4, surface.At(x, y));
+        for (int x = x0; x < x1; ++x)
+            std::copy(rgba, rgba + 4, surface.At(x, y));
     }
 }
 
@@ -510,7 +580,8 @@ Bitmap CanvasRasterizer::RenderScreen() {
     Bitmap bitmap(std::max(1, Screen::width()), std::max(1, Screen::height()), Color::black());
     Surface surface{bitmap.pixels().data(), bitmap.width(), bitmap.height(), false, {0, 0}};
     for (const auto& camera : Camera::allCameras()) {
-        if (camera->targetTexture()) continue;
+        if (camera->targetTexture())
+            continue;
         Rect pixels = camera->pixelRect();
         ClipRect viewport{pixels.xMin(), pixels.yMin(), pixels.xMax(), pixels.yMax()};
         Clear(surface, *camera, viewport);
@@ -522,12 +593,14 @@ Bitmap CanvasRasterizer::RenderScreen() {
 
 void CanvasRasterizer::RenderCamera(const Camera& camera, RenderTexture& target) {
     Rect pixels = camera.pixelRect();
-    Surface surface{target.pixels().data(), target.width(), target.height(), true, {pixels.x, pixels.y}};
+    Surface surface{
+        target.pixels().data(), target.width(), target.height(), true, {pixels.x, pixels.y}};
     Clear(surface, camera, {pixels.xMin(), pixels.yMin(), pixels.xMax(), pixels.yMax()});
     Draw(surface, CanvasesOf(camera));
 }
 
-void CanvasRasterizer::DrawCanvases(const std::vector<std::shared_ptr<Canvas>>& roots, Bitmap& target) {
+void CanvasRasterizer::DrawCanvases(const std::vector<std::shared_ptr<Canvas>>& roots,
+                                    Bitmap& target) {
     Surface surface{target.pixels().data(), target.width(), target.height(), false, {0, 0}};
     Draw(surface, roots);
 }

@@ -21,7 +21,8 @@ std::shared_ptr<RectTransform> RectOf(const std::shared_ptr<SceneObject>& object
     return std::static_pointer_cast<RectTransform>(object->transform());
 }
 
-std::shared_ptr<SceneObject> CreateRect(const std::string& name, const std::shared_ptr<Transform>& parent) {
+std::shared_ptr<SceneObject> CreateRect(const std::string& name,
+                                        const std::shared_ptr<Transform>& parent) {
     auto object = SceneObject::Create<RectTransform>(name);
     object->transform()->SetParent(parent, false);
     object->SetLayer(parent->sceneObject() ? parent->sceneObject()->layer() : 0);
@@ -43,7 +44,8 @@ void Dropdown::SetOptions(std::vector<OptionData> options) {
 }
 
 void Dropdown::AddOptions(const std::vector<std::string>& texts) {
-    for (const auto& text : texts) _options.push_back({text, nullptr});
+    for (const auto& text : texts)
+        _options.push_back({text, nullptr});
     RefreshShownValue();
 }
 
@@ -69,44 +71,56 @@ void Dropdown::SetCaptionImage(const std::shared_ptr<Image>& image) {
 }
 
 void Dropdown::Set(int value, bool notify) {
-    int clamped = _options.empty() ? 0 : std::clamp(value, 0, static_cast<int>(_options.size()) - 1);
-    if (clamped == _value) return;
+    int clamped =
+        _options.empty() ? 0 : std::clamp(value, 0, static_cast<int>(_options.size()) - 1);
+    if (clamped == _value)
+        return;
     _value = clamped;
     RefreshShownValue();
-    if (notify) _onValueChanged.Invoke(_value);
+    if (notify)
+        _onValueChanged.Invoke(_value);
 }
 
 void Dropdown::RefreshShownValue() {
-    const OptionData* shown = _options.empty() ? nullptr : &_options[static_cast<std::size_t>(_value)];
-    if (auto caption = captionText()) caption->SetText(shown ? shown->text : std::string());
+    const OptionData* shown =
+        _options.empty() ? nullptr : &_options[static_cast<std::size_t>(_value)];
+    if (auto caption = captionText())
+        caption->SetText(shown ? shown->text : std::string());
     if (auto image = captionImage()) {
         image->SetSprite(shown ? shown->image : nullptr);
         image->SetEnabled(shown && shown->image);
     }
 }
 
-bool Dropdown::IsExpanded() const { return !Object::IsNull(_list); }
+bool Dropdown::IsExpanded() const {
+    return !Object::IsNull(_list);
+}
 
 std::vector<std::shared_ptr<SceneObject>> Dropdown::ListItems() const {
     std::vector<std::shared_ptr<SceneObject>> items;
     for (const auto& weak : _items) {
-        if (auto item = weak.lock(); !Object::IsNull(item)) items.push_back(item);
+        if (auto item = weak.lock(); !Object::IsNull(item))
+            items.push_back(item);
     }
     return items;
 }
 
 void Dropdown::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) Show();
+    if (eventData.button == PointerEventData::InputButton::Left)
+        Show();
 }
 
 void Dropdown::Show() {
-    if (IsExpanded() || !isActiveAndEnabled() || !IsInteractable()) return;
+    if (IsExpanded() || !isActiveAndEnabled() || !IsInteractable())
+        return;
     auto own = ComponentCast<RectTransform>(transform());
     std::shared_ptr<Canvas> canvas;
     for (auto t = transform(); t && !canvas; t = t->parent()) {
-        if (auto owner = t->sceneObject()) canvas = owner->GetComponent<Canvas>();
+        if (auto owner = t->sceneObject())
+            canvas = owner->GetComponent<Canvas>();
     }
-    if (!own || !canvas) return;
+    if (!own || !canvas)
+        return;
     auto rootCanvas = canvas->rootCanvas();
     auto self = std::static_pointer_cast<Dropdown>(shared_from_this());
 
@@ -118,9 +132,11 @@ void Dropdown::Show() {
     blockerCanvas->SetSortingOrder(LIST_SORTING_ORDER - 1);
     _blocker->AddComponent<Image>()->SetColor({0, 0, 0, 0});
     std::weak_ptr<Dropdown> weakSelf = self;
-    _blocker->AddComponent<Button>()->onClick().Add(Vorn::Delegate<void()>::FromCallable([weakSelf] {
-        if (auto dropdown = weakSelf.lock()) dropdown->Hide();
-    }));
+    _blocker->AddComponent<Button>()->onClick().Add(
+        Vorn::Delegate<void()>::FromCallable([weakSelf] {
+            if (auto dropdown = weakSelf.lock())
+                dropdown->Hide();
+        }));
 
     float height = _itemHeight > 0 ? _itemHeight : own->rect().height;
     _list = CreateRect("Dropdown List", own);
@@ -162,13 +178,16 @@ void Dropdown::Show() {
         }
         int index = static_cast<int>(i);
         std::weak_ptr<Toggle> weakToggle = toggle;
-        toggle->onValueChanged().Add(Vorn::Delegate<void(bool)>::FromCallable([weakSelf, weakToggle, index](bool) {
-            auto dropdown = weakSelf.lock();
-            auto pressed = weakToggle.lock();
-            if (!dropdown || !pressed) return;
-            if (!pressed->isOn()) pressed->SetIsOnWithoutNotify(true);
-            dropdown->OnSelectItem(index);
-        }));
+        toggle->onValueChanged().Add(
+            Vorn::Delegate<void(bool)>::FromCallable([weakSelf, weakToggle, index](bool) {
+                auto dropdown = weakSelf.lock();
+                auto pressed = weakToggle.lock();
+                if (!dropdown || !pressed)
+                    return;
+                if (!pressed->isOn())
+                    pressed->SetIsOnWithoutNotify(true);
+                dropdown->OnSelectItem(index);
+            }));
         _items.push_back(item);
     }
 }

@@ -25,7 +25,10 @@ class Toggle;
 // blocker behind it that closes the list on a click outside. Choosing an item
 // sets value (calling onValueChanged when it changed) and closes the list.
 // Main thread only.
-class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitHandler, public ICancelHandler {
+class Dropdown : public Selectable,
+                 public IPointerClickHandler,
+                 public ISubmitHandler,
+                 public ICancelHandler {
 public:
     struct OptionData {
         std::string text;

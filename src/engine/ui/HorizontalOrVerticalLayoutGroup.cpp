@@ -9,34 +9,54 @@ namespace Engine::UI {
 
 namespace {
 
-float AxisOf(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
-float AxisOf(Vector3 v, int axis) { return axis == 0 ? v.x : v.y; }
+float AxisOf(Vector2 v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
+float AxisOf(Vector3 v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
 
 }  // namespace
 
 void HorizontalOrVerticalLayoutGroup::SetFlag(bool& flag, bool value) {
-    if (flag == value) return;
+    if (flag == value)
+        return;
     flag = value;
     SetDirty();
 }
 
 void HorizontalOrVerticalLayoutGroup::SetSpacing(float spacing) {
-    if (spacing == _spacing) return;
+    if (spacing == _spacing)
+        return;
     _spacing = spacing;
     SetDirty();
 }
 
-void HorizontalOrVerticalLayoutGroup::SetChildForceExpandWidth(bool value) { SetFlag(_forceExpandWidth, value); }
-void HorizontalOrVerticalLayoutGroup::SetChildForceExpandHeight(bool value) { SetFlag(_forceExpandHeight, value); }
-void HorizontalOrVerticalLayoutGroup::SetChildControlWidth(bool value) { SetFlag(_controlWidth, value); }
-void HorizontalOrVerticalLayoutGroup::SetChildControlHeight(bool value) { SetFlag(_controlHeight, value); }
-void HorizontalOrVerticalLayoutGroup::SetChildScaleWidth(bool value) { SetFlag(_scaleWidth, value); }
-void HorizontalOrVerticalLayoutGroup::SetChildScaleHeight(bool value) { SetFlag(_scaleHeight, value); }
-void HorizontalOrVerticalLayoutGroup::SetReverseArrangement(bool value) { SetFlag(_reverse, value); }
+void HorizontalOrVerticalLayoutGroup::SetChildForceExpandWidth(bool value) {
+    SetFlag(_forceExpandWidth, value);
+}
+void HorizontalOrVerticalLayoutGroup::SetChildForceExpandHeight(bool value) {
+    SetFlag(_forceExpandHeight, value);
+}
+void HorizontalOrVerticalLayoutGroup::SetChildControlWidth(bool value) {
+    SetFlag(_controlWidth, value);
+}
+void HorizontalOrVerticalLayoutGroup::SetChildControlHeight(bool value) {
+    SetFlag(_controlHeight, value);
+}
+void HorizontalOrVerticalLayoutGroup::SetChildScaleWidth(bool value) {
+    SetFlag(_scaleWidth, value);
+}
+void HorizontalOrVerticalLayoutGroup::SetChildScaleHeight(bool value) {
+    SetFlag(_scaleHeight, value);
+}
+void HorizontalOrVerticalLayoutGroup::SetReverseArrangement(bool value) {
+    SetFlag(_reverse, value);
+}
 
-void HorizontalOrVerticalLayoutGroup::GetChildSizes(const RectTransform& child, int axis, bool controlSize,
-                                                    bool forceExpand, float& min, float& preferred,
-                                                    float& flexible) const {
+void HorizontalOrVerticalLayoutGroup::GetChildSizes(const RectTransform& child, int axis,
+                                                    bool controlSize, bool forceExpand, float& min,
+                                                    float& preferred, float& flexible) const {
     if (!controlSize) {
         min = AxisOf(child.sizeDelta(), axis);
         preferred = min;
@@ -46,11 +66,13 @@ void HorizontalOrVerticalLayoutGroup::GetChildSizes(const RectTransform& child, 
         preferred = LayoutUtility::GetPreferredSize(child, axis);
         flexible = LayoutUtility::GetFlexibleSize(child, axis);
     }
-    if (forceExpand) flexible = std::max(flexible, 1.0f);
+    if (forceExpand)
+        flexible = std::max(flexible, 1.0f);
 }
 
 void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
-    float combinedPadding = static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
+    float combinedPadding =
+        static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
     bool controlSize = axis == 0 ? _controlWidth : _controlHeight;
     bool useScale = axis == 0 ? _scaleWidth : _scaleHeight;
     bool forceExpand = axis == 0 ? _forceExpandWidth : _forceExpandHeight;
@@ -85,7 +107,8 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
 
 void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVertical) {
     auto own = rectTransform();
-    if (!own) return;
+    if (!own)
+        return;
     float size = AxisOf(own->rect().size(), axis);
     bool controlSize = axis == 0 ? _controlWidth : _controlHeight;
     bool useScale = axis == 0 ? _scaleWidth : _scaleHeight;
@@ -93,10 +116,12 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     float alignment = GetAlignmentOnAxis(axis);
     bool alongOtherAxis = isVertical != (axis == 1);
     auto children = rectChildren();
-    if (_reverse) std::reverse(children.begin(), children.end());
+    if (_reverse)
+        std::reverse(children.begin(), children.end());
 
     if (alongOtherAxis) {
-        float innerSize = size - static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
+        float innerSize =
+            size - static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical());
         for (const auto& child : children) {
             float min = 0, preferred = 0, flexible = 0;
             GetChildSizes(*child, axis, controlSize, forceExpand, min, preferred, flexible);
@@ -119,15 +144,17 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     if (surplus > 0) {
         if (GetTotalFlexibleSize(axis) == 0) {
             pos = GetStartOffset(axis, GetTotalPreferredSize(axis) -
-                                           static_cast<float>(axis == 0 ? padding().horizontal() : padding().vertical()));
+                                           static_cast<float>(axis == 0 ? padding().horizontal()
+                                                                        : padding().vertical()));
         } else if (GetTotalFlexibleSize(axis) > 0) {
             flexibleMultiplier = surplus / GetTotalFlexibleSize(axis);
         }
     }
     float minMaxLerp = 0;
     if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis)) {
-        minMaxLerp = std::clamp((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)),
-                                0.0f, 1.0f);
+        minMaxLerp = std::clamp(
+            (size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)),
+            0.0f, 1.0f);
     }
     for (const auto& child : children) {
         float min = 0, preferred = 0, flexible = 0;

@@ -33,8 +33,8 @@ protected:
     void SetChildrenAlongAxis(int axis, bool isVertical);
 
 private:
-    void GetChildSizes(const RectTransform& child, int axis, bool controlSize, bool forceExpand, float& min,
-                       float& preferred, float& flexible) const;
+    void GetChildSizes(const RectTransform& child, int axis, bool controlSize, bool forceExpand,
+                       float& min, float& preferred, float& flexible) const;
     void SetFlag(bool& flag, bool value);
 
     float _spacing = 0;

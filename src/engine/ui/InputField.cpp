@@ -12,11 +12,19 @@ namespace Engine::UI {
 
 namespace {
 
-bool IsAsciiUpper(char32_t c) { return c >= U'A' && c <= U'Z'; }
-bool IsAsciiLower(char32_t c) { return c >= U'a' && c <= U'z'; }
-bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool IsAsciiUpper(char32_t c) {
+    return c >= U'A' && c <= U'Z';
+}
+bool IsAsciiLower(char32_t c) {
+    return c >= U'a' && c <= U'z';
+}
+bool IsDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 // Letters beyond ASCII count as letters without case.
-bool IsLetter(char32_t c) { return IsAsciiUpper(c) || IsAsciiLower(c) || c > 0x7F; }
+bool IsLetter(char32_t c) {
+    return IsAsciiUpper(c) || IsAsciiLower(c) || c > 0x7F;
+}
 
 constexpr std::u32string_view EMAIL_SPECIAL_CHARACTERS = U"!#$%&'*+-/=?^_`{|}~";
 
@@ -54,27 +62,32 @@ void InputField::SetContentType(ContentType type) {
             _inputType = InputType::AutoCorrect, _validation = CharacterValidation::None;
             break;
         case ContentType::IntegerNumber:
-            _lineType = LineType::SingleLine, _inputType = InputType::Standard, _validation = CharacterValidation::Integer;
+            _lineType = LineType::SingleLine, _inputType = InputType::Standard,
+            _validation = CharacterValidation::Integer;
             break;
         case ContentType::DecimalNumber:
-            _lineType = LineType::SingleLine, _inputType = InputType::Standard, _validation = CharacterValidation::Decimal;
+            _lineType = LineType::SingleLine, _inputType = InputType::Standard,
+            _validation = CharacterValidation::Decimal;
             break;
         case ContentType::Alphanumeric:
             _lineType = LineType::SingleLine, _inputType = InputType::Standard;
             _validation = CharacterValidation::Alphanumeric;
             break;
         case ContentType::Name:
-            _lineType = LineType::SingleLine, _inputType = InputType::Standard, _validation = CharacterValidation::Name;
+            _lineType = LineType::SingleLine, _inputType = InputType::Standard,
+            _validation = CharacterValidation::Name;
             break;
         case ContentType::EmailAddress:
             _lineType = LineType::SingleLine, _inputType = InputType::Standard;
             _validation = CharacterValidation::EmailAddress;
             break;
         case ContentType::Password:
-            _lineType = LineType::SingleLine, _inputType = InputType::Password, _validation = CharacterValidation::None;
+            _lineType = LineType::SingleLine, _inputType = InputType::Password,
+            _validation = CharacterValidation::None;
             break;
         case ContentType::Pin:
-            _lineType = LineType::SingleLine, _inputType = InputType::Password, _validation = CharacterValidation::Integer;
+            _lineType = LineType::SingleLine, _inputType = InputType::Password,
+            _validation = CharacterValidation::Integer;
             break;
         case ContentType::Custom:
             break;
@@ -84,7 +97,8 @@ void InputField::SetContentType(ContentType type) {
 
 void InputField::SetLineType(LineType type) {
     _lineType = type;
-    if (type != LineType::SingleLine && _contentType != ContentType::Standard && _contentType != ContentType::Autocorrected) {
+    if (type != LineType::SingleLine && _contentType != ContentType::Standard &&
+        _contentType != ContentType::Autocorrected) {
         _contentType = ContentType::Standard;
     }
     Set(_text, true);
@@ -114,9 +128,12 @@ char32_t InputField::Validate(const std::u32string& text, int pos, char32_t c) c
         case CharacterValidation::Integer:
         case CharacterValidation::Decimal: {
             // Nothing goes before a leading minus sign.
-            if (pos == 0 && !text.empty() && text[0] == U'-') return 0;
-            if (IsDigit(c)) return c;
-            if (c == U'-' && pos == 0) return c;
+            if (pos == 0 && !text.empty() && text[0] == U'-')
+                return 0;
+            if (IsDigit(c))
+                return c;
+            if (c == U'-' && pos == 0)
+                return c;
             if ((c == U'.' || c == U',') && _validation == CharacterValidation::Decimal &&
                 text.find_first_of(U".,") == std::u32string::npos) {
                 return c;
@@ -129,21 +146,30 @@ char32_t InputField::Validate(const std::u32string& text, int pos, char32_t c) c
             if (IsLetter(c)) {
                 // Words start upper case and go on lower case.
                 bool wordStart = pos == 0 || text[at - 1] == U' ';
-                if (IsAsciiLower(c) && wordStart) return c - U'a' + U'A';
-                if (IsAsciiUpper(c) && pos > 0 && text[at - 1] != U' ' && text[at - 1] != U'\'') return c - U'A' + U'a';
+                if (IsAsciiLower(c) && wordStart)
+                    return c - U'a' + U'A';
+                if (IsAsciiUpper(c) && pos > 0 && text[at - 1] != U' ' && text[at - 1] != U'\'')
+                    return c - U'A' + U'a';
                 return c;
             }
-            if (c == U'\'' && text.find(U'\'') == std::u32string::npos && !TouchesSeparator(text, pos)) return c;
-            if (c == U' ' && pos != 0 && !TouchesSeparator(text, pos)) return c;
+            if (c == U'\'' && text.find(U'\'') == std::u32string::npos &&
+                !TouchesSeparator(text, pos))
+                return c;
+            if (c == U' ' && pos != 0 && !TouchesSeparator(text, pos))
+                return c;
             return 0;
         case CharacterValidation::EmailAddress: {
-            if (IsAsciiUpper(c) || IsAsciiLower(c) || IsDigit(c)) return c;
-            if (c == U'@' && text.find(U'@') == std::u32string::npos) return c;
-            if (EMAIL_SPECIAL_CHARACTERS.find(c) != std::u32string_view::npos) return c;
+            if (IsAsciiUpper(c) || IsAsciiLower(c) || IsDigit(c))
+                return c;
+            if (c == U'@' && text.find(U'@') == std::u32string::npos)
+                return c;
+            if (EMAIL_SPECIAL_CHARACTERS.find(c) != std::u32string_view::npos)
+                return c;
             if (c == U'.') {
                 char32_t before = pos > 0 ? text[at - 1] : U' ';
                 char32_t after = at < text.size() ? text[at] : U'\n';
-                if (before != U'.' && after != U'.') return c;
+                if (before != U'.' && after != U'.')
+                    return c;
             }
             return 0;
         }
@@ -154,20 +180,25 @@ char32_t InputField::Validate(const std::u32string& text, int pos, char32_t c) c
 void InputField::Set(const std::string& value, bool notify) {
     std::u32string input = Vorn::Utf8::Decode(value);
     std::erase(input, U'\0');
-    if (_lineType == LineType::SingleLine) std::erase_if(input, [](char32_t c) { return c == U'\n' || c == U'\t'; });
+    if (_lineType == LineType::SingleLine)
+        std::erase_if(input, [](char32_t c) { return c == U'\n' || c == U'\t'; });
     std::u32string accepted;
     for (char32_t c : input) {
-        if (_characterLimit > 0 && static_cast<int>(accepted.size()) >= _characterLimit) break;
+        if (_characterLimit > 0 && static_cast<int>(accepted.size()) >= _characterLimit)
+            break;
         char32_t validated = Validate(accepted, static_cast<int>(accepted.size()), c);
-        if (validated != 0) accepted.push_back(validated);
+        if (validated != 0)
+            accepted.push_back(validated);
     }
     std::string result = Vorn::Utf8::Encode(accepted);
     bool changed = result != _text;
     _text = std::move(result);
     _caret = std::min(_caret, static_cast<int>(accepted.size()));
-    if (!_editing) _caret = static_cast<int>(accepted.size());
+    if (!_editing)
+        _caret = static_cast<int>(accepted.size());
     UpdateLabel();
-    if (changed && notify) _onValueChanged.Invoke(_text);
+    if (changed && notify)
+        _onValueChanged.Invoke(_text);
 }
 
 void InputField::UpdateLabel() {
@@ -178,13 +209,17 @@ void InputField::UpdateLabel() {
             label->SetText(_text);
         }
     }
-    if (auto shown = placeholder()) shown->SetEnabled(_text.empty());
+    if (auto shown = placeholder())
+        shown->SetEnabled(_text.empty());
 }
 
-bool InputField::CanEdit() const { return _editing && !_readOnly && isActiveAndEnabled() && IsInteractable(); }
+bool InputField::CanEdit() const {
+    return _editing && !_readOnly && isActiveAndEnabled() && IsInteractable();
+}
 
 void InputField::ActivateInputField() {
-    if (_editing || !isActiveAndEnabled() || !IsInteractable()) return;
+    if (_editing || !isActiveAndEnabled() || !IsInteractable())
+        return;
     _editing = true;
     _wasCanceled = false;
     _originalText = _text;
@@ -192,9 +227,11 @@ void InputField::ActivateInputField() {
 }
 
 void InputField::DeactivateInputField() {
-    if (!_editing) return;
+    if (!_editing)
+        return;
     _editing = false;
-    if (_wasCanceled) Set(_originalText, true);
+    if (_wasCanceled)
+        Set(_originalText, true);
     UpdateLabel();
     _onEndEdit.Invoke(_text);
 }
@@ -210,29 +247,36 @@ void InputField::OnDeselect(BaseEventData& eventData) {
 }
 
 void InputField::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) ActivateInputField();
+    if (eventData.button == PointerEventData::InputButton::Left)
+        ActivateInputField();
 }
 
 void InputField::OnSubmit(BaseEventData&) {
-    if (!isActiveAndEnabled() || !IsInteractable()) return;
-    if (!_editing) ActivateInputField();
+    if (!isActiveAndEnabled() || !IsInteractable())
+        return;
+    if (!_editing)
+        ActivateInputField();
 }
 
 void InputField::OnTextInput(const std::string& typed) {
     for (char32_t c : Vorn::Utf8::Decode(typed)) {
         // A handler of the previous character may have ended the editing.
-        if (!CanEdit()) return;
+        if (!CanEdit())
+            return;
         if (c == U'\n' && _lineType != LineType::MultiLineNewline) {
             // Return in a one-line field ends the editing.
             OnTextInputKey(TextInputKey::Return);
             return;
         }
-        if (c != U'\n' && c < 0x20) continue;
+        if (c != U'\n' && c < 0x20)
+            continue;
         std::u32string current = Vorn::Utf8::Decode(_text);
         _caret = std::min(_caret, static_cast<int>(current.size()));
-        if (_characterLimit > 0 && static_cast<int>(current.size()) >= _characterLimit) return;
+        if (_characterLimit > 0 && static_cast<int>(current.size()) >= _characterLimit)
+            return;
         char32_t validated = Validate(current, _caret, c);
-        if (validated == 0) continue;
+        if (validated == 0)
+            continue;
         current.insert(current.begin() + _caret, validated);
         ++_caret;
         // Each typed character is a change of its own.
@@ -243,10 +287,12 @@ void InputField::OnTextInput(const std::string& typed) {
 }
 
 void InputField::OnTextInputKey(TextInputKey key) {
-    if (!_editing) return;
+    if (!_editing)
+        return;
     switch (key) {
         case TextInputKey::Backspace: {
-            if (!CanEdit() || _caret == 0) return;
+            if (!CanEdit() || _caret == 0)
+                return;
             std::u32string current = Vorn::Utf8::Decode(_text);
             current.erase(static_cast<std::size_t>(_caret - 1), 1);
             --_caret;

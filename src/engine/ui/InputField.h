@@ -19,7 +19,10 @@ class Text;
 // another object is selected; each end calls onEndEdit with the text. It shows
 // its text in textComponent (stars for passwords) and its placeholder while
 // the text is empty. Main thread only.
-class InputField : public Selectable, public IPointerClickHandler, public ISubmitHandler, public ITextInputHandler {
+class InputField : public Selectable,
+                   public IPointerClickHandler,
+                   public ISubmitHandler,
+                   public ITextInputHandler {
 public:
     enum class ContentType {
         Standard = 0,
@@ -35,7 +38,14 @@ public:
     };
     enum class LineType { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
     enum class InputType { Standard = 0, AutoCorrect = 1, Password = 2 };
-    enum class CharacterValidation { None = 0, Integer = 1, Decimal = 2, Alphanumeric = 3, Name = 4, EmailAddress = 5 };
+    enum class CharacterValidation {
+        None = 0,
+        Integer = 1,
+        Decimal = 2,
+        Alphanumeric = 3,
+        Name = 4,
+        EmailAddress = 5
+    };
 
     const std::string& text() const { return _text; }
     // Applies the limit and the validation; calls onValueChanged when the text changed.

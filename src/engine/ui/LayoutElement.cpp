@@ -1,5 +1,5 @@
-#include "engine/ComponentCast.h"
 #include "engine//ui/LayoutElement.h"
+#include "engine/ComponentCast.h"
 
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
@@ -7,19 +7,22 @@
 namespace Engine::UI {
 
 void LayoutElement::SetIgnoreLayout(bool ignore) {
-    if (ignore == _ignoreLayout) return;
+    if (ignore == _ignoreLayout)
+        return;
     _ignoreLayout = ignore;
     SetDirty();
 }
 
 void LayoutElement::Set(float& field, float value) {
-    if (field == value) return;
+    if (field == value)
+        return;
     field = value;
     SetDirty();
 }
 
 void LayoutElement::SetLayoutPriority(int priority) {
-    if (priority == _layoutPriority) return;
+    if (priority == _layoutPriority)
+        return;
     _layoutPriority = priority;
     SetDirty();
 }

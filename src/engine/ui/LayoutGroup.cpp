@@ -11,19 +11,22 @@ std::shared_ptr<RectTransform> LayoutGroup::rectTransform() const {
 }
 
 void LayoutGroup::SetPadding(RectOffset padding) {
-    if (padding == _padding) return;
+    if (padding == _padding)
+        return;
     _padding = padding;
     SetDirty();
 }
 
 void LayoutGroup::SetChildAlignment(TextAnchor alignment) {
-    if (alignment == _childAlignment) return;
+    if (alignment == _childAlignment)
+        return;
     _childAlignment = alignment;
     SetDirty();
 }
 
 void LayoutGroup::SetDirty() {
-    if (!IsActive()) return;
+    if (!IsActive())
+        return;
     // Changed by a controller during the layout: lay out again with the new settings next time.
     if (LayoutRebuilder::IsRebuildingLayout()) {
         LayoutRebuilder::MarkLayoutForNextRebuild(rectTransform());
@@ -32,7 +35,9 @@ void LayoutGroup::SetDirty() {
     }
 }
 
-void LayoutGroup::OnDisable() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }
+void LayoutGroup::OnDisable() {
+    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+}
 
 void LayoutGroup::OnRectTransformDimensionsChange() {
     // A group inside another group is sized by it, and laid out with it.
@@ -40,52 +45,64 @@ void LayoutGroup::OnRectTransformDimensionsChange() {
     auto parentObject = parentRect ? parentRect->sceneObject() : nullptr;
     bool nested = false;
     if (parentObject) {
-        for (const auto& group : parentObject->GetComponents<LayoutGroup>()) nested = nested || group->IsActive();
+        for (const auto& group : parentObject->GetComponents<LayoutGroup>())
+            nested = nested || group->IsActive();
     }
-    if (!nested) SetDirty();
+    if (!nested)
+        SetDirty();
 }
 
 void LayoutGroup::CalculateLayoutInputHorizontal() {
     _rectChildren.clear();
     auto own = rectTransform();
-    if (!own) return;
+    if (!own)
+        return;
     for (const auto& child : own->children()) {
         auto rect = ComponentCast<RectTransform>(child);
         auto owner = rect ? rect->sceneObject() : nullptr;
-        if (!owner || !owner->activeInHierarchy()) continue;
+        if (!owner || !owner->activeInHierarchy())
+            continue;
         bool ignored = false;
         bool anyIgnorer = false;
         for (const auto& component : owner->components()) {
             auto ignorer = ComponentCast<const ILayoutIgnorer>(component.get());
-            if (!ignorer) continue;
+            if (!ignorer)
+                continue;
             // Every ignorer has to agree for the child to be left out.
             ignored = anyIgnorer ? ignored && ignorer->ignoreLayout() : ignorer->ignoreLayout();
             anyIgnorer = true;
         }
-        if (!ignored) _rectChildren.push_back(rect);
+        if (!ignored)
+            _rectChildren.push_back(rect);
     }
 }
 
 float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding) const {
-    float requiredSpace = requiredSpaceWithoutPadding +
-                          static_cast<float>(axis == 0 ? _padding.horizontal() : _padding.vertical());
+    float requiredSpace =
+        requiredSpaceWithoutPadding +
+        static_cast<float>(axis == 0 ? _padding.horizontal() : _padding.vertical());
     auto own = rectTransform();
     Vector2 size = own ? own->rect().size() : Vector2{};
     float available = axis == 0 ? size.x : size.y;
     float surplus = available - requiredSpace;
-    return static_cast<float>(axis == 0 ? _padding.left : _padding.top) + surplus * GetAlignmentOnAxis(axis);
+    return static_cast<float>(axis == 0 ? _padding.left : _padding.top) +
+           surplus * GetAlignmentOnAxis(axis);
 }
 
 float LayoutGroup::GetAlignmentOnAxis(int axis) const {
     int anchor = static_cast<int>(_childAlignment);
-    return axis == 0 ? static_cast<float>(anchor % 3) * 0.5f : static_cast<float>(anchor / 3) * 0.5f;
+    return axis == 0 ? static_cast<float>(anchor % 3) * 0.5f
+                     : static_cast<float>(anchor / 3) * 0.5f;
 }
 
-void LayoutGroup::SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int axis) {
+void LayoutGroup::SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible,
+                                        int axis) {
     if (axis == 0) {
-        _totalMin.x = totalMin, _totalPreferred.x = totalPreferred, _totalFlexible.x = totalFlexible;
+        _totalMin.x = totalMin, _totalPreferred.x = totalPreferred,
+        _totalFlexible.x = totalFlexible;
     } else {
-        _totalMin.y = totalMin, _totalPreferred.y = totalPreferred, _totalFlexible.y = totalFlexible;
+        _totalMin.y = totalMin, _totalPreferred.y = totalPreferred,
+        _totalFlexible.y = totalFlexible;
     }
 }
 
@@ -103,7 +120,8 @@ void LayoutGroup::SetChildAlongAxis(RectTransform& rect, int axis, float pos, fl
     rect.SetAnchoredPosition(anchored);
 }
 
-void LayoutGroup::SetChildAlongAxis(RectTransform& rect, int axis, float pos, float size, float scaleFactor) {
+void LayoutGroup::SetChildAlongAxis(RectTransform& rect, int axis, float pos, float size,
+                                    float scaleFactor) {
     rect.SetAnchorMin({0, 1});
     rect.SetAnchorMax({0, 1});
     Vector2 delta = rect.sizeDelta();

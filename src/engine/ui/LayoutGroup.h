@@ -42,7 +42,9 @@ public:
     float flexibleHeight() const override { return _totalFlexible.y; }
     int layoutPriority() const override { return 0; }
 
-    const std::vector<std::shared_ptr<RectTransform>>& rectChildren() const { return _rectChildren; }
+    const std::vector<std::shared_ptr<RectTransform>>& rectChildren() const {
+        return _rectChildren;
+    }
     std::shared_ptr<RectTransform> rectTransform() const;
     // Marks this group's layout for the next rebuild.
     void SetDirty();
@@ -55,8 +57,12 @@ public:
 
 protected:
     float GetTotalMinSize(int axis) const { return axis == 0 ? _totalMin.x : _totalMin.y; }
-    float GetTotalPreferredSize(int axis) const { return axis == 0 ? _totalPreferred.x : _totalPreferred.y; }
-    float GetTotalFlexibleSize(int axis) const { return axis == 0 ? _totalFlexible.x : _totalFlexible.y; }
+    float GetTotalPreferredSize(int axis) const {
+        return axis == 0 ? _totalPreferred.x : _totalPreferred.y;
+    }
+    float GetTotalFlexibleSize(int axis) const {
+        return axis == 0 ? _totalFlexible.x : _totalFlexible.y;
+    }
     // Where content of `requiredSpaceWithoutPadding` starts along the axis.
     float GetStartOffset(int axis, float requiredSpaceWithoutPadding) const;
     // 0, 0.5 or 1 from childAlignment.

@@ -33,10 +33,12 @@ template <class I>
 std::vector<I*> ActiveOf(const RectTransform& rect) {
     std::vector<I*> found;
     auto owner = rect.sceneObject();
-    if (!owner) return found;
+    if (!owner)
+        return found;
     for (const auto& component : owner->components()) {
         auto typed = ComponentCast<I>(component.get());
-        if (typed && IsActiveComponent(*component)) found.push_back(typed);
+        if (typed && IsActiveComponent(*component))
+            found.push_back(typed);
     }
     return found;
 }
@@ -44,9 +46,11 @@ std::vector<I*> ActiveOf(const RectTransform& rect) {
 template <class I>
 bool HasActive(const RectTransform& rect) {
     auto owner = rect.sceneObject();
-    if (!owner) return false;
+    if (!owner)
+        return false;
     for (const auto& component : owner->components()) {
-        if (ComponentCast<I>(component.get()) && IsActiveComponent(*component)) return true;
+        if (ComponentCast<I>(component.get()) && IsActiveComponent(*component))
+            return true;
     }
     return false;
 }
@@ -54,7 +58,8 @@ bool HasActive(const RectTransform& rect) {
 std::vector<std::shared_ptr<RectTransform>> RectChildren(const RectTransform& rect) {
     std::vector<std::shared_ptr<RectTransform>> children;
     for (const auto& child : rect.children()) {
-        if (auto r = ComponentCast<RectTransform>(child)) children.push_back(std::move(r));
+        if (auto r = ComponentCast<RectTransform>(child))
+            children.push_back(std::move(r));
     }
     return children;
 }
@@ -62,23 +67,30 @@ std::vector<std::shared_ptr<RectTransform>> RectChildren(const RectTransform& re
 // Sizes are reported children first: a parent's size depends on its children's.
 void Calculate(const RectTransform& rect, const std::function<void(ILayoutElement&)>& action) {
     auto elements = ActiveOf<ILayoutElement>(rect);
-    if (elements.empty() && !HasActive<ILayoutGroup>(rect)) return;
-    for (const auto& child : RectChildren(rect)) Calculate(*child, action);
-    for (auto* element : elements) action(*element);
+    if (elements.empty() && !HasActive<ILayoutGroup>(rect))
+        return;
+    for (const auto& child : RectChildren(rect))
+        Calculate(*child, action);
+    for (auto* element : elements)
+        action(*element);
 }
 
 // Rects are set parents first: a child's rect depends on its parent's. A rect
 // without controllers ends the walk; controllers below it form roots of their own.
 void Control(const RectTransform& rect, const std::function<void(ILayoutController&)>& action) {
     auto controllers = ActiveOf<ILayoutController>(rect);
-    if (controllers.empty()) return;
+    if (controllers.empty())
+        return;
     for (auto* controller : controllers) {
-        if (ComponentCast<ILayoutSelfController>(controller)) action(*controller);
+        if (ComponentCast<ILayoutSelfController>(controller))
+            action(*controller);
     }
     for (auto* controller : controllers) {
-        if (!ComponentCast<ILayoutSelfController>(controller)) action(*controller);
+        if (!ComponentCast<ILayoutSelfController>(controller))
+            action(*controller);
     }
-    for (const auto& child : RectChildren(rect)) Control(*child, action);
+    for (const auto& child : RectChildren(rect))
+        Control(*child, action);
 }
 
 void Rebuild(const RectTransform& root) {
@@ -90,24 +102,29 @@ void Rebuild(const RectTransform& root) {
 
 int Depth(const Transform& transform) {
     int depth = 0;
-    for (auto p = transform.parent(); p; p = p->parent()) ++depth;
+    for (auto p = transform.parent(); p; p = p->parent())
+        ++depth;
     return depth;
 }
 
 }  // namespace
 
 void LayoutRebuilder::MarkLayoutForRebuild(const std::shared_ptr<RectTransform>& rect) {
-    if (Object::IsNull(rect) || Object::IsNull(rect->sceneObject())) return;
+    if (Object::IsNull(rect) || Object::IsNull(rect->sceneObject()))
+        return;
     std::shared_ptr<RectTransform> root = rect;
     for (auto parent = ComponentCast<RectTransform>(rect->parent()); parent;
          parent = ComponentCast<RectTransform>(parent->parent())) {
-        if (!HasActive<ILayoutGroup>(*parent)) break;
+        if (!HasActive<ILayoutGroup>(*parent))
+            break;
         root = parent;
     }
-    if (root == rect && !HasActive<ILayoutController>(*rect)) return;
+    if (root == rect && !HasActive<ILayoutController>(*rect))
+        return;
     auto& roots = Pending().roots;
     for (const auto& weak : roots) {
-        if (weak.lock() == root) return;
+        if (weak.lock() == root)
+            return;
     }
     roots.push_back(root);
 }
@@ -117,17 +134,20 @@ void LayoutRebuilder::MarkLayoutForNextRebuild(const std::shared_ptr<RectTransfo
         MarkLayoutForRebuild(rect);
         return;
     }
-    if (!Object::IsNull(rect)) Pending().later.push_back(rect);
+    if (!Object::IsNull(rect))
+        Pending().later.push_back(rect);
 }
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(const std::shared_ptr<RectTransform>& rect) {
-    if (Object::IsNull(rect)) return;
+    if (Object::IsNull(rect))
+        return;
     Rebuild(*rect);
 }
 
 void LayoutRebuilder::PerformUpdate() {
     Queue& queue = Pending();
-    if (queue.performing || queue.roots.empty()) return;
+    if (queue.performing || queue.roots.empty())
+        return;
     struct Performing {
         Queue& queue;
         explicit Performing(Queue& q) : queue(q) { queue.performing = true; }
@@ -136,24 +156,31 @@ void LayoutRebuilder::PerformUpdate() {
             queue.performing = false;
             auto later = std::move(queue.later);
             queue.later.clear();
-            for (const auto& weak : later) MarkLayoutForRebuild(weak.lock());
+            for (const auto& weak : later)
+                MarkLayoutForRebuild(weak.lock());
         }
     } performing(queue);
     std::erase_if(queue.roots, [](const auto& weak) { return Object::IsNull(weak.lock()); });
-    std::stable_sort(queue.roots.begin(), queue.roots.end(),
-                     [](const auto& a, const auto& b) { return Depth(*a.lock()) < Depth(*b.lock()); });
+    std::stable_sort(queue.roots.begin(), queue.roots.end(), [](const auto& a, const auto& b) {
+        return Depth(*a.lock()) < Depth(*b.lock());
+    });
     // Roots marked during the pass are appended and rebuilt in it too.
     for (std::size_t i = 0; i < queue.roots.size(); ++i) {
         auto root = queue.roots[i].lock();
-        if (Object::IsNull(root) || Object::IsNull(root->sceneObject()) || !root->sceneObject()->activeInHierarchy()) {
+        if (Object::IsNull(root) || Object::IsNull(root->sceneObject()) ||
+            !root->sceneObject()->activeInHierarchy()) {
             continue;
         }
         Rebuild(*root);
     }
 }
 
-bool LayoutRebuilder::IsRebuildingLayout() { return Pending().performing; }
+bool LayoutRebuilder::IsRebuildingLayout() {
+    return Pending().performing;
+}
 
-bool LayoutRebuilder::HasPendingRebuilds() { return !Pending().roots.empty(); }
+bool LayoutRebuilder::HasPendingRebuilds() {
+    return !Pending().roots.empty();
+}
 
 }  // namespace Engine::UI

@@ -23,7 +23,8 @@ public:
 
     // The value of the active element with the highest priority that has one
     // (not negative); the largest among equals; `defaultValue` without any.
-    static float GetLayoutProperty(const RectTransform& rect, const std::function<float(const ILayoutElement&)>& property,
+    static float GetLayoutProperty(const RectTransform& rect,
+                                   const std::function<float(const ILayoutElement&)>& property,
                                    float defaultValue);
 };
 

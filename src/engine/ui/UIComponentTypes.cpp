@@ -33,18 +33,25 @@ namespace Engine::UI {
 
 namespace {
 
-const std::vector<std::string> TEXT_ANCHORS = {"UpperLeft",  "UpperCenter",  "UpperRight", "MiddleLeft", "MiddleCenter",
-                                               "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+const std::vector<std::string> TEXT_ANCHORS = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                               "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                               "LowerLeft",  "LowerCenter",  "LowerRight"};
 
 // A field over hand-written access.
 template <class T, class V>
-FieldInfo Custom(std::string name, std::function<V(const T&)> get, std::function<void(T&, const V&)> set) {
+FieldInfo Custom(std::string name, std::function<V(const T&)> get,
+                 std::function<void(T&, const V&)> set) {
     FieldInfo field;
     field.name = std::move(name);
     field.type = FieldTraits<V>::type;
-    if constexpr (FieldTraits<V>::type == FieldType::Object) field.objectType = &Type::Of<typename V::element_type>();
-    field.get = [get](const Component& c) { return FieldTraits<V>::To(get(static_cast<const T&>(c))); };
-    field.set = [set](Component& c, const Variant& v) { set(static_cast<T&>(c), FieldTraits<V>::From(v)); };
+    if constexpr (FieldTraits<V>::type == FieldType::Object)
+        field.objectType = &Type::Of<typename V::element_type>();
+    field.get = [get](const Component& c) {
+        return FieldTraits<V>::To(get(static_cast<const T&>(c)));
+    };
+    field.set = [set](Component& c, const Variant& v) {
+        set(static_cast<T&>(c), FieldTraits<V>::From(v));
+    };
     return field;
 }
 
@@ -55,11 +62,12 @@ FieldInfo Padding() {
         "padding",
         [](const T& g) {
             RectOffset p = g.padding();
-            return Vector4{static_cast<float>(p.left), static_cast<float>(p.right), static_cast<float>(p.top),
-                           static_cast<float>(p.bottom)};
+            return Vector4{static_cast<float>(p.left), static_cast<float>(p.right),
+                           static_cast<float>(p.top), static_cast<float>(p.bottom)};
         },
         [](T& g, const Vector4& v) {
-            g.SetPadding({static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.z), static_cast<int>(v.w)});
+            g.SetPadding({static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.z),
+                          static_cast<int>(v.w)});
         });
 }
 
@@ -76,8 +84,11 @@ void RegisterRendering(ComponentRegistry& registry) {
             .Field("backgroundColor", &Camera::backgroundColor, &Camera::SetBackgroundColor)
             .Field("rect", &Camera::rect, &Camera::SetRect)
             .Field(Custom<Camera, std::int64_t>(
-                "clearFlags", [](const Camera& c) { return static_cast<std::int64_t>(c.clearFlags()); },
-                [](Camera& c, const std::int64_t& v) { c.SetClearFlags(static_cast<CameraClearFlags>(v)); }));
+                "clearFlags",
+                [](const Camera& c) { return static_cast<std::int64_t>(c.clearFlags()); },
+                [](Camera& c, const std::int64_t& v) {
+                    c.SetClearFlags(static_cast<CameraClearFlags>(v));
+                }));
     });
     registry.TryRegister<Animator>("Animator", [](ComponentTypeBuilder<Animator>& b) {
         b.Inherit<Behaviour>().Field("speed", &Animator::speed, &Animator::SetSpeed);
@@ -97,7 +108,8 @@ void RegisterCanvas(ComponentRegistry& registry) {
                 r.SetAnchoredPosition(anchored);
             }))
         .Field("sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta)
-        .Field("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition,
+               &RectTransform::SetAnchoredPosition)
         .Field("localRotation", &RectTransform::localRotation, &RectTransform::SetLocalRotation)
         .Field("localScale", &RectTransform::localScale, &RectTransform::SetLocalScale);
     registry.Register<Canvas>("Canvas")
@@ -112,21 +124,25 @@ void RegisterCanvas(ComponentRegistry& registry) {
         .Inherit<Behaviour>()
         .EnumField("uiScaleMode", &CanvasScaler::uiScaleMode, &CanvasScaler::SetUiScaleMode,
                    {"ConstantPixelSize", "ScaleWithScreenSize"})
-        .Field("referenceResolution", &CanvasScaler::referenceResolution, &CanvasScaler::SetReferenceResolution)
-        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight, &CanvasScaler::SetMatchWidthOrHeight)
+        .Field("referenceResolution", &CanvasScaler::referenceResolution,
+               &CanvasScaler::SetReferenceResolution)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight,
+               &CanvasScaler::SetMatchWidthOrHeight)
         .Field("scaleFactor", &CanvasScaler::scaleFactor, &CanvasScaler::SetScaleFactor);
     registry.Register<CanvasGroup>("CanvasGroup")
         .Field("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
         .Field("interactable", &CanvasGroup::interactable, &CanvasGroup::SetInteractable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::SetBlocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups, &CanvasGroup::SetIgnoreParentGroups);
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups,
+               &CanvasGroup::SetIgnoreParentGroups);
     registry.Register<GraphicRaycaster>("GraphicRaycaster")
         .Inherit<Behaviour>()
         .Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics,
                &GraphicRaycaster::SetIgnoreReversedGraphics);
     registry.Register<EventSystem>("EventSystem")
         .Inherit<Behaviour>()
-        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold, &EventSystem::SetPixelDragThreshold);
+        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold,
+               &EventSystem::SetPixelDragThreshold);
     registry.Register<EventTrigger>("EventTrigger").Inherit<Behaviour>();
 }
 
@@ -152,15 +168,18 @@ void RegisterGraphics(ComponentRegistry& registry) {
     registry.Register<Text>("Text")
         .Inherit<Graphic>()
         .Field(Custom<Text, std::string>(
-            "text", [](const Text& t) { return t.text(); }, [](Text& t, const std::string& v) { t.SetText(v); }))
+            "text", [](const Text& t) { return t.text(); },
+            [](Text& t, const std::string& v) { t.SetText(v); }))
         .Field("fontSize", &Text::fontSize, &Text::SetFontSize)
         .Field("lineSpacing", &Text::lineSpacing, &Text::SetLineSpacing)
         .Field("supportRichText", &Text::supportRichText, &Text::SetSupportRichText)
         .EnumField("alignment", &Text::alignment, &Text::SetAlignment, TEXT_ANCHORS)
-        .EnumField("horizontalOverflow", &Text::horizontalOverflow, &Text::SetHorizontalOverflow, {"Wrap", "Overflow"})
-        .EnumField("verticalOverflow", &Text::verticalOverflow, &Text::SetVerticalOverflow, {"Truncate", "Overflow"});
-    registry.Register<Mask>("Mask").Inherit<Behaviour>().Field("showMaskGraphic", &Mask::showMaskGraphic,
-                                                              &Mask::SetShowMaskGraphic);
+        .EnumField("horizontalOverflow", &Text::horizontalOverflow, &Text::SetHorizontalOverflow,
+                   {"Wrap", "Overflow"})
+        .EnumField("verticalOverflow", &Text::verticalOverflow, &Text::SetVerticalOverflow,
+                   {"Truncate", "Overflow"});
+    registry.Register<Mask>("Mask").Inherit<Behaviour>().Field(
+        "showMaskGraphic", &Mask::showMaskGraphic, &Mask::SetShowMaskGraphic);
     registry.Register<RectMask2D>("RectMask2D").Inherit<Behaviour>();
 }
 
@@ -194,8 +213,8 @@ void RegisterSelectables(ComponentRegistry& registry) {
         .Field("placeholder", &InputField::placeholder, &InputField::SetPlaceholder)
         .Field("characterLimit", &InputField::characterLimit, &InputField::SetCharacterLimit)
         .EnumField("contentType", &InputField::contentType, &InputField::SetContentType,
-                   {"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber", "Alphanumeric", "Name",
-                    "EmailAddress", "Password", "Pin", "Custom"})
+                   {"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber", "Alphanumeric",
+                    "Name", "EmailAddress", "Password", "Pin", "Custom"})
         .EnumField("lineType", &InputField::lineType, &InputField::SetLineType,
                    {"SingleLine", "MultiLineSubmit", "MultiLineNewline"})
         .Field("readOnly", &InputField::readOnly, &InputField::SetReadOnly)
@@ -242,7 +261,8 @@ void RegisterSelectables(ComponentRegistry& registry) {
         .Field("elasticity", &ScrollRect::elasticity, &ScrollRect::SetElasticity)
         .Field("inertia", &ScrollRect::inertia, &ScrollRect::SetInertia)
         .Field("decelerationRate", &ScrollRect::decelerationRate, &ScrollRect::SetDecelerationRate)
-        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity, &ScrollRect::SetScrollSensitivity);
+        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity,
+               &ScrollRect::SetScrollSensitivity);
 }
 
 template <class T>
@@ -267,20 +287,25 @@ void RegisterLayout(ComponentRegistry& registry) {
     registry.Register<GridLayoutGroup>("GridLayoutGroup")
         .Inherit<Behaviour>()
         .Field(Padding<GridLayoutGroup>())
-        .EnumField("childAlignment", &GridLayoutGroup::childAlignment, &GridLayoutGroup::SetChildAlignment, TEXT_ANCHORS)
+        .EnumField("childAlignment", &GridLayoutGroup::childAlignment,
+                   &GridLayoutGroup::SetChildAlignment, TEXT_ANCHORS)
         .Field("cellSize", &GridLayoutGroup::cellSize, &GridLayoutGroup::SetCellSize)
         .Field("spacing", &GridLayoutGroup::spacing, &GridLayoutGroup::SetSpacing)
         .EnumField("startCorner", &GridLayoutGroup::startCorner, &GridLayoutGroup::SetStartCorner,
                    {"UpperLeft", "UpperRight", "LowerLeft", "LowerRight"})
-        .EnumField("startAxis", &GridLayoutGroup::startAxis, &GridLayoutGroup::SetStartAxis, {"Horizontal", "Vertical"})
+        .EnumField("startAxis", &GridLayoutGroup::startAxis, &GridLayoutGroup::SetStartAxis,
+                   {"Horizontal", "Vertical"})
         .EnumField("constraint", &GridLayoutGroup::constraint, &GridLayoutGroup::SetConstraint,
                    {"Flexible", "FixedColumnCount", "FixedRowCount"})
-        .Field("constraintCount", &GridLayoutGroup::constraintCount, &GridLayoutGroup::SetConstraintCount);
+        .Field("constraintCount", &GridLayoutGroup::constraintCount,
+               &GridLayoutGroup::SetConstraintCount);
     registry.Register<ContentSizeFitter>("ContentSizeFitter")
         .Inherit<Behaviour>()
-        .EnumField("horizontalFit", &ContentSizeFitter::horizontalFit, &ContentSizeFitter::SetHorizontalFit,
+        .EnumField("horizontalFit", &ContentSizeFitter::horizontalFit,
+                   &ContentSizeFitter::SetHorizontalFit,
                    {"Unconstrained", "MinSize", "PreferredSize"})
-        .EnumField("verticalFit", &ContentSizeFitter::verticalFit, &ContentSizeFitter::SetVerticalFit,
+        .EnumField("verticalFit", &ContentSizeFitter::verticalFit,
+                   &ContentSizeFitter::SetVerticalFit,
                    {"Unconstrained", "MinSize", "PreferredSize"});
     registry.Register<LayoutElement>("LayoutElement")
         .Inherit<Behaviour>()
@@ -288,7 +313,8 @@ void RegisterLayout(ComponentRegistry& registry) {
         .Field("minWidth", &LayoutElement::minWidth, &LayoutElement::SetMinWidth)
         .Field("minHeight", &LayoutElement::minHeight, &LayoutElement::SetMinHeight)
         .Field("preferredWidth", &LayoutElement::preferredWidth, &LayoutElement::SetPreferredWidth)
-        .Field("preferredHeight", &LayoutElement::preferredHeight, &LayoutElement::SetPreferredHeight)
+        .Field("preferredHeight", &LayoutElement::preferredHeight,
+               &LayoutElement::SetPreferredHeight)
         .Field("flexibleWidth", &LayoutElement::flexibleWidth, &LayoutElement::SetFlexibleWidth)
         .Field("flexibleHeight", &LayoutElement::flexibleHeight, &LayoutElement::SetFlexibleHeight)
         .Field("layoutPriority", &LayoutElement::layoutPriority, &LayoutElement::SetLayoutPriority);
