@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: run test tsan bench fuzz deps clean
+.PHONY: run screenshots test tsan bench fuzz deps clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -12,6 +12,14 @@ run: deps
 	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF
 	cmake --build build/release --target vorn town_package -j $(JOBS)
 	./build/release/tools/vorn/vorn run
+
+# Pictures of the sample's two windows: the login window early on, the town at the end.
+screenshots: deps
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF
+	cmake --build build/release --target vorn town_package -j $(JOBS)
+	mkdir -p build/screenshots
+	./build/release/tools/vorn/vorn run --virtual-clock --quiet --screenshot build/screenshots/login.png --at-frame 20
+	./build/release/tools/vorn/vorn run --virtual-clock --quiet --screenshot build/screenshots/town.png
 
 test: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=address,undefined

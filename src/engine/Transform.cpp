@@ -14,6 +14,7 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
         if (p.get() == this) throw Vorn::InvalidOperationException("A transform cannot become a child of itself.");
     }
     auto self = std::static_pointer_cast<Transform>(shared_from_this());
+    OnBeforeParentChanged(worldPositionStays);
     Vector3 worldPosition = position();
     Quaternion worldRotation = rotation();
     Vector3 worldScale = lossyScale();

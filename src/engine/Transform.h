@@ -71,7 +71,9 @@ public:
 
 protected:
     void OnDestroyObject() override;
-    // Called after the parent changed (layout-driven transforms recompute).
+    // Called before and after the parent changes (layout-driven transforms keep
+    // their layout values across it).
+    virtual void OnBeforeParentChanged(bool /*worldPositionStays*/) {}
     virtual void OnParentChanged() {}
     // Called after a child joined, left or moved among its siblings.
     virtual void OnChildrenChanged() {}

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Command.h"
 #include "boot/AppRoot.h"
@@ -18,6 +19,7 @@
 #include "engine/render/Bitmap.h"
 #include "engine/render/Light.h"
 #include "engine/ui/CanvasRasterizer.h"
+#include "engine/ui/EventSystem.h"
 #include "script/LuaScriptMgr.h"
 
 namespace Vorn::Tools {
@@ -37,7 +39,50 @@ struct RunOptions {
     bool quiet = false;
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
+    std::vector<std::string> clicks;  // NAME or NAME@FRAME
 };
+
+// A click the run injects: on the first active object of that name, once it
+// exists, at or after its frame.
+struct PendingClick {
+    std::string name;
+    int frame = 0;
+};
+
+std::vector<PendingClick> ParseClicks(const std::vector<std::string>& clicks) {
+    std::vector<PendingClick> pending;
+    for (const auto& click : clicks) {
+        auto at = click.rfind('@');
+        PendingClick entry{click.substr(0, at), 0};
+        if (at != std::string::npos) {
+            try {
+                entry.frame = std::stoi(click.substr(at + 1));
+            } catch (const std::exception&) {
+                entry.frame = -1;
+            }
+            if (entry.frame < 0) throw ArgumentException("--click needs NAME or NAME@FRAME, not '" + click + "'.");
+        }
+        if (entry.name.empty()) throw ArgumentException("--click needs an object name, not '" + click + "'.");
+        pending.push_back(std::move(entry));
+    }
+    return pending;
+}
+
+// Clicks the pending objects that are there; the rest wait for a later frame.
+void InjectClicks(std::vector<PendingClick>& pending, int frame) {
+    auto events = Engine::UI::EventSystem::current();
+    if (!events) return;
+    for (auto it = pending.begin(); it != pending.end();) {
+        auto target = it->frame <= frame ? Engine::SceneObject::Find(it->name) : nullptr;
+        if (!target || !target->activeInHierarchy()) {
+            ++it;
+            continue;
+        }
+        Engine::Debug::Log("[vorn] click " + it->name + " after frame " + std::to_string(frame));
+        events->ClickOn(*target);
+        it = pending.erase(it);
+    }
+}
 
 // The screen as it is now, into a PNG file; false (with a line on stderr) when
 // it cannot be written.
@@ -143,6 +188,7 @@ int Run(const RunOptions& options) {
     Engine::Debug::AddSink(log);
     if (options.quiet) Engine::Debug::RemoveDefaultSink();
 
+    std::vector<PendingClick> clicks = ParseClicks(options.clicks);
     int frames = 0;
     bool shot = options.screenshot.empty();
     bool shotWritten = true;
@@ -162,6 +208,7 @@ int Run(const RunOptions& options) {
         int played = 0;
         auto goOn = [&] {
             ++played;
+            InjectClicks(clicks, played);
             if (played == options.screenshotFrame) takeScreenshot(played);
             return !log->Failure();
         };
@@ -193,6 +240,10 @@ int Run(const RunOptions& options) {
         return Failure;
     }
     if (!shotWritten) return Failure;
+    for (const auto& click : clicks) {
+        std::cerr << "vorn run: never clicked '" << click.name << "': no such object was shown\n";
+    }
+    if (!clicks.empty()) return Failure;
     if (!options.quiet) std::cout << "vorn run: " << fs::path(options.package).filename().string() << " played " << frames << " frames\n";
     return Success;
 }
@@ -218,6 +269,8 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                     "Frame after which the screenshot is taken (default: the last frame played)")
         ->check(CLI::PositiveNumber)
         ->needs(run->get_option("--screenshot"));
+    run->add_option("--click", options->clicks,
+                    "Click the object NAME once it is shown (NAME@FRAME: not before that frame); repeatable");
     run->callback([options, &exitCode] {
         try {
             exitCode = Run(*options);

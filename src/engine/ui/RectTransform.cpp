@@ -181,10 +181,33 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     SetAnchoredPosition(position);
 }
 
+void RectTransform::OnBeforeParentChanged(bool worldPositionStays) {
+    auto kept = std::make_unique<Reparenting>();
+    // Kept in place on screen the transform keeps its world position; kept by
+    // its local values (the layout's way) it keeps its anchored position.
+    kept->keepOwnPosition = !worldPositionStays;
+    kept->anchored = anchoredPosition();
+    kept->size = rect().size();
+    std::vector<KeptRect> below;
+    CollectDescendants(*this, below);
+    for (auto& k : below) kept->descendants.emplace_back(k.rect, k.anchored, k.size);
+    _reparenting = std::move(kept);
+}
+
 void RectTransform::OnParentChanged() {
-    // Joining a new parent keeps the world placement (done by Transform); the
-    // children's anchored positions follow the new rect.
-    ChangeRect([] {});
+    // The children's anchored positions follow the new rect.
+    auto kept = std::move(_reparenting);
+    if (kept) {
+        if (kept->keepOwnPosition) SetAnchoredPosition(kept->anchored);
+        for (auto& [weak, anchored, size] : kept->descendants) {
+            if (auto rect = weak.lock()) rect->SetAnchoredPosition(anchored);
+        }
+        if (!SameSize(kept->size, rect().size())) SendDimensionsChanged();
+        for (auto& [weak, anchored, size] : kept->descendants) {
+            auto rect = weak.lock();
+            if (rect && !SameSize(size, rect->rect().size())) rect->SendDimensionsChanged();
+        }
+    }
     ForEachUIBehaviour(sceneObject(), [](UIBehaviour& b) { b.OnTransformParentChanged(); });
     // The rect may have left one layout and joined another.
     LayoutRebuilder::MarkLayoutForRebuild(std::static_pointer_cast<RectTransform>(shared_from_this()));

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 #include "engine/Rect.h"
 #include "engine/Transform.h"
@@ -47,6 +50,7 @@ public:
     std::string TypeName() const override { return "RectTransform"; }
 
 protected:
+    void OnBeforeParentChanged(bool worldPositionStays) override;
     void OnParentChanged() override;
     void OnChildrenChanged() override;
     void OnActiveSelfChanged() override;
@@ -59,6 +63,16 @@ private:
     Vector2 AnchorReference() const;
     // Runs a change of this rect while keeping the children's anchored positions.
     void ChangeRect(const std::function<void()>& change);
+
+    // What a change of parent keeps: the anchored positions and sizes of this
+    // rect and of every rect below it.
+    struct Reparenting {
+        bool keepOwnPosition = false;
+        Vector2 anchored;
+        Vector2 size;
+        std::vector<std::tuple<std::weak_ptr<RectTransform>, Vector2, Vector2>> descendants;
+    };
+    std::unique_ptr<Reparenting> _reparenting;
 
     Vector2 _anchorMin{0.5f, 0.5f};
     Vector2 _anchorMax{0.5f, 0.5f};

@@ -1,12 +1,17 @@
--- The Town sample's game: signs in, connects, logs in by device id, creates
--- its mayor when the account has none, reads the town, queues a farm on the
--- first free grid, pings, answers a tap, and quits by itself.
+-- The Town sample's game: signs in and shows its login window; on "Log in"
+-- (or by itself after a while) connects, logs in by device id, creates its
+-- mayor when the account has none, shows the town window with its grids,
+-- queues a farm on the first free grid, pings, answers a tap, and quits by
+-- itself (or on "Quit").
 local Config = require("Town.Config")
 local Net = require("Town.Net")
+local UI = require("Town.UI")
 
-local Game = { frames = 0, pings = 0, quitAt = nil }
+local Game = { frames = 0, pings = 0, quitAt = nil, mayorName = "Mayor", cells = {} }
 
 local PINGS = 3
+-- Frames the login window waits for its button before logging in by itself.
+local AUTO_LOGIN_FRAMES = 60
 local FARM_LV1 = 5001
 local SPACE = 1
 local TERMINAL_MOBILE = 2
@@ -26,8 +31,46 @@ function Game.Start()
     Game.Log("started, shadows " .. tostring(Engine.QualitySettings.shadows))
 end
 
+-- The login window's handlers.
+local Login = {}
+
+function Login:On_btnLogin_Click()
+    Game.Log("login pressed")
+    Game.Login()
+end
+
+function Login:On_inputName_EndEdit(sender, name)
+    if name ~= "" then Game.mayorName = name end
+end
+
+-- The town window's handlers; every grid cell is a copy of the element "cell".
+local Town = {}
+
+function Town:On_cell_Click(sender, param, grid)
+    Game.Log("grid " .. grid.x .. "," .. grid.y .. ": " .. Game.GridLabel(grid))
+end
+
+function Town:On_btnQuit_Click()
+    Game.Log("quit pressed")
+    Engine.Application.Quit()
+end
+
 function Game.SignIn(userId)
     Game.Log("signed in as '" .. userId .. "'")
+    UI.Init(Game.Log)
+    UI.Open("LoginWindow", Login)
+    Game.autoLoginAt = Game.frames + AUTO_LOGIN_FRAMES
+end
+
+local function ShowStatus(text)
+    local window = UI.windows.LoginWindow
+    if window then window.facade:GetReferenceByName("lbStatus").text = text end
+end
+
+function Game.Login()
+    if Game.loginStarted then return end
+    Game.loginStarted = true
+    ShowStatus("Connecting...")
     local server = Config.Server()
     Net.Connect(server.host, server.port, function(ok)
         if not ok then
@@ -62,7 +105,7 @@ end)
 
 Net.On("SCNoticeCreateNewCharMsg", function()
     Game.Log("no character yet: creating one")
-    Net.Send("CSCreateNewCharMsg", { charName = "Mayor", headIcon = "head_01" })
+    Net.Send("CSCreateNewCharMsg", { charName = Game.mayorName, headIcon = "head_01" })
 end)
 
 Net.On("SCCreateNewCharMsg", function(created)
@@ -89,12 +132,38 @@ Net.On("SCGridBatchDataMsg", function(batch)
     for _, grid in ipairs(batch.gridList) do
         Game.Log("grid " .. grid.x .. "," .. grid.y .. " is now " .. tostring(grid.constructionName) ..
             " (state " .. tostring(grid.state) .. ")")
+        local label = Game.cells[grid.x .. "," .. grid.y]
+        if label then label.text = Game.GridLabel(grid) end
     end
     Game.Ping()
 end)
 
+function Game.GridLabel(grid)
+    if grid.constructionName and grid.constructionName ~= "" then return tostring(grid.constructionName) end
+    return grid.type == SPACE and "free" or "land"
+end
+
+-- The town window: the mayor, the gold, and one cell per grid.
+function Game.ShowTown()
+    UI.Close("LoginWindow")
+    local facade = UI.Open("TownWindow", Town)
+    local character = Game.character or { name = Game.mayorName, level = 1, gold = 0 }
+    facade:GetReferenceByName("lbMayor").text = character.name .. "  Lv " .. character.level
+    facade:GetReferenceByName("lbGold").text = "Gold " .. character.gold
+    local grid = facade:GetReferenceByName("gridTown").transform
+    for i, cell in ipairs(Game.town or {}) do
+        local name = "cell_" .. i
+        local button = UI.Duplicate("TownWindow", "cell", name, grid)
+        button.gameObject.name = name
+        facade:SetEventTagByName(name, cell)
+        Game.cells[cell.x .. "," .. cell.y] = button.transform:Find("label"):GetComponent("Text")
+        Game.cells[cell.x .. "," .. cell.y].text = Game.GridLabel(cell)
+    end
+end
+
 Net.On("SCEnterGameMsg", function()
     Game.Log("entered the game")
+    Game.ShowTown()
     for _, grid in ipairs(Game.town or {}) do
         if grid.type == SPACE then
             Net.Send("CSBuildConstructionMsg", { constructionType = FARM_LV1, x = grid.x, y = grid.y })
@@ -130,6 +199,10 @@ end
 
 function Game.Update()
     Game.frames = Game.frames + 1
+    if Game.autoLoginAt and not Game.loginStarted and Game.frames >= Game.autoLoginAt then
+        Game.Log("logging in by itself")
+        Game.Login()
+    end
     if Game.failure then
         local failure = Game.failure
         Game.failure = nil
