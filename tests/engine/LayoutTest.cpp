@@ -252,3 +252,33 @@ TEST_F(LayoutTest, StretchedChildrenHearOfSizeChangesOnly) {
     EXPECT_EQ(stretchedProbe->changes, 1);
     EXPECT_EQ(fixedProbe->changes, 0);
 }
+
+TEST_F(LayoutTest, RectsKeepTheirLayoutValuesAcrossANewParent) {
+    // Built away from the canvas, as a prefab copy is, then placed under it.
+    auto window = SceneObject::Create<RectTransform>("window");
+    RectOf(window)->SetAnchorMin({0, 0});
+    RectOf(window)->SetAnchorMax({1, 1});
+    RectOf(window)->SetSizeDelta({0, 0});
+    auto bar = SceneObject::Create<RectTransform>("bar");
+    bar->transform()->SetParent(window->transform(), false);
+    RectOf(bar)->SetAnchorMin({0, 1});
+    RectOf(bar)->SetAnchorMax({1, 1});
+    RectOf(bar)->SetPivot({0.5f, 1});
+    RectOf(bar)->SetSizeDelta({0, 50});
+    RectOf(bar)->SetAnchoredPosition({0, 0});
+    auto probe = bar->AddComponent<DimensionProbe>();
+
+    window->transform()->SetParent(canvas->transform(), false);
+    EXPECT_EQ(RectOf(window)->rect().size(), (Vector2{800, 600}));
+    EXPECT_EQ(RectOf(window)->anchoredPosition(), (Vector2{0, 0}));
+    EXPECT_EQ(RectOf(bar)->rect().size(), (Vector2{800, 50}));
+    EXPECT_EQ(TopLeftInParent(bar), (Vector2{0, 0}));
+    EXPECT_EQ(probe->changes, 1);
+
+    // Kept in place on screen instead, the rect keeps its world position.
+    auto loose = Rect("loose", {40, 40});
+    RectOf(loose)->SetAnchoredPosition({100, 50});
+    Vector3 before = loose->transform()->position();
+    loose->transform()->SetParent(window->transform(), true);
+    EXPECT_EQ(loose->transform()->position(), before);
+}
