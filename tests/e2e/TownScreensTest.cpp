@@ -58,7 +58,7 @@ TEST(TownScreens, ClicksOnTheWindowsReachTheirScripts) {
     // Pressed, the window does not log in a second time by itself.
     EXPECT_EQ(At(trace, "logging in by itself"), std::string::npos) << trace;
 
-    ProgramRun missing = Play(Scratch("missing"), "--click noSuchButton", trace);
+    ProgramRun missing = Play(Scratch("missing"), "--frames 20 --click noSuchButton", trace);
     EXPECT_EQ(missing.exitCode, 1) << missing.output;
     EXPECT_NE(missing.output.find("never clicked 'noSuchButton'"), std::string::npos)
         << missing.output;
