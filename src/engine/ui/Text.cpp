@@ -8,44 +8,49 @@ namespace Engine::UI {
 void Text::SetText(const std::string& text) {
     if (text == _text) return;
     _text = text;
-    _dirty = true;
+    SetVerticesDirty();
 }
 
 std::shared_ptr<Font> Text::font() const { return _font ? _font : Font::Default(); }
 
 void Text::SetFont(std::shared_ptr<Font> font) {
     _font = std::move(font);
-    _dirty = true;
+    SetVerticesDirty();
 }
 
 void Text::SetFontSize(int size) {
     _fontSize = size;
-    _dirty = true;
+    SetVerticesDirty();
 }
 
 void Text::SetLineSpacing(float spacing) {
     _lineSpacing = spacing;
-    _dirty = true;
+    SetVerticesDirty();
 }
 
 void Text::SetSupportRichText(bool rich) {
     _richText = rich;
-    _dirty = true;
+    SetVerticesDirty();
 }
 
 void Text::SetAlignment(TextAnchor alignment) {
     _alignment = alignment;
-    _dirty = true;
+    SetVerticesDirty();
 }
 
 void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
     _horizontalOverflow = mode;
-    _dirty = true;
+    SetVerticesDirty();
 }
 
 void Text::SetVerticalOverflow(VerticalWrapMode mode) {
     _verticalOverflow = mode;
-    _dirty = true;
+    SetVerticesDirty();
+}
+
+void Text::SetAlignByGeometry(bool value) {
+    _alignByGeometry = value;
+    SetVerticesDirty();
 }
 
 TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
@@ -57,6 +62,7 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
     settings.textAnchor = _alignment;
     settings.horizontalOverflow = _horizontalOverflow;
     settings.verticalOverflow = _verticalOverflow;
+    settings.alignByGeometry = _alignByGeometry;
     settings.generationExtents = extents;
     auto rect = rectTransform();
     settings.pivot = rect ? rect->pivot() : Vector2{0.5f, 0.5f};

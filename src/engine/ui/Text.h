@@ -33,6 +33,9 @@ public:
     void SetHorizontalOverflow(HorizontalWrapMode mode);
     VerticalWrapMode verticalOverflow() const { return _verticalOverflow; }
     void SetVerticalOverflow(VerticalWrapMode mode);
+    // Aligns lines by their glyphs' ink rather than by their advances.
+    bool alignByGeometry() const { return _alignByGeometry; }
+    void SetAlignByGeometry(bool value);
 
     // The layout of the current text in the current rect.
     const TextGenerator& cachedTextGenerator();
@@ -41,8 +44,9 @@ public:
     float preferredWidth();
     float preferredHeight();
     TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
-    // Marks the layout stale (the rect or a setting changed).
-    void SetVerticesDirty() { _dirty = true; }
+    // Marks the layout stale (the rect or a setting changed). Every setter of
+    // the text goes through here, so derived texts see each change.
+    void SetVerticesDirty() override { _dirty = true; }
 
     std::string TypeName() const override { return "Text"; }
 
@@ -62,6 +66,7 @@ private:
     TextAnchor _alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode _horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode _verticalOverflow = VerticalWrapMode::Truncate;
+    bool _alignByGeometry = false;
     TextGenerator _generator;
     std::vector<UIVertex> _mesh;
     Vector2 _builtFor{-1, -1};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "base/Utf8.h"
 #include "engine/ui/Font.h"
@@ -195,7 +196,7 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
 
     _verts.resize(items.size() * 4);
     auto emptyQuad = [&](std::size_t index, Vector2 at, Color color) {
-        for (int v = 0; v < 4; ++v) _verts[index * 4 + v] = {{at.x, at.y, 0}, color, {}};
+        for (int v = 0; v < 4; ++v) _verts[index * 4 + v] = {{at.x, at.y, 0}, color, {}, {}};
     };
     for (const Line& line : lines) {
         float height = lineHeightOf(line);
@@ -215,18 +216,18 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
                 GlyphMetrics glyph = settings.font->Glyph(item.codePoint, item.size);
                 float x0 = pen + glyph.minX, x1 = pen + glyph.maxX;
                 float y0 = baseline + glyph.maxY, y1 = baseline + glyph.minY;
-                _verts[i * 4 + 0] = {{x0, y0, 0}, item.color, {0, 1}};
-                _verts[i * 4 + 1] = {{x1, y0, 0}, item.color, {1, 1}};
-                _verts[i * 4 + 2] = {{x1, y1, 0}, item.color, {1, 0}};
-                _verts[i * 4 + 3] = {{x0, y1, 0}, item.color, {0, 0}};
+                _verts[i * 4 + 0] = {{x0, y0, 0}, item.color, {0, 1}, {}};
+                _verts[i * 4 + 1] = {{x1, y0, 0}, item.color, {1, 1}, {}};
+                _verts[i * 4 + 2] = {{x1, y1, 0}, item.color, {1, 0}, {}};
+                _verts[i * 4 + 3] = {{x0, y1, 0}, item.color, {0, 0}, {}};
                 previous = item.codePoint;
             } else if (item.kind == ItemKind::Quad) {
                 float side = item.size;
                 float x1 = pen + side * item.quadWidth;
-                _verts[i * 4 + 0] = {{pen, baseline + side, 0}, item.color, {0, 1}};
-                _verts[i * 4 + 1] = {{x1, baseline + side, 0}, item.color, {1, 1}};
-                _verts[i * 4 + 2] = {{x1, baseline, 0}, item.color, {1, 0}};
-                _verts[i * 4 + 3] = {{pen, baseline, 0}, item.color, {0, 0}};
+                _verts[i * 4 + 0] = {{pen, baseline + side, 0}, item.color, {0, 1}, {}};
+                _verts[i * 4 + 1] = {{x1, baseline + side, 0}, item.color, {1, 1}, {}};
+                _verts[i * 4 + 2] = {{x1, baseline, 0}, item.color, {1, 0}, {}};
+                _verts[i * 4 + 3] = {{pen, baseline, 0}, item.color, {0, 0}, {}};
                 previous = 0;
             } else {
                 emptyQuad(i, {pen, baseline}, item.color);
@@ -234,8 +235,21 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
             }
             pen += item.advance;
         }
+        if (settings.alignByGeometry) AlignLineByGeometry(line.begin, line.end, left, extents.x, horizontal);
         y -= height;
     }
+}
+
+void TextGenerator::AlignLineByGeometry(std::size_t begin, std::size_t end, float left, float width, float horizontal) {
+    float inkMin = std::numeric_limits<float>::max(), inkMax = -inkMin;
+    for (std::size_t i = begin * 4; i < end * 4; i += 4) {
+        if (_verts[i].position.x == _verts[i + 1].position.x) continue;  // no ink
+        inkMin = std::min(inkMin, _verts[i].position.x);
+        inkMax = std::max(inkMax, _verts[i + 1].position.x);
+    }
+    if (inkMin > inkMax) return;
+    float shift = left + (width - (inkMax - inkMin)) * horizontal - inkMin;
+    for (std::size_t i = begin * 4; i < end * 4; ++i) _verts[i].position.x += shift;
 }
 
 Vector2 TextGenerator::PreferredSize(const std::string& text, const TextGenerationSettings& settings) {
