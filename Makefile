@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: run test tsan bench deps clean
+.PHONY: run test tsan bench fuzz deps clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -28,6 +28,22 @@ bench: deps
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=ON
 	cmake --build build/bench --target benchmarks -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# Builds every libFuzzer target with clang and runs each for FUZZ_SECONDS, seeded
+# from tests/data/<topic>/ when there is one (fuzz_nrbf: tests/data/nrbf);
+# findings land in build/fuzz/findings/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@./scripts/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVORN_BUILD_TESTS=OFF -DVORN_BUILD_FUZZ=ON -DVORN_SANITIZE=address,undefined
+	cmake --build build/fuzz --target fuzzers -j $(JOBS)
+	@mkdir -p build/fuzz/findings
+	@for f in build/fuzz/fuzz/fuzz_*; do name=$$(basename $$f); topic=$${name#fuzz_}; \
+		echo "== $$name"; mkdir -p build/fuzz/corpus/$$name; \
+		seeds=""; [ -d tests/data/$$topic ] && seeds=tests/data/$$topic; \
+		$$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/findings/ \
+			build/fuzz/corpus/$$name $$seeds || exit 1; done
 
 clean:
 	rm -rf build

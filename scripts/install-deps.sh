@@ -7,13 +7,18 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config python3 git
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libpcre2-dev nlohmann-json3-dev libfmt-dev libcli11-dev
-  libzip-dev libpugixml-dev libsqlite3-dev libcurl4-openssl-dev libasio-dev
+  libzip-dev libpugixml-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
   libboost-dev libthrift-dev thrift-compiler
   libprotobuf-dev protobuf-compiler
   libluajit-5.1-dev luajit lua-cjson-dev lua-socket-dev lua-lpeg-dev lua-socket
   libstb-dev fonts-dejavu-core
-  zip unzip
+  zip unzip curl
 )
+
+# `install-deps.sh fuzz` adds the compiler the fuzz targets need.
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

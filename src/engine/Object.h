@@ -6,6 +6,10 @@
 
 namespace Engine {
 
+class Prefab;
+class SceneObject;
+class Transform;
+
 // Base of every engine object: a process-unique instance id, a name and a
 // destroyed flag. Objects are held by std::shared_ptr; once destroyed, every
 // holder sees the object as null (IsNull), scripts included. Main thread only.
@@ -31,6 +35,17 @@ public:
     static void DestroyImmediate(const std::shared_ptr<Object>& object);
     // Keeps a scene object (and everything below it) alive across scene changes.
     static void DontDestroyOnLoad(const std::shared_ptr<Object>& object);
+
+    // A live copy of a prefab or of a scene-object tree, named with "(Clone)",
+    // under `parent` or at the root of the active scene; its behaviours wake
+    // once the whole copy is built. For a component, the copy's matching
+    // component. Defined with the content code (SceneSerializer).
+    static std::shared_ptr<SceneObject> Instantiate(const std::shared_ptr<Prefab>& original,
+                                                    const std::shared_ptr<Transform>& parent = nullptr);
+    static std::shared_ptr<SceneObject> Instantiate(const std::shared_ptr<SceneObject>& original,
+                                                    const std::shared_ptr<Transform>& parent = nullptr);
+    static std::shared_ptr<Object> Instantiate(const std::shared_ptr<Object>& original,
+                                               const std::shared_ptr<Transform>& parent = nullptr);
 
     template <class T>
     static bool IsNull(const std::shared_ptr<T>& object) {

@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/content/ContentLoader.h"
 #include "engine/render/Camera.h"
 
 namespace Engine {
@@ -30,6 +31,7 @@ Player::Player() {
 }
 
 Player::~Player() {
+    ContentLoader::Shutdown();
     // Roots first, newest first: children go with their roots.
     while (!_objects.empty()) {
         std::shared_ptr<SceneObject> object = _objects.back();
@@ -60,6 +62,7 @@ void Player::Step(float deltaTime) {
     Time::_deltaTime = deltaTime * Time::_timeScale;
     Time::_unscaledTime += deltaTime;
     Time::_time += Time::_deltaTime;
+    ContentLoader::Update();
 
     Time::_inFixedStep = true;
     while (Time::_fixedTime + Time::_fixedDeltaTime <= Time::_time + 1e-7) {

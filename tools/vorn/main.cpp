@@ -6,7 +6,13 @@
 
 namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
+void SetupPackCommand(CLI::App& app, int& exitCode);
+void SetupBundleCommand(CLI::App& app, int& exitCode);
+void SetupSettingCommand(CLI::App& app, int& exitCode);
+void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
+void SetupMd5ListCommand(CLI::App& app, int& exitCode);
+void SetupUpdateCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -16,7 +22,13 @@ using namespace Vorn::Tools;
 // Every subcommand of the program, in the order --help lists them.
 const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
+    {"pack", SetupPackCommand},
+    {"bundle", SetupBundleCommand},
+    {"setting", SetupSettingCommand},
+    {"proto", SetupProtoCommand},
     {"terrain", SetupTerrainCommand},
+    {"md5list", SetupMd5ListCommand},
+    {"update", SetupUpdateCommand},
 };
 
 }  // namespace

@@ -1,0 +1,105 @@
+// Per-call cost of the binding against the raw Lua C API doing the same work:
+// a bound method (object receiver, two numbers in, one out) called from a Lua
+// loop, and a kept global function called from native code once per "frame".
+#include <lua.hpp>
+
+#include <memory>
+
+#include "RatioReporter.h"
+#include "binding/Binding.h"
+
+using namespace Vorn::Script::Binding;
+
+namespace {
+
+struct Calc {
+    double bias = 0.5;
+    double Add(double a, double b) const { return a + b + bias; }
+};
+
+const char LOOP[] =
+    "local c = ... ; local s = 0; for i = 1, 10000 do s = c:Add(i, s) end; return s";
+
+int RawAdd(lua_State* L) {
+    auto* calc = static_cast<std::shared_ptr<Calc>*>(luaL_checkudata(L, 1, "Calc"));
+    double a = luaL_checknumber(L, 2);
+    double b = luaL_checknumber(L, 3);
+    lua_pushnumber(L, (*calc)->Add(a, b));
+    return 1;
+}
+
+void RunLoop(benchmark::State& state, lua_State* L) {
+    for (auto _ : state) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 1, 1);
+        benchmark::DoNotOptimize(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
+void BM_BoundMethod(benchmark::State& state) {
+    LuaState lua;
+    lua.Module("Bench").Class<Calc>("Calc").Method("Add", &Calc::Add).End();
+    lua_State* L = lua.L();
+    luaL_loadstring(L, LOOP);
+    PushValue(L, std::make_shared<Calc>());
+    RunLoop(state, L);
+}
+BENCHMARK(BM_BoundMethod)->Repetitions(5);
+
+void BM_RawCFunction(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_loadstring(L, LOOP);
+    new (lua_newuserdata(L, sizeof(std::shared_ptr<Calc>)))
+        std::shared_ptr<Calc>(std::make_shared<Calc>());
+    luaL_newmetatable(L, "Calc");
+    lua_newtable(L);
+    lua_pushcfunction(L, &RawAdd);
+    lua_setfield(L, -2, "Add");
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, [](lua_State* L) {
+        static_cast<std::shared_ptr<Calc>*>(lua_touserdata(L, 1))->~shared_ptr();
+        return 0;
+    });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    RunLoop(state, L);
+    lua_close(L);
+}
+BENCHMARK(BM_RawCFunction)->Repetitions(5);
+
+const char UPDATE[] = "frames = 0; function LuaGameAppUpdate() frames = frames + 1 end";
+
+void BM_KeptFunctionCall(benchmark::State& state) {
+    LuaState lua;
+    lua.DoString(UPDATE);
+    LuaFunction update = lua.GetFunction("LuaGameAppUpdate");
+    for (auto _ : state)
+        update.Call();
+}
+BENCHMARK(BM_KeptFunctionCall)->Repetitions(5);
+
+void BM_RawGetGlobalPCall(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, UPDATE);
+    for (auto _ : state) {
+        lua_getglobal(L, "LuaGameAppUpdate");
+        if (lua_pcall(L, 0, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
+    lua_close(L);
+}
+BENCHMARK(BM_RawGetGlobalPCall)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return VornBench::RunWithRatios(
+        argc, argv,
+        {{"BM_BoundMethod/repeats:5", "BM_RawCFunction/repeats:5", "at most 1.5x"},
+         {"BM_KeptFunctionCall/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"}});
+}

@@ -1,0 +1,158 @@
+#include "binding/ClassInfo.h"
+
+#include <lua.hpp>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "base/Exceptions.h"
+
+namespace Vorn::Script::Binding {
+
+namespace {
+
+// Registry key of the weak-valued table from identity to userdata.
+char g_pushCacheKey;
+
+struct ClassTable {
+    std::mutex mutex;  // registration may happen from several tests' threads
+    std::unordered_map<std::type_index, ClassInfo*> byType;
+};
+
+ClassTable& Classes() {
+    static ClassTable table;
+    return table;
+}
+
+}  // namespace
+
+void* ClassInfo::CastToBase(void* object, const ClassInfo* target) const {
+    for (const auto& link : bases) {
+        if (void* cast = link.base->CastTo(link.upcast(object), target))
+            return cast;
+    }
+    return nullptr;
+}
+
+bool ClassInfo::DerivesFrom(const ClassInfo* target) const {
+    if (target == this)
+        return true;
+    for (const auto& link : bases) {
+        if (link.base->DerivesFrom(target))
+            return true;
+    }
+    return false;
+}
+
+const ClassInfo* FindClass(std::type_index type) {
+    auto& classes = Classes();
+    std::lock_guard lock(classes.mutex);
+    auto found = classes.byType.find(type);
+    return found == classes.byType.end() ? nullptr : found->second;
+}
+
+void RememberClass(ClassInfo* info) {
+    auto& classes = Classes();
+    std::lock_guard lock(classes.mutex);
+    classes.byType[info->type] = info;
+}
+
+const ClassInfo* RefineClass(lua_State* L, const ClassInfo* cls, void*& object) {
+    for (const auto& link : cls->derived) {
+        if (void* cast = link.upcast(object); cast && IsRegistered(L, link.base)) {
+            object = cast;
+            return RefineClass(L, link.base, object);
+        }
+    }
+    return cls;
+}
+
+ObjectBox* ToBox(lua_State* L, int index) {
+    // Light userdata has no size, so the size test also rules it out.
+    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) != sizeof(ObjectBox))
+        return nullptr;
+    return box->magic == ObjectBox::MAGIC ? box : nullptr;
+}
+
+void PushMetatable(lua_State* L, const ClassInfo* cls) {
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+static void PushCache(lua_State* L) {
+    lua_pushlightuserdata(L, &g_pushCacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, &g_pushCacheKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+bool IsRegistered(lua_State* L, const ClassInfo* cls) {
+    PushMetatable(L, cls);
+    bool registered = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return registered;
+}
+
+void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object,
+                const void* identity, bool cache) {
+    if (!object || !cls->IsAlive(object.get())) {
+        lua_pushnil(L);
+        return;
+    }
+    bool cached = cache;
+    if (cached) {
+        PushCache(L);
+        lua_pushlightuserdata(L, const_cast<void*>(identity));
+        lua_rawget(L, -2);
+        if (ObjectBox* box = ToBox(L, -1)) {
+            // A box made for a base class learns the more derived one.
+            if (box->cls != cls && cls->DerivesFrom(box->cls)) {
+                PushMetatable(L, cls);
+                if (lua_istable(L, -1)) {
+                    lua_setmetatable(L, -2);
+                    box->cls = cls;
+                    box->object = std::move(object);
+                } else {
+                    lua_pop(L, 1);
+                }
+            }
+            lua_remove(L, -2);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    PushMetatable(L, cls);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, cached ? 2 : 1);
+        throw InvalidOperationException("class '" + cls->name +
+                                        "' is not registered with this script state");
+    }
+    void* memory = lua_newuserdata(L, sizeof(ObjectBox));
+    new (memory) ObjectBox{ObjectBox::MAGIC, cls, std::move(object), identity};
+    lua_insert(L, -2);
+    lua_setmetatable(L, -2);
+    if (cached) {
+        lua_pushlightuserdata(L, const_cast<void*>(identity));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+        lua_remove(L, -2);
+    }
+}
+
+std::string TypeNameAt(lua_State* L, int index) {
+    if (ObjectBox* box = ToBox(L, index))
+        return box->cls->name;
+    return lua_typename(L, lua_type(L, index));
+}
+
+}  // namespace Vorn::Script::Binding

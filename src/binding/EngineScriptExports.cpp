@@ -1,0 +1,516 @@
+#include "binding/EngineScriptExports.h"
+
+#include <optional>
+#include <string>
+
+#include "binding/Binding.h"
+#include "engine/Application.h"
+#include "engine/Behaviour.h"
+#include "engine/Color.h"
+#include "engine/Debug.h"
+#include "engine/Object.h"
+#include "engine/QualitySettings.h"
+#include "engine/Quaternion.h"
+#include "engine/Rect.h"
+#include "engine/SceneObject.h"
+#include "engine/Screen.h"
+#include "engine/SystemInfo.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "engine/Vector2.h"
+#include "engine/Vector3.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+// The engine's classes as scripts see them, under the module "Engine". The
+// engine sits below the binding, so its exports live here rather than in an
+// engine file; every layer above has its own ScriptExports.cpp.
+namespace Vorn::Script::Binding {
+
+namespace {
+
+using namespace Engine;
+
+std::string Format(float value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", value);
+    return text;
+}
+
+// The first component of `owner` whose script type name is `typeName`.
+std::shared_ptr<Component> ComponentNamed(const SceneObject& owner, const std::string& typeName) {
+    for (const auto& component : owner.components()) {
+        if (component->TypeName() == typeName && !component->IsDestroyed())
+            return component;
+    }
+    return nullptr;
+}
+
+void OpenMath(ModuleBuilder& engine) {
+    // Vector2(x, y); fields x, y; magnitude, normalized; + - * / unary -, ==.
+    engine.Class<Vector2>("Vector2")
+        .Factory([](std::optional<float> x, std::optional<float> y) {
+            return Vector2{x.value_or(0), y.value_or(0)};
+        })
+        .Field("x", &Vector2::x)
+        .Field("y", &Vector2::y)
+        .Property("magnitude", &Vector2::magnitude)
+        .Property("sqrMagnitude", &Vector2::sqrMagnitude)
+        .StaticProperty("zero",
+                        [] {
+                            return Vector2{0, 0};
+                        })
+        .StaticProperty("one",
+                        [] {
+                            return Vector2{1, 1};
+                        })
+        .StaticMethod("Dot", &Vector2::Dot)
+        .StaticMethod("Distance", &Vector2::Distance)
+        .Equality()
+        .Metamethod("__add", [](Vector2 a, Vector2 b) { return a + b; })
+        .Metamethod("__sub", [](Vector2 a, Vector2 b) { return a - b; })
+        .Metamethod(
+            "__mul", [](Vector2 a, float s) { return a * s; },
+            [](float s, Vector2 a) { return a * s; })
+        .Metamethod("__div", [](Vector2 a, float s) { return a / s; })
+        .Metamethod("__unm", [](Vector2 a, const std::optional<Vector2>&) { return -a; })
+        .ToString([](Vector2 v) { return "(" + Format(v.x) + ", " + Format(v.y) + ")"; })
+        .End();
+
+    // Vector3(x, y, z); fields; magnitude, normalized; Dot, Cross, Distance, Lerp, Scale.
+    engine.Class<Vector3>("Vector3")
+        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> z) {
+            return Vector3{x.value_or(0), y.value_or(0), z.value_or(0)};
+        })
+        .Field("x", &Vector3::x)
+        .Field("y", &Vector3::y)
+        .Field("z", &Vector3::z)
+        .Property("magnitude", &Vector3::magnitude)
+        .Property("sqrMagnitude", &Vector3::sqrMagnitude)
+        .Property("normalized", &Vector3::normalized)
+        .StaticProperty("zero", &Vector3::zero)
+        .StaticProperty("one", &Vector3::one)
+        .StaticProperty("up", &Vector3::up)
+        .StaticProperty("right", &Vector3::right)
+        .StaticProperty("forward", &Vector3::forward)
+        .StaticMethod("Dot", &Vector3::Dot)
+        .StaticMethod("Cross", &Vector3::Cross)
+        .StaticMethod("Distance", &Vector3::Distance)
+        .StaticMethod("Lerp", &Vector3::Lerp)
+        .StaticMethod("Scale", &Vector3::Scale)
+        .Equality()
+        .Metamethod("__add", [](Vector3 a, Vector3 b) { return a + b; })
+        .Metamethod("__sub", [](Vector3 a, Vector3 b) { return a - b; })
+        .Metamethod(
+            "__mul", [](Vector3 a, float s) { return a * s; },
+            [](float s, Vector3 a) { return a * s; })
+        .Metamethod("__div", [](Vector3 a, float s) { return a / s; })
+        .Metamethod("__unm", [](Vector3 a, const std::optional<Vector3>&) { return -a; })
+        .ToString([](Vector3 v) {
+            return "(" + Format(v.x) + ", " + Format(v.y) + ", " + Format(v.z) + ")";
+        })
+        .End();
+
+    // Quaternion(x, y, z, w); Euler, AngleAxis, LookRotation, Inverse, Angle; q * q, q * v.
+    engine.Class<Quaternion>("Quaternion")
+        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> z,
+                    std::optional<float> w) {
+            Quaternion q;
+            q.x = x.value_or(0), q.y = y.value_or(0), q.z = z.value_or(0), q.w = w.value_or(1);
+            return q;
+        })
+        .Field("x", &Quaternion::x)
+        .Field("y", &Quaternion::y)
+        .Field("z", &Quaternion::z)
+        .Field("w", &Quaternion::w)
+        .Property("eulerAngles", &Quaternion::eulerAngles)
+        .StaticProperty("identity", &Quaternion::identity)
+        .StaticMethod(
+            "Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); },
+            [](Vector3 degrees) { return Quaternion::Euler(degrees); })
+        .StaticMethod("AngleAxis", &Quaternion::AngleAxis)
+        .StaticMethod("Inverse", &Quaternion::Inverse)
+        .StaticMethod("Angle", &Quaternion::Angle)
+        .StaticMethod("LookRotation",
+                      [](Vector3 forward, std::optional<Vector3> up) {
+                          return Quaternion::LookRotation(forward, up.value_or(Vector3::up()));
+                      })
+        .Equality()
+        .Metamethod(
+            "__mul", [](const Quaternion& a, const Quaternion& b) { return a * b; },
+            [](const Quaternion& a, Vector3 v) { return a * v; })
+        .End();
+
+    // Color(r, g, b, a); fields; white, black, red, green, clear.
+    engine.Class<Color>("Color")
+        .Factory([](std::optional<float> r, std::optional<float> g, std::optional<float> b,
+                    std::optional<float> a) {
+            return Color{r.value_or(0), g.value_or(0), b.value_or(0), a.value_or(1)};
+        })
+        .Field("r", &Color::r)
+        .Field("g", &Color::g)
+        .Field("b", &Color::b)
+        .Field("a", &Color::a)
+        .StaticProperty("white", &Color::white)
+        .StaticProperty("black", &Color::black)
+        .StaticProperty("red", &Color::red)
+        .StaticProperty("green", &Color::green)
+        .StaticProperty("clear", &Color::clear)
+        .Equality()
+        .End();
+
+    // Rect(x, y, width, height); fields; xMin, yMin, xMax, yMax; Contains, Overlaps.
+    engine.Class<Rect>("Rect")
+        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> w,
+                    std::optional<float> h) {
+            return Rect{x.value_or(0), y.value_or(0), w.value_or(0), h.value_or(0)};
+        })
+        .Field("x", &Rect::x)
+        .Field("y", &Rect::y)
+        .Field("width", &Rect::width)
+        .Field("height", &Rect::height)
+        .Property("xMin", &Rect::xMin)
+        .Property("yMin", &Rect::yMin)
+        .Property("xMax", &Rect::xMax)
+        .Property("yMax", &Rect::yMax)
+        .Method("Contains", &Rect::Contains)
+        .Method("Overlaps", &Rect::Overlaps)
+        .End();
+}
+
+void OpenObjects(ModuleBuilder& engine) {
+    // Object: name (rw), GetInstanceID(), ToString(); Destroy(obj[, delay]),
+    // DestroyImmediate, DontDestroyOnLoad, IsNull(obj). A destroyed object reads as nil.
+    engine.Class<Object>("Object")
+        .Property("name", &Object::name, &Object::SetName)
+        .Method("GetInstanceID", &Object::GetInstanceID)
+        .Method("ToString", &Object::ToString)
+        .StaticMethod("Destroy",
+                      [](const std::shared_ptr<Object>& object, std::optional<float> delay) {
+                          if (object)
+                              Object::Destroy(object, delay.value_or(0));
+                      })
+        .StaticMethod("DestroyImmediate",
+                      [](const std::shared_ptr<Object>& object) {
+                          if (object)
+                              Object::DestroyImmediate(object);
+                      })
+        .StaticMethod("DontDestroyOnLoad",
+                      [](const std::shared_ptr<Object>& object) {
+                          if (object)
+                              Object::DontDestroyOnLoad(object);
+                      })
+        .StaticMethod("IsNull",
+                      [](const std::shared_ptr<Object>& object) { return Object::IsNull(object); })
+        .AliveWhen([](const Object& object) { return !object.IsDestroyed(); })
+        .Equality()
+        .ToString([](const Object& object) { return object.ToString(); })
+        .End();
+
+    // GameObject([name]): transform, tag (rw), layer (rw), activeSelf, activeInHierarchy;
+    // SetActive, CompareTag, GetComponent(typeName); Find(name), FindGameObjectsWithTag(tag).
+    engine.Class<SceneObject>("GameObject")
+        .Base<Object>()
+        .Factory([](std::optional<std::string> name) {
+            return SceneObject::Create(name.value_or("New Game Object"));
+        })
+        .Property("transform", &SceneObject::transform)
+        .Property("tag", &SceneObject::tag, &SceneObject::SetTag)
+        .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
+        .Property("activeSelf", &SceneObject::activeSelf)
+        .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
+        .Method("SetActive", &SceneObject::SetActive)
+        .Method("CompareTag", &SceneObject::CompareTag)
+        .Method("GetComponent", &ComponentNamed)
+        .StaticMethod("Find", &SceneObject::Find)
+        .StaticMethod("FindGameObjectsWithTag", &SceneObject::FindGameObjectsWithTag)
+        .End();
+
+    // Component: gameObject, transform, tag; CompareTag, GetComponent(typeName).
+    engine.Class<Component>("Component")
+        .Base<Object>()
+        .Property("gameObject", &Component::sceneObject)
+        .Property("transform", &Component::transform)
+        .Property("tag", &Component::tag)
+        .Method("CompareTag", &Component::CompareTag)
+        .Method(
+            "GetComponent",
+            [](const Component& self, const std::string& typeName) -> std::shared_ptr<Component> {
+                auto owner = self.sceneObject();
+                return owner ? ComponentNamed(*owner, typeName) : nullptr;
+            })
+        .End();
+
+    // Behaviour: enabled (rw), isActiveAndEnabled.
+    engine.Class<Behaviour>("Behaviour")
+        .Base<Component>()
+        .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
+        .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled)
+        .End();
+
+    // Transform: the hierarchy, local and world position/rotation/scale, directions,
+    // point and direction conversions, Translate, Rotate, LookAt.
+    engine.Class<Transform>("Transform")
+        .Base<Component>()
+        .Property("parent", &Transform::parent,
+                  [](Transform& self, const std::shared_ptr<Transform>& parent) {
+                      self.SetParent(parent);
+                  })
+        .Method("SetParent",
+                [](Transform& self, const std::shared_ptr<Transform>& parent,
+                   std::optional<bool> worldPositionStays) {
+                    self.SetParent(parent, worldPositionStays.value_or(true));
+                })
+        .Property("root", &Transform::root)
+        .Property("childCount", &Transform::childCount)
+        .Method("GetChild", &Transform::GetChild)
+        .Method("Find", &Transform::Find)
+        .Method("IsChildOf", &Transform::IsChildOf)
+        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .Method("SetSiblingIndex", &Transform::SetSiblingIndex)
+        .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+        .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+        .Method("DetachChildren", &Transform::DetachChildren)
+        .Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
+        .Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
+        .Property("localScale", &Transform::localScale, &Transform::SetLocalScale)
+        .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
+        .Property("position", &Transform::position, &Transform::SetPosition)
+        .Property("rotation", &Transform::rotation, &Transform::SetRotation)
+        .Property("eulerAngles", &Transform::eulerAngles, &Transform::SetEulerAngles)
+        .Property("lossyScale", &Transform::lossyScale)
+        .Property("forward", &Transform::forward)
+        .Property("right", &Transform::right)
+        .Property("up", &Transform::up)
+        .Method("TransformPoint", &Transform::TransformPoint)
+        .Method("InverseTransformPoint", &Transform::InverseTransformPoint)
+        .Method("TransformDirection", &Transform::TransformDirection)
+        .Method("InverseTransformDirection", &Transform::InverseTransformDirection)
+        .Method("Translate",
+                [](Transform& self, Vector3 offset, std::optional<Space> space) {
+                    self.Translate(offset, space.value_or(Space::Self));
+                })
+        .Method("Rotate",
+                [](Transform& self, Vector3 degrees, std::optional<Space> space) {
+                    self.Rotate(degrees, space.value_or(Space::Self));
+                })
+        .Method("LookAt",
+                [](Transform& self, Vector3 target, std::optional<Vector3> up) {
+                    self.LookAt(target, up.value_or(Vector3::up()));
+                })
+        .End();
+}
+
+void OpenRendering(ModuleBuilder& engine) {
+    // Shader: name; S Find(name).
+    engine.Class<Shader>("Shader").Base<Object>().StaticMethod("Find", &Shader::Find).End();
+
+    // Material([shader]): shader, renderQueue, color (rw); shaderKeywords (r);
+    // EnableKeyword, DisableKeyword, IsKeywordEnabled, GetColor, SetColor,
+    // GetFloat, SetFloat, HasProperty, Clone.
+    engine.Class<Material>("Material")
+        .Base<Object>()
+        .Factory([](const std::shared_ptr<Shader>& shader) {
+            return std::make_shared<Material>(shader);
+        })
+        .Property("shader", &Material::shader, &Material::SetShader)
+        .Property("renderQueue", &Material::renderQueue, &Material::SetRenderQueue)
+        .Property("color", &Material::color,
+                  [](Material& self, Color color) { self.SetColor(color); })
+        .Property("shaderKeywords", &Material::shaderKeywords)
+        .Method("EnableKeyword", &Material::EnableKeyword)
+        .Method("DisableKeyword", &Material::DisableKeyword)
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled)
+        .Method("GetColor", &Material::GetColor)
+        .Method("SetColor", [](Material& self, const std::string& property,
+                               Color color) { self.SetColor(property, color); })
+        .Method("GetFloat", &Material::GetFloat)
+        .Method("SetFloat", &Material::SetFloat)
+        .Method("HasProperty", &Material::HasProperty)
+        .Method("Clone", &Material::Clone)
+        .End();
+
+    // Renderer: enabled, sharedMaterial, sharedMaterials, material, materials,
+    // receiveShadows, sortingOrder, sortingLayerName (rw).
+    engine.Class<Renderer>("Renderer")
+        .Base<Component>()
+        .Property("enabled", &Renderer::enabled, &Renderer::SetEnabled)
+        .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial)
+        .Property("sharedMaterials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials)
+        .Property(
+            "material", [](Renderer& self) { return self.material(); },
+            [](Renderer& self, const std::shared_ptr<Material>& material) {
+                self.SetMaterials({material});
+            })
+        .Property(
+            "materials", [](Renderer& self) { return self.materials(); }, &Renderer::SetMaterials)
+        .Property("receiveShadows", &Renderer::receiveShadows, &Renderer::SetReceiveShadows)
+        .Property("sortingOrder", &Renderer::sortingOrder, &Renderer::SetSortingOrder)
+        .Property("sortingLayerName", &Renderer::sortingLayerName, &Renderer::SetSortingLayerName)
+        .End();
+    engine.Class<MeshRenderer>("MeshRenderer").Base<Renderer>().End();
+    engine.Class<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<Renderer>().End();
+}
+
+void OpenUIWidgets(LuaState& state) {
+    ModuleBuilder ui = state.Module("Engine.UI");
+    // RectTransform: anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta,
+    // offsetMin, offsetMax (rw); rect (r); GetWorldCorners() -> {bl, tl, tr, br}.
+    ui.Class<UI::RectTransform>("RectTransform")
+        .Base<Transform>()
+        .Property("anchorMin", &UI::RectTransform::anchorMin, &UI::RectTransform::SetAnchorMin)
+        .Property("anchorMax", &UI::RectTransform::anchorMax, &UI::RectTransform::SetAnchorMax)
+        .Property("pivot", &UI::RectTransform::pivot, &UI::RectTransform::SetPivot)
+        .Property("anchoredPosition", &UI::RectTransform::anchoredPosition,
+                  &UI::RectTransform::SetAnchoredPosition)
+        .Property("sizeDelta", &UI::RectTransform::sizeDelta, &UI::RectTransform::SetSizeDelta)
+        .Property("offsetMin", &UI::RectTransform::offsetMin, &UI::RectTransform::SetOffsetMin)
+        .Property("offsetMax", &UI::RectTransform::offsetMax, &UI::RectTransform::SetOffsetMax)
+        .Property("rect", &UI::RectTransform::rect)
+        .Method("GetWorldCorners",
+                [](const UI::RectTransform& self) {
+                    auto corners = self.GetWorldCorners();
+                    return std::vector<Vector3>(corners.begin(), corners.end());
+                })
+        .End();
+    // Graphic: color, raycastTarget (rw).
+    ui.Class<UI::Graphic>("Graphic")
+        .Base<Behaviour>()
+        .Property("color", &UI::Graphic::color, &UI::Graphic::SetColor)
+        .Property("raycastTarget", &UI::Graphic::raycastTarget, &UI::Graphic::SetRaycastTarget)
+        .End();
+    // Image: fillAmount (rw).
+    ui.Class<UI::Image>("Image")
+        .Base<UI::Graphic>()
+        .Property("fillAmount", &UI::Image::fillAmount, &UI::Image::SetFillAmount)
+        .End();
+    // Text: text, fontSize (rw).
+    ui.Class<UI::Text>("Text")
+        .Base<UI::Graphic>()
+        .Property("text", &UI::Text::text,
+                  [](UI::Text& self, const std::string& text) { self.SetText(text); })
+        .Property("fontSize", &UI::Text::fontSize, &UI::Text::SetFontSize)
+        .End();
+}
+
+void OpenStatics(ModuleBuilder& engine) {
+    // Time: deltaTime, unscaledDeltaTime, time, unscaledTime, realtimeSinceStartup,
+    // fixedTime, frameCount, timeScale (rw), fixedDeltaTime (rw).
+    engine.Class<Time>("Time")
+        .StaticProperty("deltaTime", &Time::deltaTime)
+        .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime)
+        .StaticProperty("time", &Time::time)
+        .StaticProperty("unscaledTime", &Time::unscaledTime)
+        .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup)
+        .StaticProperty("fixedTime", &Time::fixedTime)
+        .StaticProperty("frameCount", &Time::frameCount)
+        .StaticProperty("timeScale", &Time::timeScale, &Time::SetTimeScale)
+        .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::SetFixedDeltaTime)
+        .End();
+
+    // Screen: width, height, dpi, orientation (rw), sleepTimeout (rw), safeArea.
+    engine.Class<Screen>("Screen")
+        .StaticProperty("width", &Screen::width)
+        .StaticProperty("height", &Screen::height)
+        .StaticProperty("dpi", &Screen::dpi)
+        .StaticProperty("orientation", &Screen::orientation, &Screen::SetOrientation)
+        .StaticProperty("sleepTimeout", &Screen::sleepTimeout, &Screen::SetSleepTimeout)
+        .StaticProperty("safeArea", &Screen::safeArea)
+        .End();
+
+    // Application: platform, isMobilePlatform, isEditor, isPlaying, dataPath,
+    // persistentDataPath, streamingAssetsPath, temporaryCachePath, targetFrameRate (rw); Quit().
+    engine.Class<Application>("Application")
+        .StaticProperty("platform", &Application::platform)
+        .StaticProperty("isMobilePlatform", &Application::isMobilePlatform)
+        .StaticProperty("isEditor", &Application::isEditor)
+        .StaticProperty("isPlaying", &Application::isPlaying)
+        .StaticProperty("dataPath", &Application::dataPath)
+        .StaticProperty("persistentDataPath", &Application::persistentDataPath)
+        .StaticProperty("streamingAssetsPath", &Application::streamingAssetsPath)
+        .StaticProperty("temporaryCachePath", &Application::temporaryCachePath)
+        .StaticProperty("targetFrameRate", &Application::targetFrameRate,
+                        &Application::SetTargetFrameRate)
+        .StaticMethod("Quit", &Application::Quit)
+        .End();
+
+    // Debug: Log, LogWarning, LogError (any value, shown as tostring shows it).
+    engine.Class<Debug>("Debug")
+        .StaticMethod("Log", [](const std::string& message) { Debug::Log(message); })
+        .StaticMethod("LogWarning", [](const std::string& message) { Debug::LogWarning(message); })
+        .StaticMethod("LogError", [](const std::string& message) { Debug::LogError(message); })
+        .End();
+
+    // SystemInfo: the device's graphics and processor figures (read).
+    engine.Class<SystemInfo>("SystemInfo")
+        .StaticProperty("graphicsDeviceType", &SystemInfo::graphicsDeviceType)
+        .StaticProperty("processorCount", &SystemInfo::processorCount)
+        .StaticProperty("processorFrequency", &SystemInfo::processorFrequency)
+        .StaticProperty("systemMemorySize", &SystemInfo::systemMemorySize)
+        .StaticProperty("graphicsShaderLevel", &SystemInfo::graphicsShaderLevel)
+        .StaticProperty("supportsInstancing", &SystemInfo::supportsInstancing)
+        .StaticProperty("supportsShadows", &SystemInfo::supportsShadows)
+        .StaticProperty("supportsImageEffects", &SystemInfo::supportsImageEffects)
+        .End();
+
+    // QualitySettings: shadows (rw).
+    engine.Class<QualitySettings>("QualitySettings")
+        .StaticProperty("shadows", &QualitySettings::shadows, &QualitySettings::SetShadows)
+        .End();
+
+    engine
+        .Enum<RuntimePlatform>("RuntimePlatform",
+                               {{"OSXEditor", RuntimePlatform::OSXEditor},
+                                {"OSXPlayer", RuntimePlatform::OSXPlayer},
+                                {"WindowsPlayer", RuntimePlatform::WindowsPlayer},
+                                {"WindowsEditor", RuntimePlatform::WindowsEditor},
+                                {"IPhonePlayer", RuntimePlatform::IPhonePlayer},
+                                {"Android", RuntimePlatform::Android},
+                                {"LinuxPlayer", RuntimePlatform::LinuxPlayer},
+                                {"LinuxEditor", RuntimePlatform::LinuxEditor},
+                                {"WebGLPlayer", RuntimePlatform::WebGLPlayer}})
+        .Enum<Space>("Space", {{"World", Space::World}, {"Self", Space::Self}})
+        .Enum<ScreenOrientation>("ScreenOrientation",
+                                 {{"Portrait", ScreenOrientation::Portrait},
+                                  {"PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown},
+                                  {"LandscapeLeft", ScreenOrientation::LandscapeLeft},
+                                  {"LandscapeRight", ScreenOrientation::LandscapeRight},
+                                  {"AutoRotation", ScreenOrientation::AutoRotation}})
+        .Enum<ShadowQuality>("ShadowQuality", {{"Disable", ShadowQuality::Disable},
+                                               {"HardOnly", ShadowQuality::HardOnly},
+                                               {"All", ShadowQuality::All}})
+        .Enum<GraphicsDeviceType>("GraphicsDeviceType",
+                                  {{"Null", GraphicsDeviceType::Null},
+                                   {"OpenGLES2", GraphicsDeviceType::OpenGLES2},
+                                   {"OpenGLES3", GraphicsDeviceType::OpenGLES3},
+                                   {"OpenGLCore", GraphicsDeviceType::OpenGLCore},
+                                   {"Vulkan", GraphicsDeviceType::Vulkan},
+                                   {"Metal", GraphicsDeviceType::Metal},
+                                   {"Direct3D11", GraphicsDeviceType::Direct3D11}})
+        .Enum<int>("SleepTimeout", {{"NeverSleep", SleepTimeout::NeverSleep},
+                                    {"SystemSetting", SleepTimeout::SystemSetting}});
+}
+
+}  // namespace
+
+void OpenEngineScriptExports(LuaState& state) {
+    ModuleBuilder engine = state.Module("Engine");
+    OpenMath(engine);
+    OpenObjects(engine);
+    OpenRendering(engine);
+    OpenStatics(engine);
+    OpenUIWidgets(state);
+    // Scripts written against the engine's other name for scene objects.
+    lua_State* L = state.L();
+    engine.PushTable();
+    lua_getfield(L, -1, "GameObject");
+    lua_setfield(L, -2, "SceneObject");
+    lua_pop(L, 1);
+}
+
+}  // namespace Vorn::Script::Binding

@@ -1,0 +1,153 @@
+#include "binding/Invoke.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "binding/LuaState.h"
+
+namespace Vorn::Script::Binding {
+
+[[noreturn]] void ThrowTypeError(lua_State* L, int index, const std::string& expected) {
+    throw ScriptArgumentError(index, expected + " expected, got " + TypeNameAt(L, index));
+}
+
+[[noreturn]] void ThrowDestroyed(lua_State*, int index, const ClassInfo* cls) {
+    throw ScriptArgumentError(
+        index, "the " + cls->name + " has been destroyed but is still being accessed");
+}
+
+[[noreturn]] void ThrowClosedState() {
+    throw InvalidOperationException("the script state is closed");
+}
+
+std::string NativeTypeName(std::type_index type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
+std::string ClassName(const ClassInfo& cls) {
+    return cls.name.empty() ? NativeTypeName(cls.type) : cls.name;
+}
+
+void PushOwnedClosure(lua_State* L, void* key, std::size_t size,
+                      void (*construct)(void*, const void*), const void* source, lua_CFunction gc,
+                      lua_CFunction call) {
+    void* memory = lua_newuserdata(L, size);
+    construct(memory, source);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, gc);
+        lua_setfield(L, -2, "__gc");
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, -2);
+    lua_pushcclosure(L, call, 1);
+}
+
+void PushWhere(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sl", &ar);
+        if (ar.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+            return;
+        }
+    }
+    lua_pushliteral(L, "");
+}
+
+namespace Detail {
+
+void PushNativeError(lua_State* L, const std::exception& error, const char* name, bool method) {
+    // A script error from a nested call already says where it was raised.
+    if (const auto* script = dynamic_cast<const LuaException*>(&error)) {
+        lua_pushstring(L, script->what());
+        return;
+    }
+    PushWhere(L);
+    if (const auto* argument = dynamic_cast<const ScriptArgumentError*>(&error)) {
+        int number = argument->Index();
+        if (number < 0)
+            number = lua_gettop(L) + number;  // the where-string sits on top
+        if (method)
+            --number;
+        if (number <= 0 && method) {
+            lua_pushfstring(L, "calling '%s' on bad self (%s)", name, argument->what());
+        } else {
+            lua_pushfstring(L, "bad argument #%d to '%s' (%s)", number, name, argument->what());
+        }
+    } else {
+        lua_pushstring(L, error.what());
+    }
+    lua_concat(L, 2);
+}
+
+}  // namespace Detail
+
+namespace {
+
+struct OverloadSet {
+    int count;
+    MatchFunction matches[32];
+};
+
+int CallOverload(lua_State* L) {
+    auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    for (int i = 0; i < set->count; ++i) {
+        if (!set->matches[i](L))
+            continue;
+        lua_pushvalue(L, lua_upvalueindex(i + 3));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        return lua_gettop(L);
+    }
+    int top = lua_gettop(L);
+    PushWhere(L);
+    lua_pushliteral(L, "no overload of '");
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushliteral(L, "' takes (");
+    for (int i = 1; i <= top; ++i) {
+        if (i > 1)
+            lua_pushliteral(L, ", ");
+        if (ObjectBox* box = ToBox(L, i))
+            lua_pushstring(L, box->cls->name.c_str());
+        else
+            lua_pushstring(L, luaL_typename(L, i));
+    }
+    lua_pushliteral(L, ")");
+    lua_concat(L, lua_gettop(L) - top);
+    return lua_error(L);
+}
+
+}  // namespace
+
+void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches,
+                     int count) {
+    if (count > 32)
+        throw ArgumentOutOfRangeException("count", "at most 32 overloads of one function");
+    auto* set = static_cast<OverloadSet*>(lua_newuserdata(L, sizeof(OverloadSet)));
+    set->count = count;
+    for (int i = 0; i < count; ++i)
+        set->matches[i] = matches[i];
+    lua_insert(L, -count - 1);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_insert(L, -count - 1);
+    lua_pushcclosure(L, &CallOverload, count + 2);
+}
+
+DelegateIdentity ScriptFunctionIdentity(lua_State* L, const void* function) {
+    auto anchor = LuaState::AnchorOf(L);
+    return DelegateIdentity::Of(anchor ? anchor->State() : L, function);
+}
+
+}  // namespace Vorn::Script::Binding

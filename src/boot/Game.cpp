@@ -1,0 +1,99 @@
+#include "boot/Game.h"
+
+#include "asset/AssetManager.h"
+#include "core/VornFramework.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/QualitySettings.h"
+#include "engine/SceneObject.h"
+#include "engine/Screen.h"
+#include "engine/input/GestureManager.h"
+#include "engine/input/TapGestureRecognizer.h"
+#include "engine/render/Light.h"
+#include "filesystem/FileSystemLauncher.h"
+#include "script/LuaScriptMgr.h"
+
+namespace Town {
+
+namespace {
+
+const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+
+// Calls a global script function when the scripts define it.
+template <class... Args>
+void CallScript(const std::string& name, Args&&... args) {
+    auto function = Vorn::Framework::Lua::LuaScriptMgr::Instance().GetLuaFunction(name);
+    if (function) function.Call(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+void Game::OnEnable() {
+    if (_booted) return;
+    _booted = true;
+    StartCoroutine(Boot());
+}
+
+bool Game::ShadowsOff(const Engine::SystemInfo::Values& device) {
+    return device.graphicsDeviceType == Engine::GraphicsDeviceType::OpenGLES2 || device.graphicsShaderLevel < 45 ||
+           !device.supportsInstancing || !device.supportsShadows || device.processorCount < 4 ||
+           device.systemMemorySize < 2700;
+}
+
+std::string Game::DeviceLine(const Engine::SystemInfo::Values& device) {
+    return std::string(">>>>>>>") + Engine::ToString(device.graphicsDeviceType) + ">>" +
+           std::to_string(device.processorCount) + ">>" + std::to_string(device.processorFrequency) + ">>" +
+           std::to_string(device.systemMemorySize) + ">>" + std::to_string(device.graphicsShaderLevel) + ">>" +
+           TrueFalse(device.supportsInstancing) + ">>" + TrueFalse(device.supportsShadows);
+}
+
+Engine::Coroutine Game::Boot() {
+    Engine::Application::SetTargetFrameRate(60);
+    Engine::Screen::SetSleepTimeout(Engine::SleepTimeout::NeverSleep);
+
+    auto tap = std::make_shared<Engine::Input::TapGestureRecognizer>();
+    tap->SetMaximumNumberOfTouchesToTrack(10);
+    tap->SetStateUpdated({this, &Game::TapGesture_StateUpdated});
+    auto& gestures = Engine::Input::GestureManager::Instance();
+    gestures.AddGesture(tap);
+    gestures.SetCaptureGestureHandler(&Game::CaptureGestureHandler);
+
+    const auto& device = Engine::SystemInfo::Get();
+    Engine::Debug::Log(DeviceLine(device));
+    if (ShadowsOff(device)) Engine::QualitySettings::SetShadows(Engine::ShadowQuality::Disable);
+
+    // The chain's one step is fixed here, at the top of the layers: the core
+    // that runs it cannot name the file system above it.
+    if (!Vorn::VornFramework::Chain().IsStarted()) {
+        Vorn::VornFramework::InstallLaunchers({std::make_shared<Vorn::Core::FileSystem::FileSystemLauncher>()});
+    }
+    co_await Vorn::VornFramework::Start();
+    SignIn();
+}
+
+void Game::SignIn() { InitVorn(""); }
+
+void Game::InitVorn(const std::string& sdkUserId) {
+    Vorn::Framework::Asset::AssetManager::Init();
+    auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
+    host.Init();
+    host.Start();
+    if (Engine::QualitySettings::shadows() == Engine::ShadowQuality::Disable) {
+        auto sun = Engine::SceneObject::Find("Sun");
+        auto light = sun ? sun->GetComponent<Engine::Light>() : nullptr;
+        if (light) light->SetShadows(Engine::LightShadows::None);
+    }
+    CallScript("LuaGameAppSDKSignIn", sdkUserId);
+}
+
+std::optional<bool> Game::CaptureGestureHandler(const std::shared_ptr<Engine::SceneObject>& obj) {
+    if (obj->CompareTag("PassThrough")) return false;
+    if (obj->CompareTag("NoPass")) return true;
+    return std::nullopt;
+}
+
+void Game::TapGesture_StateUpdated(const std::shared_ptr<Engine::Input::GestureRecognizer>& gesture) {
+    if (gesture->State() == Engine::Input::GestureRecognizerState::Ended) CallScript("LuaGameAppTap");
+}
+
+}  // namespace Town

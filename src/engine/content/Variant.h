@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "engine/Color.h"
+#include "engine/Object.h"
+#include "engine/Quaternion.h"
+#include "engine/Rect.h"
+#include "engine/Vector2.h"
+#include "engine/Vector3.h"
+#include "engine/Vector4.h"
+
+namespace Engine {
+
+// The kinds of value a registered component field holds.
+enum class FieldType { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, Enum, Object, List };
+const char* ToString(FieldType type);
+
+struct Variant;
+using VariantList = std::vector<Variant>;
+
+// A reference to an object of a tree being built from a prefab or scene file:
+// the path of names from the tree's root ("" for the root itself) and,
+// optionally, the name of one of its component types.
+struct TreeReference {
+    std::string path;
+    std::string component;
+    bool operator==(const TreeReference&) const = default;
+};
+
+// One field value, as component fields are read and written by prefab loading,
+// the script binding and scene dumps. Main thread only (it may hold objects).
+struct Variant {
+    using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vector2, Vector3, Vector4,
+                               Quaternion, Color, Rect, std::shared_ptr<Object>, VariantList, TreeReference>;
+    Value value;
+
+    Variant() = default;
+    Variant(std::nullptr_t) {}
+    Variant(bool v) : value(v) {}
+    template <class T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    Variant(T v) : value(static_cast<std::int64_t>(v)) {}
+    template <class T>
+        requires std::is_floating_point_v<T>
+    Variant(T v) : value(static_cast<double>(v)) {}
+    Variant(const char* v) : value(std::string(v)) {}
+    Variant(std::string v) : value(std::move(v)) {}
+    Variant(Vector2 v) : value(v) {}
+    Variant(Vector3 v) : value(v) {}
+    Variant(Vector4 v) : value(v) {}
+    Variant(Quaternion v) : value(v) {}
+    Variant(Color v) : value(v) {}
+    Variant(Rect v) : value(v) {}
+    template <class T>
+        requires std::is_base_of_v<Object, T>
+    Variant(std::shared_ptr<T> v) : value(std::static_pointer_cast<Object>(std::move(v))) {}
+    Variant(VariantList v) : value(std::move(v)) {}
+    Variant(TreeReference v) : value(std::move(v)) {}
+
+    bool IsNull() const;
+    template <class T>
+    bool Is() const {
+        return std::holds_alternative<T>(value);
+    }
+    template <class T>
+    const T& Get() const {
+        return std::get<T>(value);
+    }
+
+    // Conversions fields use; each raises InvalidCastException when the value
+    // is of another kind (an integer reads as a float, a float with no
+    // fraction as an integer; null reads as a null object).
+    bool AsBool() const;
+    std::int64_t AsInt() const;
+    double AsFloat() const;
+    const std::string& AsString() const;
+    std::shared_ptr<Object> AsObject() const;
+    const VariantList& AsList() const;
+
+    // "null", "true", "3", "[1, 2, 3]", "name (Type)"...: for messages and dumps.
+    std::string ToString() const;
+    bool operator==(const Variant& other) const;
+};
+
+}  // namespace Engine

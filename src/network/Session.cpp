@@ -1,0 +1,425 @@
+#include "network/Session.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <typeinfo>
+
+#include "base/Exceptions.h"
+#include "base/ThreadPool.h"
+#include "engine/Debug.h"
+#include "engine/Time.h"
+#include "network/NetworkExceptions.h"
+#include "network/NetworkManager.h"
+#include "network/Receiver.h"
+
+namespace Vorn::Framework::Network {
+
+namespace {
+
+constexpr std::size_t STAGING_ALIGNMENT = 64;
+// How long a disconnect waits, twice: for the send loop to flush, then for the
+// loops to end.
+constexpr auto DISCONNECT_WAIT = std::chrono::milliseconds(200);
+// How long the send loop spins for the next frame before it sleeps: frames of
+// one burst (or a request and its next) then skip a thread wake-up.
+constexpr auto SEND_LOOP_SPIN = std::chrono::microseconds(200);
+constexpr auto SEND_POLL_RETRY = std::chrono::milliseconds(100);
+
+uint8_t* AllocateStaging(int32_t size) {
+    auto* p = static_cast<uint8_t*>(
+        std::aligned_alloc(STAGING_ALIGNMENT, static_cast<std::size_t>(size)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+// The short name of a class, as the log shows it ("LuaByteSession").
+std::string ShortTypeName(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+}  // namespace
+
+void Session::FreeBytes::operator()(uint8_t* p) const {
+    std::free(p);
+}
+
+Session::Session(ConstructionKey)
+    : _innerSendBuffer(AllocateStaging(DEFAULT_SENDBUFFER_SIZE)),
+      _innerRecvBuffer(AllocateStaging(DEFAULT_RECVBUFFER_SIZE)) {}
+
+Session::~Session() {
+    // Only reached once no loop holds the session; what is left open is closed.
+    if (m_Socket)
+        m_Socket->Close();
+}
+
+void Session::Register(const std::shared_ptr<Session>& session) {
+    NetworkManager::RegisterSession(session);
+}
+
+const char* Session::StateName(State state) {
+    switch (state) {
+        case State::Disconnected:
+            return "Disconnected";
+        case State::ParseAddress:
+            return "ParseAddress";
+        case State::Connecting:
+            return "Connecting";
+        case State::Connected:
+            return "Connected";
+    }
+    return "Unknown";
+}
+
+void Session::Log(const std::string& message) const {
+    Engine::Debug::Log("[Network] " + ShortTypeName(typeid(*this)) + " " + message);
+}
+
+void Session::LogWarning(const std::string& message) const {
+    Engine::Debug::LogWarning("[Network] " + ShortTypeName(typeid(*this)) + " " + message);
+}
+
+// ---- pending error ----
+
+void Session::SetInnerException(std::exception_ptr error, uint64_t attempt) {
+    std::lock_guard lock(_innerExceptionLock);
+    if (!IsCurrent(attempt) || _InnerException)
+        return;
+    _InnerException = std::move(error);
+    _hasInnerException.store(true);
+}
+
+bool Session::HasInnerException() {
+    return _hasInnerException.load();
+}
+
+std::exception_ptr Session::TakeInnerException() {
+    std::lock_guard lock(_innerExceptionLock);
+    _hasInnerException.store(false);
+    return std::exchange(_InnerException, nullptr);
+}
+
+// ---- connect ----
+
+void Session::Connect(const std::string& address, int32_t port, ConnectedHandler onConnected) {
+    if (address.empty())
+        throw ArgumentNullException("address");
+    if (_State.load() != State::Disconnected)
+        throw AlreadyConnectException();
+    uint64_t attempt;
+    {
+        std::lock_guard lock(_innerExceptionLock);
+        _InnerException = nullptr;
+        _hasInnerException.store(false);
+        attempt = _attempt.fetch_add(1) + 1;
+    }
+    _OnConnectedCallBack = std::move(onConnected);
+    _port = port;
+    _State.store(State::ParseAddress);
+
+    IPAddress ipAddress;
+    if (IPAddress::TryParse(address, ipAddress)) {
+        ConnectStart(ipAddress, port, attempt);
+        return;
+    }
+    try {
+        ThreadPool::Shared().QueueUserWorkItem([self = shared_from_this(), address, port, attempt] {
+            try {
+                std::vector<IPAddress> addresses = IPAddress::Resolve(address);
+                self->ConnectStart(addresses.front(), port, attempt);
+            } catch (...) {
+                self->SetInnerException(std::current_exception(), attempt);
+            }
+        });
+    } catch (...) {
+        SetInnerException(std::current_exception(), attempt);
+    }
+}
+
+void Session::ConnectStart(const IPAddress& ipAddress, int32_t port, uint64_t attempt) {
+    try {
+        std::shared_ptr<Socket> socket;
+        {
+            std::lock_guard lock(_transitionLock);
+            if (!IsCurrent(attempt) || _State.load() != State::ParseAddress)
+                return;
+            _connectPendingTime = 0;
+            _State.store(State::Connecting);
+            if (!m_Socket) {
+                m_Socket = CreateSocket(ipAddress.GetAddressFamily());
+                if (m_Socket->Type() == SocketType::Stream) {
+                    m_Socket->SetKeepAlive(true);
+                    m_Socket->SetBlocking(true);
+                    m_Socket->SetNoDelay(true);
+                }
+            }
+            socket = m_Socket;
+        }
+        ThreadPool::Shared().QueueUserWorkItem(
+            [self = shared_from_this(), socket, ipAddress, port, attempt] {
+                self->ConnectComplete(socket, ipAddress, port, attempt);
+            });
+    } catch (...) {
+        SetInnerException(std::current_exception(), attempt);
+    }
+}
+
+void Session::ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAddress& ipAddress,
+                              int32_t port, uint64_t attempt) {
+    try {
+        socket->Connect(ipAddress, port);
+    } catch (...) {
+        // The time-out closed the socket under the pending connect: already reported.
+        if (socket->IsClosed())
+            return;
+        SetInnerException(std::current_exception(), attempt);
+        return;
+    }
+    std::lock_guard lock(_transitionLock);
+    if (!IsCurrent(attempt) || _State.load() != State::Connecting || socket->IsClosed())
+        return;
+    _NeedFireOnConnected.store(true);
+    _State.store(State::Connected);
+    {
+        // Counted from here, not from when a pool thread picks them up: a
+        // disconnect right after the connect must still wait for the flush.
+        std::lock_guard loops(_loopStateLock);
+        _runningLoops += 2;
+        ++_sendLoops;
+        _sendLoopIdle = false;
+    }
+    auto self = shared_from_this();
+    try {
+        ThreadPool::Shared().QueueUserWorkItem(
+            [self, socket, attempt] { self->SendLoop(socket, attempt); });
+    } catch (...) {
+        self->SendLoopEnded();
+        self->ReceiveLoopEnded();
+        SetInnerException(std::current_exception(), attempt);
+        return;
+    }
+    try {
+        ThreadPool::Shared().QueueUserWorkItem(
+            [self, socket, attempt] { self->ReceiveLoop(socket, attempt); });
+    } catch (...) {
+        self->ReceiveLoopEnded();
+        SetInnerException(std::current_exception(), attempt);
+    }
+}
+
+void Session::FireConnectComplete(bool status) {
+    OnConnected.Invoke(status);
+    if (_OnConnectedCallBack) {
+        // Dropped before the call: the callback may start the next attempt.
+        ConnectedHandler callback = std::move(_OnConnectedCallBack);
+        _OnConnectedCallBack = nullptr;
+        callback(status);
+    }
+}
+
+// ---- per-frame pump ----
+
+void Session::Update() {
+    State state = _State.load();
+    // A connection made and lost between two frames is reported in that order:
+    // the game must not hear of the connection after hearing of its end.
+    if (state == State::Connected && _NeedFireOnConnected.load() &&
+        _NeedFireOnConnected.exchange(false)) {
+        FireConnectComplete(true);
+        state = _State.load();
+    }
+    if (state == State::Connected && HasInnerException()) {
+        InnerDisconnect();
+        std::exception_ptr error = TakeInnerException();
+        if (error)
+            Engine::Debug::LogException(error);
+        OnDisconnected.Invoke(error);
+    } else if ((state == State::Connecting || state == State::ParseAddress) &&
+               HasInnerException()) {
+        {
+            std::lock_guard lock(_transitionLock);
+            _State.store(State::Disconnected);
+            // A socket whose connect failed is not used again: its state is
+            // undefined after the failure, and the next address may be of
+            // another family.
+            if (m_Socket)
+                m_Socket->Close();
+            m_Socket.reset();
+        }
+        if (std::exception_ptr error = TakeInnerException())
+            Engine::Debug::LogException(error);
+        FireConnectComplete(false);
+    } else if (state == State::Connecting) {
+        bool timedOut = false;
+        {
+            std::lock_guard lock(_transitionLock);
+            if (_State.load() == State::Connecting) {
+                _connectPendingTime += Engine::Time::unscaledDeltaTime();
+                if (_connectPendingTime > _connectTimeoutSeconds) {
+                    _State.store(State::Disconnected);
+                    if (m_Socket)
+                        m_Socket->Close();
+                    m_Socket.reset();
+                    timedOut = true;
+                }
+            }
+        }
+        if (timedOut)
+            FireConnectComplete(false);
+    }
+    if (_NeedFireOnConnected.load() && _NeedFireOnConnected.exchange(false))
+        FireConnectComplete(true);
+    if (_receiver != nullptr)
+        _receiver->Update();
+}
+
+void Session::OnApplicationQuit() {
+    if (IsConnected())
+        Disconnect();
+}
+
+// ---- disconnect ----
+
+void Session::Disconnect() {
+    if (_State.load() == State::Disconnected) {
+        LogWarning("Session already disconnected");
+        return;
+    }
+    InnerDisconnect();
+    OnDisconnected.Invoke(nullptr);
+}
+
+bool Session::SendLoopFlushed() {
+    return _sendLoops == 0 ||
+           (_sendLoopIdle && (_SendBuffer == nullptr || _SendBuffer->Count() == 0));
+}
+
+void Session::InnerDisconnect() {
+    State state = _State.load();
+    if (state == State::Disconnected) {
+        LogWarning(std::string("Session.Disconnect _State: ") + StateName(state));
+        return;
+    }
+    if (state == State::ParseAddress || state == State::Connecting) {
+        throw SystemException(std::string("Session try Disconnect state: ") + StateName(state));
+    }
+    try {
+        BeforeDisconnect();
+        Send();
+    } catch (...) {
+    }
+    {
+        // The send loop gets its chance to put what is queued on the wire.
+        std::unique_lock lock(_loopStateLock);
+        _loopStateChanged.wait_for(lock, DISCONNECT_WAIT, [this] { return SendLoopFlushed(); });
+    }
+    std::shared_ptr<Socket> socket;
+    {
+        std::lock_guard lock(_transitionLock);
+        _State.store(State::Disconnected);
+        socket = std::move(m_Socket);
+    }
+    if (socket) {
+        try {
+            socket->Shutdown();
+        } catch (const std::exception& e) {
+            Engine::Debug::LogException(e);
+        }
+        socket->Close();
+    }
+    Send();
+    std::unique_lock lock(_loopStateLock);
+    _loopStateChanged.wait_for(lock, DISCONNECT_WAIT, [this] { return _runningLoops == 0; });
+}
+
+void Session::Send() {
+    _sendMsgHandle.Set();
+}
+
+// ---- loops ----
+
+void Session::SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
+    std::lock_guard loopLock(_sendLoopLock);
+    try {
+        while (_State.load() == State::Connected && IsCurrent(attempt)) {
+            if (!socket->PollWrite()) {
+                std::this_thread::sleep_for(SEND_POLL_RETRY);
+                continue;
+            }
+            int32_t n = _SendBuffer != nullptr ? _SendBuffer->Count() : 0;
+            while (n > 0) {
+                int32_t chunk = std::min(n, DEFAULT_SENDBUFFER_SIZE);
+                _SendBuffer->ReadBytes(_innerSendBuffer.get(), 0, chunk);
+                for (int32_t offset = 0; offset < chunk;) {
+                    offset += socket->Send(_innerSendBuffer.get() + offset, chunk - offset);
+                }
+                n = _SendBuffer->Count();  // frames written meanwhile
+            }
+            {
+                std::lock_guard lock(_loopStateLock);
+                _sendLoopIdle = true;
+            }
+            _loopStateChanged.notify_all();
+            _sendMsgHandle.WaitOne(SEND_LOOP_SPIN);
+            std::lock_guard lock(_loopStateLock);
+            _sendLoopIdle = false;
+        }
+    } catch (...) {
+        SetInnerException(std::current_exception(), attempt);
+    }
+    SendLoopEnded();
+}
+
+void Session::SendLoopEnded() {
+    {
+        std::lock_guard lock(_loopStateLock);
+        --_runningLoops;
+        // The idle flag belongs to the loop of the newest connection.
+        if (--_sendLoops == 0)
+            _sendLoopIdle = true;
+    }
+    _loopStateChanged.notify_all();
+}
+
+void Session::ReceiveLoopEnded() {
+    {
+        std::lock_guard lock(_loopStateLock);
+        --_runningLoops;
+    }
+    _loopStateChanged.notify_all();
+}
+
+void Session::ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
+    std::lock_guard loopLock(_receiveLoopLock);
+    try {
+        if (_receiver != nullptr)
+            _receiver->ResetForConnection();
+        while (_State.load() == State::Connected && IsCurrent(attempt)) {
+            int32_t n = socket->Receive(_innerRecvBuffer.get(), DEFAULT_RECVBUFFER_SIZE);
+            // An empty read ends a stream; a datagram socket may carry empty datagrams.
+            if (n == 0 && socket->Type() == SocketType::Stream) {
+                throw SessionException("The server closed the connection");
+            }
+            if (n > 0 && _receiver != nullptr)
+                _receiver->Receive(_innerRecvBuffer.get(), n);
+        }
+    } catch (...) {
+        // After a disconnect asked for by the game the failure is only the close.
+        if (_State.load() == State::Connected)
+            SetInnerException(std::current_exception(), attempt);
+    }
+    ReceiveLoopEnded();
+}
+
+}  // namespace Vorn::Framework::Network

@@ -1,0 +1,139 @@
+#include "settings/SettingManager.h"
+
+#include "base/Exceptions.h"
+#include "core/VornException.h"
+#include "filesystem/VFileSystem.h"
+#include "settings/VFileSetting.h"
+#include "settings/VornSetting.h"
+
+namespace Vorn::Core {
+
+using FileSystem::VFileSystem;
+
+namespace {
+
+struct Registry {
+    std::unordered_map<std::type_index, std::string> m_dictionaryType2Path;
+    std::unordered_map<std::type_index, std::string> typeNames;
+    std::unordered_map<std::type_index, std::shared_ptr<ISetting>> _dictionaryType2Setting;
+    std::unordered_map<std::type_index, bool> _dictionaryExcludeWithBuild;
+    std::vector<std::shared_ptr<ISetting>> _listDirtySetting;
+    std::unordered_map<const ISetting*, bool> _dictionaryDirtySetting;
+};
+
+// The two records every run knows, registered before first use whatever the
+// order of static initialisation.
+Registry MakeRegistry() {
+    Registry registry;
+    registry.m_dictionaryType2Path[typeid(VornSetting)] = "VornSetting/VornSetting";
+    registry.typeNames[typeid(VornSetting)] = std::string(VornSetting::FULL_NAME);
+    registry.m_dictionaryType2Path[typeid(VFileSetting)] = "VornSetting/VFileSetting";
+    registry.typeNames[typeid(VFileSetting)] = std::string(VFileSetting::FULL_NAME);
+    registry._dictionaryExcludeWithBuild[typeid(VFileSetting)] = true;
+    return registry;
+}
+
+Registry& State() {
+    static Registry registry = MakeRegistry();
+    return registry;
+}
+
+[[noreturn]] void NotRegistered(std::string_view fullName) {
+    throw VornException("Setting '" + std::string(fullName) + "' hasn't been registered.");
+}
+
+}  // namespace
+
+void SettingManager::_Register(std::type_index type, std::string_view fullName,
+                               const std::string& filePath, bool buildWith) {
+    Registry& state = State();
+    if (!state.m_dictionaryType2Path.emplace(type, filePath).second) {
+        throw DuplicateKeyException(std::string(fullName));
+    }
+    state.typeNames[type] = std::string(fullName);
+    if (!buildWith)
+        state._dictionaryExcludeWithBuild[type] = true;
+}
+
+const std::string& SettingManager::_Path(std::type_index type, std::string_view fullName) {
+    auto& paths = State().m_dictionaryType2Path;
+    auto it = paths.find(type);
+    if (it == paths.end())
+        NotRegistered(fullName);
+    return it->second;
+}
+
+bool SettingManager::IsBuildWith(std::type_index type) {
+    const Registry& state = State();
+    return state.m_dictionaryType2Path.count(type) != 0 &&
+           state._dictionaryExcludeWithBuild.count(type) == 0;
+}
+
+std::shared_ptr<ISetting> SettingManager::_Cached(std::type_index type) {
+    auto& cache = State()._dictionaryType2Setting;
+    auto it = cache.find(type);
+    return it == cache.end() ? nullptr : it->second;
+}
+
+void SettingManager::_Cache(std::type_index type, std::shared_ptr<ISetting> setting) {
+    State()._dictionaryType2Setting[type] = std::move(setting);
+}
+
+std::optional<std::vector<std::uint8_t>> SettingManager::_ReadIfExists(
+    const std::string& filePath) {
+    if (!VFileSystem::ExistsFile(filePath))
+        return std::nullopt;
+    return VFileSystem::ReadAllBytes(filePath);
+}
+
+bool SettingManager::_ContainsDirty(const ISetting* setting) {
+    return State()._dictionaryDirtySetting.count(setting) != 0;
+}
+
+void SettingManager::_AddToDirty(const std::shared_ptr<ISetting>& setting) {
+    State()._listDirtySetting.push_back(setting);
+    State()._dictionaryDirtySetting[setting.get()] = true;
+}
+
+void SettingManager::SetDirty(const std::shared_ptr<ISetting>& setting) {
+    if (!setting)
+        throw ArgumentNullException("setting");
+    _Path(typeid(*setting), setting->FullTypeName());
+    if (!_ContainsDirty(setting.get()))
+        _AddToDirty(setting);
+}
+
+bool SettingManager::IsDirty(const std::shared_ptr<ISetting>& setting) {
+    if (!setting)
+        throw ArgumentNullException("setting");
+    _Path(typeid(*setting), setting->FullTypeName());
+    return _ContainsDirty(setting.get());
+}
+
+void SettingManager::Save(const std::shared_ptr<ISetting>& setting) {
+    if (!setting)
+        throw ArgumentNullException("setting");
+    const std::string& path = _Path(typeid(*setting), setting->FullTypeName());
+    if (_ContainsDirty(setting.get()))
+        _Save(*setting, path);
+}
+
+void SettingManager::_Save(const ISetting& setting, const std::string& path) {
+    // The record written is the one cached for the type, which callers may rely
+    // on when they save through an older copy.
+    std::shared_ptr<ISetting> cached = _Cached(typeid(setting));
+    if (!cached)
+        throw KeyNotFoundException();
+    // The whole file is replaced at once: no tail of a longer old record stays
+    // behind, and a failed write leaves the old file.
+    VFileSystem::WriteAllBytes(path, cached->Serialize());
+}
+
+void SettingManager::Reset() {
+    Registry& state = State();
+    state._dictionaryType2Setting.clear();
+    state._listDirtySetting.clear();
+    state._dictionaryDirtySetting.clear();
+}
+
+}  // namespace Vorn::Core

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "update/AbstractHotfix.h"
+#include "update/MD5Manager.h"
+
+namespace Vorn::Framework {
+
+// The update runner of MD5 file lists: compares the remote "MD5Version.xml"
+// with the one in RelativePath of the outer package and fetches what changed
+// into that folder. Every name of the remote list is checked as a virtual path
+// before anything is downloaded. Main thread only.
+class MD5FileHotfix : public AbstractHotfix<MD5FileHotfix> {
+public:
+    // The folder inside the outer package that the update fills ("" or ending in "/").
+    std::string RelativePath;
+
+    void Init() override {}
+    void Final() override {}
+    std::string TypeName() const override { return "Vorn.Framework.MD5FileHotfix"; }
+
+    std::string GetVersionName() override { return "MD5Version.xml"; }
+    std::string SwitchLocalFileName(const std::string& fileName) override;
+    // RootUri + the name, with characters that would change the URI's meaning
+    // ('?', '#', '%', spaces...) percent-encoded.
+    std::string SwitchRemoteFileName(const std::string& fileName) override;
+    std::vector<std::string> CompareVersion(const std::string& newVersionPath) override;
+    const MD5FileInfo* ExpectedFile(const std::string& fileName) override {
+        return _remoteList.Find(fileName);
+    }
+
+private:
+    // Names of the remote list that are new or whose MD5 differs, in its order.
+    std::vector<std::string> _CompareMD5Version(const MD5FileDictionary* local,
+                                                const MD5FileDictionary& remote);
+
+    MD5FileDictionary _remoteList;
+};
+
+}  // namespace Vorn::Framework

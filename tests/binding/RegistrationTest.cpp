@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ScriptHarness.h"
+
+namespace Vorn::Script::Binding {
+namespace {
+
+using Testing::Eval;
+
+class Shape {
+public:
+    explicit Shape(std::string name = "shape") : _name(std::move(name)) {}
+    virtual ~Shape() = default;
+    virtual double Area() const { return 0; }
+    const std::string& Name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+    bool destroyed = false;
+    static int created;
+
+private:
+    std::string _name;
+};
+int Shape::created = 0;
+
+class Square : public Shape {
+public:
+    explicit Square(double side) : Shape("square"), side(side) {}
+    double Area() const override { return side * side; }
+    double Scale(double by) { return side *= by; }
+    double side;
+};
+
+class Unregistered : public Square {
+public:
+    Unregistered() : Square(3) {}
+};
+
+enum class Mode { Off = 0, On = 2 };
+
+std::string Describe(int n) {
+    return "int " + std::to_string(n);
+}
+std::string DescribeText(const std::string& s) {
+    return "string " + s;
+}
+std::string DescribeShape(const std::shared_ptr<Shape>& s) {
+    return "shape " + (s ? s->Name() : std::string("nil"));
+}
+
+struct Vec {
+    float x = 0, y = 0;
+    bool operator==(const Vec&) const = default;
+};
+
+class RegistrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.Module("Geo")
+            .Class<Shape>("Shape")
+            .Constructor<std::string>()
+            .Method("Area", &Shape::Area)
+            .Property("Name", &Shape::Name, &Shape::SetName)
+            .StaticProperty(
+                "created", [] { return Shape::created; }, [](int n) { Shape::created = n; })
+            .Constant("SIDES", 0)
+            .AliveWhen([](const Shape& s) { return !s.destroyed; })
+            .Equality()
+            .End()
+            .Class<Square>("Square")
+            .Base<Shape>()
+            .Constructor<double>()
+            .Method("Scale", &Square::Scale)
+            .Field("side", &Square::side)
+            .StaticMethod("Unit", [] { return std::make_shared<Square>(1); })
+            .StaticMethod(
+                "Hidden",
+                []() -> std::shared_ptr<Shape> { return std::make_shared<Unregistered>(); })
+            .End()
+            .Class<Vec>("Vec")
+            .Factory([](float x, float y) {
+                return Vec{x, y};
+            })
+            .Field("x", &Vec::x)
+            .Field("y", &Vec::y)
+            .Equality()
+            .Metamethod("__add",
+                        [](const Vec& a, const Vec& b) {
+                            return Vec{a.x + b.x, a.y + b.y};
+                        })
+            .ToString([](const Vec& v) {
+                return "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) + ")";
+            })
+            .End()
+            .Function("Describe", &Describe, &DescribeText, &DescribeShape)
+            .Function("Twice", [](Mode m) { return m == Mode::On ? 2 : 0; })
+            .Enum<Mode>("Mode", {{"Off", Mode::Off}, {"On", Mode::On}});
+    }
+
+    LuaState state;
+};
+
+struct Case {
+    const char* name;
+    const char* code;
+    const char* expected;
+};
+
+const Case CASES[] = {
+    {"constructor and method", "return Geo.Square.New(3):Area()", "9"},
+    {"call syntax constructs", "return Geo.Square(2):Area()", "4"},
+    {"read property", "return Geo.Shape('x').Name", "x"},
+    {"write property", "local s = Geo.Shape('x'); s.Name = 'y'; return s.Name", "y"},
+    {"field of derived", "local q = Geo.Square(2); q.side = 5; return q:Area()", "25"},
+    {"inherited property", "return Geo.Square(2).Name", "square"},
+    {"derived passes as base", "return Geo.Describe(Geo.Square(1))", "shape square"},
+    {"overload by number", "return Geo.Describe(4)", "int 4"},
+    {"overload by string", "return Geo.Describe('a')", "string a"},
+    {"overload by nil goes to object", "return Geo.Describe(nil)", "shape nil"},
+    {"no overload", "local r = Geo.Describe(true)",
+     "error: test:1: no overload of 'Describe' takes (boolean)"},
+    {"static method", "return Geo.Square.Unit():Area()", "1"},
+    {"static property", "Geo.Shape.created = 7; return Geo.Shape.created", "7"},
+    {"constant is read-only", "Geo.Shape.SIDES = 3",
+     "error: test:1: property 'SIDES' of 'Geo.Shape' is read-only"},
+    {"constant", "return Geo.Shape.SIDES", "0"},
+    {"read-only property", "local q = Geo.Square(1); q.Area = 1",
+     "error: test:1: 'Geo.Square' has no field or property 'Area'"},
+    {"bad argument", "local r = Geo.Square('x')",
+     "error: test:1: bad argument #1 to 'Square' (number expected, got string)"},
+    {"bad self", "local q = Geo.Square(1); local r = q.Scale(3, 2)",
+     "error: test:1: calling 'Scale' on bad self (Geo.Square expected, got number)"},
+    {"method argument numbering", "local q = Geo.Square(1); local r = q:Scale('a')",
+     "error: test:1: bad argument #1 to 'Scale' (number expected, got string)"},
+    {"base where derived expected", "local q = Geo.Square(1); local r = q.Scale(Geo.Shape('s'), 2)",
+     "error: test:1: calling 'Scale' on bad self (Geo.Square expected, got Geo.Shape)"},
+    {"unknown member reads nil", "return Geo.Square(1).nothing", "nil"},
+    {"same object same userdata",
+     "local q = Geo.Square.Unit(); local t = {[q] = 1}; return rawequal(q, q)", "true"},
+    {"value type copies", "local a = Geo.Vec(1, 2); local b = a; b.x = 5; return a.x", "5"},
+    {"value equality", "return Geo.Vec(1, 2) == Geo.Vec(1, 2)", "true"},
+    {"value metamethod", "return tostring(Geo.Vec(1, 2) + Geo.Vec(3, 4))", "(4,6)"},
+    {"enum values", "return Geo.Mode.On", "2"},
+    {"enum argument", "return Geo.Twice(Geo.Mode.On)", "2"},
+    {"unregistered dynamic type reads as nearest registered class",
+     "return Binding.TypeName(Geo.Square.Hidden())", "Geo.Square"},
+    {"integer out of range picks no integer overload", "local r = Geo.Describe(2^40)",
+     "error: test:1: no overload of 'Describe' takes (number)"},
+    {"tail call has no caller line", "return Geo.Square('x')",
+     "error: bad argument #1 to 'Square' (number expected, got string)"},
+};
+
+TEST_F(RegistrationTest, ScriptsSeeTheRegisteredSurface) {
+    for (const auto& c : CASES) {
+        EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
+        EXPECT_EQ(lua_gettop(state.L()), 0) << c.name;
+    }
+}
+
+TEST_F(RegistrationTest, DestroyedObjectReadsAsNull) {
+    auto shape = std::make_shared<Shape>("held");
+    state.SetGlobal("held", shape);
+    EXPECT_EQ(Eval(state, "return Binding.IsNull(held)"), "false");
+    shape->destroyed = true;
+    EXPECT_EQ(Eval(state, "return Binding.IsNull(held)"), "true");
+    EXPECT_EQ(Eval(state, "local n = held.Name"),
+              "error: test:1: calling 'Name' on bad self (the Geo.Shape has been destroyed but is "
+              "still being accessed)");
+    EXPECT_EQ(Eval(state, "return Geo.Describe(held)"), "shape nil");
+    state.SetGlobal("again", shape);
+    EXPECT_EQ(Eval(state, "return again == nil"), "true");
+}
+
+TEST_F(RegistrationTest, ObjectsSurviveCollectionWhileNativeHoldsThem) {
+    std::weak_ptr<Shape> weak;
+    {
+        auto shape = std::make_shared<Shape>("kept");
+        weak = shape;
+        state.SetGlobal("kept", shape);
+    }
+    state.Collect();
+    EXPECT_FALSE(weak.expired());
+    EXPECT_EQ(Eval(state, "kept = nil; return 1"), "1");
+    state.Collect();
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
+}  // namespace Vorn::Script::Binding

@@ -1,0 +1,129 @@
+#include "boot/Game.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ScriptHarness.h"
+#include "binding/LuaState.h"
+#include "boot/AppRoot.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/Player.h"
+#include "engine/QualitySettings.h"
+#include "engine/SceneObject.h"
+#include "engine/Screen.h"
+#include "engine/input/GestureManager.h"
+#include "engine/render/Light.h"
+#include "filesystem/AppPackageBuilder.h"
+#include "script/LuaScriptMgr.h"
+
+namespace fs = std::filesystem;
+using Engine::SystemInfo;
+
+TEST(GameBoot, ShadowPolicyFollowsTheDevice) {
+    SystemInfo::Values capable;
+    capable.graphicsDeviceType = Engine::GraphicsDeviceType::OpenGLES3;
+    capable.graphicsShaderLevel = 50;
+    capable.supportsInstancing = true;
+    capable.supportsShadows = true;
+    capable.processorCount = 8;
+    capable.systemMemorySize = 6000;
+    struct Case {
+        const char* name;
+        void (*change)(SystemInfo::Values&);
+        bool off;
+    } cases[] = {
+        {"capable phone keeps shadows", [](SystemInfo::Values&) {}, false},
+        {"3 processors and 4096 MB", [](SystemInfo::Values& v) { v.processorCount = 3, v.systemMemorySize = 4096; }, true},
+        {"OpenGL ES 2", [](SystemInfo::Values& v) { v.graphicsDeviceType = Engine::GraphicsDeviceType::OpenGLES2; }, true},
+        {"shader level 44", [](SystemInfo::Values& v) { v.graphicsShaderLevel = 44; }, true},
+        {"shader level 45", [](SystemInfo::Values& v) { v.graphicsShaderLevel = 45; }, false},
+        {"no instancing", [](SystemInfo::Values& v) { v.supportsInstancing = false; }, true},
+        {"no shadows", [](SystemInfo::Values& v) { v.supportsShadows = false; }, true},
+        {"2699 MB", [](SystemInfo::Values& v) { v.systemMemorySize = 2699; }, true},
+        {"2700 MB, 4 processors", [](SystemInfo::Values& v) { v.systemMemorySize = 2700, v.processorCount = 4; }, false},
+    };
+    for (const auto& c : cases) {
+        SystemInfo::Values device = capable;
+        c.change(device);
+        EXPECT_EQ(Town::Game::ShadowsOff(device), c.off) << c.name;
+    }
+    capable.processorFrequency = 2000;
+    EXPECT_EQ(Town::Game::DeviceLine(capable), ">>>>>>>OpenGLES3>>8>>2000>>6000>>50>>True>>True");
+}
+
+TEST(GameBoot, CaptureRuleByTag) {
+    Engine::Player player;
+    struct Case {
+        const char* tag;
+        std::optional<bool> answer;
+    } cases[] = {{"NoPass", true}, {"PassThrough", false}, {"Untagged", std::nullopt}};
+    for (const auto& c : cases) {
+        auto object = Engine::SceneObject::Create(c.tag);
+        object->SetTag(c.tag);
+        EXPECT_EQ(Town::Game::CaptureGestureHandler(object), c.answer) << c.tag;
+    }
+}
+
+// The whole boot of a small package: chain, assets, scripts, sign-in, a tap.
+TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-boot";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
+    fs::create_directories(dir / "src" / "resources");
+    std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua") << R"(
+        calls = {}
+        function LuaGameAppStart() calls[#calls + 1] = 'start' end
+        function LuaGameAppSDKSignIn(user) calls[#calls + 1] = 'signin[' .. user .. ']' end
+        function LuaGameAppTap() calls[#calls + 1] = 'tap' end
+    )";
+    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
+    Vorn::Core::FileSystem::AppPackageBuilder::Build((dir / "src").string(), (dir / "app.zip").string());
+    fs::create_directories(dir / "data");
+    Engine::Application::SetDataPath((dir / "app.zip").string());
+    Engine::Application::SetPersistentDataPath((dir / "data").string());
+
+    SystemInfo::Values weak = SystemInfo::Get();
+    weak.processorCount = 3;
+    weak.systemMemorySize = 4096;
+    SystemInfo::Set(weak);
+    auto log = Engine::CaptureLogSink::Install();
+    {
+        Engine::Player player;
+        auto sun = Engine::SceneObject::Create("Sun")->AddComponent<Engine::Light>();
+        auto root = Engine::SceneObject::Create("Root");
+        root->AddComponent<AppRoot>();
+        root->AddComponent<Town::Game>();
+        auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
+        auto calls = [&] {
+            auto* lua = host.lua();
+            return lua ? Vorn::Script::Binding::Testing::Eval(*lua, "return table.concat(calls or {}, ',')")
+                       : std::string();
+        };
+        for (int i = 0; i < 30 && calls().find("signin") == std::string::npos; ++i) player.Step(1.0f / 60);
+        EXPECT_EQ(calls(), "start,signin[]");
+        EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
+        EXPECT_EQ(Engine::Screen::sleepTimeout(), Engine::SleepTimeout::NeverSleep);
+        EXPECT_EQ(Engine::QualitySettings::shadows(), Engine::ShadowQuality::Disable);
+        EXPECT_EQ(sun->shadows(), Engine::LightShadows::None);
+        auto lines = log->Lines();
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(">>>>>>>", 0) == 0; }),
+                  lines.end());
+
+        auto keeper = Engine::SceneObject::Create("keeper");
+        keeper->SetTag("NoPass");
+        auto& gestures = Engine::Input::GestureManager::Instance();
+        gestures.TapOn(keeper);  // kept by the object: no tap
+        auto passer = Engine::SceneObject::Create("passer");
+        passer->SetTag("PassThrough");
+        gestures.TapOn(passer);
+        EXPECT_EQ(calls(), "start,signin[],tap");
+        host.Dispose();
+        gestures.Clear();
+    }
+    SystemInfo::Reset();
+    Engine::QualitySettings::SetShadows(Engine::ShadowQuality::All);
+    Engine::Application::SetTargetFrameRate(-1);
+}

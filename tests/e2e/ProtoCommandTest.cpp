@@ -1,0 +1,58 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ProgramRun.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("vorn-proto-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
+
+}  // namespace
+
+TEST(ProtoCommand, EncodesAndDecodesRecords) {
+    std::string json = TempPath("login.json");
+    std::string encoded = TempPath("login.bin");
+    std::ofstream(json) << R"({"terminal":"MOBIE","osType":2,"osVersion":"14","deviceModel":"Pixel",
+                               "userpasswordLogin":{"username":"ann","password":"hunter2"}})";
+
+    ProgramRun encode = RunVorn("proto encode CSLoginMsg " + json + " > " + encoded);
+    ASSERT_EQ(encode.exitCode, 0) << encode.output;
+
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char* expected;  // a piece of the output
+    } cases[] = {
+        {"proto list", 0, "110031   CSTroopNameModifyMsg"},
+        {"proto list", 0, "-        MailInfo"},
+        {"proto decode CSLoginMsg " + encoded, 0,
+         "CSLoginMsg(Terminal: MOBIE, OsType: Android, OsVersion: 14, DeviceModel: Pixel, "
+         "UserpasswordLogin: "
+         "UserPasswordLogin(Username: ann, Password: ***))"},
+        {"proto decode --json CSLoginMsg - < " + encoded, 0, "\"password\": \"hunter2\""},
+        {"proto decode NoSuchMsg " + encoded, 1, "unknown record 'NoSuchMsg'"},
+        {"proto decode CSTroopDataMsg " + encoded, 1, "Required field 'troopId' of CSTroopDataMsg"},
+        {"proto decode CSLoginMsg " + TempPath("missing.bin"), 1, "cannot read"},
+        {"proto encode CSLoginMsg " + encoded, 1, "bad JSON"},
+        {"proto encode CSGridDataMsg " + json, 1, "Unknown field"},
+        {"proto decode --help", 0, "--json"},
+        {"proto", 2, "vorn: "},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = RunVorn(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.arguments << "\n"
+                                                                  << run.output;
+    }
+    std::filesystem::remove_all(std::filesystem::path(json).parent_path());
+}

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A package folder whose start file is `requireList`, packed with vorn pack.
+fs::path PackScripts(const char* name, const std::string& requireList) {
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
+    fs::create_directories(dir / "src" / "resources");
+    std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
+        << requireList;
+    std::ofstream(dir / "src" / "resources" / "readme.txt") << "sample";
+    ProgramRun pack =
+        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
+    EXPECT_EQ(pack.exitCode, 0) << pack.output;
+    return dir;
+}
+
+}  // namespace
+
+TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
+    fs::path dir = PackScripts("run-ok", R"(
+        local frames = 0
+        function LuaGameAppStart() print('started on ' .. Engine.Application.platform) end
+        function LuaGameAppUpdate() frames = frames + 1 end
+        function LuaGameAppQuit() print('quit after ' .. frames) end
+    )");
+    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
+                             "' --frames 3 --data '" + (dir / "data").string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("started on 6"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quit after 3"), std::string::npos) << run.output;
+}
+
+TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
+    fs::path dir = PackScripts("run-error", "local function boot() error('boom') end\nboot()\n");
+    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --data '" +
+                             (dir / "data").string() + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("script error at start: RequireList:1: boom\nstack traceback:"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("in function 'boot'"), std::string::npos) << run.output;
+}
