@@ -5,7 +5,6 @@
 
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
-#include "ui/Instantiate.h"
 #include "ui/UIMultiScrollIndex.h"
 
 namespace Vorn::Framework {
@@ -100,7 +99,7 @@ void UIMultiScroller::Update() {
     if (_instantiateQueue.empty() || !itemTemplate || !_content) return;
     std::int32_t index = _instantiateQueue.front();
     _instantiateQueue.pop_front();
-    auto object = Instantiate(itemTemplate);
+    auto object = Engine::Object::Instantiate(itemTemplate);
     object->transform()->SetParent(_content, false);
     object->transform()->SetLocalPosition({0, 0, 0});
     object->transform()->SetLocalScale({1, 1, 1});

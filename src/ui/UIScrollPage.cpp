@@ -6,7 +6,6 @@
 #include "engine/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
-#include "ui/Instantiate.h"
 
 namespace Vorn::Framework {
 
@@ -73,7 +72,7 @@ std::shared_ptr<SceneObject> UIScrollPage::TakePageItem() {
         item = _unusedPageItems.front();
         _unusedPageItems.pop_front();
     } else {
-        item = Instantiate(m_PageItem);
+        item = Engine::Object::Instantiate(m_PageItem);
     }
     item->transform()->SetParent(m_PageItem->transform()->parent(), true);
     item->SetActive(true);

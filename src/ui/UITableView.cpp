@@ -6,7 +6,6 @@
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
-#include "ui/Instantiate.h"
 
 namespace Vorn::Framework {
 
@@ -101,7 +100,7 @@ std::shared_ptr<SceneObject> UITableView::CreateCell() {
         cell = _unusedCells.front();
         _unusedCells.pop_front();
     } else {
-        cell = Instantiate(m_Cell);
+        cell = Engine::Object::Instantiate(m_Cell);
         if (_onCreateCell) _onCreateCell(cell);
     }
     cell->transform()->SetParent(content(), true);

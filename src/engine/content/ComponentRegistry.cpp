@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "engine/Behaviour.h"
+#include "engine/ui/UIComponentTypes.h"
 
 namespace Engine {
 
@@ -14,6 +15,13 @@ const FieldInfo* ComponentTypeInfo::FindField(std::string_view fieldName) const 
 
 ComponentRegistry& ComponentRegistry::Instance() {
     static ComponentRegistry registry;
+    // The toolkit's types inherit registered fields, which asks for the
+    // registry again; the flag is set first so that call finds it ready.
+    static bool uiTypes = false;
+    if (!uiTypes) {
+        uiTypes = true;
+        UI::RegisterUIComponentTypes(registry);
+    }
     return registry;
 }
 
