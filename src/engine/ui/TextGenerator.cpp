@@ -46,7 +46,7 @@ bool ParseColor(const std::string& value, Color& color) {
 }
 
 // Attribute value of `key` inside a quad tag ("size=20 width=1.5").
-float Attribute(const std::u32string& tag, const std::u32string& key, float fallback) {
+float Attribute(std::u32string_view tag, const std::u32string& key, float fallback) {
     auto at = tag.find(key + U"=");
     if (at == std::u32string::npos) return fallback;
     std::string number;
@@ -58,7 +58,7 @@ float Attribute(const std::u32string& tag, const std::u32string& key, float fall
     return end && *end == '\0' && !number.empty() ? value : fallback;
 }
 
-std::string Narrow(const std::u32string& text) { return Vorn::Utf8::Encode(text); }
+std::string Narrow(std::u32string_view text) { return Vorn::Utf8::Encode(text); }
 
 // Turns the text into items, one per code point, interpreting rich-text tags.
 std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettings& settings) {
@@ -66,22 +66,32 @@ std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettin
     items.reserve(text.size());
     std::vector<Color> colors{settings.color};
     std::vector<float> sizes{settings.fontSize};
+    // The next '>' at or after the pen, found again only once passed: a text
+    // of many '<' and no '>' is scanned once, not once per '<'.
+    std::size_t nextClose = 0;
+    bool closeKnown = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (settings.richText && c == U'<') {
-            auto close = text.find(U'>', i);
+            if (!closeKnown || (nextClose != std::u32string::npos && nextClose < i)) {
+                nextClose = text.find(U'>', i);
+                closeKnown = true;
+            }
+            auto close = nextClose;
             if (close != std::u32string::npos) {
-                std::u32string tag = text.substr(i + 1, close - i - 1);
+                // A view, not a copy: an unknown tag may run to a '>' far away.
+                std::u32string_view tag = std::u32string_view(text).substr(i + 1, close - i - 1);
                 bool known = true;
                 Item first{ItemKind::Empty, c, sizes.back(), 0, colors.back()};
+                // Colour and size values are short; longer ones are text, read no further.
                 if (tag.rfind(U"color=", 0) == 0) {
                     Color color;
-                    known = ParseColor(Narrow(tag.substr(6)), color);
+                    known = tag.size() <= 32 && ParseColor(Narrow(tag.substr(6)), color);
                     if (known) colors.push_back(color);
                 } else if (tag == U"/color") {
                     if (colors.size() > 1) colors.pop_back();
                 } else if (tag.rfind(U"size=", 0) == 0) {
-                    float size = Attribute(U" " + tag, U"size", -1);
+                    float size = tag.size() <= 32 ? Attribute(U" " + std::u32string(tag), U"size", -1) : -1;
                     known = size > 0;
                     if (known) sizes.push_back(size);
                 } else if (tag == U"/size") {
