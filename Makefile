@@ -10,7 +10,7 @@ deps:
 
 run: deps
 	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF
-	cmake --build build/release --target vorn -j $(JOBS)
+	cmake --build build/release --target vorn town_package -j $(JOBS)
 	./build/release/tools/vorn/vorn run
 
 test: deps

@@ -675,17 +675,12 @@ class SampleMaker:
         return result
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--json", required=True, help="output of thrift --gen json")
-    parser.add_argument("--idl", required=True, help="the .thrift file itself")
-    parser.add_argument("--out", required=True, help="folder for the generated sources")
-    parser.add_argument("--samples", help="write sample records (JSON) to this file")
-    args = parser.parse_args()
-
-    with open(args.json, encoding="utf-8") as f:
+def load_model(json_path, idl_path):
+    """The protocol as the generators see it: enumerations, records (in
+    dependency order and in IDL order), identifiers and channel codes."""
+    with open(json_path, encoding="utf-8") as f:
         program = json.load(f)
-    with open(args.idl, encoding="utf-8") as f:
+    with open(idl_path, encoding="utf-8") as f:
         idl = f.read()
 
     enums = program["enums"]
@@ -707,8 +702,32 @@ def main():
     if len({v for _, v in ids}) != len(ids):
         fail("two identifiers share a value")
 
-    model = {"enums": enums, "records": topological(records), "idl_order": records,
-             "ids": ids, "strings": strings}
+    return {"enums": enums, "records": topological(records), "idl_order": records,
+            "ids": ids, "strings": strings}
+
+
+def write_if_changed(path, text):
+    """Leaves an unchanged file alone so that a regeneration rebuilds only what changed."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--json", required=True, help="output of thrift --gen json")
+    parser.add_argument("--idl", required=True, help="the .thrift file itself")
+    parser.add_argument("--out", required=True, help="folder for the generated sources")
+    parser.add_argument("--samples", help="write sample records (JSON) to this file")
+    args = parser.parse_args()
+
+    model = load_model(args.json, args.idl)
+    records = model["idl_order"]
 
     os.makedirs(os.path.join(args.out, "protocol"), exist_ok=True)
     outputs = {"protocol/GameMessages.h": gen_header(model),
@@ -718,16 +737,7 @@ def main():
     for g in range(RECORD_GROUPS):
         outputs["GameMessages%d.cpp" % g] = gen_group_source(records[g::RECORD_GROUPS])
     for name, text in outputs.items():
-        path = os.path.join(args.out, name)
-        # Leave unchanged files alone so that a regeneration rebuilds only what changed.
-        try:
-            with open(path, encoding="utf-8") as f:
-                if f.read() == text:
-                    continue
-        except FileNotFoundError:
-            pass
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
+        write_if_changed(os.path.join(args.out, name), text)
 
     if args.samples:
         maker = SampleMaker(model)

@@ -456,6 +456,10 @@ void OpenStatics(ModuleBuilder& engine) {
         .StaticProperty("supportsInstancing", &SystemInfo::supportsInstancing)
         .StaticProperty("supportsShadows", &SystemInfo::supportsShadows)
         .StaticProperty("supportsImageEffects", &SystemInfo::supportsImageEffects)
+        .StaticProperty("deviceModel", &SystemInfo::deviceModel)
+        .StaticProperty("deviceName", &SystemInfo::deviceName)
+        .StaticProperty("operatingSystem", &SystemInfo::operatingSystem)
+        .StaticProperty("deviceUniqueIdentifier", &SystemInfo::deviceUniqueIdentifier)
         .End();
 
     // QualitySettings: shadows (rw).

@@ -12,6 +12,7 @@
 #include "engine/render/Light.h"
 #include "filesystem/FileSystemLauncher.h"
 #include "script/LuaScriptMgr.h"
+#include "world/ScriptExports.h"
 
 namespace Town {
 
@@ -75,6 +76,12 @@ void Game::SignIn() { InitVorn(""); }
 
 void Game::InitVorn(const std::string& sdkUserId) {
     Vorn::Framework::Asset::AssetManager::Init();
+    // The town view sits above the script host, so it is handed in from here, once.
+    static const bool worldExports = [] {
+        Vorn::Framework::Lua::LuaScriptMgr::AddExports(&Vorn::OpenWorldScriptExports);
+        return true;
+    }();
+    (void)worldExports;
     auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
     host.Init();
     host.Start();

@@ -53,6 +53,12 @@ void Debug::RemoveSink(const std::shared_ptr<ILogSink>& sink) {
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
+void Debug::RemoveDefaultSink() {
+    std::lock_guard lock(State().mutex);
+    auto& sinks = State().sinks;
+    std::erase_if(sinks, [](const auto& sink) { return dynamic_cast<StderrLogSink*>(sink.get()) != nullptr; });
+}
+
 void Debug::Write(LogType type, std::string_view message) {
     LogRecord record{type, std::string(message)};
     std::lock_guard lock(State().mutex);

@@ -36,6 +36,8 @@ public:
 
     static void AddSink(std::shared_ptr<ILogSink> sink);
     static void RemoveSink(const std::shared_ptr<ILogSink>& sink);
+    // Stops printing to stderr (the sink installed by default).
+    static void RemoveDefaultSink();
 
     // "Vorn::VornException: message" text of an exception, as LogException writes it.
     static std::string Describe(const std::exception& exception);

@@ -91,7 +91,7 @@ void Player::Step(float deltaTime) {
     DestroyDue();
 }
 
-int Player::Run(int maxFrames) {
+int Player::Run(int maxFrames, const std::function<bool()>& afterFrame) {
     using Clock = std::chrono::steady_clock;
     int frames = 0;
     auto last = Clock::now();
@@ -107,6 +107,7 @@ int Player::Run(int maxFrames) {
         last = now;
         Step(dt);
         ++frames;
+        if (afterFrame && !afterFrame()) break;
     }
     if (_quitRequested) Quit();
     return frames;

@@ -36,9 +36,10 @@ public:
     static Player* Current();
 
     void Step(float deltaTime);
-    // Runs frames by the wall clock until a quit is asked for or `maxFrames`
-    // frames ran (negative: no limit). Returns the number of frames run.
-    int Run(int maxFrames = -1);
+    // Runs frames by the wall clock until a quit is asked for, `maxFrames`
+    // frames ran (negative: no limit) or `afterFrame` (called after each frame)
+    // returns false. Returns the number of frames run.
+    int Run(int maxFrames = -1, const std::function<bool()>& afterFrame = {});
 
     // Application moments, broadcast to every active behaviour.
     void Pause(bool paused);

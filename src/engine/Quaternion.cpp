@@ -82,6 +82,27 @@ float Quaternion::Angle(const Quaternion& a, const Quaternion& b) {
     return std::acos(std::min(dot, 1.0f)) * 2.0f * RAD2DEG;
 }
 
+Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    Quaternion end = b;
+    float cosine = Dot(a, b);
+    if (cosine < 0) {
+        end = {-b.x, -b.y, -b.z, -b.w};
+        cosine = -cosine;
+    }
+    float from = 1.0f - t, to = t;
+    // Nearly equal rotations: the arc is a line, and sin() would divide by ~0.
+    if (cosine < 0.9995f) {
+        float angle = std::acos(cosine);
+        float sine = std::sin(angle);
+        from = std::sin((1.0f - t) * angle) / sine;
+        to = std::sin(t * angle) / sine;
+    }
+    Quaternion q{a.x * from + end.x * to, a.y * from + end.y * to, a.z * from + end.z * to, a.w * from + end.w * to};
+    float length = std::sqrt(Dot(q, q));
+    return length > 0 ? Quaternion{q.x / length, q.y / length, q.z / length, q.w / length} : identity();
+}
+
 bool Quaternion::operator==(const Quaternion& o) const {
     return std::fabs(x * o.x + y * o.y + z * o.z + w * o.w) > 1.0f - 1e-6f;
 }

@@ -21,4 +21,14 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// A rectangle of whole pixels: position of its minimum corner and its size.
+struct RectInt {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    int xMax() const { return x + width; }
+    int yMax() const { return y + height; }
+
+    bool operator==(const RectInt&) const = default;
+};
+
 }  // namespace Engine

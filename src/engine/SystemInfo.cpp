@@ -17,6 +17,14 @@ SystemInfo::Values HostValues() {
     if (pages > 0 && pageSize > 0) {
         values.systemMemorySize = static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
     }
+    // The rated maximum stays put; the current clock of /proc/cpuinfo moves
+    // with the load, and a run's device line should not.
+    std::ifstream maxFrequency("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+    long kiloHertz = 0;
+    if (maxFrequency >> kiloHertz && kiloHertz > 0) {
+        values.processorFrequency = static_cast<int>(kiloHertz / 1000);
+        return values;
+    }
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
     while (std::getline(cpuinfo, line)) {

@@ -63,6 +63,8 @@ public:
 
     void Translate(Vector3 offset, Space relativeTo = Space::Self);
     void Rotate(Vector3 eulerDegrees, Space relativeTo = Space::Self);
+    // Turns position and rotation by `degrees` about the world axis through `point`.
+    void RotateAround(Vector3 point, Vector3 axis, float degrees);
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
 
     std::string TypeName() const override { return "Transform"; }

@@ -17,7 +17,7 @@ fs::path PackScripts(const char* name, const std::string& requireList) {
     fs::create_directories(dir / "src" / "resources");
     std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
         << requireList;
-    std::ofstream(dir / "src" / "resources" / "readme.txt") << "sample";
+    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
     ProgramRun pack =
         RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
     EXPECT_EQ(pack.exitCode, 0) << pack.output;
@@ -34,18 +34,19 @@ TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
         function LuaGameAppQuit() print('quit after ' .. frames) end
     )");
     ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
-                             "' --frames 3 --data '" + (dir / "data").string() + "'");
+                             "' --frames 30 --virtual-clock --data-dir '" + (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("started on 6"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("quit after 3"), std::string::npos) << run.output;
+    // The boot takes a few frames before the scripts start; the rest are theirs.
+    EXPECT_NE(run.output.find("quit after 2"), std::string::npos) << run.output;
 }
 
 TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
     fs::path dir = PackScripts("run-error", "local function boot() error('boom') end\nboot()\n");
-    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --data '" +
+    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --data-dir '" +
                              (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("script error at start: RequireList:1: boom\nstack traceback:"),
+    EXPECT_NE(run.output.find("vorn run: the game failed: Vorn::Script::Binding::LuaException: RequireList:1: boom\nstack traceback:"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("in function 'boot'"), std::string::npos) << run.output;

@@ -145,7 +145,16 @@ public:
         if (row.errorText) {
             EXPECT_NE(recorder->error.find(row.errorText), std::string::npos) << recorder->error;
         }
-        EXPECT_EQ(Fetched(), row.fetched);
+        // Transfers of a failing batch are stopped as soon as one fails, so those
+        // listed in orElse may not have been asked for at all.
+        std::vector<std::string> fetched = Fetched();
+        std::vector<std::string> expected;
+        for (const auto& name : row.fetched) {
+            bool maybe = row.orElse.count(name) > 0;
+            bool asked = std::find(fetched.begin(), fetched.end(), name) != fetched.end();
+            if (!maybe || asked) expected.push_back(name);
+        }
+        EXPECT_EQ(fetched, expected);
         for (const auto& [name, content] : row.outerAfter) {
             std::string got = ReadFile(Outer(name));
             auto other = row.orElse.find(name);

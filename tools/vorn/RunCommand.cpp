@@ -1,78 +1,163 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include <filesystem>
-
 #include "Command.h"
-#include "binding/LuaException.h"
-#include "core/VornCore.h"
+#include "boot/AppRoot.h"
+#include "boot/Game.h"
+#include "devserver/DevServer.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/DeviceProfile.h"
 #include "engine/Player.h"
-#include "filesystem/InnerPackage.h"
-#include "filesystem/OuterPackage.h"
+#include "engine/SceneObject.h"
+#include "engine/render/Light.h"
 #include "script/LuaScriptMgr.h"
 
 namespace Vorn::Tools {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct RunOptions {
-    int frames = 10;
-    std::string deviceProfile;
-    std::string package;
-    std::string dataFolder;
+    std::string package = VORN_SAMPLE_PACKAGE;
+    std::string server;  // HOST:PORT; empty: an in-process development server
+    std::string dataDir;
+    std::string device;
+    int frames = 0;  // 0: until the game quits (at most MAX_FRAMES)
+    bool virtualClock = false;
+    std::string trace;
+    bool quiet = false;
 };
 
-// Opens the package's two file spaces and starts its scripts. A script error
-// at start is printed with its traceback.
-bool StartPackage(const RunOptions& options) {
-    namespace fs = std::filesystem;
-    std::string data = options.dataFolder.empty()
-                           ? (fs::temp_directory_path() / "vorn-run-data").string()
-                           : options.dataFolder;
-    fs::create_directories(data);
-    Engine::Application::SetDataPath(fs::absolute(options.package).string());
-    Engine::Application::SetPersistentDataPath(fs::absolute(data).string());
-    try {
-        Core::FileSystem::InnerPackage::Init();
-        Core::FileSystem::OuterPackage::Init();
-        auto& host = Framework::Lua::LuaScriptMgr::Instance();
-        host.Init();
-        host.Start();
-        return true;
-    } catch (const Script::Binding::LuaException& error) {
-        std::cerr << "vorn run: script error at start: " << error.what() << "\n";
-    } catch (const std::exception& error) {
-        std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";
+// A game that neither quits nor fails in this many frames is reported stuck.
+constexpr int MAX_FRAMES = 60 * 60 * 5;
+
+// The per-user data folder of a game named after its package.
+std::string DefaultDataDir(const std::string& package) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path base = dataHome && *dataHome ? fs::path(dataHome)
+                    : home && *home      ? fs::path(home) / ".local" / "share"
+                                         : fs::temp_directory_path();
+    return (base / "vorn" / fs::path(package).stem()).string();
+}
+
+// Writes every log record, one per line, to the trace file; the first
+// exception record is kept as the run's failure.
+class RunLog : public Engine::ILogSink {
+public:
+    explicit RunLog(const std::string& tracePath) {
+        if (!tracePath.empty()) {
+            _trace.open(tracePath, std::ios::trunc);
+            if (!_trace) throw IOException("Cannot write the trace file '" + tracePath + "'.");
+        }
     }
-    return false;
+    void Write(const Engine::LogRecord& record) override {
+        static const char* kinds[] = {"log", "warning", "error", "exception"};
+        if (_trace) _trace << kinds[static_cast<int>(record.type)] << ' ' << record.message << '\n';
+        if (record.type == Engine::LogType::Exception && !_failure) _failure = record.message;
+    }
+    const std::optional<std::string>& Failure() const { return _failure; }
+
+private:
+    std::ofstream _trace;
+    std::optional<std::string> _failure;
+};
+
+void WriteServerConfig(const std::string& dataDir, const std::string& host, int port) {
+    std::ofstream config(fs::path(dataDir) / "server.json", std::ios::trunc);
+    config << "{\"host\": \"" << host << "\", \"port\": " << port << "}\n";
+    if (!config) throw IOException("Cannot write " + (fs::path(dataDir) / "server.json").string() + ".");
+}
+
+std::pair<std::string, int> ParseServer(const std::string& server) {
+    auto colon = server.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw ArgumentException("--server needs HOST:PORT, not '" + server + "'.");
+    int port = 0;
+    try {
+        port = std::stoi(server.substr(colon + 1));
+    } catch (const std::exception&) {
+        port = 0;
+    }
+    if (port <= 0 || port > 65535) throw ArgumentException("--server has no valid port: '" + server + "'.");
+    return {server.substr(0, colon), port};
+}
+
+// The start scene: the frame counter and the boot on one object, and the sun.
+void MakeStartScene() {
+    Engine::SceneObject::Create("Sun")->AddComponent<Engine::Light>();
+    auto root = Engine::SceneObject::Create("AppRoot");
+    root->AddComponent<AppRoot>();
+    root->AddComponent<Town::Game>();
 }
 
 int Run(const RunOptions& options) {
-    if (!options.deviceProfile.empty())
-        Engine::DeviceProfile::LoadFile(options.deviceProfile);
-    Engine::Player player;
-    VornCore::Instance();
-    if (!options.package.empty()) {
-        auto& host = Framework::Lua::LuaScriptMgr::Instance();
-        if (!StartPackage(options)) {
-            host.Dispose();
+    if (!fs::is_regular_file(options.package)) {
+        std::cerr << "vorn run: no app package at '" << options.package << "'"
+                  << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)" : "") << "\n";
+        return Failure;
+    }
+    if (!options.device.empty()) Engine::DeviceProfile::LoadFile(options.device);
+    std::string dataDir = options.dataDir.empty() ? DefaultDataDir(options.package) : options.dataDir;
+    fs::create_directories(dataDir);
+    Engine::Application::SetDataPath(fs::absolute(options.package).string());
+    Engine::Application::SetPersistentDataPath(fs::absolute(dataDir).string());
+
+    std::unique_ptr<DevServer> server;
+    if (options.server.empty()) {
+        DevServerOptions serverOptions;
+        serverOptions.Port = 0;
+        serverOptions.AccountsFile = DevServerOptions::DefaultAccountsFile();
+        if (options.quiet) serverOptions.Log = [](const std::string&) {};
+        server = std::make_unique<DevServer>(serverOptions);
+        server->Start();
+        WriteServerConfig(dataDir, "127.0.0.1", server->Port());
+    } else {
+        auto [host, port] = ParseServer(options.server);
+        WriteServerConfig(dataDir, host, port);
+    }
+
+    auto log = std::make_shared<RunLog>(options.trace);
+    Engine::Debug::AddSink(log);
+    if (options.quiet) Engine::Debug::RemoveDefaultSink();
+
+    int frames = 0;
+    {
+        Engine::Player player;
+        MakeStartScene();
+        int limit = options.frames > 0 ? options.frames : MAX_FRAMES;
+        auto goOn = [&] { return !log->Failure(); };
+        if (options.virtualClock) {
+            while (frames < limit && !player.quitRequested() && goOn()) {
+                player.Step(1.0f / 60);
+                ++frames;
+            }
+            if (player.quitRequested()) player.Quit();
+        } else {
+            frames = player.Run(limit, goOn);
+        }
+        if (!player.hasQuit()) player.Quit();
+        bool quitByItself = player.quitRequested() && !log->Failure();
+        Framework::Lua::LuaScriptMgr::Instance().Dispose();
+        if (!log->Failure() && options.frames == 0 && !quitByItself) {
+            std::cerr << "vorn run: the game was still running after " << frames << " frames\n";
+            Engine::Debug::RemoveSink(log);
             return Failure;
         }
-        int frames = player.Run(options.frames);
-        player.Quit();
-        // The game is over: closing the state lets its modules free what they hold.
-        host.Dispose();
-        std::cout << "vorn run: " << options.package << " ran " << frames << " frames\n";
-        return Success;
     }
-    int frames = player.Run(options.frames);
-    player.Quit();
-    std::cout << "vorn run: no game is installed yet; an empty player ran " << frames
-              << " frames\n";
+    if (server) server->Stop();
+    Engine::Debug::RemoveSink(log);
+    if (log->Failure()) {
+        std::cerr << "vorn run: the game failed: " << *log->Failure() << "\n";
+        return Failure;
+    }
+    if (!options.quiet) std::cout << "vorn run: " << fs::path(options.package).filename().string() << " played " << frames << " frames\n";
     return Success;
 }
 
@@ -80,17 +165,26 @@ int Run(const RunOptions& options) {
 
 void SetupRunCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<RunOptions>();
-    CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it");
-    run->add_option("--frames", options->frames,
-                    "Frames to run before quitting (negative: until the game quits)");
-    run->add_option("--device", options->deviceProfile, "JSON device profile to pretend to be")
-        ->check(CLI::ExistingFile);
-    run->add_option("--package", options->package,
-                    "App package (ZIP) whose settings and scripts to run")
-        ->check(CLI::ExistingFile);
-    run->add_option("--data", options->dataFolder,
-                    "Persistent data folder (default: a temporary one)");
-    run->callback([options, &exitCode] { exitCode = Run(*options); });
+    CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it (default: the Town sample)");
+    run->add_option("--package", options->package, "App package (ZIP) to play")->capture_default_str();
+    run->add_option("--server", options->server,
+                    "Game server as HOST:PORT (default: a development server in this process)");
+    run->add_option("--data-dir", options->dataDir,
+                    "Persistent data folder (default: ~/.local/share/vorn/<package name>)");
+    run->add_option("--device", options->device, "JSON device profile to pretend to be")->check(CLI::ExistingFile);
+    run->add_option("--frames", options->frames, "Frames to play, then quit (default: until the game quits)")
+        ->check(CLI::NonNegativeNumber);
+    run->add_flag("--virtual-clock", options->virtualClock, "Fixed 1/60 s frames as fast as possible (repeatable runs)");
+    run->add_option("--trace", options->trace, "Write every log record of the run to FILE, one per line");
+    run->add_flag("--quiet", options->quiet, "No log on stderr");
+    run->callback([options, &exitCode] {
+        try {
+            exitCode = Run(*options);
+        } catch (const std::exception& error) {
+            std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";
+            exitCode = Failure;
+        }
+    });
 }
 
 }  // namespace Vorn::Tools

@@ -13,6 +13,7 @@ void SetupProtoCommand(CLI::App& app, int& exitCode);
 void SetupTerrainCommand(CLI::App& app, int& exitCode);
 void SetupMd5ListCommand(CLI::App& app, int& exitCode);
 void SetupUpdateCommand(CLI::App& app, int& exitCode);
+void SetupDevServerCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -29,6 +30,7 @@ const CommandEntry COMMANDS[] = {
     {"terrain", SetupTerrainCommand},
     {"md5list", SetupMd5ListCommand},
     {"update", SetupUpdateCommand},
+    {"devserver", SetupDevServerCommand},
 };
 
 }  // namespace

@@ -81,6 +81,9 @@ public:
     bool linear() const { return _linear; }
     // How many times Apply has run (what a renderer would upload).
     int updateCount() const { return _updateCount; }
+    // The data the device holds, readable on the CPU or not: what the
+    // headless renderer (and a test of what was uploaded) reads.
+    std::span<const std::uint8_t> deviceData() const { return _data; }
 
     // Raises InvalidOperationException "Texture '<name>' is not readable..." once
     // the data has left the CPU.

@@ -53,15 +53,20 @@ void GestureManager::Begin(int fingerId, const std::shared_ptr<SceneObject>& hit
     for (const auto& gesture : gestures) gesture->TouchesBegan(tracked.touch);
 }
 
-void GestureManager::TouchMove(int fingerId, Vector2 position) {
-    auto it = _touches.find(fingerId);
-    if (it == _touches.end()) return;
-    it->second.touch.position = position;
-    it->second.touch.phase = TouchPhase::Moved;
-    if (it->second.captured) return;
-    Touch touch = it->second.touch;
+void GestureManager::TouchMove(int fingerId, Vector2 position) { TouchesMove({{fingerId, position}}); }
+
+void GestureManager::TouchesMove(const std::vector<std::pair<int, Vector2>>& moves) {
+    std::vector<Touch> moved;
+    for (const auto& [fingerId, position] : moves) {
+        auto it = _touches.find(fingerId);
+        if (it == _touches.end()) continue;
+        it->second.touch.position = position;
+        it->second.touch.phase = TouchPhase::Moved;
+        if (!it->second.captured) moved.push_back(it->second.touch);
+    }
+    if (moved.empty()) return;
     auto gestures = _gestures;
-    for (const auto& gesture : gestures) gesture->TouchesMoved(touch);
+    for (const auto& gesture : gestures) gesture->TouchesMoved(moved);
 }
 
 void GestureManager::TouchUp(int fingerId, Vector2 position) {

@@ -42,6 +42,8 @@ public:
     // A touch on a given object (an element found by name), raycasts skipped.
     void TouchDownOn(int fingerId, const std::shared_ptr<SceneObject>& object, Vector2 position = {});
     void TouchMove(int fingerId, Vector2 position);
+    // Several fingers that moved in the same frame, handed to each recogniser at once.
+    void TouchesMove(const std::vector<std::pair<int, Vector2>>& moves);
     void TouchUp(int fingerId, Vector2 position);
     void TouchUp(int fingerId);
     // Down and up on the same spot, or on an object.

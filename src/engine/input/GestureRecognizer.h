@@ -33,12 +33,23 @@ public:
     const std::vector<Touch>& CurrentTrackedTouches() const { return _touches; }
     // Screen position of the centroid of the tracked touches.
     Vector2 FocusPosition() const;
+    // Began or Executing.
+    bool IsExecuting() const;
+
+    // Lets this recogniser and `other` run at the same time (both ways).
+    // Without it, a continuous recogniser does not begin while another one runs.
+    void AllowSimultaneousExecution(const std::shared_ptr<GestureRecognizer>& other);
+    void DisallowSimultaneousExecution(const std::shared_ptr<GestureRecognizer>& other);
+    bool CanExecuteWith(const GestureRecognizer& other) const;
 
     virtual std::string TypeName() const { return "GestureRecognizer"; }
 
     // Called by the gesture manager.
     void TouchesBegan(const Touch& touch);
     void TouchesMoved(const Touch& touch);
+    // Fingers that moved together (one frame of a device's touches): the
+    // recogniser sees them as one motion.
+    void TouchesMoved(const std::vector<Touch>& touches);
     void TouchesEnded(const Touch& touch);
     void Reset();
 
@@ -56,6 +67,7 @@ private:
     bool _enabled = true;
     StateCallback _stateUpdated;
     std::vector<Touch> _touches;
+    std::vector<std::weak_ptr<GestureRecognizer>> _simultaneous;
 };
 
 }  // namespace Engine::Input

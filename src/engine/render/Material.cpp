@@ -18,6 +18,7 @@ std::shared_ptr<Material> Material::Clone() const {
     copy->_colors = _colors;
     copy->_floats = _floats;
     copy->_textures = _textures;
+    copy->_textureScales = _textureScales;
     return copy;
 }
 
@@ -44,6 +45,11 @@ float Material::GetFloat(const std::string& property) const {
 std::shared_ptr<Object> Material::GetTexture(const std::string& property) const {
     auto it = _textures.find(property);
     return it == _textures.end() ? nullptr : it->second;
+}
+
+Vector2 Material::GetTextureScale(const std::string& property) const {
+    auto it = _textureScales.find(property);
+    return it == _textureScales.end() ? Vector2::one() : it->second;
 }
 
 bool Material::HasProperty(const std::string& property) const {

@@ -7,6 +7,7 @@
 
 #include "engine/Color.h"
 #include "engine/Object.h"
+#include "engine/Vector2.h"
 
 namespace Engine {
 
@@ -37,6 +38,11 @@ public:
     void SetFloat(const std::string& property, float value) { _floats[property] = value; }
     std::shared_ptr<Object> GetTexture(const std::string& property) const;
     void SetTexture(const std::string& property, std::shared_ptr<Object> texture) { _textures[property] = std::move(texture); }
+    // Tiling of a texture property (1, 1 unless set); the main texture is "_MainTex".
+    Vector2 GetTextureScale(const std::string& property) const;
+    void SetTextureScale(const std::string& property, Vector2 scale) { _textureScales[property] = scale; }
+    Vector2 mainTextureScale() const { return GetTextureScale("_MainTex"); }
+    void SetMainTextureScale(Vector2 scale) { SetTextureScale("_MainTex", scale); }
     bool HasProperty(const std::string& property) const;
 
     std::string TypeName() const override { return "Material"; }
@@ -48,6 +54,7 @@ private:
     std::map<std::string, Color> _colors;
     std::map<std::string, float> _floats;
     std::map<std::string, std::shared_ptr<Object>> _textures;
+    std::map<std::string, Vector2> _textureScales;
 };
 
 }  // namespace Engine

@@ -1,8 +1,22 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+
+#include "engine/Transform.h"
 #include "engine/render/Material.h"
 
 namespace Engine {
+
+Bounds Renderer::bounds() const {
+    auto t = transform();
+    if (!t) return _localBounds;
+    Vector3 lo = _localBounds.min(), hi = _localBounds.max();
+    Bounds world(t->TransformPoint(lo), Vector3::zero());
+    for (int corner = 1; corner < 8; ++corner) {
+        world.Encapsulate(t->TransformPoint({corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z}));
+    }
+    return world;
+}
 
 void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
     _sharedMaterials = std::move(materials);

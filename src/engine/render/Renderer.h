@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Bounds.h"
 #include "engine/Component.h"
 
 namespace Engine {
@@ -13,7 +14,9 @@ class Material;
 enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
 
 // Draws its object with a list of materials. The shared list is what the
-// asset gave; materials() first gives the renderer copies of its own.
+// asset gave; materials() first gives the renderer copies of its own. What it
+// draws occupies localBounds in the object's space (a unit cube unless the
+// mesh says otherwise); bounds is that box in world space.
 class Renderer : public Component {
 public:
     bool enabled() const { return _enabled; }
@@ -27,6 +30,11 @@ public:
     const std::vector<std::shared_ptr<Material>>& materials();
     void SetMaterials(std::vector<std::shared_ptr<Material>> materials);
     std::shared_ptr<Material> material();
+
+    Bounds localBounds() const { return _localBounds; }
+    void SetLocalBounds(const Bounds& bounds) { _localBounds = bounds; }
+    // The world-space box around localBounds as the transform places it.
+    Bounds bounds() const;
 
     bool receiveShadows() const { return _receiveShadows; }
     void SetReceiveShadows(bool receive) { _receiveShadows = receive; }
@@ -43,6 +51,7 @@ private:
     bool _enabled = true;
     bool _ownMaterials = false;
     std::vector<std::shared_ptr<Material>> _sharedMaterials;
+    Bounds _localBounds{Vector3::zero(), Vector3::one()};
     bool _receiveShadows = true;
     ShadowCastingMode _shadowCastingMode = ShadowCastingMode::On;
     int _sortingOrder = 0;
@@ -59,9 +68,20 @@ public:
     std::string TypeName() const override { return "SkinnedMeshRenderer"; }
 };
 
+// Draws a particle system; particles stay within a size range given as a
+// share of the view height.
 class ParticleSystemRenderer : public Renderer {
 public:
+    float minParticleSize() const { return _minParticleSize; }
+    void SetMinParticleSize(float size) { _minParticleSize = size; }
+    float maxParticleSize() const { return _maxParticleSize; }
+    void SetMaxParticleSize(float size) { _maxParticleSize = size; }
+
     std::string TypeName() const override { return "ParticleSystemRenderer"; }
+
+private:
+    float _minParticleSize = 0;
+    float _maxParticleSize = 0.5f;
 };
 
 }  // namespace Engine

@@ -14,7 +14,14 @@ public:
     // The shader of that name, made on first request.
     static std::shared_ptr<Shader> Find(const std::string& name);
 
+    // Whether the device runs this shader; a device profile or a test turns it off.
+    bool isSupported() const { return _supported; }
+    void SetSupported(bool supported) { _supported = supported; }
+
     std::string TypeName() const override { return "Shader"; }
+
+private:
+    bool _supported = true;
 };
 
 }  // namespace Engine

@@ -1,0 +1,150 @@
+-- The Town sample's game: signs in, connects, logs in by device id, creates
+-- its mayor when the account has none, reads the town, queues a farm on the
+-- first free grid, pings, answers a tap, and quits by itself.
+local Config = require("Town.Config")
+local Net = require("Town.Net")
+
+local Game = { frames = 0, pings = 0, quitAt = nil }
+
+local PINGS = 3
+local FARM_LV1 = 5001
+local SPACE = 1
+local TERMINAL_MOBILE = 2
+local OS_ANDROID = 2
+
+function Game.Log(text)
+    Engine.Debug.Log("[town] " .. text)
+end
+Net.log = Game.Log
+
+local function Fail(text)
+    Game.Log("failed: " .. text)
+    error(text, 0)
+end
+
+function Game.Start()
+    Game.Log("started, shadows " .. tostring(Engine.QualitySettings.shadows))
+end
+
+function Game.SignIn(userId)
+    Game.Log("signed in as '" .. userId .. "'")
+    local server = Config.Server()
+    Net.Connect(server.host, server.port, function(ok)
+        if not ok then
+            Game.failure = "cannot connect to the game server at " .. server.host .. ":" .. server.port
+            return
+        end
+        Game.Log("connected")
+        local device = Engine.SystemInfo.deviceUniqueIdentifier
+        Net.Send("CSLoginMsg", {
+            channelCode = "001",
+            terminal = TERMINAL_MOBILE,
+            osType = OS_ANDROID,
+            osVersion = Engine.SystemInfo.operatingSystem,
+            deviceModel = Engine.SystemInfo.deviceModel,
+            deviceId = device,
+            quickLogin = { deviceId = device },
+        })
+    end, function(message)
+        if not Game.quitAt then
+            Game.failure = "the server closed the connection" .. (message ~= "" and (": " .. message) or "")
+        end
+    end)
+end
+
+Net.On("SCLoginMsg", function(login)
+    if login.failSystemInfo then
+        Game.failure = "login refused (" .. tostring(login.failSystemInfo.messageId) .. ")"
+        return
+    end
+    Game.Log("logged in")
+end)
+
+Net.On("SCNoticeCreateNewCharMsg", function()
+    Game.Log("no character yet: creating one")
+    Net.Send("CSCreateNewCharMsg", { charName = "Mayor", headIcon = "head_01" })
+end)
+
+Net.On("SCCreateNewCharMsg", function(created)
+    if created.failSystemInfo then
+        Game.failure = "character creation refused (" .. tostring(created.failSystemInfo.messageId) .. ")"
+        return
+    end
+    Game.Log("character created")
+end)
+
+Net.On("SCCharacterInfoMsg", function(character)
+    Game.character = character
+    Game.Log("character " .. character.name .. " level " .. character.level .. " gold " .. character.gold)
+end)
+
+Net.On("SCServerInfoMsg", function() end)
+
+Net.On("SCGridBatchDataMsg", function(batch)
+    if not Game.town then
+        Game.town = batch.gridList
+        Game.Log("town of " .. #batch.gridList .. " grids")
+        return
+    end
+    for _, grid in ipairs(batch.gridList) do
+        Game.Log("grid " .. grid.x .. "," .. grid.y .. " is now " .. tostring(grid.constructionName) ..
+            " (state " .. tostring(grid.state) .. ")")
+    end
+    Game.Ping()
+end)
+
+Net.On("SCEnterGameMsg", function()
+    Game.Log("entered the game")
+    for _, grid in ipairs(Game.town or {}) do
+        if grid.type == SPACE then
+            Net.Send("CSBuildConstructionMsg", { constructionType = FARM_LV1, x = grid.x, y = grid.y })
+            return
+        end
+    end
+    Game.Ping()
+end)
+
+Net.On("SCSystemInfoMsg", function(notice)
+    Game.Log("notice " .. tostring(notice.systemInfo.messageId))
+    Game.Ping()
+end)
+
+function Game.Ping()
+    Net.Send("CSPingMsg", {})
+end
+
+Net.On("SCPingMsg", function()
+    Game.pings = Game.pings + 1
+    Game.Log("pong " .. Game.pings)
+    if Game.pings < PINGS then
+        Game.Ping()
+    elseif not Game.quitAt then
+        -- Done: quit a few frames later, after the last answers are in.
+        Game.quitAt = Game.frames + 3
+    end
+end)
+
+function Game.Tap()
+    Game.Log("tap")
+end
+
+function Game.Update()
+    Game.frames = Game.frames + 1
+    if Game.failure then
+        local failure = Game.failure
+        Game.failure = nil
+        Fail(failure)
+    end
+    if Game.quitAt and Game.frames >= Game.quitAt then
+        Game.quitAt = math.huge
+        Game.Log("quitting")
+        Engine.Application.Quit()
+    end
+end
+
+function Game.Quit()
+    Net.Disconnect()
+    Game.Log("quit")
+end
+
+return Game

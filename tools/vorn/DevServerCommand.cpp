@@ -1,0 +1,125 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <cmath>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Command.h"
+#include "devserver/DevServer.h"
+#include "devserver/PasswordHash.h"
+
+namespace Vorn::Tools {
+
+namespace {
+
+struct DevServerCommandOptions {
+    int port = DevServerOptions::DEFAULT_PORT;
+    std::string accounts = DevServerOptions::DefaultAccountsFile();
+    double buildSeconds = 5;
+    bool quiet = false;
+    int iterations = PasswordHash::DEFAULT_ITERATIONS;
+};
+
+// Serves until SIGINT or SIGTERM. The signals are blocked before the loop's
+// thread starts (so it inherits the mask) and taken here with sigtimedwait,
+// which leaves nothing to do inside a signal handler.
+int Serve(const DevServerCommandOptions& command) {
+    DevServerOptions options;
+    options.Port = static_cast<uint16_t>(command.port);
+    options.AccountsFile = command.accounts;
+    options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
+    if (command.quiet)
+        options.Log = [](const std::string&) {};
+
+    sigset_t signals, previous;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    struct RestoreMask {
+        sigset_t mask;
+        ~RestoreMask() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{previous};
+
+    DevServer server(options);
+    try {
+        server.Start();
+    } catch (const std::exception& e) {
+        std::cerr << "vorn devserver: " << e.what() << "\n";
+        return Failure;
+    }
+    std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
+
+    // The timeout only notices a loop that ended by itself (a failure).
+    timespec wait{0, 200 * 1000 * 1000};
+    while (server.IsRunning()) {
+        int signal = sigtimedwait(&signals, nullptr, &wait);
+        if (signal == SIGINT || signal == SIGTERM)
+            break;
+    }
+    server.Stop();
+    if (auto failure = server.Failure()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            std::cerr << "vorn devserver: " << e.what() << "\n";
+        }
+        return Failure;
+    }
+    return Success;
+}
+
+int HashPassword(int iterations) {
+    std::string password;
+    if (!std::getline(std::cin, password))
+        password.clear();
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    if (password.empty()) {
+        std::cerr << "vorn devserver hash-password: give the password as the first line of "
+                     "standard input\n";
+        return Failure;
+    }
+    std::cout << PasswordHash::Create(password, iterations) << "\n";
+    return Success;
+}
+
+}  // namespace
+
+void SetupDevServerCommand(CLI::App& app, int& exitCode) {
+    auto options = std::make_shared<DevServerCommandOptions>();
+    CLI::App* devserver = app.add_subcommand(
+        "devserver", "Run the development game server on 127.0.0.1 until SIGINT or SIGTERM");
+    devserver
+        ->add_option("--port", options->port, "TCP port; 0 picks a free one (the port is printed)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    devserver
+        ->add_option("--accounts", options->accounts,
+                     "Accounts file (JSON with salted password hashes)")
+        ->capture_default_str();
+    devserver
+        ->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
+    devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");
+
+    CLI::App* hash = devserver->add_subcommand(
+        "hash-password",
+        "Read a password from standard input and print its salted hash for an accounts file");
+    hash->add_option("--iterations", options->iterations, "PBKDF2 iterations")
+        ->check(CLI::Range(1, PasswordHash::MAX_ITERATIONS))
+        ->capture_default_str();
+    hash->callback([options, &exitCode] { exitCode = HashPassword(options->iterations); });
+
+    devserver->callback([options, hash, &exitCode] {
+        if (hash->parsed())
+            return;
+        exitCode = Serve(*options);
+    });
+}
+
+}  // namespace Vorn::Tools

@@ -1,0 +1,462 @@
+#include "devserver/DevServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "devserver/AccountsFile.h"
+#include "devserver/DevGame.h"
+#include "devserver/MessageFrame.h"
+#include "devserver/UniqueFd.h"
+#include "protocol/RecordCatalog.h"
+
+namespace Vorn::Tools {
+
+namespace {
+
+constexpr uint64_t LISTEN_KEY = 0;
+constexpr uint64_t WAKE_KEY = 1;
+constexpr size_t READ_CHUNK = 64 * 1024;
+// Longest sleep while a build is due, so that a clock running faster than the
+// wall clock still sees its builds finish soon after their time.
+constexpr int BUILD_POLL_MILLISECONDS = 100;
+constexpr int ACCEPT_PAUSE_MILLISECONDS = 100;
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+int64_t SystemMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string RandomPassport() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw InvalidOperationException("no random bytes from libcrypto");
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+bool IsClientMessage(int32_t messageId) {
+    const auto* info = GameNetwork::Message::RecordCatalog::FindById(messageId);
+    return info && std::strncmp(info->Name, "CS", 2) == 0;
+}
+
+}  // namespace
+
+std::string DevServerOptions::DefaultAccountsFile() {
+    return VORN_DEFAULT_ACCOUNTS_FILE;
+}
+
+class DevServer::Loop {
+public:
+    explicit Loop(DevServerOptions options) : _options(std::move(options)) {
+        if (!_options.Clock)
+            _options.Clock = SystemMilliseconds;
+        if (!_options.NewPassport)
+            _options.NewPassport = RandomPassport;
+        if (!_options.Log)
+            _options.Log = [](const std::string& line) {
+                std::cerr << "devserver: " << line << std::endl;
+            };
+        _readBuffer.resize(READ_CHUNK);
+    }
+
+    ~Loop() { Stop(); }
+
+    void Start() {
+        if (_thread.joinable() || _running)
+            throw InvalidOperationException("the development server is already started");
+        std::vector<AccountEntry> accounts;
+        if (!_options.AccountsFile.empty())
+            accounts = AccountsFile::Load(_options.AccountsFile);
+        DevGameRules rules;
+        rules.BuildMilliseconds = _options.BuildMilliseconds;
+        rules.Clock = _options.Clock;
+        rules.NewPassport = _options.NewPassport;
+        rules.Log = _options.Log;
+        _game = std::make_unique<DevGame>(std::move(accounts), std::move(rules));
+
+        Listen();
+        _epoll = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+        _wake = UniqueFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+        if (!_epoll.Valid() || !_wake.Valid())
+            throw IOException("cannot make the server's poll set: " + ErrnoText(errno));
+        Watch(_listen.Get(), LISTEN_KEY, EPOLLIN, EPOLL_CTL_ADD);
+        Watch(_wake.Get(), WAKE_KEY, EPOLLIN, EPOLL_CTL_ADD);
+
+        _stopRequested = false;
+        _running = true;
+        _thread = std::thread([this] { RunGuarded(); });
+    }
+
+    void Stop() {
+        RequestStop();
+        if (_thread.joinable())
+            _thread.join();
+    }
+
+    void RequestStop() noexcept {
+        _stopRequested = true;
+        if (_wake.Valid()) {
+            uint64_t one = 1;
+            // A full counter already wakes the loop; nothing to do on failure.
+            [[maybe_unused]] ssize_t written = ::write(_wake.Get(), &one, sizeof one);
+        }
+    }
+
+    uint16_t Port() const { return _port; }
+    bool IsRunning() const { return _running; }
+    size_t ClientCount() const { return _clientCount; }
+    std::exception_ptr Failure() const {
+        std::lock_guard lock(_failureLock);
+        return _failure;
+    }
+
+private:
+    struct Client {
+        explicit Client(size_t maxBodyLength) : Reader(maxBodyLength) {}
+        uint64_t Key = 0;
+        UniqueFd Fd;
+        FrameReader Reader;
+        std::string Output;
+        size_t OutputStart = 0;
+        bool WatchingWrites = false;
+        ClientSession Session;
+    };
+
+    void Listen() {
+        _listen = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!_listen.Valid())
+            throw IOException("cannot make a socket: " + ErrnoText(errno));
+        int yes = 1;
+        ::setsockopt(_listen.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(_options.Port);
+        if (::bind(_listen.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw IOException("cannot listen on 127.0.0.1:" + std::to_string(_options.Port) + ": " +
+                              ErrnoText(errno));
+        if (::listen(_listen.Get(), SOMAXCONN) != 0)
+            throw IOException("cannot listen on 127.0.0.1:" + std::to_string(_options.Port) + ": " +
+                              ErrnoText(errno));
+        socklen_t length = sizeof address;
+        ::getsockname(_listen.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+    }
+
+    void Watch(int fd, uint64_t key, uint32_t events, int operation) {
+        epoll_event event{};
+        event.events = events;
+        event.data.u64 = key;
+        if (::epoll_ctl(_epoll.Get(), operation, fd, &event) != 0)
+            throw IOException("cannot watch a socket: " + ErrnoText(errno));
+    }
+
+    void RunGuarded() {
+        try {
+            Run();
+        } catch (const std::exception& e) {
+            {
+                std::lock_guard lock(_failureLock);
+                _failure = std::current_exception();
+            }
+            _options.Log(std::string("stopped by a failure: ") + e.what());
+        }
+        _clients.clear();
+        _clientCount = 0;
+        _listen.Reset();
+        _running = false;
+    }
+
+    void Run() {
+        _options.Log("listening on 127.0.0.1:" + std::to_string(_port));
+        epoll_event events[64];
+        while (!_stopRequested) {
+            int count = ::epoll_wait(_epoll.Get(), events, 64, Timeout());
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw IOException("waiting on the sockets failed: " + ErrnoText(errno));
+            }
+            for (int i = 0; i < count && !_stopRequested; ++i) {
+                uint64_t key = events[i].data.u64;
+                if (key == LISTEN_KEY) {
+                    Accept();
+                } else if (key == WAKE_KEY) {
+                    uint64_t value;
+                    [[maybe_unused]] ssize_t read = ::read(_wake.Get(), &value, sizeof value);
+                } else {
+                    OnEvent(key, events[i].events);
+                }
+            }
+            ResumeAccepting();
+            FinishBuilds();
+        }
+        if (!_clients.empty())
+            _options.Log("stopping: closing " + std::to_string(_clients.size()) + " clients");
+        _options.Log("stopped");
+    }
+
+    int Timeout() const {
+        int timeout = -1;
+        if (auto due = _game->NextBuildEnd()) {
+            int64_t wait = std::clamp<int64_t>(*due - _options.Clock(), 0, BUILD_POLL_MILLISECONDS);
+            timeout = static_cast<int>(wait);
+        }
+        if (_acceptPaused) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            _acceptResume - std::chrono::steady_clock::now())
+                            .count();
+            int wait = static_cast<int>(std::clamp<int64_t>(left, 0, ACCEPT_PAUSE_MILLISECONDS));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        return timeout;
+    }
+
+    void Accept() {
+        while (true) {
+            sockaddr_in peer{};
+            socklen_t length = sizeof peer;
+            int fd = ::accept4(_listen.Get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                int error = errno;
+                if (error == EAGAIN || error == EWOULDBLOCK)
+                    return;
+                if (error == EINTR || error == ECONNABORTED)
+                    continue;
+                if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                    // Out of descriptors: stop listening a moment rather than
+                    // spin on a connection that cannot be taken.
+                    _options.Log("cannot take more connections for now: " + ErrnoText(error));
+                    PauseAccepting();
+                    return;
+                }
+                throw IOException("accepting a connection failed: " + ErrnoText(error));
+            }
+            UniqueFd socket(fd);
+            if (_clients.size() >= _options.MaxClients) {
+                _options.Log("refused a connection: " + std::to_string(_clients.size()) +
+                             " clients are served already");
+                continue;
+            }
+            int yes = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            auto client = std::make_unique<Client>(_options.MaxBodyLength);
+            client->Key = _nextKey++;
+            client->Fd = std::move(socket);
+            client->Session.Label = "client #" + std::to_string(client->Key - WAKE_KEY);
+            char text[INET_ADDRSTRLEN] = "?";
+            ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            Watch(fd, client->Key, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
+            _options.Log(client->Session.Label + ": connected from " + text + ":" +
+                         std::to_string(ntohs(peer.sin_port)));
+            _clients.emplace(client->Key, std::move(client));
+            _clientCount = _clients.size();
+        }
+    }
+
+    void PauseAccepting() {
+        ::epoll_ctl(_epoll.Get(), EPOLL_CTL_DEL, _listen.Get(), nullptr);
+        _acceptPaused = true;
+        _acceptResume =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ACCEPT_PAUSE_MILLISECONDS);
+    }
+
+    void ResumeAccepting() {
+        if (!_acceptPaused || std::chrono::steady_clock::now() < _acceptResume)
+            return;
+        _acceptPaused = false;
+        Watch(_listen.Get(), LISTEN_KEY, EPOLLIN, EPOLL_CTL_ADD);
+    }
+
+    void OnEvent(uint64_t key, uint32_t events) {
+        auto found = _clients.find(key);
+        if (found == _clients.end())
+            return;  // closed earlier in this round
+        Client& client = *found->second;
+        if (events & EPOLLOUT) {
+            if (!Flush(client))
+                return;
+        }
+        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+            Read(client);
+    }
+
+    // Reads what arrived and answers every whole frame in it.
+    void Read(Client& client) {
+        ssize_t count = ::recv(client.Fd.Get(), _readBuffer.data(), _readBuffer.size(), 0);
+        if (count == 0) {
+            Close(client, "disconnected");
+            return;
+        }
+        if (count < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return;
+            Close(client, "connection failed: " + ErrnoText(errno));
+            return;
+        }
+        client.Reader.Append(_readBuffer.data(), static_cast<size_t>(count));
+        try {
+            while (auto body = client.Reader.Next()) {
+                MessageFrame::Message message = MessageFrame::DecodeBody(*body);
+                if (!IsClientMessage(message.MessageId))
+                    throw FormatException(std::string(message.Record->RecordName()) +
+                                          " is not a client message");
+                Outbox answers;
+                _game->Handle(client.Session, *message.Record, answers);
+                for (const auto& answer : answers)
+                    client.Output += MessageFrame::Encode(*answer);
+            }
+        } catch (const FormatException& e) {
+            Close(client, std::string("dropped: bad frame: ") + e.what());
+            return;
+        } catch (const std::exception& e) {
+            // A fault of this server while answering: the client goes, the rest stay.
+            Close(client, std::string("dropped: the server failed to answer: ") + e.what());
+            return;
+        }
+        Flush(client);
+    }
+
+    // Sends what is waiting; false when the client had to be closed.
+    bool Flush(Client& client) {
+        while (client.OutputStart < client.Output.size()) {
+            ssize_t sent = ::send(client.Fd.Get(), client.Output.data() + client.OutputStart,
+                                  client.Output.size() - client.OutputStart, MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    break;
+                Close(client, "connection failed: " + ErrnoText(errno));
+                return false;
+            }
+            client.OutputStart += static_cast<size_t>(sent);
+        }
+        if (client.OutputStart == client.Output.size()) {
+            client.Output.clear();
+            client.OutputStart = 0;
+        } else if (client.OutputStart > client.Output.size() / 2) {
+            client.Output.erase(0, client.OutputStart);
+            client.OutputStart = 0;
+        }
+        size_t pending = client.Output.size() - client.OutputStart;
+        if (pending > _options.MaxPendingOutput) {
+            Close(client, "dropped: " + std::to_string(pending) + " bytes of answers wait unread");
+            return false;
+        }
+        bool watchWrites = pending > 0;
+        if (watchWrites != client.WatchingWrites) {
+            Watch(client.Fd.Get(), client.Key,
+                  EPOLLIN | EPOLLRDHUP | (watchWrites ? uint32_t{EPOLLOUT} : 0u), EPOLL_CTL_MOD);
+            client.WatchingWrites = watchWrites;
+        }
+        return true;
+    }
+
+    // Closes the client and forgets it; `client` is gone afterwards.
+    void Close(Client& client, const std::string& why) {
+        _options.Log(client.Session.Label + ": " + why);
+        _clients.erase(client.Key);
+        _clientCount = _clients.size();
+    }
+
+    void FinishBuilds() {
+        _game->FinishBuilds([this](const Account& account, const TownGrid& grid) {
+            std::vector<uint64_t> keys;
+            for (const auto& [key, client] : _clients)
+                if (client->Session.LoggedIn == &account)
+                    keys.push_back(key);
+            std::string frame = MessageFrame::Encode(*DevGame::GridUpdate(*account.Char, grid));
+            for (uint64_t key : keys) {
+                auto found = _clients.find(key);
+                if (found == _clients.end())
+                    continue;
+                found->second->Output += frame;
+                Flush(*found->second);
+            }
+        });
+    }
+
+    DevServerOptions _options;
+    std::unique_ptr<DevGame> _game;
+    UniqueFd _listen;
+    UniqueFd _epoll;
+    UniqueFd _wake;
+    std::map<uint64_t, std::unique_ptr<Client>> _clients;
+    uint64_t _nextKey = WAKE_KEY + 1;
+    std::vector<char> _readBuffer;
+    bool _acceptPaused = false;
+    std::chrono::steady_clock::time_point _acceptResume;
+    std::thread _thread;
+
+    std::atomic<bool> _stopRequested{false};
+    std::atomic<bool> _running{false};
+    std::atomic<uint16_t> _port{0};
+    std::atomic<size_t> _clientCount{0};
+    mutable std::mutex _failureLock;  // guards _failure
+    std::exception_ptr _failure;
+};
+
+DevServer::DevServer(DevServerOptions options)
+    : _loop(std::make_unique<Loop>(std::move(options))) {}
+
+DevServer::~DevServer() = default;
+
+void DevServer::Start() {
+    _loop->Start();
+}
+
+void DevServer::Stop() {
+    _loop->Stop();
+}
+
+void DevServer::RequestStop() noexcept {
+    _loop->RequestStop();
+}
+
+uint16_t DevServer::Port() const {
+    return _loop->Port();
+}
+
+bool DevServer::IsRunning() const {
+    return _loop->IsRunning();
+}
+
+size_t DevServer::ClientCount() const {
+    return _loop->ClientCount();
+}
+
+std::exception_ptr DevServer::Failure() const {
+    return _loop->Failure();
+}
+
+}  // namespace Vorn::Tools

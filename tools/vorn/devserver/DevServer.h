@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The development game server: serves the sample game's protocol over TCP on
+// 127.0.0.1 (login, character creation, ping, the town) to many clients from one
+// poll loop on a thread of its own. A client that sends a bad frame is closed
+// with one log line; the others go on. The exchange is in docs/devserver.md.
+//
+//     DevServer server(options);
+//     server.Start();            // binds, then serves on its own thread
+//     uint16_t port = server.Port();
+//     server.Stop();             // closes every client and joins
+//
+// Start, Stop and the destructor from one owning thread (not the loop's own,
+// so not from a Log callback); Port, IsRunning, ClientCount, Failure from any
+// thread; RequestStop from anywhere, signal handlers included.
+namespace Vorn::Tools {
+
+struct DevServerOptions {
+    static constexpr uint16_t DEFAULT_PORT = 47000;
+    // The sample game's accounts file, samples/town/server/accounts.json.
+    static std::string DefaultAccountsFile();
+
+    // 0 picks a free port (see DevServer::Port).
+    uint16_t Port = DEFAULT_PORT;
+    // Password accounts; empty: none (quick login still works).
+    std::string AccountsFile;
+    // Longest body a client may send; a longer length field closes the client.
+    size_t MaxBodyLength = 1024 * 1024;
+    // Answers waiting for a client that does not read, beyond which it is closed.
+    size_t MaxPendingOutput = 8 * 1024 * 1024;
+    // Clients served at once; later connections are closed at once.
+    size_t MaxClients = 1000;
+    // How long a queued building takes.
+    int64_t BuildMilliseconds = 5000;
+    // Milliseconds since the epoch; default the system clock. Give a fixed or
+    // virtual clock (with NewPassport) for runs that must repeat exactly.
+    std::function<int64_t()> Clock;
+    // A new login's passport id; default 16 random bytes in hex.
+    std::function<std::string()> NewPassport;
+    // One log line, without newline, from the loop thread; default stderr with
+    // the prefix "devserver: ".
+    std::function<void(const std::string&)> Log;
+};
+
+class DevServer {
+public:
+    explicit DevServer(DevServerOptions options);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Reads the accounts file (FileNotFoundException, FormatException), binds
+    // and listens (IOException naming the address), then starts the loop.
+    // InvalidOperationException when already started.
+    void Start();
+    // Asks the loop to end, waits for it, closes every client. Idempotent.
+    void Stop();
+    // Asks the loop to end without waiting; async-signal-safe.
+    void RequestStop() noexcept;
+
+    // The port listened on (the chosen one for port 0); 0 before Start.
+    uint16_t Port() const;
+    // From Start until the loop ends (Stop, RequestStop, or a failure).
+    bool IsRunning() const;
+    size_t ClientCount() const;
+    // What ended the loop when it failed, else null.
+    std::exception_ptr Failure() const;
+
+private:
+    class Loop;
+    std::unique_ptr<Loop> _loop;
+};
+
+}  // namespace Vorn::Tools
