@@ -116,6 +116,12 @@ void UIScrollPage::Update() {
         _showPageItems.pop_back();
     }
     if (m_PageItem) {
+        // A jump of more than a page can recycle every item; the pages then
+        // start again from the one at the view's left edge.
+        if (_showPageItems.empty() && w > 0) {
+            auto first = static_cast<std::int32_t>(std::floor(-x / w));
+            _hideHeadNum = std::clamp(first, 0, std::max(pageNum - 1, 0));
+        }
         while (!_showPageItems.empty() && w * static_cast<float>(_hideHeadNum) + x > 0 && _hideHeadNum >= 1) {
             auto item = TakePageItem();
             ShowPage(_hideHeadNum - 1, item);
