@@ -53,6 +53,13 @@ public:
     void SetFootPadding(std::int32_t padding) { m_FootPadding = padding; }
     void SetCache(std::uint32_t cache) { m_Cache = cache; }
 
+    // The settings as set (the component registry reads them; scripts only write).
+    const std::shared_ptr<Engine::SceneObject>& cell() const { return m_Cell; }
+    std::int32_t padding() const { return m_Padding; }
+    std::int32_t headPadding() const { return m_HeadPadding; }
+    std::int32_t footPadding() const { return m_FootPadding; }
+    std::uint32_t cache() const { return m_Cache; }
+
     // For inspection (tools and tests): the shown cells in data order, the data
     // index of the first one, the spare cells and whether the view is laid out.
     const std::deque<std::shared_ptr<Engine::SceneObject>>& shownCells() const { return _showList; }
