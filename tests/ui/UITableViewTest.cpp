@@ -176,6 +176,7 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
             std::function<void()> act;
             int firstId;  // -1: whatever the act left first, checked for consistency
             float firstStart;
+            bool hides = true;  // false: the act recycles without hide callbacks
         } steps[] = {
             {"laid out", [] {}, 0, 10},
             {"drag forward 200", [&] { list.Drag(*events, 200); settle(1); }, 2, -10},
@@ -185,7 +186,7 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
                  list.view->Insert(0);
                  settle(1);
              },
-             2, -10},
+             2, -10, false},
             {"insert among the shown cells",
              [&] {
                  std::int32_t at = indexOf(4);
@@ -193,7 +194,7 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
                  list.view->Insert(at);
                  settle(1);
              },
-             2, -10},
+             2, -10, false},
             {"remove the first visible item",
              [&] {
                  std::int32_t at = indexOf(2);
@@ -201,14 +202,14 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
                  list.view->RemoveAt(at);
                  settle(1);
              },
-             3, -10},
+             3, -10, false},
             {"remove before the shown cells",
              [&] {
                  list.ids.erase(list.ids.begin());
                  list.view->RemoveAt(0);
                  settle(1);
              },
-             3, -10},
+             3, -10, false},
             {"remove a shown item in the middle",
              [&] {
                  std::int32_t at = indexOf(101);
@@ -216,7 +217,7 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
                  list.view->RemoveAt(at);
                  settle(1);
              },
-             3, -10},
+             3, -10, false},
             {"a taller item pushes the later ones along",
              [&] {
                  list.sizes[9] = 200;
@@ -230,7 +231,7 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
                  list.view->UpdateCellIdx(indexOf(7));
                  settle(1);
              },
-             6, -40},
+             6, -40, false},
             {"drag back past the top springs to the head padding",
              [&] {
                  // A screen at a time, as a finger can, then past the top.
@@ -258,7 +259,11 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
         };
         for (auto& step : steps) {
             SCOPED_TRACE(step.name);
+            long hidesBefore = list.hides;
             step.act();
+            if (!step.hides) {
+                EXPECT_EQ(list.hides, hidesBefore);
+            }
             ASSERT_TRUE(list.Consistent());
             EXPECT_EQ(list.unpairedHides, 0);
             auto visible = list.VisibleCells();
@@ -271,6 +276,45 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
         }
         EXPECT_LE(list.created, 9);
     }
+}
+
+// Items that come back taller than they left: on the way back up nothing on
+// screen jumps, not even in the frame that lines item 0 up at the head padding.
+TEST_F(UITableViewTest, ScrollingBackToTheTopAlignsItemZeroWithoutAJump) {
+    TableViewHarness list(canvas, true, 100);
+    list.view->Init();
+    for (int i = 0; i < 4; ++i) {
+        list.SetOffset(list.Offset() + 300);
+        player.Step(1.0f / 60);
+    }
+    ASSERT_GT(list.view->numHeadHide(), 4);
+    for (int id = 0; id < 4; ++id) list.sizes[id] = 130;
+    bool aligned = false;
+    while (list.view->numHeadHide() > 0) {
+        std::map<int, float> before;  // by item: cells move between items
+        for (const auto& cell : list.view->shownCells()) before[list.showing.at(cell.get())] = list.StartOf(cell);
+        const float step = 250;
+        int hiddenBefore = list.view->numHeadHide();
+        list.SetOffset(list.Offset() - step);
+        player.Step(0);
+        for (const auto& cell : list.view->shownCells()) {
+            auto it = before.find(list.showing.at(cell.get()));
+            if (it != before.end()) {
+                EXPECT_NEAR(list.StartOf(cell), it->second + step, 0.01);
+            }
+        }
+        aligned = aligned || (hiddenBefore > 0 && list.view->numHeadHide() == 0);
+        ASSERT_TRUE(list.Consistent());
+    }
+    EXPECT_TRUE(aligned);
+    EXPECT_EQ(list.view->shownCells().front()->transform()->localPosition().y, -10);
+    list.SetOffset(list.Offset() - 200);  // pulled on past the top
+    Frames(240);  // the elastic pull settles it
+    auto visible = list.VisibleCells();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(visible.front().id, 0);
+    EXPECT_NEAR(visible.front().start, 10, 0.05);
+    EXPECT_NEAR(visible[1].start, 150, 0.05);  // item 0 came back 130 high
 }
 
 TEST_F(UITableViewTest, MovementIsElasticAtThePulledEndsAndFreeInBetween) {
