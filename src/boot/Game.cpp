@@ -12,6 +12,7 @@
 #include "engine/render/Light.h"
 #include "filesystem/FileSystemLauncher.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/ScriptExports.h"
 #include "world/ScriptExports.h"
 
 namespace Town {
@@ -82,6 +83,8 @@ void Game::InitVorn(const std::string& sdkUserId) {
         return true;
     }();
     (void)worldExports;
+    // The UI likewise; its events go to the script bridge from here on.
+    Vorn::Framework::UI::InstallUIScriptExports();
     auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
     host.Init();
     host.Start();

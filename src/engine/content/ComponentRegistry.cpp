@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "engine/Behaviour.h"
+#include "engine/ui/UIComponentTypes.h"
 
 namespace Engine {
 
@@ -11,6 +12,15 @@ const FieldInfo* ComponentTypeInfo::FindField(std::string_view fieldName) const 
             return &field;
     }
     return nullptr;
+}
+
+FieldInfo RecordMember(std::string name, FieldType type, const Type* objectType, std::vector<std::string> enumNames) {
+    FieldInfo member;
+    member.name = std::move(name);
+    member.type = type;
+    member.objectType = objectType;
+    member.enumNames = std::move(enumNames);
+    return member;
 }
 
 ComponentRegistry& ComponentRegistry::Instance() {
@@ -25,6 +35,7 @@ ComponentRegistry::ComponentRegistry() {
         .Field("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
         .Field("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
         .Field("localScale", &Transform::localScale, &Transform::SetLocalScale);
+    UI::RegisterComponentTypes(*this);
 }
 
 ComponentTypeInfo& ComponentRegistry::Add(std::unique_ptr<ComponentTypeInfo> info) {

@@ -23,9 +23,11 @@ namespace Engine {
 struct FieldInfo {
     std::string name;
     FieldType type = FieldType::Int;
-    const Type* objectType = nullptr;        // Object fields and lists of objects
-    FieldType elementType = FieldType::Int;  // List fields
-    std::vector<std::string> enumNames;      // Enum fields: the names of 0, 1, 2...
+    const Type* objectType = nullptr;          // Object fields and lists of objects
+    FieldType elementType = FieldType::Int;    // List fields
+    std::vector<std::string> enumNames;        // Enum fields: the names of 0, 1, 2...
+    std::vector<FieldInfo> recordFields;       // Record fields and lists of records: the members
+                                               // (name, type and kinds; no get or set)
     std::function<Variant(const Component&)> get;
     // Raises InvalidCastException for a value of another kind.
     std::function<void(Component&, const Variant&)> set;
@@ -41,11 +43,15 @@ struct ComponentTypeInfo {
     std::function<std::shared_ptr<Component>(SceneObject&)> add;
     // Transforms: makes a new scene object that carries this transform type.
     std::function<std::shared_ptr<SceneObject>(std::string name)> create;
-    std::vector<FieldInfo> fields;            // in registration order, inherited ones first
+    std::vector<FieldInfo> fields;  // in registration order, inherited ones first
     const ComponentTypeInfo* base = nullptr;  // set by Inherit
 
     const FieldInfo* FindField(std::string_view fieldName) const;
 };
+
+// A member of a record: its name and kind, as FieldInfo::recordFields lists them.
+FieldInfo RecordMember(std::string name, FieldType type, const Type* objectType = nullptr,
+                       std::vector<std::string> enumNames = {});
 
 template <class T>
 class ComponentTypeBuilder;
@@ -64,8 +70,7 @@ public:
     ComponentTypeBuilder<T> Register(std::string name);
     // Registers `T` unless it is registered already (for repeated start-ups).
     template <class T>
-    bool TryRegister(std::string name,
-                     const std::function<void(ComponentTypeBuilder<T>&)>& describe);
+    bool TryRegister(std::string name, const std::function<void(ComponentTypeBuilder<T>&)>& describe);
 
     const ComponentTypeInfo* Find(std::string_view name) const;
     // By the component's exact class; a class that is not registered itself
@@ -102,20 +107,21 @@ struct FieldTraits<bool> {
     static bool From(const Variant& v) { return v.AsBool(); }
 };
 template <class V>
-requires(std::is_integral_v<V> && !std::is_same_v<V, bool>) struct FieldTraits<V> {
+    requires(std::is_integral_v<V> && !std::is_same_v<V, bool>)
+struct FieldTraits<V> {
     static constexpr FieldType type = FieldType::Int;
     static Variant To(V v) { return v; }
     static V From(const Variant& v) { return static_cast<V>(v.AsInt()); }
 };
 template <class V>
-requires std::is_floating_point_v<V>
+    requires std::is_floating_point_v<V>
 struct FieldTraits<V> {
     static constexpr FieldType type = FieldType::Float;
     static Variant To(V v) { return v; }
     static V From(const Variant& v) { return static_cast<V>(v.AsFloat()); }
 };
 template <class V>
-requires std::is_enum_v<V>
+    requires std::is_enum_v<V>
 struct FieldTraits<V> {
     static constexpr FieldType type = FieldType::Enum;
     static Variant To(V v) { return static_cast<std::int64_t>(v); }
@@ -127,17 +133,15 @@ struct FieldTraits<std::string> {
     static Variant To(const std::string& v) { return v; }
     static std::string From(const Variant& v) { return v.AsString(); }
 };
-#define VORN_VALUE_FIELD(T)                                                    \
-    template <>                                                                \
-    struct FieldTraits<T> {                                                    \
-        static constexpr FieldType type = FieldType::T;                        \
-        static Variant To(T v) { return v; }                                   \
-        static T From(const Variant& v) {                                      \
-            if (!v.Is<T>())                                                    \
-                throw Vorn::InvalidCastException("The value " + v.ToString() + \
-                                                 " is not a " #T ".");         \
-            return v.Get<T>();                                                 \
-        }                                                                      \
+#define VORN_VALUE_FIELD(T)                                                            \
+    template <>                                                                        \
+    struct FieldTraits<T> {                                                            \
+        static constexpr FieldType type = FieldType::T;                                \
+        static Variant To(T v) { return v; }                                           \
+        static T From(const Variant& v) {                                              \
+            if (!v.Is<T>()) throw Vorn::InvalidCastException("The value " + v.ToString() + " is not a " #T "."); \
+            return v.Get<T>();                                                         \
+        }                                                                              \
     };
 VORN_VALUE_FIELD(Vector2)
 VORN_VALUE_FIELD(Vector3)
@@ -153,12 +157,10 @@ struct FieldTraits<std::shared_ptr<O>> {
     static Variant To(const std::shared_ptr<O>& v) { return v; }
     static std::shared_ptr<O> From(const Variant& v) {
         auto object = v.AsObject();
-        if (!object)
-            return nullptr;
+        if (!object) return nullptr;
         auto typed = std::dynamic_pointer_cast<O>(object);
         if (!typed) {
-            throw Vorn::InvalidCastException("The value " + v.ToString() + " is not a " +
-                                             Type::Of<O>().name() + ".");
+            throw Vorn::InvalidCastException("The value " + v.ToString() + " is not a " + Type::Of<O>().name() + ".");
         }
         return typed;
     }
@@ -169,14 +171,12 @@ struct FieldTraits<std::vector<E>> {
     static Variant To(const std::vector<E>& v) {
         VariantList list;
         list.reserve(v.size());
-        for (const auto& e : v)
-            list.push_back(FieldTraits<E>::To(e));
+        for (const auto& e : v) list.push_back(FieldTraits<E>::To(e));
         return list;
     }
     static std::vector<E> From(const Variant& v) {
         std::vector<E> out;
-        for (const auto& e : v.AsList())
-            out.push_back(FieldTraits<E>::From(e));
+        for (const auto& e : v.AsList()) out.push_back(FieldTraits<E>::From(e));
         return out;
     }
 };
@@ -185,32 +185,29 @@ struct FieldTraits<std::vector<E>> {
 template <class T>
 class ComponentTypeBuilder {
 public:
-    explicit ComponentTypeBuilder(ComponentTypeInfo& info) : _info(&info) {}
+    ComponentTypeBuilder(ComponentTypeInfo& info, const ComponentRegistry& registry) : _info(&info), _registry(&registry) {}
 
     // A field over a getter and a setter (`V X() const` / `void SetX(V)`, V by
-    // value or const reference).
-    template <class G, class S>
-    ComponentTypeBuilder& Field(std::string name, G (T::*getter)() const, void (T::*setter)(S)) {
+    // value or const reference), members of T or of a base of T.
+    template <class C, class G, class S>
+        requires std::is_base_of_v<C, T>
+    ComponentTypeBuilder& Field(std::string name, G (C::*getter)() const, void (C::*setter)(S)) {
         using V = std::decay_t<G>;
-        static_assert(std::is_same_v<V, std::decay_t<S>>,
-                      "getter and setter disagree on the field's type");
+        static_assert(std::is_same_v<V, std::decay_t<S>>, "getter and setter disagree on the field's type");
         FieldInfo field;
         field.name = std::move(name);
         field.type = FieldTraits<V>::type;
         Describe<V>(field);
-        field.get = [getter](const Component& c) {
-            return FieldTraits<V>::To((static_cast<const T&>(c).*getter)());
-        };
-        field.set = [setter](Component& c, const Variant& v) {
-            (static_cast<T&>(c).*setter)(FieldTraits<V>::From(v));
-        };
+        field.get = [getter](const Component& c) { return FieldTraits<V>::To((static_cast<const T&>(c).*getter)()); };
+        field.set = [setter](Component& c, const Variant& v) { (static_cast<T&>(c).*setter)(FieldTraits<V>::From(v)); };
         _info->fields.push_back(std::move(field));
         return *this;
     }
 
     // An enumeration field whose values 0, 1, 2... carry these names.
-    template <class G, class S>
-    ComponentTypeBuilder& EnumField(std::string name, G (T::*getter)() const, void (T::*setter)(S),
+    template <class C, class G, class S>
+        requires std::is_base_of_v<C, T>
+    ComponentTypeBuilder& EnumField(std::string name, G (C::*getter)() const, void (C::*setter)(S),
                                     std::vector<std::string> names) {
         Field(std::move(name), getter, setter);
         _info->fields.back().type = FieldType::Enum;
@@ -228,10 +225,9 @@ public:
     template <class B>
     ComponentTypeBuilder& Inherit() {
         static_assert(std::is_base_of_v<B, T>);
-        const ComponentTypeInfo* base = ComponentRegistry::Instance().Find<B>();
-        if (!base)
-            throw Vorn::InvalidOperationException("The base type " + Type::Of<B>().name() +
-                                                  " is not registered.");
+        // The registry being built (the engine's own types register while it is made).
+        const ComponentTypeInfo* base = _registry->Find<B>();
+        if (!base) throw Vorn::InvalidOperationException("The base type " + Type::Of<B>().name() + " is not registered.");
         _info->fields.insert(_info->fields.begin(), base->fields.begin(), base->fields.end());
         _info->base = base;
         return *this;
@@ -254,6 +250,7 @@ private:
     }
 
     ComponentTypeInfo* _info;
+    const ComponentRegistry* _registry;
 };
 
 template <class T>
@@ -265,25 +262,18 @@ ComponentTypeBuilder<T> ComponentRegistry::Register(std::string name) {
     info->typeIndex = std::type_index(typeid(T));
     if constexpr (std::is_base_of_v<Transform, T>) {
         info->isTransform = true;
-        info->create = [](std::string objectName) {
-            return SceneObject::Create<T>(std::move(objectName));
-        };
+        info->create = [](std::string objectName) { return SceneObject::Create<T>(std::move(objectName)); };
     } else if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-        info->add = [](SceneObject& object) -> std::shared_ptr<Component> {
-            return object.AddComponent<T>();
-        };
+        info->add = [](SceneObject& object) -> std::shared_ptr<Component> { return object.AddComponent<T>(); };
     }
-    return ComponentTypeBuilder<T>(Add(std::move(info)));
+    return ComponentTypeBuilder<T>(Add(std::move(info)), *this);
 }
 
 template <class T>
-bool ComponentRegistry::TryRegister(std::string name,
-                                    const std::function<void(ComponentTypeBuilder<T>&)>& describe) {
-    if (Find<T>() || Find(name))
-        return false;
+bool ComponentRegistry::TryRegister(std::string name, const std::function<void(ComponentTypeBuilder<T>&)>& describe) {
+    if (Find<T>() || Find(name)) return false;
     auto builder = Register<T>(std::move(name));
-    if (describe)
-        describe(builder);
+    if (describe) describe(builder);
     return true;
 }
 

@@ -1,4 +1,5 @@
-#include "engine/ui/ScrollRect.h"
+#include "engine/ComponentCast.h"
+#include "engine//ui/ScrollRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ void SetAxis(Vector2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = valu
 
 std::shared_ptr<RectTransform> ScrollRect::viewport() const {
     auto set = _viewport.lock();
-    return set ? set : std::dynamic_pointer_cast<RectTransform>(transform());
+    return set ? set : ComponentCast<RectTransform>(transform());
 }
 
 Rect ScrollRect::ViewBounds() const {

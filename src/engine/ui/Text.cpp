@@ -9,6 +9,7 @@ void Text::SetText(const std::string& text) {
     if (text == _text) return;
     _text = text;
     _dirty = true;
+    SetLayoutDirty();
 }
 
 std::shared_ptr<Font> Text::font() const { return _font ? _font : Font::Default(); }
@@ -16,36 +17,43 @@ std::shared_ptr<Font> Text::font() const { return _font ? _font : Font::Default(
 void Text::SetFont(std::shared_ptr<Font> font) {
     _font = std::move(font);
     _dirty = true;
+    SetLayoutDirty();
 }
 
 void Text::SetFontSize(int size) {
     _fontSize = size;
     _dirty = true;
+    SetLayoutDirty();
 }
 
 void Text::SetLineSpacing(float spacing) {
     _lineSpacing = spacing;
     _dirty = true;
+    SetLayoutDirty();
 }
 
 void Text::SetSupportRichText(bool rich) {
     _richText = rich;
     _dirty = true;
+    SetLayoutDirty();
 }
 
 void Text::SetAlignment(TextAnchor alignment) {
     _alignment = alignment;
     _dirty = true;
+    SetLayoutDirty();
 }
 
 void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
     _horizontalOverflow = mode;
     _dirty = true;
+    SetLayoutDirty();
 }
 
 void Text::SetVerticalOverflow(VerticalWrapMode mode) {
     _verticalOverflow = mode;
     _dirty = true;
+    SetLayoutDirty();
 }
 
 TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
@@ -85,9 +93,9 @@ const std::vector<UIVertex>& Text::mesh() {
     return _mesh;
 }
 
-float Text::preferredWidth() { return TextGenerator::PreferredSize(TextForLayout(), GetGenerationSettings({0, 0})).x; }
+float Text::preferredWidth() const { return TextGenerator::PreferredSize(TextForLayout(), GetGenerationSettings({0, 0})).x; }
 
-float Text::preferredHeight() {
+float Text::preferredHeight() const {
     auto rect = rectTransform();
     TextGenerator generator;
     generator.Populate(TextForLayout(), GetGenerationSettings({rect ? rect->rect().width : 0, 0}));
