@@ -21,6 +21,8 @@ function(vorn_add_test_suite layer)
   set(target ${layer}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Helpers shared by the suites (tests/support/).
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VORN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"

@@ -9,14 +9,17 @@
 
 namespace Vorn::Framework::Asset {
 
-AssetBundleLoadTask::AssetBundleLoadTask(std::string bundleName) : _bundleName(std::move(bundleName)) {
+AssetBundleLoadTask::AssetBundleLoadTask(std::string bundleName)
+    : _bundleName(std::move(bundleName)) {
     const std::string& path = AssetBundleUtils::GetAssetBundlePath(_bundleName);
-    if (path.empty()) throw VornException("AssetBundleLoader:No Exits \"" + _bundleName + "\"");
+    if (path.empty())
+        throw VornException("AssetBundleLoader:No Exits \"" + _bundleName + "\"");
     _createRequest = Engine::AssetBundle::LoadFromFileAsync(path);
 }
 
 bool AssetBundleLoadTask::RequestFinished(bool completeNow) {
-    if (_bundleIsDone || _isDone) return true;
+    if (_bundleIsDone || _isDone)
+        return true;
     if (completeNow) {
         _createRequest->assetBundle();
     } else if (!_createRequest->isDone()) {
@@ -27,7 +30,8 @@ bool AssetBundleLoadTask::RequestFinished(bool completeNow) {
 }
 
 bool AssetBundleLoadTask::IsDone() {
-    if (_isDone) return true;
+    if (_isDone)
+        return true;
     try {
         // The dependency closure, depth first, without the task itself; walked
         // with a stack of its own (outside manifests can make long chains).
@@ -40,12 +44,14 @@ bool AssetBundleLoadTask::IsDone() {
                 continue;
             }
             AssetBundleLoadTask* dependency = task->_depLoadTask[next++].get();
-            if (dependency == this || _taskDict.ContainsKey(dependency->_bundleName)) continue;
+            if (dependency == this || _taskDict.ContainsKey(dependency->_bundleName))
+                continue;
             _taskDict.Add(dependency->_bundleName, dependency);
             stack.emplace_back(dependency, 0);
         }
         for (const auto& [name, task] : _taskDict) {
-            if (!task->RequestFinished(_checkDoneByAssetBundle)) return false;
+            if (!task->RequestFinished(_checkDoneByAssetBundle))
+                return false;
         }
         _taskDict.Clear();
         _isDone = true;
@@ -66,10 +72,12 @@ float AssetBundleLoadTask::LoadProgress() const {
 
 float AssetBundleLoadTask::LoadProgress(std::vector<const AssetBundleLoadTask*>& path) const {
     float own = _createRequest ? _createRequest->progress() : 1.0f;
-    if (std::find(path.begin(), path.end(), this) != path.end()) return own;
+    if (std::find(path.begin(), path.end(), this) != path.end())
+        return own;
     path.push_back(this);
     float sum = own;
-    for (const auto& dependency : _depLoadTask) sum += dependency->LoadProgress(path);
+    for (const auto& dependency : _depLoadTask)
+        sum += dependency->LoadProgress(path);
     path.pop_back();
     return sum / static_cast<float>(_depLoadTask.size() + 1);
 }

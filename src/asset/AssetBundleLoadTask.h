@@ -23,8 +23,12 @@ public:
     explicit AssetBundleLoadTask(std::string bundleName);
 
     const std::string& BundleName() const { return _bundleName; }
-    void AddDepTask(const std::shared_ptr<AssetBundleLoadTask>& task) { _depLoadTask.push_back(task); }
-    const std::vector<std::shared_ptr<AssetBundleLoadTask>>& DepTasks() const { return _depLoadTask; }
+    void AddDepTask(const std::shared_ptr<AssetBundleLoadTask>& task) {
+        _depLoadTask.push_back(task);
+    }
+    const std::vector<std::shared_ptr<AssetBundleLoadTask>>& DepTasks() const {
+        return _depLoadTask;
+    }
     // Sticky once true. With checkDoneByAssetBundle set, pending dependencies
     // are completed at once instead of polled.
     bool IsDone();

@@ -27,7 +27,8 @@ constexpr int MAX_SETTLE_ROUNDS = 100000;
 }  // namespace
 
 AssetBundleLoader::AssetBundleLoader(AssetBundleLoaderSetting setting)
-    : _bundleGcStrategy(std::make_shared<DefaultBundleCollector>(setting.defaultBundleCollectorSetting)),
+    : _bundleGcStrategy(
+          std::make_shared<DefaultBundleCollector>(setting.defaultBundleCollectorSetting)),
       _setting(setting) {
     completeBundleList.reserve(16);
     completeAssetList.reserve(16);
@@ -43,14 +44,18 @@ AssetBundleLoader::~AssetBundleLoader() {
     // Bundles and tasks point at each other (handles, dependencies, cycles in
     // the manifest); cut the links so that none of them outlives the loader.
     for (auto* cache : {&_cachedBundleDict, &_loadingBundleDict}) {
-        for (auto& [name, ref] : *cache) ref->Detach();
+        for (auto& [name, ref] : *cache)
+            ref->Detach();
     }
-    for (auto& [path, ref] : _loadedSceneBundleDict) ref->Detach();
-    for (auto& [name, task] : _bundleLoadTaskDict) task->Detach();
+    for (auto& [path, ref] : _loadedSceneBundleDict)
+        ref->Detach();
+    for (auto& [name, task] : _bundleLoadTaskDict)
+        task->Detach();
     _bundleGcStrategy->Clear();
 }
 
-void AssetBundleLoader::Resolve(const std::string& path, std::string& bundleName, std::string& assetName) const {
+void AssetBundleLoader::Resolve(const std::string& path, std::string& bundleName,
+                                std::string& assetName) const {
     if (!AssetBundleUtils::TryGetAssetBundleName(path, bundleName, assetName)) {
         throw VornException("AssetFromBundleLoader:Not Found path in ab:" + path);
     }
@@ -69,7 +74,8 @@ void AssetBundleLoader::LoadAssetUrgent(const std::string& path, const Engine::T
 }
 
 void AssetBundleLoader::_LoadAssetAsync(const std::string& path, const Engine::Type& type,
-                                        AssetLoadCallback callback, std::any param, LoadPriority priority) {
+                                        AssetLoadCallback callback, std::any param,
+                                        LoadPriority priority) {
     if (auto* cached = _cachedAssetDict.Find(path)) {
         AssetLoadCallbackData(std::move(callback), std::move(param)).Execute(*cached);
         return;
@@ -78,7 +84,8 @@ void AssetBundleLoader::_LoadAssetAsync(const std::string& path, const Engine::T
     Resolve(path, bundleName, assetName);
     if (!_loadingAssetDict.ContainsKey(path)) {
         auto bundleRef = CreateBundleRef(bundleName);
-        auto pending = std::make_shared<BundleAssetRef>(path, bundleName, assetName, nullptr, bundleRef);
+        auto pending =
+            std::make_shared<BundleAssetRef>(path, bundleName, assetName, nullptr, bundleRef);
         pending->Retain();  // the loader's hold while the request is pending
         _loadingAssetDict.Add(path, pending);
     }
@@ -110,22 +117,28 @@ std::shared_ptr<BundleRef> AssetBundleLoader::CreateBundleRef(const std::string&
     if (AssetBundleUtils::GetAssetBundlePath(abName).empty()) {
         throw VornException("AssetBundleLoader:No Exits \"" + abName + "\"");
     }
-    if (auto* cached = _cachedBundleDict.Find(abName)) return *cached;
-    if (auto* loading = _loadingBundleDict.Find(abName)) return *loading;
+    if (auto* cached = _cachedBundleDict.Find(abName))
+        return *cached;
+    if (auto* loading = _loadingBundleDict.Find(abName))
+        return *loading;
     const auto& dependencies = AssetBundleUtils::GetDirectDependencies(abName);
     auto ref = BundleRef::Create(abName, nullptr, dependencies.size(), _bundleGcStrategy);
     // Recorded before the recursion, so that a dependency cycle ends here.
     _loadingBundleDict.Add(abName, ref);
-    for (const auto& dependency : dependencies) ref->AddDepBundle(CreateBundleRef(dependency));
+    for (const auto& dependency : dependencies)
+        ref->AddDepBundle(CreateBundleRef(dependency));
     return ref;
 }
 
-std::shared_ptr<AssetBundleLoadTask> AssetBundleLoader::CreateAssetBundleTask(const std::string& abName) {
-    if (auto* registered = _bundleLoadTaskDict.Find(abName)) return *registered;
+std::shared_ptr<AssetBundleLoadTask> AssetBundleLoader::CreateAssetBundleTask(
+    const std::string& abName) {
+    if (auto* registered = _bundleLoadTaskDict.Find(abName))
+        return *registered;
     auto task = std::make_shared<AssetBundleLoadTask>(abName);
     _bundleLoadTaskDict.Add(abName, task);
     for (const auto& dependency : AssetBundleUtils::GetDirectDependencies(abName)) {
-        if (_cachedBundleDict.ContainsKey(dependency)) continue;
+        if (_cachedBundleDict.ContainsKey(dependency))
+            continue;
         task->AddDepTask(CreateAssetBundleTask(dependency));
     }
     return task;
@@ -148,11 +161,13 @@ void AssetBundleLoader::UnregisterBundleTask(const std::string& name) {
 }
 
 void AssetBundleLoader::CheckBundleTasks() {
-    if (_bundleLoadTaskDict.Empty()) return;
+    if (_bundleLoadTaskDict.Empty())
+        return;
     completeBundleList.clear();
     std::vector<std::string> finishedWithoutRef;
     for (const auto& [name, task] : _bundleLoadTaskDict) {
-        if (!task->IsDone()) continue;
+        if (!task->IsDone())
+            continue;
         auto* loading = _loadingBundleDict.Find(name);
         if (!loading) {
             // Nothing waits for this file any more (its ref went another way).
@@ -167,27 +182,31 @@ void AssetBundleLoader::CheckBundleTasks() {
         _loadingBundleDict.Remove(ref->BundleName());
         _cachedBundleDict.Add(ref->BundleName(), ref);
     }
-    for (const auto& name : finishedWithoutRef) UnregisterBundleTask(name);
+    for (const auto& name : finishedWithoutRef)
+        UnregisterBundleTask(name);
     completeBundleList.clear();
 }
 
 void AssetBundleLoader::CheckAssetTasks() {
-    if (_assetLoadTaskDict.Empty()) return;
+    if (_assetLoadTaskDict.Empty())
+        return;
     completeAssetList.clear();
     for (const auto& [path, task] : _assetLoadTaskDict) {
         if (task->Step() == LoadStep::WaitingBundle) {
             auto* cachedBundle = _cachedBundleDict.Find(task->BundleName());
-            if (!cachedBundle) continue;
+            if (!cachedBundle)
+                continue;
             const auto& bundleRef = *cachedBundle;
             if (task->Priority() == LoadPriority::Immediately) {
                 auto pending = *_loadingAssetDict.Find(path);
                 std::shared_ptr<Engine::Object> asset;
                 if (!Engine::Object::IsNull(bundleRef->assetBundle())) {
-                    asset = bundleRef->assetBundle()->LoadAsset(task->AssetName(), task->AssetType());
+                    asset =
+                        bundleRef->assetBundle()->LoadAsset(task->AssetName(), task->AssetType());
                 }
                 if (!asset) {
-                    Engine::Debug::LogError("BundleRef " + task->BundleName() + " not contains asset: " +
-                                            task->AssetName());
+                    Engine::Debug::LogError("BundleRef " + task->BundleName() +
+                                            " not contains asset: " + task->AssetName());
                 }
                 pending->SetAssetObject(asset);
                 bundleRef->AddBundleAssetRef(pending);
@@ -205,7 +224,8 @@ void AssetBundleLoader::CheckAssetTasks() {
             pending->SetAssetObject(task->RequestAsset());
             completeAssetList.push_back(pending);
             task->SetStep(LoadStep::Finish);
-            if (task->GetBundleRef()) task->GetBundleRef()->AddBundleAssetRef(pending);
+            if (task->GetBundleRef())
+                task->GetBundleRef()->AddBundleAssetRef(pending);
             _cachedAssetDict.Add(path, pending);
         }
     }
@@ -224,22 +244,27 @@ void AssetBundleLoader::CheckAssetTasks() {
             const std::shared_ptr<BundleAssetRef>& handle;
             ~DropHold() { handle->Release(); }
         } dropHold{handle};
-        if (task) task->ExecuteCallBack(handle);
+        if (task)
+            task->ExecuteCallBack(handle);
     }
     batch.clear();
-    if (completeAssetList.capacity() < batch.capacity()) completeAssetList = std::move(batch);
+    if (completeAssetList.capacity() < batch.capacity())
+        completeAssetList = std::move(batch);
 }
 
 void AssetBundleLoader::CheckSceneTasks() {
-    if (_sceneLoadTaskDict.Empty()) return;
+    if (_sceneLoadTaskDict.Empty())
+        return;
     // Scene callbacks may start or drop scene loads: walk a copy.
-    std::vector<std::pair<std::string, std::shared_ptr<SceneLoadTask>>> tasks(_sceneLoadTaskDict.begin(),
-                                                                             _sceneLoadTaskDict.end());
+    std::vector<std::pair<std::string, std::shared_ptr<SceneLoadTask>>> tasks(
+        _sceneLoadTaskDict.begin(), _sceneLoadTaskDict.end());
     for (const auto& [path, task] : tasks) {
         auto* registered = _sceneLoadTaskDict.Find(path);
-        if (!registered || *registered != task) continue;
+        if (!registered || *registered != task)
+            continue;
         task->Step();
-        if (!task->IsDone()) continue;
+        if (!task->IsDone())
+            continue;
         _sceneLoadTaskDict.Remove(path);
         if (task->Failed()) {
             // The engine has logged that the bundle holds no such scene; a
@@ -254,13 +279,16 @@ void AssetBundleLoader::CheckSceneTasks() {
 
 // ---- synchronous requests -------------------------------------------------------
 
-std::shared_ptr<IAssetRef> AssetBundleLoader::LoadAsset(const std::string& path, const Engine::Type& type) {
-    if (auto* cached = _cachedAssetDict.Find(path)) return *cached;
+std::shared_ptr<IAssetRef> AssetBundleLoader::LoadAsset(const std::string& path,
+                                                        const Engine::Type& type) {
+    if (auto* cached = _cachedAssetDict.Find(path))
+        return *cached;
     std::string bundleName, assetName;
     Resolve(path, bundleName, assetName);
     if (auto* task = _assetLoadTaskDict.Find(path)) {
         (*task)->SetPriority(LoadPriority::Immediately);
-        if (auto* bundleTask = _bundleLoadTaskDict.Find(bundleName)) (*bundleTask)->SetCheckDoneByAssetBundle(true);
+        if (auto* bundleTask = _bundleLoadTaskDict.Find(bundleName))
+            (*bundleTask)->SetCheckDoneByAssetBundle(true);
         for (int round = 0; !_cachedAssetDict.ContainsKey(path); ++round) {
             if (round == MAX_SETTLE_ROUNDS) {
                 throw InvalidOperationException("AssetBundleLoader: the pending load of " + path +
@@ -279,19 +307,21 @@ std::shared_ptr<IAssetRef> AssetBundleLoader::LoadAsset(const std::string& path,
 
 std::shared_ptr<BundleRef> AssetBundleLoader::LoadBundle(const std::string& abName) {
     const std::string& path = AssetBundleUtils::GetAssetBundlePath(abName);
-    if (path.empty()) throw VornException("AssetBundleLoader:No Exits \"" + abName + "\"");
+    if (path.empty())
+        throw VornException("AssetBundleLoader:No Exits \"" + abName + "\"");
     for (int round = 0; _bundleLoadTaskDict.ContainsKey(abName); ++round) {
         if (round == MAX_SETTLE_ROUNDS) {
-            throw InvalidOperationException("AssetBundleLoader: the pending load of the bundle " + abName +
-                                            " does not finish.");
+            throw InvalidOperationException("AssetBundleLoader: the pending load of the bundle " +
+                                            abName + " does not finish.");
         }
         (*_bundleLoadTaskDict.Find(abName))->SetCheckDoneByAssetBundle(true);
         CheckBundleTasks();
     }
-    if (auto* cached = _cachedBundleDict.Find(abName)) return *cached;
+    if (auto* cached = _cachedBundleDict.Find(abName))
+        return *cached;
     const auto& dependencies = AssetBundleUtils::GetDirectDependencies(abName);
-    auto ref = BundleRef::Create(abName, Engine::AssetBundle::LoadFromFile(path), dependencies.size(),
-                                 _bundleGcStrategy);
+    auto ref = BundleRef::Create(abName, Engine::AssetBundle::LoadFromFile(path),
+                                 dependencies.size(), _bundleGcStrategy);
     _cachedBundleDict.Add(abName, ref);
     for (const auto& dependency : std::vector<std::string>(dependencies)) {
         auto* cached = _cachedBundleDict.Find(dependency);
@@ -316,9 +346,11 @@ void AssetBundleLoader::PrepareSingleSceneLoad() {
 void AssetBundleLoader::LoadScene(const std::string& path, Engine::LoadSceneMode mode) {
     std::string bundleName, assetName;
     Resolve(path, bundleName, assetName);
-    if (mode == Engine::LoadSceneMode::Single) PrepareSingleSceneLoad();
+    if (mode == Engine::LoadSceneMode::Single)
+        PrepareSingleSceneLoad();
     // Checked before anything is counted, so that the refusal leaves no hold behind.
-    if (_loadedSceneBundleDict.ContainsKey(path)) throw DuplicateKeyException(path);
+    if (_loadedSceneBundleDict.ContainsKey(path))
+        throw DuplicateKeyException(path);
     auto ref = LoadBundle(bundleName);
     ref->Retain();
     _loadedSceneBundleDict.Add(path, ref);
@@ -329,21 +361,27 @@ void AssetBundleLoader::LoadSceneAsync(const std::string& path, Engine::LoadScen
                                        SceneLoadCallback callback, std::any param) {
     std::string bundleName, assetName;
     Resolve(path, bundleName, assetName);
-    if (mode == Engine::LoadSceneMode::Single) PrepareSingleSceneLoad();
-    if (_loadedSceneBundleDict.ContainsKey(path)) throw DuplicateKeyException(path);
-    if (_sceneLoadTaskDict.ContainsKey(path)) throw DuplicateKeyException(path);
+    if (mode == Engine::LoadSceneMode::Single)
+        PrepareSingleSceneLoad();
+    if (_loadedSceneBundleDict.ContainsKey(path))
+        throw DuplicateKeyException(path);
+    if (_sceneLoadTaskDict.ContainsKey(path))
+        throw DuplicateKeyException(path);
     auto ref = CreateBundleRef(bundleName);
     ref->Retain();
     _loadedSceneBundleDict.Add(path, ref);
     // A bundle loaded already (another scene of it, loaded additively) needs no
     // task: the scene task then starts the scene at its first step.
     std::shared_ptr<AssetBundleLoadTask> bundleTask;
-    if (!_cachedBundleDict.ContainsKey(bundleName)) bundleTask = CreateAssetBundleTask(bundleName);
-    _sceneLoadTaskDict.Add(path, std::make_shared<SceneLoadTask>(assetName, mode, std::move(param), bundleTask,
-                                                                 std::move(callback), ref));
+    if (!_cachedBundleDict.ContainsKey(bundleName))
+        bundleTask = CreateAssetBundleTask(bundleName);
+    _sceneLoadTaskDict.Add(
+        path, std::make_shared<SceneLoadTask>(assetName, mode, std::move(param), bundleTask,
+                                              std::move(callback), ref));
 }
 
-void AssetBundleLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallback callback, std::any param) {
+void AssetBundleLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
+                                         std::any param) {
     std::string bundleName, assetName;
     Resolve(path, bundleName, assetName);
     if (auto* recorded = _loadedSceneBundleDict.Find(path)) {
@@ -357,10 +395,12 @@ void AssetBundleLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallb
     }
     auto operation = Engine::SceneManager::UnloadSceneAsync(assetName);
     if (operation) {
-        VornCore::Instance()->StartTask(SceneProgressTask(operation, std::move(callback), std::move(param)));
+        VornCore::Instance()->StartTask(
+            SceneProgressTask(operation, std::move(callback), std::move(param)));
         return;
     }
-    if (callback) callback(true, 1.0f, param);
+    if (callback)
+        callback(true, 1.0f, param);
     Engine::Resources::UnloadUnusedAssets();
 }
 
@@ -398,7 +438,8 @@ std::shared_ptr<AssetBundleLoadTask> AssetBundleLoader::BundleTask(const std::st
 
 std::vector<std::string> AssetBundleLoader::CachedBundleNames() const {
     std::vector<std::string> names;
-    for (const auto& [name, ref] : _cachedBundleDict) names.push_back(name);
+    for (const auto& [name, ref] : _cachedBundleDict)
+        names.push_back(name);
     return names;
 }
 

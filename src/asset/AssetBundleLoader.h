@@ -35,15 +35,17 @@ public:
     explicit AssetBundleLoader(AssetBundleLoaderSetting setting);
     ~AssetBundleLoader() override;
 
-    std::shared_ptr<IAssetRef> LoadAsset(const std::string& path, const Engine::Type& type) override;
-    void LoadAssetAsync(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                        std::any param) override;
-    void LoadAssetUrgent(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                         std::any param) override;
+    std::shared_ptr<IAssetRef> LoadAsset(const std::string& path,
+                                         const Engine::Type& type) override;
+    void LoadAssetAsync(const std::string& path, const Engine::Type& type,
+                        AssetLoadCallback callback, std::any param) override;
+    void LoadAssetUrgent(const std::string& path, const Engine::Type& type,
+                         AssetLoadCallback callback, std::any param) override;
     void LoadScene(const std::string& path, Engine::LoadSceneMode mode) override;
-    void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode, SceneLoadCallback callback,
-                        std::any param) override;
-    void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback, std::any param) override;
+    void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
+                        SceneLoadCallback callback, std::any param) override;
+    void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
+                          std::any param) override;
     void UnloadAsset() override;
 
     // The per-frame step.
@@ -54,7 +56,9 @@ public:
     std::shared_ptr<BundleRef> LoadingBundle(const std::string& name) const;
     std::shared_ptr<BundleAssetRef> CachedAsset(const std::string& path) const;
     std::shared_ptr<BundleAssetLoadTask> AssetTask(const std::string& path) const;
-    bool HasBundleTask(const std::string& name) const { return _bundleLoadTaskDict.ContainsKey(name); }
+    bool HasBundleTask(const std::string& name) const {
+        return _bundleLoadTaskDict.ContainsKey(name);
+    }
     std::shared_ptr<AssetBundleLoadTask> BundleTask(const std::string& name) const;
     std::size_t cachedBundleCount() const { return _cachedBundleDict.Count(); }
     std::size_t loadingBundleCount() const { return _loadingBundleDict.Count(); }
@@ -65,8 +69,8 @@ public:
     std::vector<std::string> CachedBundleNames() const;
 
 private:
-    void _LoadAssetAsync(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                         std::any param, LoadPriority priority);
+    void _LoadAssetAsync(const std::string& path, const Engine::Type& type,
+                         AssetLoadCallback callback, std::any param, LoadPriority priority);
     // Raises "AssetFromBundleLoader:Not Found path in ab:<path>" for a path the map lacks.
     void Resolve(const std::string& path, std::string& bundleName, std::string& assetName) const;
     std::shared_ptr<BundleRef> CreateBundleRef(const std::string& abName);

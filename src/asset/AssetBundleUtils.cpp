@@ -23,13 +23,16 @@ std::string InnerText(const pugi::xml_node& node) {
     std::string text;
     pugi::xml_node current = node.first_child();
     while (current) {
-        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) text += current.value();
+        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
+            text += current.value();
         if (current.first_child()) {
             current = current.first_child();
             continue;
         }
-        while (current && current != node && !current.next_sibling()) current = current.parent();
-        if (!current || current == node) break;
+        while (current && current != node && !current.next_sibling())
+            current = current.parent();
+        if (!current || current == node)
+            break;
         current = current.next_sibling();
     }
     return text;
@@ -37,13 +40,20 @@ std::string InnerText(const pugi::xml_node& node) {
 
 std::string Describe(const pugi::xml_node& node) {
     switch (node.type()) {
-        case pugi::node_comment: return "a comment";
-        case pugi::node_pcdata: return "text";
-        case pugi::node_cdata: return "a CDATA section";
-        case pugi::node_pi: return "a processing instruction";
-        case pugi::node_declaration: return "a declaration";
-        case pugi::node_doctype: return "a document type";
-        default: return "a node";
+        case pugi::node_comment:
+            return "a comment";
+        case pugi::node_pcdata:
+            return "text";
+        case pugi::node_cdata:
+            return "a CDATA section";
+        case pugi::node_pi:
+            return "a processing instruction";
+        case pugi::node_declaration:
+            return "a declaration";
+        case pugi::node_doctype:
+            return "a document type";
+        default:
+            return "a node";
     }
 }
 
@@ -61,7 +71,8 @@ void AssetBundleUtils::ReadMap(std::span<const std::uint8_t> xml, const std::str
                               std::to_string(result.offset) + ").");
     }
     pugi::xml_node assets = document.child("Assets");
-    if (!assets) throw FormatException(what + ": there is no element \"Assets\".");
+    if (!assets)
+        throw FormatException(what + ": there is no element \"Assets\".");
     for (pugi::xml_node entry = assets.first_child(); entry; entry = entry.next_sibling()) {
         if (entry.type() != pugi::node_element) {
             throw FormatException(what + ": " + Describe(entry) + " stands among the entries.");
@@ -70,7 +81,8 @@ void AssetBundleUtils::ReadMap(std::span<const std::uint8_t> xml, const std::str
         read.path = entry.attribute("path").value();
         for (pugi::xml_node name = entry.first_child(); name; name = name.next_sibling()) {
             if (name.type() != pugi::node_element) {
-                throw FormatException(what + ": " + Describe(name) + " stands in the entry '" + read.path + "'.");
+                throw FormatException(what + ": " + Describe(name) + " stands in the entry '" +
+                                      read.path + "'.");
             }
             read.names.push_back(InnerText(name));
         }
@@ -79,7 +91,8 @@ void AssetBundleUtils::ReadMap(std::span<const std::uint8_t> xml, const std::str
 }
 
 void AssetBundleUtils::Init() {
-    if (_init) return;
+    if (_init)
+        return;
     std::string assetMapPath = std::string(BUNDLE_FOLDER) + ASSET_MAP_FILE;
     std::vector<std::uint8_t> assetMap = VFileSystem::ReadAllBytes(assetMapPath);
     _assetMapBundles.emplace();
@@ -103,7 +116,8 @@ void AssetBundleUtils::Init() {
     try {
         ReadMap(VFileSystem::ReadAllBytes(atlasMapPath), atlasMapPath, [](AssetMapEntry entry) {
             auto& atlases = _bundle2AtlasBundle[entry.path];
-            for (auto& atlas : entry.names) atlases.push_back(std::move(atlas));
+            for (auto& atlas : entry.names)
+                atlases.push_back(std::move(atlas));
         });
     } catch (const std::exception& e) {
         Engine::Debug::LogException(e);
@@ -116,26 +130,29 @@ void AssetBundleUtils::Init() {
     _bundleDepCache.reserve(bundleCount);
 
     auto mainBundle = Engine::AssetBundle::LoadFromFile(GetAssetBundlePath(MAIN_BUNDLE_NAME));
-    if (!mainBundle) throw VornException("not Find main assetBundle");
+    if (!mainBundle)
+        throw VornException("not Find main assetBundle");
     _manifest = mainBundle->LoadAsset<Engine::AssetBundleManifest>(MANIFEST_ASSET_NAME);
     mainBundle->LoadAllAssets();
     mainBundle->Unload(false);
     if (!_manifest) {
-        Engine::Debug::LogError(std::string("The main assetBundle holds no ") + MANIFEST_ASSET_NAME +
-                                "; bundles get no dependencies from it.");
+        Engine::Debug::LogError(std::string("The main assetBundle holds no ") +
+                                MANIFEST_ASSET_NAME + "; bundles get no dependencies from it.");
     }
     _init = true;
 }
 
-bool AssetBundleUtils::TryGetAssetBundleName(const std::string& resPath, std::string& assetBundleName,
-                                             std::string& assetName) {
+bool AssetBundleUtils::TryGetAssetBundleName(const std::string& resPath,
+                                             std::string& assetBundleName, std::string& assetName) {
     assetBundleName.clear();
     assetName.clear();
     std::string path = resPath;
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!_assetMapBundles || path.empty()) return false;
+    if (!_assetMapBundles || path.empty())
+        return false;
     auto it = _assetMapBundles->find(path);
-    if (it == _assetMapBundles->end() || it->second.empty()) return false;
+    if (it == _assetMapBundles->end() || it->second.empty())
+        return false;
     assetBundleName = it->second.front();
     auto slash = path.rfind('/');
     assetName = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -150,16 +167,19 @@ bool AssetBundleUtils::ExistResPath(const std::string& resPath) {
 
 const std::string& AssetBundleUtils::GetAssetBundlePath(const std::string& abName) {
     auto it = _bundleName2PathCache.find(abName);
-    if (it != _bundleName2PathCache.end()) return it->second;
+    if (it != _bundleName2PathCache.end())
+        return it->second;
     std::string path = VFileSystem::GetABReadRealPath(std::string(BUNDLE_FOLDER) + abName);
     return _bundleName2PathCache.emplace(abName, std::move(path)).first->second;
 }
 
 const std::vector<std::string>& AssetBundleUtils::GetDirectDependencies(const std::string& abName) {
     auto it = _bundleDepCache.find(abName);
-    if (it != _bundleDepCache.end()) return it->second;
+    if (it != _bundleDepCache.end())
+        return it->second;
     std::vector<std::string> dependencies;
-    if (_manifest) dependencies = _manifest->GetDirectDependencies(abName);
+    if (_manifest)
+        dependencies = _manifest->GetDirectDependencies(abName);
     auto atlases = _bundle2AtlasBundle.find(abName);
     if (atlases != _bundle2AtlasBundle.end()) {
         dependencies.insert(dependencies.end(), atlases->second.begin(), atlases->second.end());

@@ -38,14 +38,16 @@ public:
     AssetGroup& operator=(const AssetGroup&) = delete;
 
     std::shared_ptr<Engine::Object> LoadAsset(const std::string& assetPath);
-    std::shared_ptr<Engine::Object> LoadAsset(const std::string& assetPath, const Engine::Type& type);
-    void LoadAssetAsync(const std::string& assetPath, const Engine::Type& type, ObjectLoadCallback callback,
-                        std::any param);
-    void LoadAssetAsyncUrgent(const std::string& assetPath, const Engine::Type& type, ObjectLoadCallback callback,
-                              std::any param);
+    std::shared_ptr<Engine::Object> LoadAsset(const std::string& assetPath,
+                                              const Engine::Type& type);
+    void LoadAssetAsync(const std::string& assetPath, const Engine::Type& type,
+                        ObjectLoadCallback callback, std::any param);
+    void LoadAssetAsyncUrgent(const std::string& assetPath, const Engine::Type& type,
+                              ObjectLoadCallback callback, std::any param);
     // Lists of equal length; the callback hears of each delivery. Raises
     // ArgumentException when the lengths differ.
-    void LoadAssetListAsync(const std::vector<std::string>& assetList, const std::vector<const Engine::Type*>& typeList,
+    void LoadAssetListAsync(const std::vector<std::string>& assetList,
+                            const std::vector<const Engine::Type*>& typeList,
                             ListCallback callback);
     void Release();
 
@@ -53,8 +55,8 @@ public:
     std::size_t Count() const { return _assetRefDict.size(); }
 
 private:
-    void LoadAsync(const std::string& assetPath, const Engine::Type& type, ObjectLoadCallback callback,
-                   std::any param, bool urgent);
+    void LoadAsync(const std::string& assetPath, const Engine::Type& type,
+                   ObjectLoadCallback callback, std::any param, bool urgent);
     void Keep(const std::shared_ptr<IAssetRef>& assetRef);
 
     std::unordered_map<std::string, std::shared_ptr<IAssetRef>> _assetRefDict;

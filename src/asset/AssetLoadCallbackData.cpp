@@ -5,7 +5,8 @@
 namespace Vorn::Framework::Asset {
 
 void AssetLoadCallbackData::Execute(const std::shared_ptr<IAssetRef>& assetRef) const {
-    if (!_callback) return;
+    if (!_callback)
+        return;
     try {
         _callback(assetRef, _param);
     } catch (const std::exception& e) {

@@ -12,7 +12,9 @@
 namespace Vorn::Framework::Asset {
 
 namespace {
-const Engine::Type& AnyObject() { return Engine::Type::Of<Engine::Object>(); }
+const Engine::Type& AnyObject() {
+    return Engine::Type::Of<Engine::Object>();
+}
 }  // namespace
 
 void AssetManager::InitSetting() {
@@ -48,77 +50,97 @@ void AssetManager::Reset() {
 }
 
 IResourceLoader& AssetManager::Loader() {
-    if (!_bundleAssetLoader) throw InvalidOperationException("AssetManager.Init has not run.");
+    if (!_bundleAssetLoader)
+        throw InvalidOperationException("AssetManager.Init has not run.");
     return *_bundleAssetLoader;
 }
 
 ObsoleteAssetAdpter& AssetManager::Adapter() {
-    if (!_assetAdpter) throw InvalidOperationException("AssetManager.Init has not run.");
+    if (!_assetAdpter)
+        throw InvalidOperationException("AssetManager.Init has not run.");
     return *_assetAdpter;
 }
 
 std::string AssetManager::TryRemoveFileExtenstion(const std::string& path) {
-    if (!_setting.removeFileExtension) return path;
+    if (!_setting.removeFileExtension)
+        return path;
     auto dot = path.rfind('.');
-    if (dot == std::string::npos || dot == 0) return path;
+    if (dot == std::string::npos || dot == 0)
+        return path;
     return path.substr(0, dot);
 }
 
-std::shared_ptr<IAssetRef> AssetManager::LoadAsset(const std::string& path) { return LoadAsset(path, AnyObject()); }
+std::shared_ptr<IAssetRef> AssetManager::LoadAsset(const std::string& path) {
+    return LoadAsset(path, AnyObject());
+}
 
-std::shared_ptr<IAssetRef> AssetManager::LoadAsset(const std::string& path, const Engine::Type& type) {
+std::shared_ptr<IAssetRef> AssetManager::LoadAsset(const std::string& path,
+                                                   const Engine::Type& type) {
     return Loader().LoadAsset(TryRemoveFileExtenstion(path), type);
 }
 
-void AssetManager::LoadAssetAsync(const std::string& path, AssetLoadCallback callback, std::any param) {
+void AssetManager::LoadAssetAsync(const std::string& path, AssetLoadCallback callback,
+                                  std::any param) {
     LoadAssetAsync(path, AnyObject(), std::move(callback), std::move(param));
 }
 
-void AssetManager::LoadAssetAsync(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                                  std::any param) {
-    Loader().LoadAssetAsync(TryRemoveFileExtenstion(path), type, std::move(callback), std::move(param));
+void AssetManager::LoadAssetAsync(const std::string& path, const Engine::Type& type,
+                                  AssetLoadCallback callback, std::any param) {
+    Loader().LoadAssetAsync(TryRemoveFileExtenstion(path), type, std::move(callback),
+                            std::move(param));
 }
 
-void AssetManager::LoadAssetUrgent(const std::string& path, AssetLoadCallback callback, std::any param) {
+void AssetManager::LoadAssetUrgent(const std::string& path, AssetLoadCallback callback,
+                                   std::any param) {
     LoadAssetUrgent(path, AnyObject(), std::move(callback), std::move(param));
 }
 
-void AssetManager::LoadAssetUrgent(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                                   std::any param) {
-    Loader().LoadAssetUrgent(TryRemoveFileExtenstion(path), type, std::move(callback), std::move(param));
+void AssetManager::LoadAssetUrgent(const std::string& path, const Engine::Type& type,
+                                   AssetLoadCallback callback, std::any param) {
+    Loader().LoadAssetUrgent(TryRemoveFileExtenstion(path), type, std::move(callback),
+                             std::move(param));
 }
 
 void AssetManager::LoadScene(const std::string& path, Engine::LoadSceneMode mode) {
     Loader().LoadScene(TryRemoveFileExtenstion(path), mode);
 }
 
-void AssetManager::LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode, SceneLoadCallback callback,
-                                  std::any param) {
-    Loader().LoadSceneAsync(TryRemoveFileExtenstion(path), mode, std::move(callback), std::move(param));
+void AssetManager::LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
+                                  SceneLoadCallback callback, std::any param) {
+    Loader().LoadSceneAsync(TryRemoveFileExtenstion(path), mode, std::move(callback),
+                            std::move(param));
 }
 
-void AssetManager::UnloadSceneAsync(const std::string& path, SceneLoadCallback callback, std::any param) {
+void AssetManager::UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
+                                    std::any param) {
     Loader().UnloadSceneAsync(TryRemoveFileExtenstion(path), std::move(callback), std::move(param));
 }
 
-void AssetManager::UnloadAsset() { Loader().UnloadAsset(); }
+void AssetManager::UnloadAsset() {
+    Loader().UnloadAsset();
+}
 
-std::shared_ptr<Engine::Object> AssetManager::GetAsset(const std::string& path) { return Adapter().GetAsset(path); }
+std::shared_ptr<Engine::Object> AssetManager::GetAsset(const std::string& path) {
+    return Adapter().GetAsset(path);
+}
 
-std::shared_ptr<Engine::Object> AssetManager::GetAsset(const std::string& path, const Engine::Type& type) {
+std::shared_ptr<Engine::Object> AssetManager::GetAsset(const std::string& path,
+                                                       const Engine::Type& type) {
     return Adapter().GetAsset(path, type);
 }
 
-void AssetManager::GetAssetAsync(const std::string& path, ObjectLoadCallback callback, std::any param) {
+void AssetManager::GetAssetAsync(const std::string& path, ObjectLoadCallback callback,
+                                 std::any param) {
     Adapter().GetAssetAsync(path, std::move(callback), std::move(param));
 }
 
-void AssetManager::GetAssetAsync(const std::string& path, const Engine::Type& type, ObjectLoadCallback callback,
-                                 std::any param) {
+void AssetManager::GetAssetAsync(const std::string& path, const Engine::Type& type,
+                                 ObjectLoadCallback callback, std::any param) {
     Adapter().GetAssetAsync(path, type, std::move(callback), std::move(param));
 }
 
-void AssetManager::GetAssetAsyncUrgent(const std::string& path, ObjectLoadCallback callback, std::any param) {
+void AssetManager::GetAssetAsyncUrgent(const std::string& path, ObjectLoadCallback callback,
+                                       std::any param) {
     Adapter().GetAssetAsyncUrgent(path, std::move(callback), std::move(param));
 }
 
@@ -127,6 +149,8 @@ void AssetManager::GetAssetAsyncUrgent(const std::string& path, const Engine::Ty
     Adapter().GetAssetAsyncUrgent(path, type, std::move(callback), std::move(param));
 }
 
-void AssetManager::UnuseAsset(const std::shared_ptr<Engine::Object>& asset) { Adapter().UnuseAsset(asset); }
+void AssetManager::UnuseAsset(const std::shared_ptr<Engine::Object>& asset) {
+    Adapter().UnuseAsset(asset);
+}
 
 }  // namespace Vorn::Framework::Asset

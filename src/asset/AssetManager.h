@@ -31,25 +31,29 @@ public:
     static std::shared_ptr<IAssetRef> LoadAsset(const std::string& path);
     static std::shared_ptr<IAssetRef> LoadAsset(const std::string& path, const Engine::Type& type);
     static void LoadAssetAsync(const std::string& path, AssetLoadCallback callback, std::any param);
-    static void LoadAssetAsync(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                               std::any param);
-    static void LoadAssetUrgent(const std::string& path, AssetLoadCallback callback, std::any param);
-    static void LoadAssetUrgent(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
+    static void LoadAssetAsync(const std::string& path, const Engine::Type& type,
+                               AssetLoadCallback callback, std::any param);
+    static void LoadAssetUrgent(const std::string& path, AssetLoadCallback callback,
                                 std::any param);
+    static void LoadAssetUrgent(const std::string& path, const Engine::Type& type,
+                                AssetLoadCallback callback, std::any param);
     static void LoadScene(const std::string& path, Engine::LoadSceneMode mode);
-    static void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode, SceneLoadCallback callback,
-                               std::any param);
-    static void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback, std::any param);
+    static void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
+                               SceneLoadCallback callback, std::any param);
+    static void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
+                                 std::any param);
     static void UnloadAsset();
 
     static std::shared_ptr<Engine::Object> GetAsset(const std::string& path);
-    static std::shared_ptr<Engine::Object> GetAsset(const std::string& path, const Engine::Type& type);
+    static std::shared_ptr<Engine::Object> GetAsset(const std::string& path,
+                                                    const Engine::Type& type);
     static void GetAssetAsync(const std::string& path, ObjectLoadCallback callback, std::any param);
-    static void GetAssetAsync(const std::string& path, const Engine::Type& type, ObjectLoadCallback callback,
-                              std::any param);
-    static void GetAssetAsyncUrgent(const std::string& path, ObjectLoadCallback callback, std::any param);
-    static void GetAssetAsyncUrgent(const std::string& path, const Engine::Type& type, ObjectLoadCallback callback,
+    static void GetAssetAsync(const std::string& path, const Engine::Type& type,
+                              ObjectLoadCallback callback, std::any param);
+    static void GetAssetAsyncUrgent(const std::string& path, ObjectLoadCallback callback,
                                     std::any param);
+    static void GetAssetAsyncUrgent(const std::string& path, const Engine::Type& type,
+                                    ObjectLoadCallback callback, std::any param);
     static void UnuseAsset(const std::shared_ptr<Engine::Object>& asset);
     static void Dump() {}
 

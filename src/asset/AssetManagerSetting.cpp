@@ -14,18 +14,23 @@ using Json = nlohmann::json;
 // it holds another kind of value.
 bool Read(const Json& object, const char* key, bool& field) {
     auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_boolean()) return false;
+    if (it == object.end())
+        return true;
+    if (!it->is_boolean())
+        return false;
     field = it->get<bool>();
     return true;
 }
 
 bool Read(const Json& object, const char* key, std::int32_t& field) {
     auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_number_integer()) return false;
+    if (it == object.end())
+        return true;
+    if (!it->is_number_integer())
+        return false;
     auto value = it->get<std::int64_t>();
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
         return false;
     }
     field = static_cast<std::int32_t>(value);
@@ -34,8 +39,10 @@ bool Read(const Json& object, const char* key, std::int32_t& field) {
 
 bool Read(const Json& object, const char* key, std::string& field) {
     auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_string()) return false;
+    if (it == object.end())
+        return true;
+    if (!it->is_string())
+        return false;
     field = it->get<std::string>();
     return true;
 }
@@ -43,7 +50,8 @@ bool Read(const Json& object, const char* key, std::string& field) {
 // A nested record: absent keeps defaults, null too (as a JSON reader of records does).
 const Json* Nested(const Json& object, const char* key, bool& ok) {
     auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
+    if (it == object.end() || it->is_null())
+        return nullptr;
     if (!it->is_object()) {
         ok = false;
         return nullptr;
@@ -60,7 +68,8 @@ std::optional<AssetManagerSetting> AssetManagerSetting::FromJson(std::string_vie
     } catch (const Json::exception&) {
         return std::nullopt;
     }
-    if (!root.is_object()) return std::nullopt;
+    if (!root.is_object())
+        return std::nullopt;
     AssetManagerSetting setting;
     bool ok = Read(root, "usebundleLoader", setting.usebundleLoader) &&
               Read(root, "removeFileExtension", setting.removeFileExtension);
@@ -72,11 +81,13 @@ std::optional<AssetManagerSetting> AssetManagerSetting::FromJson(std::string_vie
     }
     if (const Json* bundles = Nested(root, "bundleLoaderSetting", ok)) {
         if (const Json* collector = Nested(*bundles, "defaultBundleCollectorSetting", ok)) {
-            ok = ok && Read(*collector, "maxGcNumPerFrame",
-                            setting.bundleLoaderSetting.defaultBundleCollectorSetting.maxGcNumPerFrame);
+            ok = ok &&
+                 Read(*collector, "maxGcNumPerFrame",
+                      setting.bundleLoaderSetting.defaultBundleCollectorSetting.maxGcNumPerFrame);
         }
     }
-    if (!ok) return std::nullopt;
+    if (!ok)
+        return std::nullopt;
     return setting;
 }
 

@@ -15,7 +15,8 @@ std::shared_ptr<Engine::SpriteAtlas> AtlasAssetHelper::LoadAtlas(const std::stri
     } else {
         assetRef = AssetManager::LoadAsset(atlasPath, Engine::Type::Of<Engine::SpriteAtlas>());
         if (!assetRef) {
-            Engine::Debug::LogWarning("AtlasAssetHelper.LoadAtlas assetPath not found ,assetPath: " + atlasPath);
+            Engine::Debug::LogWarning(
+                "AtlasAssetHelper.LoadAtlas assetPath not found ,assetPath: " + atlasPath);
             return nullptr;
         }
         if (auto held = _atlasAssetDict.find(atlasPath); held != _atlasAssetDict.end()) {
@@ -29,7 +30,7 @@ std::shared_ptr<Engine::SpriteAtlas> AtlasAssetHelper::LoadAtlas(const std::stri
 }
 
 std::shared_ptr<Engine::Sprite> AtlasAssetHelper::LoadAtlasSprite(const std::string& atlasPath,
-                                                                 const std::string& spriteName) {
+                                                                  const std::string& spriteName) {
     auto atlas = LoadAtlas(atlasPath);
     return atlas ? atlas->GetSprite(spriteName) : nullptr;
 }
@@ -37,7 +38,8 @@ std::shared_ptr<Engine::Sprite> AtlasAssetHelper::LoadAtlasSprite(const std::str
 void AtlasAssetHelper::Release() {
     auto held = std::move(_atlasAssetDict);
     _atlasAssetDict.clear();
-    for (auto& [path, assetRef] : held) assetRef->Release();
+    for (auto& [path, assetRef] : held)
+        assetRef->Release();
 }
 
 }  // namespace Vorn::Framework::Asset

@@ -22,7 +22,8 @@ public:
     AtlasAssetHelper& operator=(const AtlasAssetHelper&) = delete;
 
     // Null when there is no such atlas (a warning says so) or no such sprite.
-    std::shared_ptr<Engine::Sprite> LoadAtlasSprite(const std::string& atlasPath, const std::string& spriteName);
+    std::shared_ptr<Engine::Sprite> LoadAtlasSprite(const std::string& atlasPath,
+                                                    const std::string& spriteName);
     void Release();
 
     std::size_t Count() const { return _atlasAssetDict.size(); }

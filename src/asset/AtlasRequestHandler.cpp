@@ -12,11 +12,13 @@ using Handler = Delegate<void(std::string, Engine::SpriteAtlasManager::AtlasActi
 }
 
 AtlasRequestHandler::AtlasRequestHandler() {
-    Engine::SpriteAtlasManager::atlasRequested().Add(Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
+    Engine::SpriteAtlasManager::atlasRequested().Add(
+        Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
 }
 
 AtlasRequestHandler::~AtlasRequestHandler() {
-    Engine::SpriteAtlasManager::atlasRequested().Remove(Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
+    Engine::SpriteAtlasManager::atlasRequested().Remove(
+        Handler(this, &AtlasRequestHandler::RequestLateBindingAtlas));
 }
 
 void AtlasRequestHandler::RequestLateBindingAtlas(std::string assetName,
@@ -24,10 +26,12 @@ void AtlasRequestHandler::RequestLateBindingAtlas(std::string assetName,
     std::string path = ATLAS_RELATIVE_DIRECTORY + assetName;
     auto assetRef = AssetManager::LoadAsset(path, Engine::Type::Of<Engine::SpriteAtlas>());
     if (!assetRef) {
-        Engine::Debug::LogError("SpriteAtlas is not exist in AssetBundle or Resources, Path: " + path);
+        Engine::Debug::LogError("SpriteAtlas is not exist in AssetBundle or Resources, Path: " +
+                                path);
         return;
     }
-    if (action) action(std::dynamic_pointer_cast<Engine::SpriteAtlas>(assetRef->AssetObject()));
+    if (action)
+        action(std::dynamic_pointer_cast<Engine::SpriteAtlas>(assetRef->AssetObject()));
 }
 
 }  // namespace Vorn::Framework::Asset

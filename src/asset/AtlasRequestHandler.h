@@ -23,7 +23,8 @@ public:
     // Without a handle: the error "SpriteAtlas is not exist in AssetBundle or
     // Resources, Path: <path>" and the action is not called. What the loader
     // raises passes through.
-    void RequestLateBindingAtlas(std::string assetName, Engine::SpriteAtlasManager::AtlasAction action);
+    void RequestLateBindingAtlas(std::string assetName,
+                                 Engine::SpriteAtlasManager::AtlasAction action);
 };
 
 }  // namespace Vorn::Framework::Asset

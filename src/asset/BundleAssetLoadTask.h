@@ -41,7 +41,9 @@ public:
     // not open): done.
     bool IsDone() const;
     std::shared_ptr<Engine::Object> RequestAsset() const;
-    const std::shared_ptr<Engine::AssetBundleRequest>& Request() const { return _assetBundleRequest; }
+    const std::shared_ptr<Engine::AssetBundleRequest>& Request() const {
+        return _assetBundleRequest;
+    }
 
     void AddCallback(AssetLoadCallback callback, std::any param);
     void ExecuteCallBack(const std::shared_ptr<IAssetRef>& assetRef);

@@ -6,7 +6,8 @@
 namespace Vorn::Framework::Asset {
 
 BundleAssetRef::BundleAssetRef(std::string assetPath, std::string bundleName, std::string assetName,
-                               std::shared_ptr<Engine::Object> assetObject, std::shared_ptr<IBundleRef> bundleRef)
+                               std::shared_ptr<Engine::Object> assetObject,
+                               std::shared_ptr<IBundleRef> bundleRef)
     : _bundleRef(std::move(bundleRef)),
       _bundleName(std::move(bundleName)),
       _assetName(std::move(assetName)),
@@ -15,12 +16,14 @@ BundleAssetRef::BundleAssetRef(std::string assetPath, std::string bundleName, st
 
 void BundleAssetRef::Retain() {
     ++_refCount;
-    if (_bundleRef) _bundleRef->Retain();
+    if (_bundleRef)
+        _bundleRef->Retain();
 }
 
 void BundleAssetRef::Release() {
     --_refCount;
-    if (_bundleRef) _bundleRef->Release();
+    if (_bundleRef)
+        _bundleRef->Release();
 }
 
 std::shared_ptr<Engine::Object> BundleAssetRef::AssetObject() const {

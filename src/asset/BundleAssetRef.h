@@ -15,7 +15,8 @@ class IBundleRef;
 class BundleAssetRef : public IAssetRef {
 public:
     BundleAssetRef(std::string assetPath, std::string bundleName, std::string assetName,
-                   std::shared_ptr<Engine::Object> assetObject, std::shared_ptr<IBundleRef> bundleRef);
+                   std::shared_ptr<Engine::Object> assetObject,
+                   std::shared_ptr<IBundleRef> bundleRef);
 
     void Retain() override;
     void Release() override;
@@ -23,7 +24,9 @@ public:
     // Null while pending, when the bundle had no such asset, and once the
     // bundle has been unloaded with its objects.
     std::shared_ptr<Engine::Object> AssetObject() const override;
-    void SetAssetObject(std::shared_ptr<Engine::Object> assetObject) { _assetObject = std::move(assetObject); }
+    void SetAssetObject(std::shared_ptr<Engine::Object> assetObject) {
+        _assetObject = std::move(assetObject);
+    }
     const std::string& AssetName() const override { return _assetName; }
     const std::string& AssetPath() const override { return _assetPath; }
     const std::shared_ptr<IBundleRef>& BundleRef() const { return _bundleRef; }

@@ -22,16 +22,21 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-FormatException BuildError(const std::string& why) { return FormatException(std::string(BundleBuilder::BUILD_FILE) + ": " + why); }
+FormatException BuildError(const std::string& why) {
+    return FormatException(std::string(BundleBuilder::BUILD_FILE) + ": " + why);
+}
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw IOException("Cannot read '" + path.string() + "'.");
+    if (!in)
+        throw IOException("Cannot read '" + path.string() + "'.");
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 bool IsPlainRelative(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find('\\') != std::string::npos) return false;
+    if (path.empty() || path.front() == '/' || path.back() == '/' ||
+        path.find('\\') != std::string::npos)
+        return false;
     auto resolved = Engine::ResolveRelativePath("", path);
     return resolved && *resolved == path;
 }
@@ -50,7 +55,8 @@ struct Settings {
 
 Settings ReadBuildFile(const fs::path& sourceFolder) {
     fs::path file = sourceFolder / BundleBuilder::BUILD_FILE;
-    if (!fs::is_regular_file(file)) throw FileNotFoundException("Could not find file '" + file.string() + "'.");
+    if (!fs::is_regular_file(file))
+        throw FileNotFoundException("Could not find file '" + file.string() + "'.");
     auto bytes = ReadBytes(file);
     Json root;
     try {
@@ -58,64 +64,85 @@ Settings ReadBuildFile(const fs::path& sourceFolder) {
     } catch (const Json::exception& e) {
         throw BuildError(std::string("not valid JSON (") + e.what() + ")");
     }
-    if (!root.is_object()) throw BuildError("the build file must be a JSON object");
+    if (!root.is_object())
+        throw BuildError("the build file must be a JSON object");
     Settings settings;
     if (root.contains("mainBundle")) {
-        if (!root["mainBundle"].is_string()) throw BuildError("\"mainBundle\" must be a string");
+        if (!root["mainBundle"].is_string())
+            throw BuildError("\"mainBundle\" must be a string");
         settings.mainBundle = root["mainBundle"];
     }
     if (root.contains("keepExtensions")) {
-        if (!root["keepExtensions"].is_boolean()) throw BuildError("\"keepExtensions\" must be true or false");
+        if (!root["keepExtensions"].is_boolean())
+            throw BuildError("\"keepExtensions\" must be true or false");
         settings.keepExtensions = root["keepExtensions"];
     }
-    if (!root.contains("bundles") || !root["bundles"].is_array()) throw BuildError("\"bundles\" must be an array");
-    std::set<std::string> names{settings.mainBundle, AssetBundleUtils::ASSET_MAP_FILE, AssetBundleUtils::ATLAS_MAP_FILE};
+    if (!root.contains("bundles") || !root["bundles"].is_array())
+        throw BuildError("\"bundles\" must be an array");
+    std::set<std::string> names{settings.mainBundle, AssetBundleUtils::ASSET_MAP_FILE,
+                                AssetBundleUtils::ATLAS_MAP_FILE};
     for (const auto& entry : root["bundles"]) {
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
             throw BuildError("each bundle needs a \"name\"");
         }
         BundleSpec spec;
         spec.name = entry["name"];
-        if (!IsPlainRelative(spec.name)) throw BuildError("the bundle name '" + spec.name + "' is not a plain relative path");
-        if (!names.insert(spec.name).second) throw BuildError("the bundle name '" + spec.name + "' is used twice");
+        if (!IsPlainRelative(spec.name))
+            throw BuildError("the bundle name '" + spec.name + "' is not a plain relative path");
+        if (!names.insert(spec.name).second)
+            throw BuildError("the bundle name '" + spec.name + "' is used twice");
         auto strings = [&](const char* key, std::vector<std::string>& out) {
-            if (!entry.contains(key)) return;
-            if (!entry[key].is_array()) throw BuildError("'" + spec.name + "': \"" + key + "\" must be an array");
+            if (!entry.contains(key))
+                return;
+            if (!entry[key].is_array())
+                throw BuildError("'" + spec.name + "': \"" + key + "\" must be an array");
             for (const auto& item : entry[key]) {
-                if (!item.is_string()) throw BuildError("'" + spec.name + "': \"" + key + "\" must hold strings");
+                if (!item.is_string())
+                    throw BuildError("'" + spec.name + "': \"" + key + "\" must hold strings");
                 out.push_back(item);
             }
         };
         strings("folders", spec.folders);
         strings("dependencies", spec.dependencies);
         for (const auto& folder : spec.folders) {
-            if (!IsPlainRelative(folder)) throw BuildError("'" + spec.name + "': the folder '" + folder + "' is not a plain relative path");
-            if (!fs::is_directory(sourceFolder / folder)) throw BuildError("'" + spec.name + "': there is no folder '" + folder + "'");
+            if (!IsPlainRelative(folder))
+                throw BuildError("'" + spec.name + "': the folder '" + folder +
+                                 "' is not a plain relative path");
+            if (!fs::is_directory(sourceFolder / folder))
+                throw BuildError("'" + spec.name + "': there is no folder '" + folder + "'");
         }
         settings.bundles.push_back(std::move(spec));
     }
     for (const auto& spec : settings.bundles) {
         for (const auto& dependency : spec.dependencies) {
-            bool known = std::any_of(settings.bundles.begin(), settings.bundles.end(),
-                                     [&](const BundleSpec& other) { return other.name == dependency; });
-            if (!known) throw BuildError("'" + spec.name + "' depends on the unknown bundle '" + dependency + "'");
+            bool known =
+                std::any_of(settings.bundles.begin(), settings.bundles.end(),
+                            [&](const BundleSpec& other) { return other.name == dependency; });
+            if (!known)
+                throw BuildError("'" + spec.name + "' depends on the unknown bundle '" +
+                                 dependency + "'");
         }
     }
     return settings;
 }
 
 // Every {"asset": ...} and {"atlas": ...} a prefab or scene file names, walked without recursion.
-void CollectReferences(const Json& root, std::vector<std::string>& assets, std::vector<std::string>& atlases) {
+void CollectReferences(const Json& root, std::vector<std::string>& assets,
+                       std::vector<std::string>& atlases) {
     std::vector<const Json*> stack{&root};
     while (!stack.empty()) {
         const Json* value = stack.back();
         stack.pop_back();
         if (value->is_object()) {
-            if (auto it = value->find("asset"); it != value->end() && it->is_string()) assets.push_back(*it);
-            if (auto it = value->find("atlas"); it != value->end() && it->is_string()) atlases.push_back(*it);
-            for (const auto& [key, child] : value->items()) stack.push_back(&child);
+            if (auto it = value->find("asset"); it != value->end() && it->is_string())
+                assets.push_back(*it);
+            if (auto it = value->find("atlas"); it != value->end() && it->is_string())
+                atlases.push_back(*it);
+            for (const auto& [key, child] : value->items())
+                stack.push_back(&child);
         } else if (value->is_array()) {
-            for (const auto& child : *value) stack.push_back(&child);
+            for (const auto& child : *value)
+                stack.push_back(&child);
         }
     }
 }
@@ -130,14 +157,17 @@ void WriteMap(const fs::path& path, const char* entryElement, const char* childE
     for (const auto& [key, names] : entries) {
         auto entry = assets.append_child(entryElement);
         entry.append_attribute("path") = key.c_str();
-        for (const auto& name : names) entry.append_child(childElement).text() = name.c_str();
+        for (const auto& name : names)
+            entry.append_child(childElement).text() = name.c_str();
     }
-    if (!document.save_file(path.c_str(), "  ")) throw IOException("Cannot write '" + path.string() + "'.");
+    if (!document.save_file(path.c_str(), "  "))
+        throw IOException("Cannot write '" + path.string() + "'.");
 }
 
 }  // namespace
 
-BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, const std::string& outputFolderText) {
+BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText,
+                                           const std::string& outputFolderText) {
     fs::path sourceFolder(sourceFolderText), outputFolder(outputFolderText);
     Settings settings = ReadBuildFile(sourceFolder);
     Report report;
@@ -149,11 +179,14 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, 
     for (const auto& spec : settings.bundles) {
         for (const auto& folder : spec.folders) {
             for (const auto& item : fs::recursive_directory_iterator(sourceFolder / folder)) {
-                if (!item.is_regular_file()) continue;
+                if (!item.is_regular_file())
+                    continue;
                 std::string path = fs::relative(item.path(), sourceFolder).generic_string();
-                if (path == BUILD_FILE) continue;
+                if (path == BUILD_FILE)
+                    continue;
                 auto known = folderDepth.find(path);
-                if (known != folderDepth.end() && known->second >= folder.size()) continue;
+                if (known != folderDepth.end() && known->second >= folder.size())
+                    continue;
                 bundleOf[path] = spec.name;
                 folderDepth[path] = folder.size();
             }
@@ -166,7 +199,8 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, 
         bundle.name = spec.name;
         bundle.dependencies = spec.dependencies;
     }
-    for (const auto& [path, name] : bundleOf) bundles[name].assets.push_back(path);
+    for (const auto& [path, name] : bundleOf)
+        bundles[name].assets.push_back(path);
 
     // Lookups for references: by path and by path without extension; atlases by tag.
     std::map<std::string, std::vector<std::string>> byStem;
@@ -174,7 +208,8 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, 
     for (const auto& [path, name] : bundleOf) {
         auto file = Engine::ClassifyAssetPath(path);
         byStem[file.stem].push_back(path);
-        if (file.kind == Engine::AssetKind::Atlas) atlasByTag[file.name].push_back(path);
+        if (file.kind == Engine::AssetKind::Atlas)
+            atlasByTag[file.name].push_back(path);
     }
 
     for (auto& [name, bundle] : bundles) {
@@ -187,8 +222,9 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, 
             auto key = std::make_pair(Engine::ToLowerAscii(file.name), file.kind);
             auto [it, fresh] = names.emplace(key, path);
             if (!fresh) {
-                throw FormatException("the bundle '" + name + "' holds two " + Engine::ToString(file.kind) +
-                                      " assets named '" + file.name + "': " + it->second + " and " + path);
+                throw FormatException("the bundle '" + name + "' holds two " +
+                                      Engine::ToString(file.kind) + " assets named '" + file.name +
+                                      "': " + it->second + " and " + path);
             }
             if (file.kind != Engine::AssetKind::Prefab && file.kind != Engine::AssetKind::Scene &&
                 file.kind != Engine::AssetKind::Atlas) {
@@ -202,16 +238,19 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, 
                 throw FormatException(path + ": not valid JSON (" + e.what() + ")");
             }
             if (file.kind == Engine::AssetKind::Atlas) {
-                std::string texture = json.is_object() && json.contains("texture") && json["texture"].is_string()
-                                          ? json["texture"].get<std::string>()
-                                          : "";
+                std::string texture =
+                    json.is_object() && json.contains("texture") && json["texture"].is_string()
+                        ? json["texture"].get<std::string>()
+                        : "";
                 auto texturePath = Engine::ResolveRelativePath(path, texture);
                 if (texture.empty() || !texturePath || !bundleOf.count(*texturePath)) {
-                    throw FormatException(path + ": its texture '" + texture + "' is not in any bundle");
+                    throw FormatException(path + ": its texture '" + texture +
+                                          "' is not in any bundle");
                 }
                 if (bundleOf[*texturePath] != name) {
-                    throw FormatException(path + ": its texture " + *texturePath + " is in the bundle '" +
-                                          bundleOf[*texturePath] + "', not in '" + name + "'");
+                    throw FormatException(path + ": its texture " + *texturePath +
+                                          " is in the bundle '" + bundleOf[*texturePath] +
+                                          "', not in '" + name + "'");
                 }
                 continue;
             }
@@ -221,28 +260,34 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, 
                 std::string target;
                 if (bundleOf.count(reference)) {
                     target = reference;
-                } else if (auto it = byStem.find(Engine::ClassifyAssetPath(reference).stem); it != byStem.end()) {
+                } else if (auto it = byStem.find(Engine::ClassifyAssetPath(reference).stem);
+                           it != byStem.end()) {
                     target = it->second.front();
                 } else if (auto exact = byStem.find(reference); exact != byStem.end()) {
                     target = exact->second.front();
                 }
                 if (target.empty()) {
-                    report.warnings.push_back(path + " names the asset '" + reference + "', which is in no bundle");
+                    report.warnings.push_back(path + " names the asset '" + reference +
+                                              "', which is in no bundle");
                     continue;
                 }
-                if (bundleOf[target] != name) dependencies.insert(bundleOf[target]);
+                if (bundleOf[target] != name)
+                    dependencies.insert(bundleOf[target]);
             }
             for (const auto& tag : atlasRefs) {
                 auto it = atlasByTag.find(tag);
                 if (it == atlasByTag.end()) {
-                    report.warnings.push_back(path + " names the sprite atlas '" + tag + "', which is in no bundle");
+                    report.warnings.push_back(path + " names the sprite atlas '" + tag +
+                                              "', which is in no bundle");
                     continue;
                 }
                 if (it->second.size() > 1) {
-                    report.warnings.push_back("the sprite atlas '" + tag + "' is in more than one place; " +
-                                              it->second.front() + " is used");
+                    report.warnings.push_back("the sprite atlas '" + tag +
+                                              "' is in more than one place; " + it->second.front() +
+                                              " is used");
                 }
-                if (bundleOf[it->second.front()] != name) atlases.insert(bundleOf[it->second.front()]);
+                if (bundleOf[it->second.front()] != name)
+                    atlases.insert(bundleOf[it->second.front()]);
             }
         }
         bundle.dependencies.assign(dependencies.begin(), dependencies.end());
@@ -251,24 +296,29 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText, 
 
     std::error_code error;
     fs::create_directories(outputFolder, error);
-    if (error) throw IOException("Cannot create the folder '" + outputFolder.string() + "': " + error.message() + ".");
+    if (error)
+        throw IOException("Cannot create the folder '" + outputFolder.string() +
+                          "': " + error.message() + ".");
     std::vector<std::pair<std::string, std::vector<std::string>>> manifest, assetMap, atlasMap;
     for (const auto& [name, bundle] : bundles) {
         Engine::AssetBundleWriter writer(name);
-        for (const auto& path : bundle.assets) writer.Add(path, ReadBytes(sourceFolder / path));
+        for (const auto& path : bundle.assets)
+            writer.Add(path, ReadBytes(sourceFolder / path));
         writer.Write((outputFolder / name).string());
         manifest.emplace_back(name, bundle.dependencies);
-        if (!bundle.atlases.empty()) atlasMap.emplace_back(name, bundle.atlases);
+        if (!bundle.atlases.empty())
+            atlasMap.emplace_back(name, bundle.atlases);
         report.bundles.push_back(bundle);
     }
     std::map<std::string, std::vector<std::string>> requestPaths;
     for (const auto& [path, name] : bundleOf) {
         std::string key = settings.keepExtensions ? path : Engine::ClassifyAssetPath(path).stem;
         auto& list = requestPaths[key];
-        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+        if (std::find(list.begin(), list.end(), name) == list.end())
+            list.push_back(name);
         if (list.size() == 2) {
-            report.warnings.push_back("the path '" + key + "' is in the bundles '" + list[0] + "' and '" + list[1] +
-                                      "'; the loader uses '" + list[0] + "'");
+            report.warnings.push_back("the path '" + key + "' is in the bundles '" + list[0] +
+                                      "' and '" + list[1] + "'; the loader uses '" + list[0] + "'");
         }
     }
     assetMap.assign(requestPaths.begin(), requestPaths.end());

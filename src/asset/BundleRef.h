@@ -26,7 +26,8 @@ class IBundleCollector;
 class BundleRef : public IBundleRef, public std::enable_shared_from_this<BundleRef> {
 public:
     // Made through Create, which tells the collector of the new ref.
-    static std::shared_ptr<BundleRef> Create(std::string bundleName, std::shared_ptr<Engine::AssetBundle> assetBundle,
+    static std::shared_ptr<BundleRef> Create(std::string bundleName,
+                                             std::shared_ptr<Engine::AssetBundle> assetBundle,
                                              std::size_t dependencyCount,
                                              const std::shared_ptr<IBundleCollector>& collector);
 
@@ -36,18 +37,24 @@ public:
     void Release() override;
     const std::string& BundleName() const override { return _bundleName; }
     std::int32_t RefCount() const { return _refcount; }
-    const std::vector<std::shared_ptr<BundleAssetRef>>& AssetRefList() const { return _assetRefList; }
+    const std::vector<std::shared_ptr<BundleAssetRef>>& AssetRefList() const {
+        return _assetRefList;
+    }
     const std::shared_ptr<Engine::AssetBundle>& assetBundle() const { return _assetBundle; }
 
     // Retains the dependency and keeps it until UnloadBundle.
     void AddDepBundle(const std::shared_ptr<IBundleRef>& bundleRef);
-    void SetAssetBundle(std::shared_ptr<Engine::AssetBundle> bundle) { _assetBundle = std::move(bundle); }
+    void SetAssetBundle(std::shared_ptr<Engine::AssetBundle> bundle) {
+        _assetBundle = std::move(bundle);
+    }
     // A handle (count 0) of the asset loaded at once; without such an asset the
     // error "BundleRef <name> not contains asset: <assetName>" and no object.
-    std::shared_ptr<BundleAssetRef> LoadAssetRef(const std::string& assetPath, const std::string& assetName,
+    std::shared_ptr<BundleAssetRef> LoadAssetRef(const std::string& assetPath,
+                                                 const std::string& assetName,
                                                  const Engine::Type& type);
     // Null when the bundle could not be opened.
-    std::shared_ptr<Engine::AssetBundleRequest> LoadAssetAsync(const std::string& assetName, const Engine::Type& type);
+    std::shared_ptr<Engine::AssetBundleRequest> LoadAssetAsync(const std::string& assetName,
+                                                               const Engine::Type& type);
     void AddBundleAssetRef(const std::shared_ptr<BundleAssetRef>& bundleAssetRef);
     // Unloads the engine bundle with its objects, forgets the handles and
     // releases the dependencies; warns when holders remain.

@@ -26,7 +26,8 @@ public:
     void Clear() { _toCheckQueue.clear(); }
 
 private:
-    void Sweep(BundleCache& cachedBundleDict, BundleAssetCache& cachedAssetDict, std::int32_t limit);
+    void Sweep(BundleCache& cachedBundleDict, BundleAssetCache& cachedAssetDict,
+               std::int32_t limit);
 
     DefaultBundleCollectorSetting _setting;
     std::vector<std::shared_ptr<BundleRef>> _gcList;

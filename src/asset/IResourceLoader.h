@@ -21,15 +21,17 @@ using SceneLoadCallback = Delegate<void(bool, float, std::any)>;
 class IResourceLoader {
 public:
     virtual ~IResourceLoader() = default;
-    virtual std::shared_ptr<IAssetRef> LoadAsset(const std::string& path, const Engine::Type& type) = 0;
-    virtual void LoadAssetAsync(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                                std::any param) = 0;
-    virtual void LoadAssetUrgent(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                                 std::any param) = 0;
+    virtual std::shared_ptr<IAssetRef> LoadAsset(const std::string& path,
+                                                 const Engine::Type& type) = 0;
+    virtual void LoadAssetAsync(const std::string& path, const Engine::Type& type,
+                                AssetLoadCallback callback, std::any param) = 0;
+    virtual void LoadAssetUrgent(const std::string& path, const Engine::Type& type,
+                                 AssetLoadCallback callback, std::any param) = 0;
     virtual void LoadScene(const std::string& path, Engine::LoadSceneMode mode) = 0;
-    virtual void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode, SceneLoadCallback callback,
-                                std::any param) = 0;
-    virtual void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback, std::any param) = 0;
+    virtual void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
+                                SceneLoadCallback callback, std::any param) = 0;
+    virtual void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
+                                  std::any param) = 0;
     virtual void UnloadAsset() = 0;
 };
 

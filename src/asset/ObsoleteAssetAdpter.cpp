@@ -10,7 +10,8 @@ std::shared_ptr<Engine::Object> ObsoleteAssetAdpter::GetAsset(const std::string&
     return GetAsset(path, Engine::Type::Of<Engine::Object>());
 }
 
-std::shared_ptr<Engine::Object> ObsoleteAssetAdpter::GetAsset(const std::string& path, const Engine::Type& type) {
+std::shared_ptr<Engine::Object> ObsoleteAssetAdpter::GetAsset(const std::string& path,
+                                                              const Engine::Type& type) {
     auto assetRef = _loader->LoadAsset(path, type);
     Register(assetRef);
     return assetRef ? assetRef->AssetObject() : nullptr;
@@ -18,13 +19,16 @@ std::shared_ptr<Engine::Object> ObsoleteAssetAdpter::GetAsset(const std::string&
 
 AssetLoadCallback ObsoleteAssetAdpter::Forward(ObjectLoadCallback callback) {
     return AssetLoadCallback::FromCallable(
-        [this, callback = std::move(callback)](std::shared_ptr<IAssetRef> assetRef, std::any param) {
+        [this, callback = std::move(callback)](std::shared_ptr<IAssetRef> assetRef,
+                                               std::any param) {
             Register(assetRef);
-            if (callback) callback(assetRef ? assetRef->AssetObject() : nullptr, std::move(param));
+            if (callback)
+                callback(assetRef ? assetRef->AssetObject() : nullptr, std::move(param));
         });
 }
 
-void ObsoleteAssetAdpter::GetAssetAsync(const std::string& path, ObjectLoadCallback callback, std::any param) {
+void ObsoleteAssetAdpter::GetAssetAsync(const std::string& path, ObjectLoadCallback callback,
+                                        std::any param) {
     GetAssetAsync(path, Engine::Type::Of<Engine::Object>(), std::move(callback), std::move(param));
 }
 
@@ -33,8 +37,10 @@ void ObsoleteAssetAdpter::GetAssetAsync(const std::string& path, const Engine::T
     _loader->LoadAssetAsync(path, type, Forward(std::move(callback)), std::move(param));
 }
 
-void ObsoleteAssetAdpter::GetAssetAsyncUrgent(const std::string& path, ObjectLoadCallback callback, std::any param) {
-    GetAssetAsyncUrgent(path, Engine::Type::Of<Engine::Object>(), std::move(callback), std::move(param));
+void ObsoleteAssetAdpter::GetAssetAsyncUrgent(const std::string& path, ObjectLoadCallback callback,
+                                              std::any param) {
+    GetAssetAsyncUrgent(path, Engine::Type::Of<Engine::Object>(), std::move(callback),
+                        std::move(param));
 }
 
 void ObsoleteAssetAdpter::GetAssetAsyncUrgent(const std::string& path, const Engine::Type& type,
@@ -43,9 +49,11 @@ void ObsoleteAssetAdpter::GetAssetAsyncUrgent(const std::string& path, const Eng
 }
 
 void ObsoleteAssetAdpter::Register(const std::shared_ptr<IAssetRef>& assetRef) {
-    if (!assetRef) return;
+    if (!assetRef)
+        return;
     auto asset = assetRef->AssetObject();
-    if (!asset) return;
+    if (!asset)
+        return;
     id2AssetRefDict[asset->GetInstanceID()] = assetRef;
     assetRef->Retain();
 }
@@ -58,11 +66,14 @@ void ObsoleteAssetAdpter::UnuseAsset(const std::shared_ptr<Engine::Object>& asse
     }
     auto assetRef = it->second;
     assetRef->Release();
-    if (assetRef->RefCount() < 1) id2AssetRefDict.erase(it);
+    if (assetRef->RefCount() < 1)
+        id2AssetRefDict.erase(it);
 }
 
-std::shared_ptr<IAssetRef> ObsoleteAssetAdpter::Find(const std::shared_ptr<Engine::Object>& asset) const {
-    if (!asset) return nullptr;
+std::shared_ptr<IAssetRef> ObsoleteAssetAdpter::Find(
+    const std::shared_ptr<Engine::Object>& asset) const {
+    if (!asset)
+        return nullptr;
     auto it = id2AssetRefDict.find(asset->GetInstanceID());
     return it == id2AssetRefDict.end() ? nullptr : it->second;
 }

@@ -24,16 +24,17 @@ using ObjectLoadCallback = Delegate<void(std::shared_ptr<Engine::Object>, std::a
 // Main thread only.
 class ObsoleteAssetAdpter {
 public:
-    explicit ObsoleteAssetAdpter(std::shared_ptr<IResourceLoader> loader) : _loader(std::move(loader)) {}
+    explicit ObsoleteAssetAdpter(std::shared_ptr<IResourceLoader> loader)
+        : _loader(std::move(loader)) {}
 
     std::shared_ptr<Engine::Object> GetAsset(const std::string& path);
     std::shared_ptr<Engine::Object> GetAsset(const std::string& path, const Engine::Type& type);
     void GetAssetAsync(const std::string& path, ObjectLoadCallback callback, std::any param);
-    void GetAssetAsync(const std::string& path, const Engine::Type& type, ObjectLoadCallback callback,
-                       std::any param);
+    void GetAssetAsync(const std::string& path, const Engine::Type& type,
+                       ObjectLoadCallback callback, std::any param);
     void GetAssetAsyncUrgent(const std::string& path, ObjectLoadCallback callback, std::any param);
-    void GetAssetAsyncUrgent(const std::string& path, const Engine::Type& type, ObjectLoadCallback callback,
-                             std::any param);
+    void GetAssetAsyncUrgent(const std::string& path, const Engine::Type& type,
+                             ObjectLoadCallback callback, std::any param);
     // Writes the error "UnuseAsset error not found asset" for an object it does not hold.
     void UnuseAsset(const std::shared_ptr<Engine::Object>& asset);
 

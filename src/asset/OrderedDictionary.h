@@ -38,7 +38,8 @@ public:
     }
     bool Remove(const K& key) {
         auto it = _index.find(key);
-        if (it == _index.end()) return false;
+        if (it == _index.end())
+            return false;
         _entries.erase(it->second);
         _index.erase(it);
         return true;

@@ -4,9 +4,13 @@
 
 namespace Vorn::Framework::Asset {
 
-void ResourceAssetLoadTask::Start() { _request = Engine::Resources::LoadAsync(_assetPath, *_type); }
+void ResourceAssetLoadTask::Start() {
+    _request = Engine::Resources::LoadAsync(_assetPath, *_type);
+}
 
-bool ResourceAssetLoadTask::IsDone() const { return _request && _request->isDone(); }
+bool ResourceAssetLoadTask::IsDone() const {
+    return _request && _request->isDone();
+}
 
 std::shared_ptr<Engine::Object> ResourceAssetLoadTask::AssetObject() const {
     return _request ? _request->asset() : nullptr;
@@ -20,7 +24,8 @@ void ResourceAssetLoadTask::ExecuteCallBack(const std::shared_ptr<IAssetRef>& as
     // A callback may ask for more; the list it sees is the one being run.
     auto callbacks = std::move(_callbackList);
     _callbackList.clear();
-    for (const auto& callback : callbacks) callback.Execute(assetRef);
+    for (const auto& callback : callbacks)
+        callback.Execute(assetRef);
 }
 
 }  // namespace Vorn::Framework::Asset

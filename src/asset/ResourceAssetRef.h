@@ -8,8 +8,11 @@ namespace Vorn::Framework::Asset {
 // Release only count (no floor, no message). Main thread only.
 class ResourceAssetRef : public IAssetRef {
 public:
-    ResourceAssetRef(std::string name, std::string assetPath, std::shared_ptr<Engine::Object> assetObject)
-        : _assetObject(std::move(assetObject)), _name(std::move(name)), _assetPath(std::move(assetPath)) {}
+    ResourceAssetRef(std::string name, std::string assetPath,
+                     std::shared_ptr<Engine::Object> assetObject)
+        : _assetObject(std::move(assetObject)),
+          _name(std::move(name)),
+          _assetPath(std::move(assetPath)) {}
 
     void Retain() override { ++_refCount; }
     void Release() override { --_refCount; }

@@ -11,7 +11,8 @@
 namespace Vorn::Framework::Asset {
 
 ResourceLoader::ResourceLoader(ResourceLoaderSetting setting)
-    : _resourceCollector(std::make_unique<DefaultResourceCollector>()), _setting(std::move(setting)) {
+    : _resourceCollector(std::make_unique<DefaultResourceCollector>()),
+      _setting(std::move(setting)) {
     auto hub = VornCore::Instance();
     hub->RegisterUpdate(VornCore::Callback(this, &ResourceLoader::Update));
     _hub = hub;
@@ -23,17 +24,20 @@ ResourceLoader::~ResourceLoader() {
     }
 }
 
-std::shared_ptr<IAssetRef> ResourceLoader::LoadAsset(const std::string& path, const Engine::Type& type) {
-    if (auto* cached = _cachedAssetDict.Find(path)) return *cached;
+std::shared_ptr<IAssetRef> ResourceLoader::LoadAsset(const std::string& path,
+                                                     const Engine::Type& type) {
+    if (auto* cached = _cachedAssetDict.Find(path))
+        return *cached;
     // A pending asynchronous load of the path is not consulted: the engine hands
     // out one object per resource either way.
-    auto assetRef = std::make_shared<ResourceAssetRef>(path, path, Engine::Resources::Load(path, type));
+    auto assetRef =
+        std::make_shared<ResourceAssetRef>(path, path, Engine::Resources::Load(path, type));
     _cachedAssetDict.Add(path, assetRef);
     return assetRef;
 }
 
-void ResourceLoader::LoadAssetAsync(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                                    std::any param) {
+void ResourceLoader::LoadAssetAsync(const std::string& path, const Engine::Type& type,
+                                    AssetLoadCallback callback, std::any param) {
     if (auto* cached = _cachedAssetDict.Find(path)) {
         AssetLoadCallbackData(std::move(callback), std::move(param)).Execute(*cached);
         return;
@@ -55,8 +59,8 @@ void ResourceLoader::LoadAssetAsync(const std::string& path, const Engine::Type&
     }
 }
 
-void ResourceLoader::LoadAssetUrgent(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                                     std::any param) {
+void ResourceLoader::LoadAssetUrgent(const std::string& path, const Engine::Type& type,
+                                     AssetLoadCallback callback, std::any param) {
     LoadAssetAsync(path, type, std::move(callback), std::move(param));
 }
 
@@ -66,10 +70,12 @@ void ResourceLoader::Update() {
 }
 
 void ResourceLoader::CheckTasks() {
-    if (_assetLoadTaskDict.Empty()) return;
+    if (_assetLoadTaskDict.Empty())
+        return;
     _tempTaskList.clear();
     for (const auto& [path, task] : _assetLoadTaskDict) {
-        if (task->IsDone()) _tempTaskList.push_back(task);
+        if (task->IsDone())
+            _tempTaskList.push_back(task);
     }
     for (const auto& task : _tempTaskList) {
         _assetLoadTaskDict.Remove(task->AssetPath());
@@ -78,14 +84,16 @@ void ResourceLoader::CheckTasks() {
             // A synchronous load came first; the asynchronous result is dropped.
             assetRef = *cached;
         } else {
-            auto created = std::make_shared<ResourceAssetRef>(task->AssetPath(), task->AssetPath(), task->AssetObject());
+            auto created = std::make_shared<ResourceAssetRef>(task->AssetPath(), task->AssetPath(),
+                                                              task->AssetObject());
             _cachedAssetDict.Add(task->AssetPath(), created);
             assetRef = created;
         }
         task->ExecuteCallBack(assetRef);
     }
     _parallelLoadCount -= static_cast<std::int32_t>(_tempTaskList.size());
-    if (_tempTaskList.empty() || _assetToLoadTaskQueue.empty()) return;
+    if (_tempTaskList.empty() || _assetToLoadTaskQueue.empty())
+        return;
     while (_parallelLoadCount < _setting.MaxLoadingNum && !_assetToLoadTaskQueue.empty()) {
         auto next = std::move(_assetToLoadTaskQueue.front());
         _assetToLoadTaskQueue.pop_front();
@@ -102,22 +110,27 @@ void ResourceLoader::LoadScene(const std::string& path, Engine::LoadSceneMode mo
     Engine::SceneManager::LoadScene(SceneName(path), mode);
 }
 
-void ResourceLoader::LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode, SceneLoadCallback callback,
-                                    std::any param) {
+void ResourceLoader::LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
+                                    SceneLoadCallback callback, std::any param) {
     auto operation = Engine::SceneManager::LoadSceneAsync(SceneName(path), mode);
     // No operation: the engine has logged that the scene is unknown; there is
     // no progress to report, and reporting completion would claim a load.
-    if (!operation) return;
-    VornCore::Instance()->StartTask(SceneProgressTask(operation, std::move(callback), std::move(param)));
+    if (!operation)
+        return;
+    VornCore::Instance()->StartTask(
+        SceneProgressTask(operation, std::move(callback), std::move(param)));
 }
 
-void ResourceLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallback callback, std::any param) {
+void ResourceLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
+                                      std::any param) {
     auto operation = Engine::SceneManager::UnloadSceneAsync(SceneName(path));
     if (!operation) {
-        if (callback) callback(true, 1.0f, param);
+        if (callback)
+            callback(true, 1.0f, param);
         return;
     }
-    VornCore::Instance()->StartTask(SceneProgressTask(operation, std::move(callback), std::move(param)));
+    VornCore::Instance()->StartTask(
+        SceneProgressTask(operation, std::move(callback), std::move(param)));
 }
 
 void ResourceLoader::UnloadAsset() {

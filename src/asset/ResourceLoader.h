@@ -28,16 +28,18 @@ public:
     explicit ResourceLoader(ResourceLoaderSetting setting);
     ~ResourceLoader() override;
 
-    std::shared_ptr<IAssetRef> LoadAsset(const std::string& path, const Engine::Type& type) override;
-    void LoadAssetAsync(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                        std::any param) override;
+    std::shared_ptr<IAssetRef> LoadAsset(const std::string& path,
+                                         const Engine::Type& type) override;
+    void LoadAssetAsync(const std::string& path, const Engine::Type& type,
+                        AssetLoadCallback callback, std::any param) override;
     // The same as LoadAssetAsync: this loader has no priorities.
-    void LoadAssetUrgent(const std::string& path, const Engine::Type& type, AssetLoadCallback callback,
-                         std::any param) override;
+    void LoadAssetUrgent(const std::string& path, const Engine::Type& type,
+                         AssetLoadCallback callback, std::any param) override;
     void LoadScene(const std::string& path, Engine::LoadSceneMode mode) override;
-    void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode, SceneLoadCallback callback,
-                        std::any param) override;
-    void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback, std::any param) override;
+    void LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
+                        SceneLoadCallback callback, std::any param) override;
+    void UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
+                          std::any param) override;
     void UnloadAsset() override;
 
     // The per-frame step: finished tasks, refilling from the queue, the collector.

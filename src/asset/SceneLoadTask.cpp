@@ -7,8 +7,8 @@
 namespace Vorn::Framework::Asset {
 
 SceneLoadTask::SceneLoadTask(std::string sceneName, Engine::LoadSceneMode loadMode, std::any param,
-                             std::shared_ptr<AssetBundleLoadTask> bundleLoadTask, SceneLoadCallback callback,
-                             std::shared_ptr<BundleRef> bundleRef)
+                             std::shared_ptr<AssetBundleLoadTask> bundleLoadTask,
+                             SceneLoadCallback callback, std::shared_ptr<BundleRef> bundleRef)
     : _callback(std::move(callback)),
       _bundleRef(std::move(bundleRef)),
       _bundleLoadTask(std::move(bundleLoadTask)),
@@ -17,7 +17,8 @@ SceneLoadTask::SceneLoadTask(std::string sceneName, Engine::LoadSceneMode loadMo
       _param(std::move(param)) {}
 
 void SceneLoadTask::CallCallback(bool done, float progress) const {
-    if (_callback) _callback(done, progress, _param);
+    if (_callback)
+        _callback(done, progress, _param);
 }
 
 void SceneLoadTask::Step() {

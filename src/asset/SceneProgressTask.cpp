@@ -4,14 +4,16 @@
 
 namespace Vorn::Framework::Asset {
 
-Engine::Coroutine SceneProgressTask(std::shared_ptr<Engine::AsyncOperation> operation, SceneLoadCallback callback,
-                                    std::any param) {
+Engine::Coroutine SceneProgressTask(std::shared_ptr<Engine::AsyncOperation> operation,
+                                    SceneLoadCallback callback, std::any param) {
     for (;;) {
         if (operation->isDone()) {
-            if (callback) callback(true, operation->progress(), param);
+            if (callback)
+                callback(true, operation->progress(), param);
             co_return;
         }
-        if (callback) callback(false, operation->progress(), param);
+        if (callback)
+            callback(false, operation->progress(), param);
         co_await Engine::NextFrame{};
     }
 }

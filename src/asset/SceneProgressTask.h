@@ -16,7 +16,7 @@ namespace Vorn::Framework::Asset {
 // each step, the first at once, calls (false, progress, param) and waits a
 // frame, until the operation is done and it calls (true, progress, param). An
 // absent callback is skipped. Runs on the hub.
-Engine::Coroutine SceneProgressTask(std::shared_ptr<Engine::AsyncOperation> operation, SceneLoadCallback callback,
-                                    std::any param);
+Engine::Coroutine SceneProgressTask(std::shared_ptr<Engine::AsyncOperation> operation,
+                                    SceneLoadCallback callback, std::any param);
 
 }  // namespace Vorn::Framework::Asset

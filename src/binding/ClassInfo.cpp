@@ -45,10 +45,24 @@ bool ClassInfo::DerivesFrom(const ClassInfo* target) const {
 }
 
 const ClassInfo* FindClass(std::type_index type) {
+    // Objects are pushed by their dynamic class on every call into scripts; the
+    // last few answers skip the lock and the hash of the type's name. Classes
+    // are never forgotten, so a found answer stays right.
+    struct Recent {
+        std::type_index type = typeid(void);
+        const ClassInfo* info = nullptr;
+    };
+    thread_local Recent recent[4];
+    thread_local unsigned next = 0;
+    for (const auto& entry : recent) {
+        if (entry.info && entry.type == type) return entry.info;
+    }
     auto& classes = Classes();
     std::lock_guard lock(classes.mutex);
     auto found = classes.byType.find(type);
-    return found == classes.byType.end() ? nullptr : found->second;
+    if (found == classes.byType.end()) return nullptr;
+    recent[next++ % 4] = {type, found->second};
+    return found->second;
 }
 
 void RememberClass(ClassInfo* info) {

@@ -12,8 +12,7 @@
 #include "engine/render/Light.h"
 #include "filesystem/FileSystemLauncher.h"
 #include "script/LuaScriptMgr.h"
-#include "ui/ListComponentTypes.h"
-#include "ui/TableViewScriptExports.h"
+#include "ui/ScriptExports.h"
 #include "world/ScriptExports.h"
 
 namespace Town {
@@ -78,15 +77,14 @@ void Game::SignIn() { InitVorn(""); }
 
 void Game::InitVorn(const std::string& sdkUserId) {
     Vorn::Framework::Asset::AssetManager::Init();
-    // The town view and the list views sit above the script host, so they are
-    // handed in from here, once.
+    // The town view sits above the script host, so it is handed in from here, once.
     static const bool worldExports = [] {
         Vorn::Framework::Lua::LuaScriptMgr::AddExports(&Vorn::OpenWorldScriptExports);
-        Vorn::Framework::RegisterListComponentTypes();
-        Vorn::Framework::Lua::LuaScriptMgr::AddExports(&Vorn::Framework::OpenTableViewScriptExports);
         return true;
     }();
     (void)worldExports;
+    // The UI likewise; its events go to the script bridge from here on.
+    Vorn::Framework::UI::InstallUIScriptExports();
     auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
     host.Init();
     host.Start();

@@ -14,6 +14,7 @@
 #include "engine/Time.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/CanvasRasterizer.h"
 
 namespace Engine {
 
@@ -117,7 +118,18 @@ void Player::RenderCameras() {
     for (const auto& camera : Camera::allCameras()) {
         auto source = camera->frameTexture();
         auto destination = camera->targetTexture();
+        std::vector<std::shared_ptr<Behaviour>> effects;
         for (const auto& behaviour : camera->sceneObject()->GetComponents<Behaviour>()) {
+            if (behaviour != camera && behaviour->isActiveAndEnabled()) effects.push_back(behaviour);
+        }
+        // Pictures cost a pass over every pixel, so only cameras whose picture
+        // is used (by an effect on their object, or in a target texture) draw one.
+        if (!effects.empty()) {
+            Guard([&] { UI::CanvasRasterizer::RenderCamera(*camera, *source); });
+        } else if (destination) {
+            Guard([&] { UI::CanvasRasterizer::RenderCamera(*camera, *destination); });
+        }
+        for (const auto& behaviour : effects) {
             if (behaviour->isActiveAndEnabled()) Guard([&] { behaviour->OnRenderImage(source, destination); });
         }
     }

@@ -41,9 +41,17 @@ std::vector<std::shared_ptr<SceneObject>> SceneObject::ChildObjects() const {
 }
 
 bool SceneObject::activeInHierarchy() const {
-    if (!_activeSelf || IsDestroyed()) return false;
-    auto parent = _transform ? _transform->parent() : nullptr;
-    return !parent || (parent->sceneObject() && parent->sceneObject()->activeInHierarchy());
+    // Asked by every event and widget on every press: one walk up, one lock per level.
+    const SceneObject* object = this;
+    std::shared_ptr<SceneObject> held;
+    while (true) {
+        if (!object->_activeSelf || object->IsDestroyed()) return false;
+        auto parent = object->_transform ? object->_transform->parent() : nullptr;
+        if (!parent) return true;
+        held = parent->sceneObject();
+        if (!held) return false;
+        object = held.get();
+    }
 }
 
 void SceneObject::SetActive(bool active) {
@@ -51,6 +59,7 @@ void SceneObject::SetActive(bool active) {
     bool wasActive = activeInHierarchy();
     _activeSelf = active;
     if (activeInHierarchy() != wasActive) PropagateActivation(!wasActive);
+    _transform->OnActiveSelfChanged();
 }
 
 void SceneObject::PropagateActivation(bool active) {

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/ComponentCast.h"
 #include "engine/Object.h"
 
 namespace Engine {
@@ -113,7 +114,7 @@ std::shared_ptr<T> SceneObject::AddComponent(Args&&... args) {
 template <class T>
 std::shared_ptr<T> SceneObject::GetComponent() const {
     for (const auto& component : _components) {
-        if (auto typed = std::dynamic_pointer_cast<T>(component)) return typed;
+        if (auto typed = ComponentCast<T>(component)) return typed;
     }
     return nullptr;
 }
@@ -122,7 +123,7 @@ template <class T>
 std::vector<std::shared_ptr<T>> SceneObject::GetComponents() const {
     std::vector<std::shared_ptr<T>> found;
     for (const auto& component : _components) {
-        if (auto typed = std::dynamic_pointer_cast<T>(component)) found.push_back(std::move(typed));
+        if (auto typed = ComponentCast<T>(component)) found.push_back(std::move(typed));
     }
     return found;
 }

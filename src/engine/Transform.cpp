@@ -22,6 +22,7 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
     if (oldParent) oldParent->RemoveChild(this);
     _parent = newParent;
     if (newParent) newParent->_children.push_back(self);
+    if (oldParent) oldParent->OnChildrenChanged();
 
     if (worldPositionStays) {
         SetPosition(worldPosition);
@@ -36,6 +37,7 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
         if (isActive != wasActive) owner->PropagateActivation(isActive);
     }
     OnParentChanged();
+    if (newParent) newParent->OnChildrenChanged();
 }
 
 std::shared_ptr<Transform> Transform::root() const {
@@ -87,6 +89,7 @@ void Transform::SetSiblingIndex(int index) {
     siblings.erase(siblings.begin() + current);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, self);
+    if (index != current) p->OnChildrenChanged();
 }
 
 void Transform::SetAsLastSibling() {
@@ -169,8 +172,10 @@ void Transform::RemoveChild(const Transform* child) {
 
 void Transform::OnDestroyObject() {
     // A transform goes with its scene object: the object's destruction runs this.
-    if (auto p = parent()) p->RemoveChild(this);
+    auto p = parent();
+    if (p) p->RemoveChild(this);
     _parent.reset();
+    if (p && !p->IsDestroyed()) p->OnChildrenChanged();
     Component::OnDestroyObject();
 }
 

@@ -73,6 +73,10 @@ protected:
     void OnDestroyObject() override;
     // Called after the parent changed (layout-driven transforms recompute).
     virtual void OnParentChanged() {}
+    // Called after a child joined, left or moved among its siblings.
+    virtual void OnChildrenChanged() {}
+    // Called after the object's own active flag changed.
+    virtual void OnActiveSelfChanged() {}
 
 private:
     friend class SceneObject;

@@ -1,5 +1,6 @@
 #include "script/ScriptExports.h"
 
+#include "asset/ScriptExports.h"
 #include "binding/Binding.h"
 #include "engine/Object.h"
 #include "filesystem/ScriptExports.h"
@@ -74,6 +75,7 @@ void OpenScriptExports(LuaState& state) {
     Vorn::OpenUtilScriptExports(state);
     Vorn::Core::FileSystem::OpenFileSystemScriptExports(state);
     Vorn::Framework::Network::OpenNetworkScriptExports(state);
+    Vorn::Framework::Asset::OpenAssetScriptExports(state);
     OpenCallbackConstructors(state);
     OpenLuaClasses(state);
 }

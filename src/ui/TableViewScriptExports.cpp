@@ -1,7 +1,7 @@
 #include "ui/TableViewScriptExports.h"
 
 #include "binding/Binding.h"
-#include "engine/Behaviour.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/SceneObject.h"
 #include "ui/UITableView.h"
 
@@ -16,7 +16,7 @@ void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state) {
         // SetOnHideCellDelegate(fn(idx, cell)); SetOnCreateCellDelegate(fn(cell)): nil clears one.
         // Cell (GameObject), Padding, HeadPadding, FootPadding, Cache: write-only.
         .Class<UITableView>("UITableView")
-        .Base<Engine::Behaviour>()
+        .Base<Engine::UI::ScrollRect>()
         .Method("Init", &UITableView::Init)
         .Method("ResetTableView", &UITableView::ResetTableView)
         .Method("Insert", &UITableView::Insert)

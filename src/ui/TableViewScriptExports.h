@@ -6,7 +6,8 @@ class LuaState;
 
 namespace Vorn::Framework {
 
-// Registers Vorn.Framework.UITableView and its four callback constructors
+// Registers Vorn.Framework.UITableView (an Engine.UI.ScrollRect, which must be
+// registered first) and its four callback constructors
 // (Vorn.Framework.UITableView.NumOfCellDelegate and the others) for scripts.
 void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state);
 

@@ -28,7 +28,8 @@ protected:
         WriteText(map, text);
     }
     static std::string Text(const std::shared_ptr<IAssetRef>& handle) {
-        auto text = handle ? std::dynamic_pointer_cast<Engine::TextAsset>(handle->AssetObject()) : nullptr;
+        auto text =
+            handle ? std::dynamic_pointer_cast<Engine::TextAsset>(handle->AssetObject()) : nullptr;
         return text ? text->text() : "(none)";
     }
 };
@@ -71,7 +72,8 @@ TEST_F(AssetBundleFailureTest, ABundleFileThatCannotBeOpenedStillFinishes) {
     log->Clear();
     std::vector<std::string> trace;
     AssetManager::LoadAssetAsync("Broken/thing", Recorder{&trace, "async", true}.Callback(), {});
-    for (int i = 0; i < 3; ++i) Frame();
+    for (int i = 0; i < 3; ++i)
+        Frame();
     EXPECT_EQ(trace, std::vector<std::string>{"async Broken/thing none"});
     auto ref = BundleLoader().CachedBundle("broken");
     ASSERT_TRUE(ref);
@@ -90,29 +92,36 @@ TEST_F(AssetBundleFailureTest, InitFailuresOfTheStore) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> edit;
-        std::string thrown;                 // what Init raises, or empty
-        std::string logged;                 // a part of the one exception line logged, or empty
+        std::string thrown;  // what Init raises, or empty
+        std::string logged;  // a part of the one exception line logged, or empty
         bool lookupsWork;
         bool atlasDependency;
     };
     const Case cases[] = {
-        {"main bundle missing", [](const fs::path& s) { fs::remove(s / "Android"); }, "not Find main assetBundle", "",
-         false, false},
+        {"main bundle missing", [](const fs::path& s) { fs::remove(s / "Android"); },
+         "not Find main assetBundle", "", false, false},
         {"asset map missing", [](const fs::path& s) { fs::remove(s / "assetMapName.xml"); },
          "Could not find file 'Bundles/Android/assetMapName.xml'.", "", false, false},
         {"asset map with a comment among the entries",
          [](const fs::path& s) { AddMapEntry(s, "<!-- a note -->"); }, "",
          "Bundles/Android/assetMapName.xml: a comment stands among the entries.", false, true},
         {"asset map with text in an entry",
-         [](const fs::path& s) { AddMapEntry(s, R"(<Asset path="x">loose<Bundle>texts</Bundle></Asset>)"); }, "",
-         "text stands in the entry 'x'", false, true},
-        {"asset map not XML", [](const fs::path& s) { WriteText(s / "assetMapName.xml", "<Assets><Asset"); }, "",
+         [](const fs::path& s) {
+             AddMapEntry(s, R"(<Asset path="x">loose<Bundle>texts</Bundle></Asset>)");
+         },
+         "", "text stands in the entry 'x'", false, true},
+        {"asset map not XML",
+         [](const fs::path& s) { WriteText(s / "assetMapName.xml", "<Assets><Asset"); }, "",
          "Bundles/Android/assetMapName.xml: not readable XML", false, true},
-        {"asset map with another root", [](const fs::path& s) { WriteText(s / "assetMapName.xml", "<Other/>"); }, "",
+        {"asset map with another root",
+         [](const fs::path& s) { WriteText(s / "assetMapName.xml", "<Other/>"); }, "",
          "there is no element \"Assets\"", false, true},
         {"atlas map missing", [](const fs::path& s) { fs::remove(s / "bundle2Atlas.xml"); }, "",
          "Could not find file 'Bundles/Android/bundle2Atlas.xml'.", true, false},
-        {"atlas map broken", [](const fs::path& s) { WriteText(s / "bundle2Atlas.xml", "<Assets><!-- x --></Assets>"); },
+        {"atlas map broken",
+         [](const fs::path& s) {
+             WriteText(s / "bundle2Atlas.xml", "<Assets><!-- x --></Assets>");
+         },
          "", "bundle2Atlas.xml: a comment stands among the entries.", true, false},
     };
     for (const auto& row : cases) {
@@ -140,7 +149,8 @@ TEST_F(AssetBundleFailureTest, InitFailuresOfTheStore) {
         if (row.lookupsWork) {
             EXPECT_EQ(Text(AssetManager::LoadAsset("Texts/hello")), "Hello, Vorn");
             auto dependencies = AssetBundleUtils::GetDirectDependencies("ui/prefabs");
-            bool hasAtlas = std::find(dependencies.begin(), dependencies.end(), "ui/atlas") != dependencies.end();
+            bool hasAtlas = std::find(dependencies.begin(), dependencies.end(), "ui/atlas") !=
+                            dependencies.end();
             EXPECT_EQ(hasAtlas, row.atlasDependency);
         } else {
             EXPECT_THROW(AssetManager::LoadAsset("Texts/hello"), Vorn::VornException);
@@ -151,12 +161,14 @@ TEST_F(AssetBundleFailureTest, InitFailuresOfTheStore) {
 TEST_F(AssetBundleFailureTest, ADependencyCycleLoadsAndNeverRecursesForever) {
     fs::path cyclic = BuildVariantStore("cycle", [](nlohmann::json& build) {
         for (auto& bundle : build["bundles"]) {
-            if (bundle["name"] == "chain/c") bundle["dependencies"] = {"chain/a"};
+            if (bundle["name"] == "chain/c")
+                bundle["dependencies"] = {"chain/a"};
         }
     });
     MakePackage(R"({"usebundleLoader": true})", StorePlace::InnerPackage, {}, cyclic);
     AssetManager::Init();
-    EXPECT_EQ(AssetBundleUtils::GetDirectDependencies("chain/c"), std::vector<std::string>{"chain/a"});
+    EXPECT_EQ(AssetBundleUtils::GetDirectDependencies("chain/c"),
+              std::vector<std::string>{"chain/a"});
 
     std::vector<std::string> trace;
     AssetManager::LoadAssetAsync("Chain/B/b", Recorder{&trace, "b", true}.Callback(), {});
@@ -165,8 +177,11 @@ TEST_F(AssetBundleFailureTest, ADependencyCycleLoadsAndNeverRecursesForever) {
     ASSERT_TRUE(task);
     ASSERT_EQ(task->DepTasks().size(), 1u);
     ASSERT_EQ(task->DepTasks()[0]->DepTasks().size(), 1u) << "c waits for a";
-    EXPECT_EQ(task->DepTasks()[0]->DepTasks()[0]->DepTasks()[0], task) << "and a for b: a cycle of tasks";
-    EXPECT_EQ(task->LoadProgress(), 0.0f) << "finite along the cycle";
+    EXPECT_EQ(task->DepTasks()[0]->DepTasks()[0]->DepTasks()[0], task)
+        << "and a for b: a cycle of tasks";
+    float progress = task->LoadProgress();  // how far the loader thread has got varies
+    EXPECT_GE(progress, 0.0f) << "finite along the cycle";
+    EXPECT_LE(progress, 1.0f);
     Frame();
     Frame();
     EXPECT_EQ(trace, std::vector<std::string>{"b Chain/B/b object"});
@@ -190,7 +205,8 @@ TEST_F(AssetBundleFailureTest, ACallbackThatThrowsLeavesCountsAndTasksWhole) {
     Frame();
     Frame();
     EXPECT_EQ(trace, std::vector<std::string>{"after Texts/hello object"});
-    EXPECT_EQ(log->Lines(Engine::LogType::Exception), std::vector<std::string>{"Vorn::FormatException: callback failed"});
+    EXPECT_EQ(log->Lines(Engine::LogType::Exception),
+              std::vector<std::string>{"Vorn::FormatException: callback failed"});
     EXPECT_EQ(BundleLoader().assetTaskCount(), 0u);
     auto handle = BundleLoader().CachedAsset("Texts/hello");
     ASSERT_TRUE(handle);

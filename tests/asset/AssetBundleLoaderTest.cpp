@@ -33,17 +33,23 @@ struct Context {
     int frame = 0;
     std::map<std::string, std::shared_ptr<IAssetRef>> kept;
 
-    void Note(const std::string& text) { trace.push_back("f" + std::to_string(frame) + " " + text); }
+    void Note(const std::string& text) {
+        trace.push_back("f" + std::to_string(frame) + " " + text);
+    }
     AssetLoadCallback Callback(const std::string& tag, bool retain = false) {
-        return AssetLoadCallback::FromCallable([this, tag, retain](std::shared_ptr<IAssetRef> handle, std::any) {
-            Note("cb " + tag + " " + handle->AssetPath() + (handle->AssetObject() ? " object" : " none"));
-            if (retain) handle->Retain();
-            kept[tag] = handle;
-        });
+        return AssetLoadCallback::FromCallable(
+            [this, tag, retain](std::shared_ptr<IAssetRef> handle, std::any) {
+                Note("cb " + tag + " " + handle->AssetPath() +
+                     (handle->AssetObject() ? " object" : " none"));
+                if (retain)
+                    handle->Retain();
+                kept[tag] = handle;
+            });
     }
     int BundleCount(const std::string& name) {
         auto ref = loader.CachedBundle(name);
-        if (!ref) ref = loader.LoadingBundle(name);
+        if (!ref)
+            ref = loader.LoadingBundle(name);
         return ref ? ref->RefCount() : -99;
     }
 };
@@ -72,7 +78,10 @@ const std::vector<SequenceCase>& SequenceCases() {
 
         {"async load kept, then released",
          "",
-         {{0, [](Context& c) { AssetManager::LoadAssetAsync("Texts/hello", c.Callback("A", true), {}); }},
+         {{0,
+           [](Context& c) {
+               AssetManager::LoadAssetAsync("Texts/hello", c.Callback("A", true), {});
+           }},
           {2, [](Context& c) { c.Note("count " + std::to_string(c.BundleCount("texts"))); }},
           {3, [](Context& c) { c.kept["A"]->Release(); }}},
          5,
@@ -84,7 +93,8 @@ const std::vector<SequenceCase>& SequenceCases() {
            [](Context& c) {
                AssetManager::LoadAssetAsync("Texts/hello", c.Callback("A"), {});
                auto handle = AssetManager::LoadAsset("Texts/hello");
-               c.Note(std::string("sync ") + (handle == c.kept["A"] ? "same handle" : "other handle") + " count " +
+               c.Note(std::string("sync ") +
+                      (handle == c.kept["A"] ? "same handle" : "other handle") + " count " +
                       std::to_string(handle->RefCount()));
            }}},
          2,
@@ -109,8 +119,8 @@ const std::vector<SequenceCase>& SequenceCases() {
            [](Context& c) {
                AssetManager::LoadAssetAsync("Texts/hello", c.Callback("A"), {});
                AssetManager::LoadAssetAsync("Texts/second", c.Callback("B"), {});
-               c.Note("bundle tasks " + std::to_string(c.loader.bundleTaskCount()) + ", asset tasks " +
-                      std::to_string(c.loader.assetTaskCount()) + ", count " +
+               c.Note("bundle tasks " + std::to_string(c.loader.bundleTaskCount()) +
+                      ", asset tasks " + std::to_string(c.loader.assetTaskCount()) + ", count " +
                       std::to_string(c.BundleCount("texts")));
            }}},
          3,
@@ -119,10 +129,15 @@ const std::vector<SequenceCase>& SequenceCases() {
 
         {"a sync load nobody keeps goes at the next collector step",
          "",
-         {{0, [](Context& c) { c.Note("count " + std::to_string(AssetManager::LoadAsset("Texts/hello")->RefCount())); }},
+         {{0,
+           [](Context& c) {
+               c.Note("count " +
+                      std::to_string(AssetManager::LoadAsset("Texts/hello")->RefCount()));
+           }},
           {1,
            [](Context& c) {
-               c.Note(std::string(c.loader.CachedAsset("Texts/hello") ? "still cached" : "forgotten"));
+               c.Note(
+                   std::string(c.loader.CachedAsset("Texts/hello") ? "still cached" : "forgotten"));
            }}},
          2,
          {"f0 count 0", "f0 +texts", "f1 -texts", "f1 forgotten"}},
@@ -131,13 +146,14 @@ const std::vector<SequenceCase>& SequenceCases() {
          R"(, "bundleLoaderSetting": {"defaultBundleCollectorSetting": {"maxGcNumPerFrame": 2}})",
          {{0,
            [](Context&) {
-               for (const char* path : {"Many/M1/m1", "Many/M2/m2", "Many/M3/m3", "Many/M4/m4", "Many/M5/m5"}) {
+               for (const char* path :
+                    {"Many/M1/m1", "Many/M2/m2", "Many/M3/m3", "Many/M4/m4", "Many/M5/m5"}) {
                    AssetManager::LoadAsset(path);
                }
            }}},
          4,
-         {"f0 +many/m1", "f0 +many/m2", "f0 +many/m3", "f0 +many/m4", "f0 +many/m5", "f1 -many/m1", "f1 -many/m2",
-          "f2 -many/m3", "f2 -many/m4", "f3 -many/m5"}},
+         {"f0 +many/m1", "f0 +many/m2", "f0 +many/m3", "f0 +many/m4", "f0 +many/m5", "f1 -many/m1",
+          "f1 -many/m2", "f2 -many/m3", "f2 -many/m4", "f3 -many/m5"}},
 
         {"a chain unloads one level per step",
          "",
@@ -147,12 +163,13 @@ const std::vector<SequenceCase>& SequenceCases() {
                handle->Retain();
                c.kept["A"] = handle;
                c.Note("counts " + std::to_string(c.BundleCount("chain/a")) + " " +
-                      std::to_string(c.BundleCount("chain/b")) + " " + std::to_string(c.BundleCount("chain/c")));
+                      std::to_string(c.BundleCount("chain/b")) + " " +
+                      std::to_string(c.BundleCount("chain/c")));
            }},
           {1, [](Context& c) { c.kept["A"]->Release(); }}},
          5,
-         {"f0 counts 1 1 1", "f0 +chain/a", "f0 +chain/b", "f0 +chain/c", "f2 -chain/a", "f3 -chain/b",
-          "f4 -chain/c"}},
+         {"f0 counts 1 1 1", "f0 +chain/a", "f0 +chain/b", "f0 +chain/c", "f2 -chain/a",
+          "f3 -chain/b", "f4 -chain/c"}},
 
         {"an async chain loads its dependencies first",
          "",
@@ -163,8 +180,8 @@ const std::vector<SequenceCase>& SequenceCases() {
                       std::to_string(c.loader.loadingBundleCount()));
            }}},
          5,
-         {"f0 bundle tasks 3, loading 3", "f1 +chain/a", "f1 +chain/b", "f1 +chain/c", "f2 cb A Chain/A/a object",
-          "f2 -chain/a", "f3 -chain/b", "f4 -chain/c"}},
+         {"f0 bundle tasks 3, loading 3", "f1 +chain/a", "f1 +chain/b", "f1 +chain/c",
+          "f2 cb A Chain/A/a object", "f2 -chain/a", "f3 -chain/b", "f4 -chain/c"}},
 
         {"one retain and two releases",
          "",
@@ -182,15 +199,20 @@ const std::vector<SequenceCase>& SequenceCases() {
 
         {"a release from a callback of another load",
          "",
-         {{0, [](Context& c) { c.kept["H"] = AssetManager::LoadAsset("Texts/third"); c.kept["H"]->Retain(); }},
+         {{0,
+           [](Context& c) {
+               c.kept["H"] = AssetManager::LoadAsset("Texts/third");
+               c.kept["H"]->Retain();
+           }},
           {0,
            [](Context& c) {
-               AssetManager::LoadAssetAsync("Texts/hello",
-                                            AssetLoadCallback::FromCallable([&c](std::shared_ptr<IAssetRef>, std::any) {
-                                                c.Note("releasing");
-                                                c.kept["H"]->Release();
-                                            }),
-                                            {});
+               AssetManager::LoadAssetAsync(
+                   "Texts/hello",
+                   AssetLoadCallback::FromCallable([&c](std::shared_ptr<IAssetRef>, std::any) {
+                       c.Note("releasing");
+                       c.kept["H"]->Release();
+                   }),
+                   {});
            }}},
          3,
          {"f0 +texts", "f1 releasing", "f1 -texts"}},
@@ -205,16 +227,20 @@ std::set<std::string> Bundles(const AssetBundleLoader& loader) {
 
 void Diff(Context& context, std::set<std::string>& before, const std::set<std::string>& after) {
     for (const auto& name : after) {
-        if (!before.count(name)) context.Note("+" + name);
+        if (!before.count(name))
+            context.Note("+" + name);
     }
     for (const auto& name : before) {
-        if (!after.count(name)) context.Note("-" + name);
+        if (!after.count(name))
+            context.Note("-" + name);
     }
     before = after;
 }
 
 const StorePlace PLACES[] = {StorePlace::InnerPackage, StorePlace::OuterPackage};
-const char* PlaceName(StorePlace place) { return place == StorePlace::InnerPackage ? "app package" : "outer package"; }
+const char* PlaceName(StorePlace place) {
+    return place == StorePlace::InnerPackage ? "app package" : "outer package";
+}
 
 }  // namespace
 
@@ -237,13 +263,16 @@ TEST_F(AssetBundleLoaderTest, RequestSequencesGiveTheirCallbacksCountsAndUnloads
                     Diff(context, bundles, Bundles(context.loader));
                 }
                 for (const auto& action : row.actions) {
-                    if (action.frame == frame) action.run(context);
+                    if (action.frame == frame)
+                        action.run(context);
                 }
                 Diff(context, bundles, Bundles(context.loader));
             }
             EXPECT_EQ(trace, row.expected);
             if (std::string(row.name) == "one retain and two releases") {
-                EXPECT_EQ(Warnings(), std::vector<std::string>{"Please check, assetRef.Retain() and Release() don't match!"});
+                EXPECT_EQ(Warnings(),
+                          std::vector<std::string>{
+                              "Please check, assetRef.Retain() and Release() don't match!"});
             } else {
                 EXPECT_EQ(Warnings(), std::vector<std::string>{});
             }
@@ -272,9 +301,10 @@ TEST_F(AssetBundleLoaderTest, TheLatestRequestsPriorityWins) {
     AssetManager::LoadAssetAsync("Texts/second", Recorder{&trace, "second"}.Callback(), {});
     AssetManager::LoadAssetUrgent("Texts/second", Recorder{&trace, "second urgent"}.Callback(), {});
     Frame();
-    EXPECT_EQ(trace, (std::vector<std::string>{"normal Texts/hello object", "urgent Texts/hello object",
-                                               "normal again Texts/hello object", "second Texts/second object",
-                                               "second urgent Texts/second object"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{
+                         "normal Texts/hello object", "urgent Texts/hello object",
+                         "normal again Texts/hello object", "second Texts/second object",
+                         "second urgent Texts/second object"}));
 }
 
 TEST_F(AssetBundleLoaderTest, AnOuterCopyOfABundleWinsOverTheInnerOne) {
@@ -293,16 +323,21 @@ TEST_F(AssetBundleLoaderTest, AnOuterCopyOfABundleWinsOverTheInnerOne) {
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->text(), "downloaded hello");
     EXPECT_EQ(AssetBundleUtils::GetAssetBundlePath("texts"), (outer / "texts").string());
-    EXPECT_NE(AssetBundleUtils::GetAssetBundlePath("many/m1").find("!assets/Bundles/Android/many/m1"), std::string::npos);
+    EXPECT_NE(
+        AssetBundleUtils::GetAssetBundlePath("many/m1").find("!assets/Bundles/Android/many/m1"),
+        std::string::npos);
 }
 
 TEST_F(AssetBundleLoaderTest, APrefabFromABundleBindsItsAtlasLate) {
     InitWith(true);
-    auto handle = AssetManager::LoadAsset("UI/Prefabs/Window", Engine::Type::Of<Engine::SceneObject>());
+    auto handle =
+        AssetManager::LoadAsset("UI/Prefabs/Window", Engine::Type::Of<Engine::SceneObject>());
     auto prefab = std::dynamic_pointer_cast<Engine::Prefab>(handle->AssetObject());
     ASSERT_TRUE(prefab);
-    EXPECT_TRUE(BundleLoader().CachedBundle("ui/atlas")) << "the atlas bundle is a dependency (bundle2Atlas.xml)";
-    EXPECT_TRUE(BundleLoader().CachedBundle("ui/icons")) << "the icon bundle is a manifest dependency";
+    EXPECT_TRUE(BundleLoader().CachedBundle("ui/atlas"))
+        << "the atlas bundle is a dependency (bundle2Atlas.xml)";
+    EXPECT_TRUE(BundleLoader().CachedBundle("ui/icons"))
+        << "the icon bundle is a manifest dependency";
     auto window = Engine::Object::Instantiate(prefab);
     auto mover = window->GetComponent<Mover>();
     ASSERT_TRUE(mover->icon());
@@ -316,15 +351,20 @@ TEST_F(AssetBundleLoaderTest, ScenesLoadFromTheirBundlesAndSingleModeDropsEarlie
     std::vector<std::string> trace;
     std::vector<std::string> bundleTrace;
     auto callback = SceneLoadCallback::FromCallable([&](bool done, float progress, std::any param) {
-        trace.push_back(std::any_cast<std::string>(param) + (done ? " done " : " step ") + std::to_string(progress));
+        trace.push_back(std::any_cast<std::string>(param) + (done ? " done " : " step ") +
+                        std::to_string(progress));
     });
     AssetManager::LoadScene("Scenes/Town/Town", Engine::LoadSceneMode::Single);
     EXPECT_TRUE(Engine::SceneObject::Find("Ground"));
-    EXPECT_EQ(BundleLoader().CachedBundle("scenes/town")->RefCount(), 1) << "the scene record holds its bundle";
-    EXPECT_THROW(AssetManager::LoadScene("Scenes/Town/Town", Engine::LoadSceneMode::Additive), Vorn::DuplicateKeyException);
-    EXPECT_EQ(BundleLoader().CachedBundle("scenes/town")->RefCount(), 1) << "the refusal counts nothing";
+    EXPECT_EQ(BundleLoader().CachedBundle("scenes/town")->RefCount(), 1)
+        << "the scene record holds its bundle";
+    EXPECT_THROW(AssetManager::LoadScene("Scenes/Town/Town", Engine::LoadSceneMode::Additive),
+                 Vorn::DuplicateKeyException);
+    EXPECT_EQ(BundleLoader().CachedBundle("scenes/town")->RefCount(), 1)
+        << "the refusal counts nothing";
 
-    AssetManager::LoadSceneAsync("Scenes/Town/Market", Engine::LoadSceneMode::Additive, callback, std::string("market"));
+    AssetManager::LoadSceneAsync("Scenes/Town/Market", Engine::LoadSceneMode::Additive, callback,
+                                 std::string("market"));
     EXPECT_EQ(BundleLoader().bundleTaskCount(), 0u) << "its bundle is loaded already";
     Frame();
     Frame();
@@ -333,10 +373,14 @@ TEST_F(AssetBundleLoaderTest, ScenesLoadFromTheirBundlesAndSingleModeDropsEarlie
     EXPECT_EQ(BundleLoader().CachedBundle("scenes/town")->RefCount(), 2);
 
     trace.clear();
-    AssetManager::LoadSceneAsync("Scenes/Arena/Arena", Engine::LoadSceneMode::Single, callback, std::string("arena"));
-    EXPECT_FALSE(BundleLoader().CachedBundle("scenes/town")) << "dropped before the arena bundle is asked for";
+    AssetManager::LoadSceneAsync("Scenes/Arena/Arena", Engine::LoadSceneMode::Single, callback,
+                                 std::string("arena"));
+    EXPECT_FALSE(BundleLoader().CachedBundle("scenes/town"))
+        << "dropped before the arena bundle is asked for";
     EXPECT_TRUE(BundleLoader().LoadingBundle("scenes/arena"));
-    EXPECT_EQ(Warnings(), std::vector<std::string>{"BundleRef :scenes/town UnloadBundle refcount not zero but 1"})
+    EXPECT_EQ(
+        Warnings(),
+        std::vector<std::string>{"BundleRef :scenes/town UnloadBundle refcount not zero but 1"})
         << "two scenes held it; the first release leaves one";
     Frame();
     Frame();
@@ -359,15 +403,24 @@ TEST_F(AssetBundleLoaderTest, APathOutsideTheMapFailsEveryOperationAndRecordsNot
     InitWith(true);
     const std::string expected = "AssetFromBundleLoader:Not Found path in ab:Texts/none";
     int callbacks = 0;
-    auto assetCallback = AssetLoadCallback::FromCallable([&](std::shared_ptr<IAssetRef>, std::any) { ++callbacks; });
-    auto sceneCallback = SceneLoadCallback::FromCallable([&](bool, float, std::any) { ++callbacks; });
+    auto assetCallback =
+        AssetLoadCallback::FromCallable([&](std::shared_ptr<IAssetRef>, std::any) { ++callbacks; });
+    auto sceneCallback =
+        SceneLoadCallback::FromCallable([&](bool, float, std::any) { ++callbacks; });
     const std::vector<std::pair<const char*, std::function<void()>>> operations = {
         {"LoadAsset", [] { AssetManager::LoadAsset("Texts/none"); }},
         {"LoadAssetAsync", [&] { AssetManager::LoadAssetAsync("Texts/none", assetCallback, {}); }},
-        {"LoadAssetUrgent", [&] { AssetManager::LoadAssetUrgent("Texts/none", assetCallback, {}); }},
-        {"LoadScene", [] { AssetManager::LoadScene("Texts/none", Engine::LoadSceneMode::Additive); }},
-        {"LoadSceneAsync", [&] { AssetManager::LoadSceneAsync("Texts/none", Engine::LoadSceneMode::Additive, sceneCallback, {}); }},
-        {"UnloadSceneAsync", [&] { AssetManager::UnloadSceneAsync("Texts/none", sceneCallback, {}); }},
+        {"LoadAssetUrgent",
+         [&] { AssetManager::LoadAssetUrgent("Texts/none", assetCallback, {}); }},
+        {"LoadScene",
+         [] { AssetManager::LoadScene("Texts/none", Engine::LoadSceneMode::Additive); }},
+        {"LoadSceneAsync",
+         [&] {
+             AssetManager::LoadSceneAsync("Texts/none", Engine::LoadSceneMode::Additive,
+                                          sceneCallback, {});
+         }},
+        {"UnloadSceneAsync",
+         [&] { AssetManager::UnloadSceneAsync("Texts/none", sceneCallback, {}); }},
         {"case differs", [] { AssetManager::LoadAsset("texts/Hello"); }},
     };
     for (const auto& [name, operation] : operations) {
@@ -383,6 +436,9 @@ TEST_F(AssetBundleLoaderTest, APathOutsideTheMapFailsEveryOperationAndRecordsNot
     }
     Frame();
     EXPECT_EQ(callbacks, 0);
-    EXPECT_EQ(BundleLoader().assetTaskCount() + BundleLoader().bundleTaskCount() + BundleLoader().loadingBundleCount(), 0u);
-    EXPECT_TRUE(AssetManager::LoadAsset("Texts\\hello")->AssetObject()) << "backslashes read as '/'";
+    EXPECT_EQ(BundleLoader().assetTaskCount() + BundleLoader().bundleTaskCount() +
+                  BundleLoader().loadingBundleCount(),
+              0u);
+    EXPECT_TRUE(AssetManager::LoadAsset("Texts\\hello")->AssetObject())
+        << "backslashes read as '/'";
 }

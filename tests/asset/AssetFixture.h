@@ -37,8 +37,8 @@ using namespace Vorn::Framework::Asset;
 enum class StorePlace { InnerPackage, OuterPackage };
 
 struct StoreContent {
-    fs::path tree;    // the store's source folder
-    fs::path bundles; // its built "Bundles/Android" folder
+    fs::path tree;     // the store's source folder
+    fs::path bundles;  // its built "Bundles/Android" folder
     BundleBuilder::Report report;
 
     static const StoreContent& Get() {
@@ -74,13 +74,15 @@ protected:
     // Writes an app package (store under assets/ unless it goes to the outer
     // package, the tree under resources/, the setting text when given) and
     // brings the file system up over it.
-    void MakePackage(const std::optional<std::string>& setting, StorePlace place = StorePlace::InnerPackage,
+    void MakePackage(const std::optional<std::string>& setting,
+                     StorePlace place = StorePlace::InnerPackage,
                      const std::function<void(const fs::path& store)>& editStore = {},
                      const fs::path& bundles = StoreContent::Get().bundles) {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name) {
-            if (c == '/') c = '_';
+            if (c == '/')
+                c = '_';
         }
         folder = ScratchFolder("asset/" + name);
         const auto& store = StoreContent::Get();
@@ -88,16 +90,20 @@ protected:
         fs::create_directories(app / "resources");
         fs::copy(store.tree, app / "resources", fs::copy_options::recursive);
         fs::remove(app / "resources" / "bundles.json");
-        if (setting) WriteText(app / "resources" / "VornAssetManagerSetting.json", *setting);
+        if (setting)
+            WriteText(app / "resources" / "VornAssetManagerSetting.json", *setting);
         fs::path data = folder / "data";
-        fs::path storeTarget = place == StorePlace::InnerPackage ? app / "assets" / "Bundles" / "Android"
-                                                                  : data / "OuterPackage" / "Bundles" / "Android";
+        fs::path storeTarget = place == StorePlace::InnerPackage
+                                   ? app / "assets" / "Bundles" / "Android"
+                                   : data / "OuterPackage" / "Bundles" / "Android";
         fs::create_directories(storeTarget);
         fs::copy(bundles, storeTarget, fs::copy_options::recursive);
-        if (editStore) editStore(storeTarget);
+        if (editStore)
+            editStore(storeTarget);
         fs::create_directories(app / "assets");
         WriteText(app / "assets" / "readme.txt", "inner package");
-        Vorn::Core::FileSystem::AppPackageBuilder::Build(app.string(), (folder / "app.zip").string());
+        Vorn::Core::FileSystem::AppPackageBuilder::Build(app.string(),
+                                                         (folder / "app.zip").string());
         Engine::Application::SetDataPath((folder / "app.zip").string());
         Engine::Resources::Reset();
         Engine::Application::SetPersistentDataPath(data.string());
@@ -106,15 +112,18 @@ protected:
     }
 
     // The package with a setting choosing the loader, then AssetManager::Init.
-    void InitWith(bool bundles, const std::string& extra = "", StorePlace place = StorePlace::InnerPackage,
+    void InitWith(bool bundles, const std::string& extra = "",
+                  StorePlace place = StorePlace::InnerPackage,
                   const std::function<void(const fs::path& store)>& editStore = {}) {
-        std::string setting = std::string("{\"usebundleLoader\": ") + (bundles ? "true" : "false") + extra + "}";
+        std::string setting =
+            std::string("{\"usebundleLoader\": ") + (bundles ? "true" : "false") + extra + "}";
         MakePackage(setting, place, editStore);
         AssetManager::Init();
     }
 
     // A store built from a copy of the tree whose build file `editBuild` changes.
-    static fs::path BuildVariantStore(const std::string& name, const std::function<void(nlohmann::json&)>& editBuild) {
+    static fs::path BuildVariantStore(const std::string& name,
+                                      const std::function<void(nlohmann::json&)>& editBuild) {
         fs::path root = ScratchFolder("asset-variant-" + name);
         fs::copy(StoreContent::Get().tree, root / "tree", fs::copy_options::recursive);
         auto build = nlohmann::json::parse(ReadFile(root / "tree" / "bundles.json"));
@@ -124,8 +133,12 @@ protected:
         return root / "Android";
     }
 
-    AssetBundleLoader& BundleLoader() { return dynamic_cast<AssetBundleLoader&>(*AssetManager::loader()); }
-    ResourceLoader& ResourcesLoader() { return dynamic_cast<ResourceLoader&>(*AssetManager::loader()); }
+    AssetBundleLoader& BundleLoader() {
+        return dynamic_cast<AssetBundleLoader&>(*AssetManager::loader());
+    }
+    ResourceLoader& ResourcesLoader() {
+        return dynamic_cast<ResourceLoader&>(*AssetManager::loader());
+    }
 
     std::vector<std::string> Errors() const { return log->Lines(Engine::LogType::Error); }
     std::vector<std::string> Warnings() const { return log->Lines(Engine::LogType::Warning); }
@@ -146,14 +159,18 @@ struct Recorder {
 
     AssetLoadCallback Callback() const {
         Recorder self = *this;
-        return AssetLoadCallback::FromCallable([self](std::shared_ptr<IAssetRef> assetRef, std::any param) {
-            std::string text = self.tag + " " + (assetRef ? assetRef->AssetPath() : "null");
-            text += assetRef && assetRef->AssetObject() ? " object" : " none";
-            if (auto* p = std::any_cast<int>(&param)) text += " param " + std::to_string(*p);
-            if (self.retain && assetRef) assetRef->Retain();
-            if (self.keep) *self.keep = assetRef;
-            self.trace->push_back(text);
-        });
+        return AssetLoadCallback::FromCallable(
+            [self](std::shared_ptr<IAssetRef> assetRef, std::any param) {
+                std::string text = self.tag + " " + (assetRef ? assetRef->AssetPath() : "null");
+                text += assetRef && assetRef->AssetObject() ? " object" : " none";
+                if (auto* p = std::any_cast<int>(&param))
+                    text += " param " + std::to_string(*p);
+                if (self.retain && assetRef)
+                    assetRef->Retain();
+                if (self.keep)
+                    *self.keep = assetRef;
+                self.trace->push_back(text);
+            });
     }
 };
 

@@ -32,11 +32,13 @@ protected:
         }
     }
     static ObjectLoadCallback Note(std::vector<std::string>& trace, const std::string& tag) {
-        return ObjectLoadCallback::FromCallable([&trace, tag](std::shared_ptr<Engine::Object> object, std::any param) {
-            std::string text = tag + (object ? " " + object->name() : " none");
-            if (auto* p = std::any_cast<int>(&param)) text += " " + std::to_string(*p);
-            trace.push_back(text);
-        });
+        return ObjectLoadCallback::FromCallable(
+            [&trace, tag](std::shared_ptr<Engine::Object> object, std::any param) {
+                std::string text = tag + (object ? " " + object->name() : " none");
+                if (auto* p = std::any_cast<int>(&param))
+                    text += " " + std::to_string(*p);
+                trace.push_back(text);
+            });
     }
 };
 
@@ -65,16 +67,21 @@ TEST_F(AssetGroupTest, AsynchronousLoadsAnswerAtOnceForHeldPaths) {
     ForEachLoader([&] {
         std::vector<std::string> trace;
         AssetGroup group;
-        group.LoadAssetAsync("Texts/second", Engine::Type::Of<Engine::Object>(), Note(trace, "async"), 1);
-        group.LoadAssetAsyncUrgent("Texts/third", Engine::Type::Of<Engine::Object>(), Note(trace, "urgent"), 2);
+        group.LoadAssetAsync("Texts/second", Engine::Type::Of<Engine::Object>(),
+                             Note(trace, "async"), 1);
+        group.LoadAssetAsyncUrgent("Texts/third", Engine::Type::Of<Engine::Object>(),
+                                   Note(trace, "urgent"), 2);
         EXPECT_TRUE(trace.empty());
-        for (int i = 0; i < 3; ++i) Frame();
+        for (int i = 0; i < 3; ++i)
+            Frame();
         EXPECT_EQ(trace, (std::vector<std::string>{"async second 1", "urgent third 2"}));
         EXPECT_TRUE(group.Holds("Texts/second"));
         EXPECT_EQ(AssetManager::LoadAsset("Texts/second")->RefCount(), 1);
         trace.clear();
-        group.LoadAssetAsync("Texts/second", Engine::Type::Of<Engine::Object>(), Note(trace, "held"), 3);
-        EXPECT_EQ(trace, std::vector<std::string>{"held second 3"}) << "before returning, without the manager";
+        group.LoadAssetAsync("Texts/second", Engine::Type::Of<Engine::Object>(),
+                             Note(trace, "held"), 3);
+        EXPECT_EQ(trace, std::vector<std::string>{"held second 3"})
+            << "before returning, without the manager";
         group.Release();
     });
 }
@@ -83,19 +90,22 @@ TEST_F(AssetGroupTest, AListLoadCountsEachDelivery) {
     ForEachLoader([&] {
         std::vector<std::string> trace;
         AssetGroup group;
-        auto callback = AssetGroup::ListCallback::FromCallable(
-            [&](bool all, std::int32_t count) { trace.push_back(std::string(all ? "all " : "some ") + std::to_string(count)); });
+        auto callback = AssetGroup::ListCallback::FromCallable([&](bool all, std::int32_t count) {
+            trace.push_back(std::string(all ? "all " : "some ") + std::to_string(count));
+        });
         const Engine::Type& object = Engine::Type::Of<Engine::Object>();
         group.LoadAssetListAsync({"Texts/hello", "Texts/second", "UI/Icons/gold"},
                                  {&object, &object, &Engine::Type::Of<Engine::Sprite>()}, callback);
-        for (int i = 0; i < 3; ++i) Frame();
+        for (int i = 0; i < 3; ++i)
+            Frame();
         EXPECT_EQ(trace, (std::vector<std::string>{"some 1", "some 2", "all 3"}));
         EXPECT_EQ(group.Count(), 3u);
         trace.clear();
         group.LoadAssetListAsync({}, {}, callback);
         Frame();
         EXPECT_TRUE(trace.empty()) << "an empty list never calls back";
-        EXPECT_THROW(group.LoadAssetListAsync({"Texts/hello"}, {}, callback), Vorn::ArgumentException);
+        EXPECT_THROW(group.LoadAssetListAsync({"Texts/hello"}, {}, callback),
+                     Vorn::ArgumentException);
         group.Release();
     });
 }
@@ -109,13 +119,17 @@ TEST_F(AssetGroupTest, TheAtlasHelperHandsOutSpritesAndHoldsItsAtlases) {
         EXPECT_EQ(helper.LoadAtlasSprite("UI/Atlas/Main", "a")->name(), "a");
         EXPECT_EQ(helper.LoadAtlasSprite("UI/Atlas/Main", "zzz"), nullptr);
         EXPECT_EQ(helper.Count(), 1u);
-        auto handle = AssetManager::LoadAsset("UI/Atlas/Main", Engine::Type::Of<Engine::SpriteAtlas>());
+        auto handle =
+            AssetManager::LoadAsset("UI/Atlas/Main", Engine::Type::Of<Engine::SpriteAtlas>());
         EXPECT_EQ(handle->RefCount(), 1);
-        EXPECT_EQ(helper.LoadAtlasSprite("Texts/hello", "a"), nullptr) << "not an atlas: no sprite, no message";
+        EXPECT_EQ(helper.LoadAtlasSprite("Texts/hello", "a"), nullptr)
+            << "not an atlas: no sprite, no message";
         helper.Release();
         EXPECT_EQ(handle->RefCount(), 0);
         EXPECT_TRUE(helper.LoadAtlasSprite("UI/Atlas/Main", "a"));
-        EXPECT_EQ(AssetManager::LoadAsset("UI/Atlas/Main", Engine::Type::Of<Engine::SpriteAtlas>())->RefCount(), 1)
+        EXPECT_EQ(AssetManager::LoadAsset("UI/Atlas/Main", Engine::Type::Of<Engine::SpriteAtlas>())
+                      ->RefCount(),
+                  1)
             << "loaded and held again after Release";
         helper.Release();
         EXPECT_EQ(Warnings(), std::vector<std::string>{});
@@ -127,7 +141,9 @@ TEST_F(AssetGroupTest, TheLateBindingHandlerLoadsFromTheAtlasFolder) {
         auto atlas = Engine::SpriteAtlasManager::RequestAtlas("Main");
         ASSERT_TRUE(atlas) << "answered by the handler AssetManager::Init made";
         EXPECT_EQ(atlas->tag(), "Main");
-        EXPECT_EQ(AssetManager::LoadAsset("UI/Atlas/Main", Engine::Type::Of<Engine::SpriteAtlas>())->AssetObject(), atlas);
+        EXPECT_EQ(AssetManager::LoadAsset("UI/Atlas/Main", Engine::Type::Of<Engine::SpriteAtlas>())
+                      ->AssetObject(),
+                  atlas);
 
         AtlasRequestHandler handler;
         int actions = 0;
@@ -157,7 +173,8 @@ TEST_F(AssetGroupTest, AMissingAtlasIsReported) {
     AssetBundleUtils::Reset();
     InitWith(true);
     AtlasRequestHandler bundleHandler;
-    EXPECT_THROW(bundleHandler.RequestLateBindingAtlas("None", [](std::shared_ptr<Engine::SpriteAtlas>) {}),
-                 Vorn::VornException)
+    EXPECT_THROW(
+        bundleHandler.RequestLateBindingAtlas("None", [](std::shared_ptr<Engine::SpriteAtlas>) {}),
+        Vorn::VornException)
         << "the loader's error passes through";
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "AssetFixture.h"
-#include "engine/content/Sprite.h"
 #include "core/VornException.h"
+#include "engine/content/Sprite.h"
 #include "engine/content/TextAsset.h"
 
 using namespace VornTest;
@@ -43,17 +43,33 @@ TEST_F(AssetManagerTest, TheSettingTextChoosesTheLoaderAndItsValues) {
         {"no text asset", nullptr, true, 10, -1, false, {}},
         {"empty text", "", true, 10, -1, false, {}},
         {"only usebundleLoader false", R"({"usebundleLoader": false})", false, 10, -1, false, {}},
-        {"nested values", R"({"usebundleLoader": false, "removeFileExtension": true,
+        {"nested values",
+         R"({"usebundleLoader": false, "removeFileExtension": true,
             "resourceLoaderSetting": {"MaxLoadingNum": 3, "AddScenePathPrefix": true}})",
-         false, 3, -1, true, {}},
-        {"collector limit", R"({"bundleLoaderSetting": {"defaultBundleCollectorSetting": {"maxGcNumPerFrame": 2}}})",
-         true, 10, 2, false, {}},
-        {"unknown keys are ignored", R"({"other": 1, "usebundleLoader": false})", false, 10, -1, false, {}},
+         false,
+         3,
+         -1,
+         true,
+         {}},
+        {"collector limit",
+         R"({"bundleLoaderSetting": {"defaultBundleCollectorSetting": {"maxGcNumPerFrame": 2}}})",
+         true,
+         10,
+         2,
+         false,
+         {}},
+        {"unknown keys are ignored",
+         R"({"other": 1, "usebundleLoader": false})",
+         false,
+         10,
+         -1,
+         false,
+         {}},
         {"not json", "{usebundleLoader: false", true, 10, -1, false, broken},
         {"not an object", "[false]", true, 10, -1, false, broken},
         {"a value of the wrong kind", R"({"usebundleLoader": "no"})", true, 10, -1, false, broken},
-        {"a number out of range", R"({"resourceLoaderSetting": {"MaxLoadingNum": 9999999999}})", true, 10, -1, false,
-         broken},
+        {"a number out of range", R"({"resourceLoaderSetting": {"MaxLoadingNum": 9999999999}})",
+         true, 10, -1, false, broken},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -67,9 +83,11 @@ TEST_F(AssetManagerTest, TheSettingTextChoosesTheLoaderAndItsValues) {
         EXPECT_EQ(setting.removeFileExtension, row.removeExtension);
         EXPECT_EQ(setting.resourceLoaderSetting.MaxLoadingNum, row.maxLoading);
         EXPECT_EQ(setting.resourceLoaderSetting.ScenePathPrefix, "Resources/");
-        EXPECT_EQ(setting.bundleLoaderSetting.defaultBundleCollectorSetting.maxGcNumPerFrame, row.maxGc);
+        EXPECT_EQ(setting.bundleLoaderSetting.defaultBundleCollectorSetting.maxGcNumPerFrame,
+                  row.maxGc);
         EXPECT_EQ(Errors(), row.errors);
-        bool isBundleLoader = dynamic_cast<AssetBundleLoader*>(AssetManager::loader().get()) != nullptr;
+        bool isBundleLoader =
+            dynamic_cast<AssetBundleLoader*>(AssetManager::loader().get()) != nullptr;
         EXPECT_EQ(isBundleLoader, row.bundles);
     }
 }
@@ -81,8 +99,12 @@ TEST_F(AssetManagerTest, ExtensionsAreCutOnlyWhenTheSettingSaysAndOnlyAtALaterDo
         const char* cut;
     };
     const Case cases[] = {
-        {"Units/Hero.asset", "Units/Hero"}, {".hidden", ".hidden"},   {"NoDot", "NoDot"},
-        {"UI/a.b/c", "UI/a"},               {"a.tar.gz", "a.tar"},   {"", ""},
+        {"Units/Hero.asset", "Units/Hero"},
+        {".hidden", ".hidden"},
+        {"NoDot", "NoDot"},
+        {"UI/a.b/c", "UI/a"},
+        {"a.tar.gz", "a.tar"},
+        {"", ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.path);
@@ -91,10 +113,12 @@ TEST_F(AssetManagerTest, ExtensionsAreCutOnlyWhenTheSettingSaysAndOnlyAtALaterDo
     auto handle = AssetManager::LoadAsset("Texts/hello.txt");
     EXPECT_EQ(handle->AssetPath(), "Texts/hello");
     EXPECT_EQ(Text(handle->AssetObject()), "Hello, Vorn");
-    EXPECT_EQ(AssetManager::GetAsset("Texts/hello.txt"), nullptr) << "the Get calls take the path as it is";
+    EXPECT_EQ(AssetManager::GetAsset("Texts/hello.txt"), nullptr)
+        << "the Get calls take the path as it is";
     AssetManager::Reset();
     InitWith(false);
-    EXPECT_EQ(AssetManager::TryRemoveFileExtenstion("Units/Hero.asset"), "Units/Hero.asset") << "off by default";
+    EXPECT_EQ(AssetManager::TryRemoveFileExtenstion("Units/Hero.asset"), "Units/Hero.asset")
+        << "off by default";
 }
 
 TEST_F(AssetManagerTest, CallsBeforeInitFailClearly) {
@@ -116,7 +140,8 @@ TEST_F(AssetManagerTest, EveryLoaderHandsOutCountedSharedHandles) {
         EXPECT_EQ(AssetManager::LoadAsset("Texts/hello"), handle) << "one handle per cached path";
         std::vector<std::string> trace;
         AssetManager::LoadAssetAsync("Texts/hello", Recorder{&trace, "cached"}.Callback(), 7);
-        EXPECT_EQ(trace, std::vector<std::string>{"cached Texts/hello object param 7"}) << "answered before returning";
+        EXPECT_EQ(trace, std::vector<std::string>{"cached Texts/hello object param 7"})
+            << "answered before returning";
         auto sprite = AssetManager::LoadAsset("UI/Icons/gold", Engine::Type::Of<Engine::Sprite>());
         EXPECT_TRUE(std::dynamic_pointer_cast<Engine::Sprite>(sprite->AssetObject()));
     }
@@ -155,7 +180,8 @@ TEST_F(AssetManagerTest, TheAdapterCountsOneHoldPerGet) {
                 trace.push_back(Text(o) + " " + std::to_string(std::any_cast<int>(p)));
             }),
             5);
-        for (int i = 0; i < 4 && trace.empty(); ++i) Frame();
+        for (int i = 0; i < 4 && trace.empty(); ++i)
+            Frame();
         EXPECT_EQ(trace, std::vector<std::string>{"second text 5"});
         auto secondHandle = AssetManager::LoadAsset("Texts/second");
         EXPECT_EQ(secondHandle->RefCount(), 1) << "the asynchronous get holds one count";

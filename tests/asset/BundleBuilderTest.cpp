@@ -23,13 +23,17 @@ std::string Read(const fs::path& path) {
 TEST(BundleBuilder, TheStoreHoldsBundlesMapsAndAManifestWithReferenceDependencies) {
     const auto& store = StoreContent::Get();
     std::map<std::string, BundleBuilder::Bundle> byName;
-    for (const auto& bundle : store.report.bundles) byName[bundle.name] = bundle;
+    for (const auto& bundle : store.report.bundles)
+        byName[bundle.name] = bundle;
     EXPECT_EQ(byName.size(), 14u);
-    EXPECT_EQ(byName["ui/prefabs"].dependencies, std::vector<std::string>{"ui/icons"}) << "from {\"asset\": ...}";
-    EXPECT_EQ(byName["ui/prefabs"].atlases, std::vector<std::string>{"ui/atlas"}) << "from {\"atlas\": ...}";
+    EXPECT_EQ(byName["ui/prefabs"].dependencies, std::vector<std::string>{"ui/icons"})
+        << "from {\"asset\": ...}";
+    EXPECT_EQ(byName["ui/prefabs"].atlases, std::vector<std::string>{"ui/atlas"})
+        << "from {\"atlas\": ...}";
     EXPECT_EQ(byName["chain/a"].dependencies, std::vector<std::string>{"chain/b"});
     EXPECT_EQ(byName["chain/b"].dependencies, std::vector<std::string>{"chain/c"});
-    EXPECT_EQ(byName["texts"].assets, (std::vector<std::string>{"Texts/hello.txt", "Texts/second.txt", "Texts/third.txt"}));
+    EXPECT_EQ(byName["texts"].assets,
+              (std::vector<std::string>{"Texts/hello.txt", "Texts/second.txt", "Texts/third.txt"}));
     EXPECT_EQ(store.report.warnings, std::vector<std::string>{});
 
     auto listing = Engine::ListAssetBundle((store.bundles / "ui" / "atlas").string());
@@ -49,10 +53,13 @@ TEST(BundleBuilder, TheStoreHoldsBundlesMapsAndAManifestWithReferenceDependencie
     main->Unload(true);
 
     std::string map = Read(store.bundles / "assetMapName.xml");
-    EXPECT_NE(map.find("<Asset path=\"UI/Icons/gold\">\n    <Bundle>ui/icons</Bundle>"), std::string::npos) << map;
+    EXPECT_NE(map.find("<Asset path=\"UI/Icons/gold\">\n    <Bundle>ui/icons</Bundle>"),
+              std::string::npos)
+        << map;
     std::vector<AssetMapEntry> atlasEntries;
     auto atlasBytes = ReadFile(store.bundles / "bundle2Atlas.xml");
-    AssetBundleUtils::ReadMap(atlasBytes, "atlas map", [&](AssetMapEntry e) { atlasEntries.push_back(std::move(e)); });
+    AssetBundleUtils::ReadMap(atlasBytes, "atlas map",
+                              [&](AssetMapEntry e) { atlasEntries.push_back(std::move(e)); });
     ASSERT_EQ(atlasEntries.size(), 1u);
     EXPECT_EQ(atlasEntries[0].path, "ui/prefabs");
     EXPECT_EQ(atlasEntries[0].names, std::vector<std::string>{"ui/atlas"});
@@ -62,7 +69,8 @@ TEST(BundleBuilder, TheSameInputGivesTheSameBytes) {
     const auto& store = StoreContent::Get();
     fs::path again = ScratchFolder("asset-store-again");
     BundleBuilder::Build(store.tree.string(), again.string());
-    for (const char* file : {"texts", "Android", "ui/prefabs", "assetMapName.xml", "bundle2Atlas.xml"}) {
+    for (const char* file :
+         {"texts", "Android", "ui/prefabs", "assetMapName.xml", "bundle2Atlas.xml"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(ReadFile(again / file), ReadFile(store.bundles / file));
     }
@@ -79,14 +87,25 @@ TEST(BundleBuilder, BadBuildFilesAndAmbiguousTreesAreRefused) {
         {"no build file", "", {}, "Could not find file"},
         {"not json", "{", {}, "bundles.json: not valid JSON"},
         {"no bundles", "{}", {}, "bundles.json: \"bundles\" must be an array"},
-        {"bundle without name", R"({"bundles": [{}]})", {}, "bundles.json: each bundle needs a \"name\""},
-        {"name climbing out", R"({"bundles": [{"name": "../x"}]})", {},
+        {"bundle without name",
+         R"({"bundles": [{}]})",
+         {},
+         "bundles.json: each bundle needs a \"name\""},
+        {"name climbing out",
+         R"({"bundles": [{"name": "../x"}]})",
+         {},
          "bundles.json: the bundle name '../x' is not a plain relative path"},
-        {"name of the main bundle", R"({"bundles": [{"name": "Android"}]})", {},
+        {"name of the main bundle",
+         R"({"bundles": [{"name": "Android"}]})",
+         {},
          "bundles.json: the bundle name 'Android' is used twice"},
-        {"missing folder", R"({"bundles": [{"name": "a", "folders": ["Nope"]}]})", {},
+        {"missing folder",
+         R"({"bundles": [{"name": "a", "folders": ["Nope"]}]})",
+         {},
          "bundles.json: 'a': there is no folder 'Nope'"},
-        {"unknown dependency", R"({"bundles": [{"name": "a", "dependencies": ["b"]}]})", {},
+        {"unknown dependency",
+         R"({"bundles": [{"name": "a", "dependencies": ["b"]}]})",
+         {},
          "bundles.json: 'a' depends on the unknown bundle 'b'"},
         {"two assets of one name and kind",
          R"({"bundles": [{"name": "a", "folders": ["A"]}]})",
@@ -96,14 +115,18 @@ TEST(BundleBuilder, BadBuildFilesAndAmbiguousTreesAreRefused) {
          R"({"bundles": [{"name": "a", "folders": ["A"]}, {"name": "b", "folders": ["B"]}]})",
          {{"A/m.atlas.json", R"({"texture": "../B/m.png", "sprites": []})"}, {"B/m.png", "png"}},
          "A/m.atlas.json: its texture B/m.png is in the bundle 'b', not in 'a'"},
-        {"prefab not json", R"({"bundles": [{"name": "a", "folders": ["A"]}]})", {{"A/p.prefab.json", "{"}},
+        {"prefab not json",
+         R"({"bundles": [{"name": "a", "folders": ["A"]}]})",
+         {{"A/p.prefab.json", "{"}},
          "A/p.prefab.json: not valid JSON"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         fs::path source = ScratchFolder("asset-builder-case");
-        if (!row.buildFile.empty()) WriteText(source / "bundles.json", row.buildFile);
-        for (const auto& [path, text] : row.files) WriteText(source / path, text);
+        if (!row.buildFile.empty())
+            WriteText(source / "bundles.json", row.buildFile);
+        for (const auto& [path, text] : row.files)
+            WriteText(source / path, text);
         try {
             BundleBuilder::Build(source.string(), (source / "out").string());
             ADD_FAILURE() << "built";
@@ -115,13 +138,17 @@ TEST(BundleBuilder, BadBuildFilesAndAmbiguousTreesAreRefused) {
 
 TEST(BundleBuilder, ReferencesToNothingAreWarnedAbout) {
     fs::path source = ScratchFolder("asset-builder-warnings");
-    WriteText(source / "bundles.json", R"({"bundles": [{"name": "a", "folders": ["A"]}], "keepExtensions": true})");
-    WriteText(source / "A/p.prefab.json",
-              R"({"components": [{"type": "X", "fields": {"i": {"asset": "Nowhere/x"}, "s": {"atlas": "None", "sprite": "q"}}}]})");
+    WriteText(source / "bundles.json",
+              R"({"bundles": [{"name": "a", "folders": ["A"]}], "keepExtensions": true})");
+    WriteText(
+        source / "A/p.prefab.json",
+        R"({"components": [{"type": "X", "fields": {"i": {"asset": "Nowhere/x"}, "s": {"atlas": "None", "sprite": "q"}}}]})");
     auto report = BundleBuilder::Build(source.string(), (source / "out").string());
-    EXPECT_EQ(report.warnings, (std::vector<std::string>{
-                                   "A/p.prefab.json names the asset 'Nowhere/x', which is in no bundle",
-                                   "A/p.prefab.json names the sprite atlas 'None', which is in no bundle"}));
-    EXPECT_NE(Read(source / "out" / "assetMapName.xml").find("path=\"A/p.prefab.json\""), std::string::npos)
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{
+                  "A/p.prefab.json names the asset 'Nowhere/x', which is in no bundle",
+                  "A/p.prefab.json names the sprite atlas 'None', which is in no bundle"}));
+    EXPECT_NE(Read(source / "out" / "assetMapName.xml").find("path=\"A/p.prefab.json\""),
+              std::string::npos)
         << "keepExtensions keeps them in the map";
 }

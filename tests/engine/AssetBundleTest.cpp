@@ -41,7 +41,8 @@ TEST_F(AssetBundleTest, OpensSynchronouslyAndAsynchronously) {
     auto bundle = AssetBundle::LoadFromFile(path.string());
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundleName(), "small");
-    EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"Texts/one.txt", "Texts/two.txt"}));
+    EXPECT_EQ(bundle->GetAllAssetNames(),
+              (std::vector<std::string>{"Texts/one.txt", "Texts/two.txt"}));
     EXPECT_FALSE(bundle->isStreamedSceneAssetBundle());
     bundle->Unload(true);
     EXPECT_TRUE(Object::IsNull(bundle));
@@ -86,11 +87,13 @@ TEST_F(AssetBundleTest, ABundleOfALoadedNameIsRefused) {
     auto first = AssetBundle::LoadFromFile(path.string());
     ASSERT_TRUE(first);
     EXPECT_EQ(AssetBundle::LoadFromFile((folder / "copy").string()), nullptr);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"The AssetBundle '" + (folder / "copy").string() +
-                                                 "' can't be loaded because another AssetBundle with the same files "
-                                                 "is already loaded."});
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "The AssetBundle '" + (folder / "copy").string() +
+                            "' can't be loaded because another AssetBundle with the same files "
+                            "is already loaded."});
     first->Unload(false);
-    EXPECT_TRUE(AssetBundle::LoadFromFile((folder / "copy").string())) << "once unloaded it can be loaded again";
+    EXPECT_TRUE(AssetBundle::LoadFromFile((folder / "copy").string()))
+        << "once unloaded it can be loaded again";
 }
 
 TEST_F(AssetBundleTest, UnloadingWithObjectsDestroysThemWithoutKeepsThem) {
@@ -132,10 +135,13 @@ TEST_F(AssetBundleTest, ABundleInsideTheAppPackageOpensByItsBangPath) {
     auto tree = folder / "app";
     SmallBundle(tree / "assets" / "Bundles" / "Android");
     WritePackage(tree, folder / "app.zip");
-    auto bundle = AssetBundle::LoadFromFile((folder / "app.zip").string() + "!assets/Bundles/Android/small");
+    auto bundle =
+        AssetBundle::LoadFromFile((folder / "app.zip").string() + "!assets/Bundles/Android/small");
     ASSERT_TRUE(bundle);
     EXPECT_EQ(Text(bundle->LoadAsset("two")), "2");
-    EXPECT_EQ(AssetBundle::LoadFromFile((folder / "app.zip").string() + "!assets/Bundles/Android/none"), nullptr);
+    EXPECT_EQ(
+        AssetBundle::LoadFromFile((folder / "app.zip").string() + "!assets/Bundles/Android/none"),
+        nullptr);
 }
 
 TEST_F(AssetBundleTest, DamagedBundlesFailClearlyAndLeaveOthersUsable) {
@@ -150,8 +156,12 @@ TEST_F(AssetBundleTest, DamagedBundlesFailClearlyAndLeaveOthersUsable) {
     };
     const Case cases[] = {
         {"missing file", [](const fs::path&) {}, "Could not find file"},
-        {"not a zip", [](const fs::path& p) { WriteText(p, "plain text"); }, "is not a readable archive"},
-        {"truncated", [&](const fs::path& p) { WriteFile(p, {bytes.begin(), bytes.begin() + bytes.size() / 2}); },
+        {"not a zip", [](const fs::path& p) { WriteText(p, "plain text"); },
+         "is not a readable archive"},
+        {"truncated",
+         [&](const fs::path& p) {
+             WriteFile(p, {bytes.begin(), bytes.begin() + bytes.size() / 2});
+         },
          "is not a readable archive"},
         {"no table of contents",
          [](const fs::path& p) {
@@ -177,14 +187,17 @@ TEST_F(AssetBundleTest, DamagedBundlesFailClearlyAndLeaveOthersUsable) {
         {"path climbing out",
          [](const fs::path& p) {
              ZipWriter zip(p.string());
-             zip.Add("toc.json", std::string_view(R"({"format": 1, "name": "x", "assets": ["../a.txt"]})"));
+             zip.Add("toc.json",
+                     std::string_view(R"({"format": 1, "name": "x", "assets": ["../a.txt"]})"));
              zip.Close();
          },
          "is not a plain relative path"},
         {"asset listed twice",
          [](const fs::path& p) {
              ZipWriter zip(p.string());
-             zip.Add("toc.json", std::string_view(R"({"format": 1, "name": "x", "assets": ["a.txt", "a.txt"]})"));
+             zip.Add(
+                 "toc.json",
+                 std::string_view(R"({"format": 1, "name": "x", "assets": ["a.txt", "a.txt"]})"));
              zip.Close();
          },
          "is listed twice"},
@@ -202,7 +215,9 @@ TEST_F(AssetBundleTest, DamagedBundlesFailClearlyAndLeaveOthersUsable) {
         EXPECT_EQ(request->assetBundle(), nullptr);
         auto errors = Errors();
         ASSERT_EQ(errors.size(), 2u);
-        EXPECT_NE(errors[0].find("Unable to open the AssetBundle '" + path.string() + "'"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("Unable to open the AssetBundle '" + path.string() + "'"),
+                  std::string::npos)
+            << errors[0];
         EXPECT_NE(errors[0].find(row.error), std::string::npos) << errors[0];
         EXPECT_EQ(errors[0], errors[1]) << "the same report synchronously and asynchronously";
         EXPECT_EQ(Text(goodBundle->LoadAsset("one")), "1");
@@ -219,7 +234,8 @@ TEST_F(AssetBundleTest, DamagedAssetsFailAloneInsideAGoodBundle) {
         zip.Add("assets/ok.txt", std::string_view("fine"));
         zip.Add("assets/bad.png", std::string_view("not a png at all"));
         zip.Add("assets/bad.vtex", std::string_view("VTEX but short"));
-        zip.Add("assets/bad.atlas.json", std::string_view(R"({"texture": "nothing.png", "sprites": []})"));
+        zip.Add("assets/bad.atlas.json",
+                std::string_view(R"({"texture": "nothing.png", "sprites": []})"));
         zip.Add("assets/bad.prefab.json", std::string_view("[1, 2"));
         zip.Close();
     }
@@ -301,9 +317,12 @@ TEST_F(AssetBundleTest, TheManifestListsDirectAndAllDependencies) {
     const Case cases[] = {
         {"not an object", "[]", "a manifest must be a JSON object"},
         {"no format", R"({"bundles": []})", "\"format\" must be 1"},
-        {"bundle without name", R"({"format": 1, "bundles": [{}]})", "a bundle entry needs a \"name\""},
-        {"twice", R"({"format": 1, "bundles": [{"name": "a"}, {"name": "a"}]})", "the bundle 'a' is listed twice"},
-        {"dependency not a string", R"({"format": 1, "bundles": [{"name": "a", "dependencies": [1]}]})",
+        {"bundle without name", R"({"format": 1, "bundles": [{}]})",
+         "a bundle entry needs a \"name\""},
+        {"twice", R"({"format": 1, "bundles": [{"name": "a"}, {"name": "a"}]})",
+         "the bundle 'a' is listed twice"},
+        {"dependency not a string",
+         R"({"format": 1, "bundles": [{"name": "a", "dependencies": [1]}]})",
          "'a': dependencies must be strings"},
     };
     for (const auto& row : cases) {

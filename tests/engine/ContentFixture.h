@@ -37,8 +37,10 @@ struct GameContent {
             c.package = root / "game.zip";
             WritePackage(c.tree, c.package);
             Engine::AssetBundleWriter writer("game");
-            for (auto& [path, bytes] : FilesUnder(c.tree / "resources")) writer.Add(path, std::move(bytes));
-            for (auto& [path, bytes] : FilesUnder(c.tree / "scenes")) writer.Add("Scenes/" + path, std::move(bytes));
+            for (auto& [path, bytes] : FilesUnder(c.tree / "resources"))
+                writer.Add(path, std::move(bytes));
+            for (auto& [path, bytes] : FilesUnder(c.tree / "scenes"))
+                writer.Add("Scenes/" + path, std::move(bytes));
             c.bundle = root / "bundles" / "game";
             writer.Write(c.bundle.string());
             return c;
@@ -72,17 +74,21 @@ protected:
 // One place content comes from, for tables run against each.
 struct ContentSource {
     std::string name;
-    std::function<std::shared_ptr<Engine::Object>(const std::string& key, const Engine::Type& type)> load;
+    std::function<std::shared_ptr<Engine::Object>(const std::string& key, const Engine::Type& type)>
+        load;
 };
 
 inline std::vector<ContentSource> AllSources() {
     return {
-        {"resources", [](const std::string& key, const Engine::Type& type) { return Engine::Resources::Load(key, type); }},
+        {"resources", [](const std::string& key,
+                         const Engine::Type& type) { return Engine::Resources::Load(key, type); }},
         {"bundle",
          [](const std::string& key, const Engine::Type& type) -> std::shared_ptr<Engine::Object> {
              auto loaded = Engine::AssetBundle::GetAllLoadedAssetBundles();
-             auto bundle = loaded.empty() ? Engine::AssetBundle::LoadFromFile(GameContent::Get().bundle.string())
-                                          : loaded.front();
+             auto bundle =
+                 loaded.empty()
+                     ? Engine::AssetBundle::LoadFromFile(GameContent::Get().bundle.string())
+                     : loaded.front();
              return bundle ? bundle->LoadAsset(key, type) : nullptr;
          }},
     };

@@ -24,14 +24,17 @@ protected:
             Vorn::Delegate<void(std::string, SpriteAtlasManager::AtlasAction)>::FromCallable(
                 [this](std::string tag, SpriteAtlasManager::AtlasAction action) {
                     requestedAtlases.push_back(tag);
-                    if (auto atlas = Resources::Load<SpriteAtlas>("Atlas/" + tag)) action(atlas);
+                    if (auto atlas = Resources::Load<SpriteAtlas>("Atlas/" + tag))
+                        action(atlas);
                 }));
     }
 
     std::shared_ptr<Prefab> Parse(const std::string& json) {
         SceneSerializer::Context context;
         context.what = "test.prefab.json";
-        context.loadAsset = [](const std::string& path, const Type& type) { return Resources::Load(path, type); };
+        context.loadAsset = [](const std::string& path, const Type& type) {
+            return Resources::Load(path, type);
+        };
         return std::make_shared<Prefab>(SceneSerializer::ParsePrefab(json, context));
     }
 
@@ -43,7 +46,8 @@ protected:
 TEST_F(PrefabTest, InstantiateBuildsTheTreeWithItsFields) {
     for (const auto& source : AllSources()) {
         SCOPED_TRACE(source.name);
-        auto prefab = std::dynamic_pointer_cast<Prefab>(source.load("Prefabs/Window", Type::Of<SceneObject>()));
+        auto prefab = std::dynamic_pointer_cast<Prefab>(
+            source.load("Prefabs/Window", Type::Of<SceneObject>()));
         ASSERT_TRUE(prefab);
         auto window = Object::Instantiate(prefab);
         EXPECT_EQ(window->name(), "Window(Clone)");
@@ -59,7 +63,8 @@ TEST_F(PrefabTest, InstantiateBuildsTheTreeWithItsFields) {
         EXPECT_EQ(mover->points(), (std::vector<Vector3>{{0, 0, 0}, {1, 1, 1}}));
         ASSERT_TRUE(mover->icon());
         EXPECT_EQ(mover->icon()->name(), "gold");
-        EXPECT_EQ(mover->icon(), source.load("Icons/gold", Type::Of<Sprite>())) << "the same asset as a direct load";
+        EXPECT_EQ(mover->icon(), source.load("Icons/gold", Type::Of<Sprite>()))
+            << "the same asset as a direct load";
 
         auto icon = window->transform()->Find("Body/Icon");
         ASSERT_TRUE(icon);
@@ -97,15 +102,36 @@ TEST_F(PrefabTest, FileProblemsAreReportedWithTheirPlace) {
     };
     const Case cases[] = {
         {"not json", "{", "test.prefab.json: not valid JSON", {}, {}},
-        {"not an object", "[]", "test.prefab.json: (root): an object must be a JSON object", {}, {}},
-        {"children not an array", R"({"children": {}})", "test.prefab.json: (root): \"children\" must be an array", {}, {}},
-        {"layer out of range", R"({"layer": 32})", "test.prefab.json: (root): \"layer\" must be 0..31", {}, {}},
-        {"component without type", R"({"components": [{}]})", "test.prefab.json: (root): a component needs a \"type\"",
-         {}, {}},
-        {"deep tree", std::string(2000, '[') , "test.prefab.json: nesting is too deep", {}, {}},
-        {"unknown component", R"({"name": "a", "components": [{"type": "Nope"}]})", "",
-         {"test.prefab.json: (root): unknown component type 'Nope'."}, {}},
-        {"unknown field", R"({"components": [{"type": "Test.Mover", "fields": {"sped": 1}}]})", "", {},
+        {"not an object",
+         "[]",
+         "test.prefab.json: (root): an object must be a JSON object",
+         {},
+         {}},
+        {"children not an array",
+         R"({"children": {}})",
+         "test.prefab.json: (root): \"children\" must be an array",
+         {},
+         {}},
+        {"layer out of range",
+         R"({"layer": 32})",
+         "test.prefab.json: (root): \"layer\" must be 0..31",
+         {},
+         {}},
+        {"component without type",
+         R"({"components": [{}]})",
+         "test.prefab.json: (root): a component needs a \"type\"",
+         {},
+         {}},
+        {"deep tree", std::string(2000, '['), "test.prefab.json: nesting is too deep", {}, {}},
+        {"unknown component",
+         R"({"name": "a", "components": [{"type": "Nope"}]})",
+         "",
+         {"test.prefab.json: (root): unknown component type 'Nope'."},
+         {}},
+        {"unknown field",
+         R"({"components": [{"type": "Test.Mover", "fields": {"sped": 1}}]})",
+         "",
+         {},
          {"test.prefab.json: (root): Test.Mover has no field 'sped'."}},
         {"wrong value kind",
          R"({"children": [{"name": "c", "components": [{"type": "Test.Mover", "fields": {"speed": "fast", "points": [[1, 2]]}}]}]})",
@@ -113,16 +139,29 @@ TEST_F(PrefabTest, FileProblemsAreReportedWithTheirPlace) {
          {"test.prefab.json: c: Test.Mover: field 'speed' needs a number, not \"fast\".",
           "test.prefab.json: c: Test.Mover: field 'points' needs [x, y, z], not [1,2]."},
          {}},
-        {"missing asset", R"({"components": [{"type": "Test.Mover", "fields": {"icon": {"asset": "Icons/none"}}}]})", "",
-         {"test.prefab.json: (root): Test.Mover: field 'icon': the asset 'Icons/none' (Sprite) is missing."}, {}},
+        {"missing asset",
+         R"({"components": [{"type": "Test.Mover", "fields": {"icon": {"asset": "Icons/none"}}}]})",
+         "",
+         {"test.prefab.json: (root): Test.Mover: field 'icon': the asset 'Icons/none' (Sprite) is "
+          "missing."},
+         {}},
         {"asset of another type",
          R"({"components": [{"type": "Test.Mover", "fields": {"icon": {"asset": "Texts/hello", "type": "TextAsset"}}}]})",
-         "", {"test.prefab.json: (root): Test.Mover: field 'icon': the asset 'Texts/hello' is no Sprite."}, {}},
-        {"unknown sprite", R"({"components": [{"type": "Test.Mover", "fields": {"icon": {"atlas": "Main", "sprite": "z"}}}]})",
-         "", {"test.prefab.json: (root): Test.Mover: field 'icon': the sprite atlas 'Main' has no sprite 'z'."}, {}},
+         "",
+         {"test.prefab.json: (root): Test.Mover: field 'icon': the asset 'Texts/hello' is no "
+          "Sprite."},
+         {}},
+        {"unknown sprite",
+         R"({"components": [{"type": "Test.Mover", "fields": {"icon": {"atlas": "Main", "sprite": "z"}}}]})",
+         "",
+         {"test.prefab.json: (root): Test.Mover: field 'icon': the sprite atlas 'Main' has no "
+          "sprite 'z'."},
+         {}},
         {"second transform",
-         R"({"components": [{"type": "Transform"}, {"type": "Transform"}]})", "",
-         {"test.prefab.json: (root): a second transform (Transform) is ignored."}, {}},
+         R"({"components": [{"type": "Transform"}, {"type": "Transform"}]})",
+         "",
+         {"test.prefab.json: (root): a second transform (Transform) is ignored."},
+         {}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -140,10 +179,13 @@ TEST_F(PrefabTest, FileProblemsAreReportedWithTheirPlace) {
 }
 
 TEST_F(PrefabTest, AReferenceToAnObjectNotInTheTreeIsReportedWhenBuilt) {
-    auto prefab = Parse(R"({"components": [{"type": "Test.Mover", "fields": {"target": {"ref": "Nowhere"}}}]})");
+    auto prefab = Parse(
+        R"({"components": [{"type": "Test.Mover", "fields": {"target": {"ref": "Nowhere"}}}]})");
     auto object = Object::Instantiate(prefab);
     EXPECT_EQ(object->GetComponent<Mover>()->target(), nullptr);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"GameObject: Test.Mover: field 'target': no object 'Nowhere' in the tree."});
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{
+                  "GameObject: Test.Mover: field 'target': no object 'Nowhere' in the tree."});
 }
 
 TEST_F(PrefabTest, ALiveTreeCopiesWithReferencesIntoTheCopy) {
@@ -166,7 +208,8 @@ TEST_F(PrefabTest, ALiveTreeCopiesWithReferencesIntoTheCopy) {
     EXPECT_EQ(copiedExtra->target(), outside->transform()) << "a reference out of the tree is kept";
     EXPECT_FALSE(copy->transform()->Find("Body/Icon")->sceneObject()->activeSelf());
 
-    auto copiedComponent = std::dynamic_pointer_cast<Mover>(Object::Instantiate(std::shared_ptr<Object>(extra)));
+    auto copiedComponent =
+        std::dynamic_pointer_cast<Mover>(Object::Instantiate(std::shared_ptr<Object>(extra)));
     ASSERT_TRUE(copiedComponent);
     EXPECT_EQ(copiedComponent->sceneObject()->name(), "Body(Clone)");
 }

@@ -19,12 +19,14 @@ class SceneManagerTest : public ContentTest {
 protected:
     static std::vector<std::string> Roots(const std::shared_ptr<Scene>& scene) {
         std::vector<std::string> names;
-        for (const auto& root : scene->GetRootGameObjects()) names.push_back(root->name());
+        for (const auto& root : scene->GetRootGameObjects())
+            names.push_back(root->name());
         return names;
     }
     static std::vector<std::string> Scenes() {
         std::vector<std::string> names;
-        for (int i = 0; i < SceneManager::sceneCount(); ++i) names.push_back(SceneManager::GetSceneAt(i)->name());
+        for (int i = 0; i < SceneManager::sceneCount(); ++i)
+            names.push_back(SceneManager::GetSceneAt(i)->name());
         return names;
     }
 };
@@ -65,7 +67,8 @@ TEST_F(SceneManagerTest, SingleAndAdditiveLoadsFromEverySource) {
         auto arena = SceneManager::LoadScene("arena", LoadSceneMode::Additive);
         ASSERT_TRUE(arena);
         EXPECT_EQ(Scenes(), (std::vector<std::string>{"Town", "Arena"}));
-        EXPECT_EQ(SceneManager::GetActiveScene(), town) << "an additive load keeps the active scene";
+        EXPECT_EQ(SceneManager::GetActiveScene(), town)
+            << "an additive load keeps the active scene";
         EXPECT_EQ(Roots(arena), std::vector<std::string>{"Pit"});
         EXPECT_EQ(SceneObject::Find("Pit")->scene(), arena);
 
@@ -113,7 +116,8 @@ TEST_F(SceneManagerTest, AMissingSceneIsReported) {
     EXPECT_EQ(SceneManager::LoadScene("Nowhere"), nullptr);
     EXPECT_EQ(SceneManager::LoadSceneAsync("Nowhere"), nullptr);
     std::string line =
-        "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle "
+        "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or "
+        "the AssetBundle "
         "has not been loaded.";
     EXPECT_EQ(Errors(), (std::vector<std::string>{line, line}));
     EXPECT_EQ(Scenes(), std::vector<std::string>{"Main"}) << "nothing was unloaded";
@@ -130,5 +134,7 @@ TEST_F(SceneManagerTest, ABrokenSceneFileLeavesTheLoadedScenes) {
     EXPECT_EQ(SceneManager::LoadScene("Broken"), nullptr);
     EXPECT_TRUE(SceneObject::Find("stays"));
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], "the AssetBundle 'broken': assets/Scenes/Broken.scene.json: #0: \"name\" must be a string");
+    EXPECT_EQ(
+        Errors()[0],
+        "the AssetBundle 'broken': assets/Scenes/Broken.scene.json: #0: \"name\" must be a string");
 }

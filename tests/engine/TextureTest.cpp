@@ -15,14 +15,20 @@ TEST(Texture2D, LevelSizesFollowTheFormatsBlocks) {
         std::size_t size;
     };
     const Case cases[] = {
-        {TextureFormat::RGBA32, 4, 2, 1, 32},         {TextureFormat::RGB24, 3, 3, 1, 27},
-        {TextureFormat::RGBA32, 4, 4, 3, 64 + 16 + 4}, {TextureFormat::DXT1, 256, 128, 1, 16384},
-        {TextureFormat::DXT5, 8, 8, 1, 64},           {TextureFormat::DXT1, 2, 2, 1, 8},
-        {TextureFormat::PVRTC_RGBA2, 16, 16, 1, 64},  {TextureFormat::ASTC_RGBA_5x5, 10, 6, 1, 2 * 2 * 16},
-        {TextureFormat::ASTC_RGB_8x8, 16, 16, 1, 64},  {TextureFormat::ETC2_RGBA8, 4, 4, 1, 16},
+        {TextureFormat::RGBA32, 4, 2, 1, 32},
+        {TextureFormat::RGB24, 3, 3, 1, 27},
+        {TextureFormat::RGBA32, 4, 4, 3, 64 + 16 + 4},
+        {TextureFormat::DXT1, 256, 128, 1, 16384},
+        {TextureFormat::DXT5, 8, 8, 1, 64},
+        {TextureFormat::DXT1, 2, 2, 1, 8},
+        {TextureFormat::PVRTC_RGBA2, 16, 16, 1, 64},
+        {TextureFormat::ASTC_RGBA_5x5, 10, 6, 1, 2 * 2 * 16},
+        {TextureFormat::ASTC_RGB_8x8, 16, 16, 1, 64},
+        {TextureFormat::ETC2_RGBA8, 4, 4, 1, 16},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(std::string(ToString(row.format)) + " " + std::to_string(row.width) + "x" + std::to_string(row.height));
+        SCOPED_TRACE(std::string(ToString(row.format)) + " " + std::to_string(row.width) + "x" +
+                     std::to_string(row.height));
         EXPECT_EQ(TextureDataSize(row.format, row.width, row.height, row.mips), row.size);
     }
 }
@@ -79,7 +85,8 @@ TEST(RawTextureFile, RoundTripsAndRefusesInconsistentFiles) {
 
     auto patched = [&](std::size_t at, std::uint32_t value) {
         auto copy = bytes;
-        for (int i = 0; i < 4; ++i) copy[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            copy[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
         return copy;
     };
     struct Case {
@@ -99,7 +106,8 @@ TEST(RawTextureFile, RoundTripsAndRefusesInconsistentFiles) {
         {"zero width", patched(12, 0), "size 0x4 is out of range"},
         {"huge height", patched(16, 1u << 20), "size 8x1048576 is out of range"},
         {"too many mips", patched(20, 5), "mip count 5 is out of range"},
-        {"declared size wrong", patched(28, 12), "it declares 12 data bytes where DXT5 8x4 needs 48"},
+        {"declared size wrong", patched(28, 12),
+         "it declares 12 data bytes where DXT5 8x4 needs 48"},
         {"data cut short", truncated, "it holds 47 data bytes, 48 declared"},
         {"data too long", longer, "it holds 49 data bytes, 48 declared"},
     };

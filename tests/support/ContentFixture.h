@@ -26,14 +26,16 @@ namespace fs = std::filesystem;
 
 inline std::vector<std::uint8_t> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteText(const fs::path& path, const std::string& text) {
@@ -43,9 +45,12 @@ inline void WriteText(const fs::path& path, const std::string& text) {
 // A PNG of one colour, with the bottom-left pixel white so orientation shows.
 inline std::vector<std::uint8_t> Png(int width, int height, std::array<std::uint8_t, 4> rgba) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), pixels.begin() + i);
-    std::size_t bottomLeft = static_cast<std::size_t>(height - 1) * width * 4;  // PNG rows run top down
-    for (int c = 0; c < 4; ++c) pixels[bottomLeft + c] = 255;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        std::copy(rgba.begin(), rgba.end(), pixels.begin() + i);
+    std::size_t bottomLeft =
+        static_cast<std::size_t>(height - 1) * width * 4;  // PNG rows run top down
+    for (int c = 0; c < 4; ++c)
+        pixels[bottomLeft + c] = 255;
     std::vector<std::uint8_t> png;
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
@@ -58,14 +63,16 @@ inline std::vector<std::uint8_t> Png(int width, int height, std::array<std::uint
 }
 
 // A raw texture file whose data bytes count up from 0.
-inline std::vector<std::uint8_t> RawTexture(int width, int height, Engine::TextureFormat format, int mips = 1) {
+inline std::vector<std::uint8_t> RawTexture(int width, int height, Engine::TextureFormat format,
+                                            int mips = 1) {
     Engine::RawTextureFile file;
     file.format = format;
     file.width = width;
     file.height = height;
     file.mipCount = mips;
     file.data.resize(Engine::TextureDataSize(format, width, height, mips));
-    for (std::size_t i = 0; i < file.data.size(); ++i) file.data[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < file.data.size(); ++i)
+        file.data[i] = static_cast<std::uint8_t>(i);
     return file.Serialize();
 }
 
@@ -81,7 +88,8 @@ inline fs::path ScratchFolder(const std::string& name) {
 inline fs::path PrepareTree(const std::string& tree, const fs::path& destination) {
     fs::path source = fs::path(VORN_TEST_DATA_DIR) / "content" / tree;
     fs::create_directories(destination);
-    fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(source, destination,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::path images = destination / "images.json";
     if (fs::exists(images)) {
         auto list = nlohmann::json::parse(ReadFile(images));
@@ -89,7 +97,8 @@ inline fs::path PrepareTree(const std::string& tree, const fs::path& destination
             int width = image.at("width"), height = image.at("height");
             if (image.contains("format")) {
                 auto format = static_cast<Engine::TextureFormat>(image.at("format").get<int>());
-                WriteFile(destination / path, RawTexture(width, height, format, image.value("mips", 1)));
+                WriteFile(destination / path,
+                          RawTexture(width, height, format, image.value("mips", 1)));
             } else {
                 auto rgba = image.at("rgba").get<std::array<std::uint8_t, 4>>();
                 WriteFile(destination / path, Png(width, height, rgba));
@@ -105,18 +114,23 @@ inline void WritePackage(const fs::path& folder, const fs::path& zipPath) {
     Engine::ZipWriter zip(zipPath.string());
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    for (const auto& file : files) zip.Add(fs::relative(file, folder).generic_string(), ReadFile(file));
+    for (const auto& file : files)
+        zip.Add(fs::relative(file, folder).generic_string(), ReadFile(file));
     zip.Close();
 }
 
 // Every file under `folder` with its path relative to it, in name order.
-inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FilesUnder(const fs::path& folder) {
+inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FilesUnder(
+    const fs::path& folder) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) files.emplace_back(fs::relative(entry.path(), folder).generic_string(), ReadFile(entry.path()));
+        if (entry.is_regular_file())
+            files.emplace_back(fs::relative(entry.path(), folder).generic_string(),
+                               ReadFile(entry.path()));
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -5,7 +5,7 @@
 #include "../binding/ScriptHarness.h"
 #include "TableViewHarness.h"
 #include "binding/EngineScriptExports.h"
-#include "ui/TableViewScriptExports.h"
+#include "ui/ScriptExports.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -22,7 +22,7 @@ protected:
         auto root = SceneObject::Create<RectTransform>("Canvas");
         canvas = root->AddComponent<Canvas>();
         Vorn::Script::Binding::OpenEngineScriptExports(state);
-        Vorn::Framework::OpenTableViewScriptExports(state);
+        Vorn::Framework::UI::OpenUIScriptExports(state);
     }
     void TearDown() override { Screen::SetResolution(1280, 720); }
 

@@ -21,17 +21,20 @@ void PrintReport(const Framework::Asset::BundleBuilder::Report& report, const st
         std::cout << "bundle " << bundle.name << ": " << bundle.assets.size() << " assets";
         if (!bundle.dependencies.empty()) {
             std::cout << ", depends on";
-            for (const auto& dependency : bundle.dependencies) std::cout << " " << dependency;
+            for (const auto& dependency : bundle.dependencies)
+                std::cout << " " << dependency;
         }
         if (!bundle.atlases.empty()) {
             std::cout << ", atlases";
-            for (const auto& atlas : bundle.atlases) std::cout << " " << atlas;
+            for (const auto& atlas : bundle.atlases)
+                std::cout << " " << atlas;
         }
         std::cout << "\n";
     }
-    for (const auto& warning : report.warnings) std::cerr << "vorn bundle: warning: " << warning << "\n";
-    std::cout << "wrote " << output << ": " << report.bundles.size() << " bundles and the main bundle "
-              << report.mainBundle << "\n";
+    for (const auto& warning : report.warnings)
+        std::cerr << "vorn bundle: warning: " << warning << "\n";
+    std::cout << "wrote " << output << ": " << report.bundles.size()
+              << " bundles and the main bundle " << report.mainBundle << "\n";
 }
 
 }  // namespace
@@ -41,10 +44,12 @@ void PrintReport(const Framework::Asset::BundleBuilder::Report& report, const st
 // "Bundles/Android/" is. `vorn bundle --list FILE`: one bundle's contents.
 void SetupBundleCommand(CLI::App& app, int& exitCode) {
     CLI::App* command = app.add_subcommand(
-        "bundle", "Build asset bundles with their manifest and maps from a folder, or list a bundle");
+        "bundle",
+        "Build asset bundles with their manifest and maps from a folder, or list a bundle");
     auto options = std::make_shared<BundleOptions>();
     command->add_option("SRC_DIR", options->source, "The content folder holding bundles.json");
-    command->add_option("-o,--output", options->output, "The folder to write (the Bundles/Android store)");
+    command->add_option("-o,--output", options->output,
+                        "The folder to write (the Bundles/Android store)");
     command->add_option("--list", options->list, "Print the contents of one bundle file instead");
     command->callback([options, &exitCode] {
         if (!options->list.empty()) {
@@ -72,7 +77,8 @@ void SetupBundleCommand(CLI::App& app, int& exitCode) {
             return;
         }
         if (options->source.empty() || options->output.empty()) {
-            std::cerr << "vorn bundle: give SRC_DIR and --output, or --list FILE (see vorn bundle --help)\n";
+            std::cerr << "vorn bundle: give SRC_DIR and --output, or --list FILE (see vorn bundle "
+                         "--help)\n";
             exitCode = BadUsage;
             return;
         }

@@ -15,7 +15,9 @@
 #include "engine/DeviceProfile.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/Light.h"
+#include "engine/ui/CanvasRasterizer.h"
 #include "script/LuaScriptMgr.h"
 
 namespace Vorn::Tools {
@@ -33,7 +35,21 @@ struct RunOptions {
     bool virtualClock = false;
     std::string trace;
     bool quiet = false;
+    std::string screenshot;
+    int screenshotFrame = -1;  // -1: after the last frame
 };
+
+// The screen as it is now, into a PNG file; false (with a line on stderr) when
+// it cannot be written.
+bool WriteScreenshot(const std::string& path) {
+    try {
+        Engine::UI::CanvasRasterizer::RenderScreen().WritePng(path);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";
+        return false;
+    }
+}
 
 // A game that neither quits nor fails in this many frames is reported stuck.
 constexpr int MAX_FRAMES = 60 * 60 * 5;
@@ -128,20 +144,39 @@ int Run(const RunOptions& options) {
     if (options.quiet) Engine::Debug::RemoveDefaultSink();
 
     int frames = 0;
+    bool shot = options.screenshot.empty();
+    bool shotWritten = true;
+    // The screenshot is taken after its frame, and the game plays on.
+    auto takeScreenshot = [&](int frame) {
+        if (shot) return;
+        shot = true;
+        shotWritten = WriteScreenshot(options.screenshot);
+        if (shotWritten && !options.quiet) {
+            std::cout << "vorn run: wrote " << options.screenshot << " after frame " << frame << "\n";
+        }
+    };
     {
         Engine::Player player;
         MakeStartScene();
         int limit = options.frames > 0 ? options.frames : MAX_FRAMES;
-        auto goOn = [&] { return !log->Failure(); };
+        int played = 0;
+        auto goOn = [&] {
+            ++played;
+            if (played == options.screenshotFrame) takeScreenshot(played);
+            return !log->Failure();
+        };
         if (options.virtualClock) {
-            while (frames < limit && !player.quitRequested() && goOn()) {
+            while (frames < limit && !player.quitRequested() && !log->Failure()) {
                 player.Step(1.0f / 60);
                 ++frames;
+                goOn();
             }
             if (player.quitRequested()) player.Quit();
         } else {
             frames = player.Run(limit, goOn);
         }
+        // Without a frame given, or when the game ended before it: the last frame.
+        takeScreenshot(frames);
         if (!player.hasQuit()) player.Quit();
         bool quitByItself = player.quitRequested() && !log->Failure();
         Framework::Lua::LuaScriptMgr::Instance().Dispose();
@@ -157,6 +192,7 @@ int Run(const RunOptions& options) {
         std::cerr << "vorn run: the game failed: " << *log->Failure() << "\n";
         return Failure;
     }
+    if (!shotWritten) return Failure;
     if (!options.quiet) std::cout << "vorn run: " << fs::path(options.package).filename().string() << " played " << frames << " frames\n";
     return Success;
 }
@@ -177,6 +213,11 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     run->add_flag("--virtual-clock", options->virtualClock, "Fixed 1/60 s frames as fast as possible (repeatable runs)");
     run->add_option("--trace", options->trace, "Write every log record of the run to FILE, one per line");
     run->add_flag("--quiet", options->quiet, "No log on stderr");
+    run->add_option("--screenshot", options->screenshot, "Write a PNG picture of the screen to FILE");
+    run->add_option("--at-frame", options->screenshotFrame,
+                    "Frame after which the screenshot is taken (default: the last frame played)")
+        ->check(CLI::PositiveNumber)
+        ->needs(run->get_option("--screenshot"));
     run->callback([options, &exitCode] {
         try {
             exitCode = Run(*options);

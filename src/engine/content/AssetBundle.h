@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Object.h"
@@ -47,12 +48,14 @@ public:
 
     // Null when the bundle holds no such asset of that type (nothing logged);
     // an asset that cannot be read or decoded is logged and gives null.
-    std::shared_ptr<Object> LoadAsset(const std::string& name, const Type& type = Type::Of<Object>());
+    std::shared_ptr<Object> LoadAsset(const std::string& name,
+                                      const Type& type = Type::Of<Object>());
     template <class T>
     std::shared_ptr<T> LoadAsset(const std::string& name) {
         return std::dynamic_pointer_cast<T>(LoadAsset(name, Type::Of<T>()));
     }
-    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(const std::string& name, const Type& type = Type::Of<Object>());
+    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(const std::string& name,
+                                                       const Type& type = Type::Of<Object>());
     std::vector<std::shared_ptr<Object>> LoadAllAssets(const Type& type = Type::Of<Object>());
     std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync(const Type& type = Type::Of<Object>());
 
@@ -65,11 +68,16 @@ public:
 
     // Internal: opens and reads the table of contents (any thread).
     static std::shared_ptr<const BundleContents> ReadContents(const std::string& path);
+    // Internal: the contents of an opened archive with the table's text;
+    // raises FormatException naming `path` (any thread; fuzzed).
+    static std::shared_ptr<const BundleContents> ParseContents(
+        std::shared_ptr<ContentArchive> archive, std::string_view toc, const std::string& path);
     // Internal: makes the bundle of read contents (main thread); null and an
     // error logged when a bundle of that name is loaded.
     static std::shared_ptr<AssetBundle> Adopt(std::shared_ptr<const BundleContents> contents);
     // Internal: a loaded bundle's scene by name; its bundle and entry.
-    static std::shared_ptr<AssetBundle> FindScene(const std::string& sceneName, std::string& entry, std::string& name);
+    static std::shared_ptr<AssetBundle> FindScene(const std::string& sceneName, std::string& entry,
+                                                  std::string& name);
     // Internal: an asset a prefab of this bundle names by path, from this or
     // another loaded bundle.
     std::shared_ptr<Object> LoadReference(const std::string& path, const Type& type);
@@ -83,12 +91,15 @@ private:
     struct Key {
         std::string path;
         const Type* type;
-        bool operator<(const Key& o) const { return path != o.path ? path < o.path : type < o.type; }
+        bool operator<(const Key& o) const {
+            return path != o.path ? path < o.path : type < o.type;
+        }
     };
 
     explicit AssetBundle(std::shared_ptr<const BundleContents> contents);
     // Index of the first asset matching the name that can give the type, and that class.
-    bool Find(const std::string& name, const Type& type, std::size_t& index, const Type*& product) const;
+    bool Find(const std::string& name, const Type& type, std::size_t& index,
+              const Type*& product) const;
     std::shared_ptr<Object> LoadIndex(std::size_t index, const Type& product);
     static std::size_t SweepUnused();
     static std::size_t HeldAssetCount();
@@ -141,8 +152,9 @@ private:
     std::shared_ptr<AssetBundle> _bundle;
     std::shared_ptr<const BundleContents> _contents;
     std::vector<Item> _items;
-    std::vector<std::shared_ptr<const DecodedAsset>> _decoded;  // per item; null when reading it failed
-    std::vector<std::string> _errors;                           // per item
+    std::vector<std::shared_ptr<const DecodedAsset>>
+        _decoded;                      // per item; null when reading it failed
+    std::vector<std::string> _errors;  // per item
     std::vector<std::shared_ptr<Object>> _assets;
 };
 

@@ -14,7 +14,8 @@ namespace Engine {
 class AssetBundleManifest : public Object {
 public:
     // Raises FormatException "<what>: <reason>" for text that is no manifest.
-    static std::shared_ptr<AssetBundleManifest> Parse(std::string_view json, const std::string& what);
+    static std::shared_ptr<AssetBundleManifest> Parse(std::string_view json,
+                                                      const std::string& what);
 
     // Bundle names in file order.
     std::vector<std::string> GetAllAssetBundles() const { return _names; }

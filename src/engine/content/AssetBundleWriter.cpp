@@ -11,17 +11,21 @@
 namespace Engine {
 
 AssetBundleWriter::AssetBundleWriter(std::string bundleName) : _bundleName(std::move(bundleName)) {
-    if (_bundleName.empty()) throw Vorn::ArgumentException("A bundle needs a name.", "bundleName");
+    if (_bundleName.empty())
+        throw Vorn::ArgumentException("A bundle needs a name.", "bundleName");
 }
 
 void AssetBundleWriter::Add(const std::string& assetPath, std::vector<std::uint8_t> bytes) {
-    bool plain = !assetPath.empty() && assetPath.front() != '/' && assetPath.find('\\') == std::string::npos;
+    bool plain =
+        !assetPath.empty() && assetPath.front() != '/' && assetPath.find('\\') == std::string::npos;
     auto resolved = ResolveRelativePath("", assetPath);
     if (!plain || !resolved || *resolved != assetPath) {
-        throw Vorn::ArgumentException("'" + assetPath + "' is not a plain relative path.", "assetPath");
+        throw Vorn::ArgumentException("'" + assetPath + "' is not a plain relative path.",
+                                      "assetPath");
     }
     for (const auto& [path, _] : _files) {
-        if (path == assetPath) throw Vorn::ArgumentException("'" + assetPath + "' is added twice.", "assetPath");
+        if (path == assetPath)
+            throw Vorn::ArgumentException("'" + assetPath + "' is added twice.", "assetPath");
     }
     _files.emplace_back(assetPath, std::move(bytes));
 }
@@ -29,10 +33,14 @@ void AssetBundleWriter::Add(const std::string& assetPath, std::vector<std::uint8
 void AssetBundleWriter::Write(const std::string& outputPath) const {
     std::filesystem::path parent = std::filesystem::path(outputPath).parent_path();
     std::error_code error;
-    if (!parent.empty()) std::filesystem::create_directories(parent, error);
-    if (error) throw Vorn::IOException("Cannot create the folder '" + parent.string() + "': " + error.message() + ".");
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, error);
+    if (error)
+        throw Vorn::IOException("Cannot create the folder '" + parent.string() +
+                                "': " + error.message() + ".");
     ContentJson::Json assets = ContentJson::Json::array();
-    for (const auto& [path, _] : _files) assets.push_back(path);
+    for (const auto& [path, _] : _files)
+        assets.push_back(path);
     ContentJson::Json toc{{"format", 1}, {"name", _bundleName}, {"assets", std::move(assets)}};
     ZipWriter zip(outputPath);
     zip.Add(AssetBundle::TOC_ENTRY, toc.dump(2) + "\n");
@@ -47,7 +55,8 @@ void AssetBundleWriter::Write(const std::string& outputPath) const {
 std::string AssetBundleWriter::ManifestJson(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& bundles) {
     ContentJson::Json list = ContentJson::Json::array();
-    for (const auto& [name, dependencies] : bundles) list.push_back({{"name", name}, {"dependencies", dependencies}});
+    for (const auto& [name, dependencies] : bundles)
+        list.push_back({{"name", name}, {"dependencies", dependencies}});
     return ContentJson::Json{{"format", 1}, {"bundles", std::move(list)}}.dump(2) + "\n";
 }
 

@@ -26,7 +26,8 @@ public:
 
     // The text of a manifest asset ("assetbundlemanifest.manifest.json"):
     // every bundle with its direct dependencies.
-    static std::string ManifestJson(const std::vector<std::pair<std::string, std::vector<std::string>>>& bundles);
+    static std::string ManifestJson(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& bundles);
 
 private:
     std::string _bundleName;

@@ -65,20 +65,24 @@ constexpr std::array<Suffix, 12> SUFFIXES{{
 }};
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+    if (text.size() < suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(),
+                      text.end() - static_cast<std::ptrdiff_t>(suffix.size()), [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
 }
 
 std::shared_ptr<Texture2D> MakeTexture(const DecodedAsset& decoded, const std::string& name) {
     std::shared_ptr<Texture2D> texture;
     if (decoded.image) {
-        texture = std::make_shared<Texture2D>(decoded.image->width, decoded.image->height, TextureFormat::RGBA32, 1,
-                                              decoded.image->pixels);
+        texture = std::make_shared<Texture2D>(decoded.image->width, decoded.image->height,
+                                              TextureFormat::RGBA32, 1, decoded.image->pixels);
     } else if (decoded.raw) {
-        texture = std::make_shared<Texture2D>(decoded.raw->width, decoded.raw->height, decoded.raw->format,
-                                              decoded.raw->mipCount, decoded.raw->data);
+        texture = std::make_shared<Texture2D>(decoded.raw->width, decoded.raw->height,
+                                              decoded.raw->format, decoded.raw->mipCount,
+                                              decoded.raw->data);
     } else {
         throw Vorn::FormatException("'" + name + "' holds no texture.");
     }
@@ -87,10 +91,11 @@ std::shared_ptr<Texture2D> MakeTexture(const DecodedAsset& decoded, const std::s
 }
 
 // The texture of an image file or of an atlas, shared through the source's cache.
-std::shared_ptr<Texture2D> SharedTexture(const DecodedAsset& decoded, const std::string& texturePath,
-                                         AssetSource& source) {
+std::shared_ptr<Texture2D> SharedTexture(const DecodedAsset& decoded,
+                                         const std::string& texturePath, AssetSource& source) {
     const Type& type = Type::Of<Texture2D>();
-    if (auto cached = std::dynamic_pointer_cast<Texture2D>(source.Cached(texturePath, type))) return cached;
+    if (auto cached = std::dynamic_pointer_cast<Texture2D>(source.Cached(texturePath, type)))
+        return cached;
     AssetFileName file = ClassifyAssetPath(texturePath);
     auto texture = MakeTexture(decoded, file.name);
     source.Cache(texturePath, type, texture);
@@ -98,42 +103,52 @@ std::shared_ptr<Texture2D> SharedTexture(const DecodedAsset& decoded, const std:
     return texture;
 }
 
-std::shared_ptr<SpriteAtlas> MakeAtlas(const DecodedAsset& decoded, AssetSource& source, const std::string& what) {
+std::shared_ptr<SpriteAtlas> MakeAtlas(const DecodedAsset& decoded, AssetSource& source,
+                                       const std::string& what) {
     auto json = ContentJson::Parse(decoded.bytes, what);
     auto texture = SharedTexture(decoded, decoded.texturePath, source);
     std::vector<std::shared_ptr<Sprite>> sprites;
     std::unordered_set<std::string> names;
     for (const auto& entry : ContentJson::Array(json, "sprites", what)) {
-        if (!entry.is_object()) throw ContentJson::Error(what, "a sprite must be a JSON object");
+        if (!entry.is_object())
+            throw ContentJson::Error(what, "a sprite must be a JSON object");
         std::string name = ContentJson::String(entry, "name", what);
-        if (name.empty()) throw ContentJson::Error(what, "a sprite needs a \"name\"");
-        if (!names.insert(name).second) throw ContentJson::Error(what, "the sprite '" + name + "' is listed twice");
+        if (name.empty())
+            throw ContentJson::Error(what, "a sprite needs a \"name\"");
+        if (!names.insert(name).second)
+            throw ContentJson::Error(what, "the sprite '" + name + "' is listed twice");
         auto numbers = [&](const char* key, std::size_t count, std::vector<float> fallback) {
             auto it = entry.find(key);
-            if (it == entry.end()) return fallback;
+            if (it == entry.end())
+                return fallback;
             if (!it->is_array() || it->size() != count) {
-                throw ContentJson::Error(what, "'" + name + "': \"" + key + "\" needs " + std::to_string(count) + " numbers");
+                throw ContentJson::Error(what, "'" + name + "': \"" + key + "\" needs " +
+                                                   std::to_string(count) + " numbers");
             }
             std::vector<float> out;
             for (const auto& n : *it) {
-                if (!n.is_number()) throw ContentJson::Error(what, "'" + name + "': \"" + key + "\" needs numbers");
+                if (!n.is_number())
+                    throw ContentJson::Error(what, "'" + name + "': \"" + key + "\" needs numbers");
                 out.push_back(n.get<float>());
             }
             return out;
         };
         auto rect = numbers("rect", 4, {});
-        if (rect.empty()) throw ContentJson::Error(what, "'" + name + "' needs a \"rect\"");
+        if (rect.empty())
+            throw ContentJson::Error(what, "'" + name + "' needs a \"rect\"");
         auto pivot = numbers("pivot", 2, {0.5f, 0.5f});
         auto border = numbers("border", 4, {0, 0, 0, 0});
         float pixelsPerUnit = 100;
         if (auto it = entry.find("pixelsPerUnit"); it != entry.end()) {
-            if (!it->is_number()) throw ContentJson::Error(what, "'" + name + "': \"pixelsPerUnit\" needs a number");
+            if (!it->is_number())
+                throw ContentJson::Error(what, "'" + name + "': \"pixelsPerUnit\" needs a number");
             pixelsPerUnit = it->get<float>();
         }
         std::shared_ptr<Sprite> sprite;
         try {
-            sprite = Sprite::Create(texture, Rect{rect[0], rect[1], rect[2], rect[3]}, Vector2{pivot[0], pivot[1]},
-                                    pixelsPerUnit, Vector4{border[0], border[1], border[2], border[3]});
+            sprite = Sprite::Create(texture, Rect{rect[0], rect[1], rect[2], rect[3]},
+                                    Vector2{pivot[0], pivot[1]}, pixelsPerUnit,
+                                    Vector4{border[0], border[1], border[2], border[3]});
         } catch (const Vorn::ArgumentException& e) {
             throw ContentJson::Error(what, "'" + name + "': " + e.what());
         }
@@ -141,7 +156,8 @@ std::shared_ptr<SpriteAtlas> MakeAtlas(const DecodedAsset& decoded, AssetSource&
         sprites.push_back(std::move(sprite));
     }
     auto atlas = std::make_shared<SpriteAtlas>(decoded.file.name, texture, std::move(sprites));
-    for (const auto& sprite : atlas->GetSprites()) RecordOrigin(sprite, {"", "Sprite", atlas->tag(), sprite->name()});
+    for (const auto& sprite : atlas->GetSprites())
+        RecordOrigin(sprite, {"", "Sprite", atlas->tag(), sprite->name()});
     SpriteAtlasManager::Register(atlas);
     return atlas;
 }
@@ -150,19 +166,27 @@ std::shared_ptr<SpriteAtlas> MakeAtlas(const DecodedAsset& decoded, AssetSource&
 
 std::string ToLowerAscii(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
 }
 
 const char* ToString(AssetKind kind) {
     switch (kind) {
-        case AssetKind::Text: return "text";
-        case AssetKind::Image: return "image";
-        case AssetKind::RawTexture: return "raw texture";
-        case AssetKind::Atlas: return "sprite atlas";
-        case AssetKind::Prefab: return "prefab";
-        case AssetKind::Scene: return "scene";
-        case AssetKind::Manifest: return "manifest";
+        case AssetKind::Text:
+            return "text";
+        case AssetKind::Image:
+            return "image";
+        case AssetKind::RawTexture:
+            return "raw texture";
+        case AssetKind::Atlas:
+            return "sprite atlas";
+        case AssetKind::Prefab:
+            return "prefab";
+        case AssetKind::Scene:
+            return "scene";
+        case AssetKind::Manifest:
+            return "manifest";
     }
     return "unknown";
 }
@@ -192,27 +216,36 @@ AssetFileName ClassifyAssetPath(std::string_view path) {
 const Type* ProductType(AssetKind kind, const Type& requested) {
     auto first = [&](std::initializer_list<const Type*> products) -> const Type* {
         for (const Type* product : products) {
-            if (requested.IsAssignableFrom(*product)) return product;
+            if (requested.IsAssignableFrom(*product))
+                return product;
         }
         return nullptr;
     };
     switch (kind) {
-        case AssetKind::Text: return first({&Type::Of<TextAsset>()});
+        case AssetKind::Text:
+            return first({&Type::Of<TextAsset>()});
         case AssetKind::Image:
-        case AssetKind::RawTexture: return first({&Type::Of<Texture2D>(), &Type::Of<Sprite>()});
-        case AssetKind::Atlas: return first({&Type::Of<SpriteAtlas>()});
-        case AssetKind::Prefab: return first({&Type::Of<Prefab>()});
-        case AssetKind::Manifest: return first({&Type::Of<AssetBundleManifest>()});
-        case AssetKind::Scene: return nullptr;
+        case AssetKind::RawTexture:
+            return first({&Type::Of<Texture2D>(), &Type::Of<Sprite>()});
+        case AssetKind::Atlas:
+            return first({&Type::Of<SpriteAtlas>()});
+        case AssetKind::Prefab:
+            return first({&Type::Of<Prefab>()});
+        case AssetKind::Manifest:
+            return first({&Type::Of<AssetBundleManifest>()});
+        case AssetKind::Scene:
+            return nullptr;
     }
     return nullptr;
 }
 
 const Type* FindAssetType(std::string_view name) {
-    for (const Type* type : {&Type::Of<Object>(), &Type::Of<TextAsset>(), &Type::Of<Texture>(), &Type::Of<Texture2D>(),
-                             &Type::Of<Sprite>(), &Type::Of<SpriteAtlas>(), &Type::Of<SceneObject>(),
-                             &Type::Of<Prefab>(), &Type::Of<AssetBundleManifest>()}) {
-        if (type->name() == name) return type;
+    for (const Type* type :
+         {&Type::Of<Object>(), &Type::Of<TextAsset>(), &Type::Of<Texture>(), &Type::Of<Texture2D>(),
+          &Type::Of<Sprite>(), &Type::Of<SpriteAtlas>(), &Type::Of<SceneObject>(),
+          &Type::Of<Prefab>(), &Type::Of<AssetBundleManifest>()}) {
+        if (type->name() == name)
+            return type;
     }
     return nullptr;
 }
@@ -223,10 +256,12 @@ std::optional<std::string> ResolveRelativePath(std::string_view from, std::strin
         std::size_t start = 0;
         while (start <= text.size()) {
             std::size_t end = text.find('/', start);
-            if (end == std::string_view::npos) end = text.size();
+            if (end == std::string_view::npos)
+                end = text.size();
             std::string_view part = text.substr(start, end - start);
             if (part == "..") {
-                if (parts.empty()) return false;
+                if (parts.empty())
+                    return false;
                 parts.pop_back();
             } else if (!part.empty() && part != ".") {
                 parts.emplace_back(part);
@@ -236,20 +271,26 @@ std::optional<std::string> ResolveRelativePath(std::string_view from, std::strin
         return true;
     };
     std::size_t slash = from.rfind('/');
-    if (slash != std::string_view::npos && !split(from.substr(0, slash))) return std::nullopt;
-    if (!split(relative)) return std::nullopt;
+    if (slash != std::string_view::npos && !split(from.substr(0, slash)))
+        return std::nullopt;
+    if (!split(relative))
+        return std::nullopt;
     std::string path;
-    for (const auto& part : parts) path += (path.empty() ? "" : "/") + part;
+    for (const auto& part : parts)
+        path += (path.empty() ? "" : "/") + part;
     return path;
 }
 
-std::shared_ptr<const DecodedAsset> AssetReader::Decode(const ContentArchive& archive, const std::string& entryPrefix,
-                                                        const std::string& assetPath, const std::string& what) {
+std::shared_ptr<const DecodedAsset> AssetReader::Decode(const ContentArchive& archive,
+                                                        const std::string& entryPrefix,
+                                                        const std::string& assetPath,
+                                                        const std::string& what) {
     auto decoded = std::make_shared<DecodedAsset>();
     decoded->assetPath = assetPath;
     decoded->file = ClassifyAssetPath(assetPath);
     decoded->bytes = archive.Read(entryPrefix + assetPath);
-    auto decodeTexture = [&](const std::vector<std::uint8_t>& bytes, AssetKind kind, const std::string& textureWhat) {
+    auto decodeTexture = [&](const std::vector<std::uint8_t>& bytes, AssetKind kind,
+                             const std::string& textureWhat) {
         if (kind == AssetKind::RawTexture) {
             decoded->raw = RawTextureFile::Parse(bytes, textureWhat);
         } else {
@@ -264,19 +305,24 @@ std::shared_ptr<const DecodedAsset> AssetReader::Decode(const ContentArchive& ar
             break;
         case AssetKind::Atlas: {
             auto json = ContentJson::Parse(decoded->bytes, what);
-            if (!json.is_object()) throw ContentJson::Error(what, "an atlas must be a JSON object");
+            if (!json.is_object())
+                throw ContentJson::Error(what, "an atlas must be a JSON object");
             std::string texture = ContentJson::String(json, "texture", what);
-            if (texture.empty()) throw ContentJson::Error(what, "an atlas needs a \"texture\"");
+            if (texture.empty())
+                throw ContentJson::Error(what, "an atlas needs a \"texture\"");
             auto texturePath = ResolveRelativePath(assetPath, texture);
             AssetKind textureKind = ClassifyAssetPath(texture).kind;
-            if (!texturePath || (textureKind != AssetKind::Image && textureKind != AssetKind::RawTexture)) {
-                throw ContentJson::Error(what, "\"" + texture + "\" is no texture beside the atlas");
+            if (!texturePath ||
+                (textureKind != AssetKind::Image && textureKind != AssetKind::RawTexture)) {
+                throw ContentJson::Error(what,
+                                         "\"" + texture + "\" is no texture beside the atlas");
             }
             if (!archive.Contains(entryPrefix + *texturePath)) {
                 throw ContentJson::Error(what, "its texture '" + *texturePath + "' is missing");
             }
             decoded->texturePath = *texturePath;
-            decodeTexture(archive.Read(entryPrefix + *texturePath), textureKind, what + " (" + *texturePath + ")");
+            decodeTexture(archive.Read(entryPrefix + *texturePath), textureKind,
+                          what + " (" + *texturePath + ")");
             break;
         }
         default:
@@ -285,8 +331,10 @@ std::shared_ptr<const DecodedAsset> AssetReader::Decode(const ContentArchive& ar
     return decoded;
 }
 
-std::shared_ptr<Object> AssetReader::Create(const DecodedAsset& decoded, const Type& product, AssetSource& source) {
-    if (auto cached = source.Cached(decoded.assetPath, product)) return cached;
+std::shared_ptr<Object> AssetReader::Create(const DecodedAsset& decoded, const Type& product,
+                                            AssetSource& source) {
+    if (auto cached = source.Cached(decoded.assetPath, product))
+        return cached;
     std::string what = source.Describe(decoded.assetPath);
     std::shared_ptr<Object> object;
     const std::string& name = decoded.file.name;
@@ -296,9 +344,10 @@ std::shared_ptr<Object> AssetReader::Create(const DecodedAsset& decoded, const T
         object = MakeTexture(decoded, name);
     } else if (product == Type::Of<Sprite>()) {
         auto texture = SharedTexture(decoded, decoded.assetPath, source);
-        auto sprite = Sprite::Create(texture, Rect{0, 0, static_cast<float>(texture->width()),
-                                                   static_cast<float>(texture->height())},
-                                     Vector2{0.5f, 0.5f});
+        auto sprite = Sprite::Create(
+            texture,
+            Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+            Vector2{0.5f, 0.5f});
         sprite->SetName(name);
         object = sprite;
     } else if (product == Type::Of<SpriteAtlas>()) {
@@ -310,10 +359,12 @@ std::shared_ptr<Object> AssetReader::Create(const DecodedAsset& decoded, const T
         context.loadAsset = [&source](const std::string& path, const Type& type) {
             return source.LoadReference(path, type);
         };
-        std::string_view text(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
+        std::string_view text(reinterpret_cast<const char*>(decoded.bytes.data()),
+                              decoded.bytes.size());
         object = std::make_shared<Prefab>(SceneSerializer::ParsePrefab(text, context));
     } else if (product == Type::Of<AssetBundleManifest>()) {
-        std::string_view text(reinterpret_cast<const char*>(decoded.bytes.data()), decoded.bytes.size());
+        std::string_view text(reinterpret_cast<const char*>(decoded.bytes.data()),
+                              decoded.bytes.size());
         auto manifest = AssetBundleManifest::Parse(text, what);
         manifest->SetName(name);
         object = manifest;
@@ -327,7 +378,8 @@ std::shared_ptr<Object> AssetReader::Create(const DecodedAsset& decoded, const T
 
 std::optional<AssetOrigin> OriginOf(const Object& object) {
     auto it = Origins().find(object.GetInstanceID());
-    if (it == Origins().end()) return std::nullopt;
+    if (it == Origins().end())
+        return std::nullopt;
     auto live = it->second.object.lock();
     if (live.get() != &object) {
         Origins().erase(it);

@@ -51,8 +51,10 @@ std::optional<AssetOrigin> OriginOf(const Object& object);
 class AssetSource {
 public:
     virtual ~AssetSource() = default;
-    virtual std::shared_ptr<Object> Cached(const std::string& assetPath, const Type& product) const = 0;
-    virtual void Cache(const std::string& assetPath, const Type& product, const std::shared_ptr<Object>& object) = 0;
+    virtual std::shared_ptr<Object> Cached(const std::string& assetPath,
+                                           const Type& product) const = 0;
+    virtual void Cache(const std::string& assetPath, const Type& product,
+                       const std::shared_ptr<Object>& object) = 0;
     // An asset that a prefab field names, by its path in the content tree.
     virtual std::shared_ptr<Object> LoadReference(const std::string& path, const Type& type) = 0;
     // The file in messages.
@@ -76,11 +78,14 @@ class AssetReader {
 public:
     // Any thread. Reads `entryPrefix + assetPath` from the archive (and an
     // atlas's texture) and decodes images. Raises FormatException or IOException.
-    static std::shared_ptr<const DecodedAsset> Decode(const ContentArchive& archive, const std::string& entryPrefix,
-                                                      const std::string& assetPath, const std::string& what);
+    static std::shared_ptr<const DecodedAsset> Decode(const ContentArchive& archive,
+                                                      const std::string& entryPrefix,
+                                                      const std::string& assetPath,
+                                                      const std::string& what);
     // Main thread. The object of class `product`, using and filling the
     // source's cache (a sprite shares its PNG's texture). Raises FormatException.
-    static std::shared_ptr<Object> Create(const DecodedAsset& decoded, const Type& product, AssetSource& source);
+    static std::shared_ptr<Object> Create(const DecodedAsset& decoded, const Type& product,
+                                          AssetSource& source);
 };
 
 }  // namespace Engine

@@ -21,7 +21,8 @@ float AsyncOperation::progress() const {
 }
 
 void AsyncOperation::AddCompleted(CompletedHandler handler) {
-    if (!handler) return;
+    if (!handler)
+        return;
     if (isDone()) {
         Player::Guard([&] { handler(*this); });
         return;
@@ -29,8 +30,12 @@ void AsyncOperation::AddCompleted(CompletedHandler handler) {
     _completed.push_back(std::move(handler));
 }
 
-void AsyncOperation::Start(bool hasWork) { ContentLoader::Submit(shared_from_this(), hasWork); }
+void AsyncOperation::Start(bool hasWork) {
+    ContentLoader::Submit(shared_from_this(), hasWork);
+}
 
-void AsyncOperation::CompleteNow() const { ContentLoader::Complete(const_cast<AsyncOperation&>(*this)); }
+void AsyncOperation::CompleteNow() const {
+    ContentLoader::Complete(const_cast<AsyncOperation&>(*this));
+}
 
 }  // namespace Engine

@@ -8,20 +8,23 @@ namespace Engine {
 
 const FieldInfo* ComponentTypeInfo::FindField(std::string_view fieldName) const {
     for (const auto& field : fields) {
-        if (field.name == fieldName) return &field;
+        if (field.name == fieldName)
+            return &field;
     }
     return nullptr;
 }
 
+FieldInfo RecordMember(std::string name, FieldType type, const Type* objectType, std::vector<std::string> enumNames) {
+    FieldInfo member;
+    member.name = std::move(name);
+    member.type = type;
+    member.objectType = objectType;
+    member.enumNames = std::move(enumNames);
+    return member;
+}
+
 ComponentRegistry& ComponentRegistry::Instance() {
     static ComponentRegistry registry;
-    // The toolkit's types inherit registered fields, which asks for the
-    // registry again; the flag is set first so that call finds it ready.
-    static bool uiTypes = false;
-    if (!uiTypes) {
-        uiTypes = true;
-        UI::RegisterUIComponentTypes(registry);
-    }
     return registry;
 }
 
@@ -32,11 +35,14 @@ ComponentRegistry::ComponentRegistry() {
         .Field("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
         .Field("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
         .Field("localScale", &Transform::localScale, &Transform::SetLocalScale);
+    UI::RegisterComponentTypes(*this);
 }
 
 ComponentTypeInfo& ComponentRegistry::Add(std::unique_ptr<ComponentTypeInfo> info) {
-    if (_byName.count(info->name)) throw Vorn::DuplicateKeyException(info->name);
-    if (_byType.count(info->typeIndex)) throw Vorn::DuplicateKeyException(info->type->name());
+    if (_byName.count(info->name))
+        throw Vorn::DuplicateKeyException(info->name);
+    if (_byType.count(info->typeIndex))
+        throw Vorn::DuplicateKeyException(info->type->name());
     ComponentTypeInfo& added = *info;
     _byName.emplace(added.name, &added);
     _byType.emplace(added.typeIndex, &added);
@@ -55,16 +61,20 @@ const ComponentTypeInfo* ComponentRegistry::Find(const std::type_index& type) co
 }
 
 const ComponentTypeInfo* ComponentRegistry::FindFor(const Component& component) const {
-    if (const ComponentTypeInfo* exact = Find(std::type_index(typeid(component)))) return exact;
+    if (const ComponentTypeInfo* exact = Find(std::type_index(typeid(component))))
+        return exact;
     auto depth = [](const ComponentTypeInfo* info) {
         int d = 0;
-        for (; info->base; info = info->base) ++d;
+        for (; info->base; info = info->base)
+            ++d;
         return d;
     };
     const ComponentTypeInfo* best = nullptr;
     for (const auto& info : _types) {
-        if (!info->type->IsInstance(component)) continue;
-        if (!best || depth(info.get()) > depth(best)) best = info.get();
+        if (!info->type->IsInstance(component))
+            continue;
+        if (!best || depth(info.get()) > depth(best))
+            best = info.get();
     }
     return best;
 }

@@ -26,6 +26,8 @@ struct FieldInfo {
     const Type* objectType = nullptr;          // Object fields and lists of objects
     FieldType elementType = FieldType::Int;    // List fields
     std::vector<std::string> enumNames;        // Enum fields: the names of 0, 1, 2...
+    std::vector<FieldInfo> recordFields;       // Record fields and lists of records: the members
+                                               // (name, type and kinds; no get or set)
     std::function<Variant(const Component&)> get;
     // Raises InvalidCastException for a value of another kind.
     std::function<void(Component&, const Variant&)> set;
@@ -46,6 +48,10 @@ struct ComponentTypeInfo {
 
     const FieldInfo* FindField(std::string_view fieldName) const;
 };
+
+// A member of a record: its name and kind, as FieldInfo::recordFields lists them.
+FieldInfo RecordMember(std::string name, FieldType type, const Type* objectType = nullptr,
+                       std::vector<std::string> enumNames = {});
 
 template <class T>
 class ComponentTypeBuilder;
@@ -179,12 +185,13 @@ struct FieldTraits<std::vector<E>> {
 template <class T>
 class ComponentTypeBuilder {
 public:
-    explicit ComponentTypeBuilder(ComponentTypeInfo& info) : _info(&info) {}
+    ComponentTypeBuilder(ComponentTypeInfo& info, const ComponentRegistry& registry) : _info(&info), _registry(&registry) {}
 
     // A field over a getter and a setter (`V X() const` / `void SetX(V)`, V by
-    // value or const reference).
-    template <class G, class S>
-    ComponentTypeBuilder& Field(std::string name, G (T::*getter)() const, void (T::*setter)(S)) {
+    // value or const reference), members of T or of a base of T.
+    template <class C, class G, class S>
+        requires std::is_base_of_v<C, T>
+    ComponentTypeBuilder& Field(std::string name, G (C::*getter)() const, void (C::*setter)(S)) {
         using V = std::decay_t<G>;
         static_assert(std::is_same_v<V, std::decay_t<S>>, "getter and setter disagree on the field's type");
         FieldInfo field;
@@ -198,8 +205,9 @@ public:
     }
 
     // An enumeration field whose values 0, 1, 2... carry these names.
-    template <class G, class S>
-    ComponentTypeBuilder& EnumField(std::string name, G (T::*getter)() const, void (T::*setter)(S),
+    template <class C, class G, class S>
+        requires std::is_base_of_v<C, T>
+    ComponentTypeBuilder& EnumField(std::string name, G (C::*getter)() const, void (C::*setter)(S),
                                     std::vector<std::string> names) {
         Field(std::move(name), getter, setter);
         _info->fields.back().type = FieldType::Enum;
@@ -217,7 +225,8 @@ public:
     template <class B>
     ComponentTypeBuilder& Inherit() {
         static_assert(std::is_base_of_v<B, T>);
-        const ComponentTypeInfo* base = ComponentRegistry::Instance().Find<B>();
+        // The registry being built (the engine's own types register while it is made).
+        const ComponentTypeInfo* base = _registry->Find<B>();
         if (!base) throw Vorn::InvalidOperationException("The base type " + Type::Of<B>().name() + " is not registered.");
         _info->fields.insert(_info->fields.begin(), base->fields.begin(), base->fields.end());
         _info->base = base;
@@ -241,6 +250,7 @@ private:
     }
 
     ComponentTypeInfo* _info;
+    const ComponentRegistry* _registry;
 };
 
 template <class T>
@@ -256,7 +266,7 @@ ComponentTypeBuilder<T> ComponentRegistry::Register(std::string name) {
     } else if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
         info->add = [](SceneObject& object) -> std::shared_ptr<Component> { return object.AddComponent<T>(); };
     }
-    return ComponentTypeBuilder<T>(Add(std::move(info)));
+    return ComponentTypeBuilder<T>(Add(std::move(info)), *this);
 }
 
 template <class T>

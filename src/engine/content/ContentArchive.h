@@ -26,7 +26,8 @@ public:
     // Raises FileNotFoundException when no file is there, IOException when the
     // file is not a readable ZIP.
     static std::shared_ptr<ContentArchive> Open(const std::string& path);
-    static std::shared_ptr<ContentArchive> OpenMemory(std::vector<std::uint8_t> bytes, std::string path);
+    static std::shared_ptr<ContentArchive> OpenMemory(std::vector<std::uint8_t> bytes,
+                                                      std::string path);
     ~ContentArchive();
     ContentArchive(const ContentArchive&) = delete;
     ContentArchive& operator=(const ContentArchive&) = delete;
@@ -34,7 +35,9 @@ public:
     const std::string& path() const { return _path; }
     // File entries (folders left out), in archive order.
     const std::vector<std::string>& entryNames() const { return _names; }
-    bool Contains(std::string_view name) const { return _index.find(std::string(name)) != _index.end(); }
+    bool Contains(std::string_view name) const {
+        return _index.find(std::string(name)) != _index.end();
+    }
     std::optional<std::uint64_t> EntrySize(std::string_view name) const;
     // The entry's uncompressed content. Raises FileNotFoundException for a
     // missing entry and IOException for a damaged one (CRC, truncation, size).

@@ -31,9 +31,11 @@ inline Vorn::FormatException Error(const std::string& what, const std::string& w
 
 // A member of an object of the given kind, or the default when absent;
 // FormatException when it has another kind.
-std::string String(const Json& object, const char* key, const std::string& what, std::string fallback = {});
+std::string String(const Json& object, const char* key, const std::string& what,
+                   std::string fallback = {});
 bool Bool(const Json& object, const char* key, const std::string& what, bool fallback);
-std::int64_t Int(const Json& object, const char* key, const std::string& what, std::int64_t fallback);
+std::int64_t Int(const Json& object, const char* key, const std::string& what,
+                 std::int64_t fallback);
 // The member as an array (empty when absent).
 const Json& Array(const Json& object, const char* key, const std::string& what);
 

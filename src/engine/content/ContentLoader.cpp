@@ -40,9 +40,15 @@ bool ContentLoader::Before(const AsyncOperation& a, const AsyncOperation& b) {
     return priorityA != priorityB ? priorityA > priorityB : a._sequence < b._sequence;
 }
 
-void ContentLoader::SetLockstep(bool lockstep) { State().lockstep = lockstep; }
-bool ContentLoader::lockstep() { return State().lockstep; }
-std::size_t ContentLoader::pendingCount() { return State().pending.size(); }
+void ContentLoader::SetLockstep(bool lockstep) {
+    State().lockstep = lockstep;
+}
+bool ContentLoader::lockstep() {
+    return State().lockstep;
+}
+std::size_t ContentLoader::pendingCount() {
+    return State().pending.size();
+}
 
 void ContentLoader::Submit(const std::shared_ptr<AsyncOperation>& operation, bool hasWork) {
     LoaderState& state = State();
@@ -58,9 +64,11 @@ void ContentLoader::Submit(const std::shared_ptr<AsyncOperation>& operation, boo
         std::lock_guard lock(state.mutex);
         operation->_state.store(AsyncOperation::State::Queued);
         state.queue.push_back(operation);
-        if (!state.draining) state.draining = startDrain = true;
+        if (!state.draining)
+            state.draining = startDrain = true;
     }
-    if (startDrain) Vorn::ThreadPool::Shared().QueueUserWorkItem(&ContentLoader::Drain);
+    if (startDrain)
+        Vorn::ThreadPool::Shared().QueueUserWorkItem(&ContentLoader::Drain);
 }
 
 void ContentLoader::Drain() {
@@ -69,7 +77,8 @@ void ContentLoader::Drain() {
     while (!state.queue.empty()) {
         auto best = state.queue.begin();
         for (auto it = state.queue.begin(); it != state.queue.end(); ++it) {
-            if (Before(**it, **best)) best = it;
+            if (Before(**it, **best))
+                best = it;
         }
         std::shared_ptr<AsyncOperation> operation = std::move(*best);
         state.queue.erase(best);
@@ -94,7 +103,8 @@ void ContentLoader::Drain() {
 void ContentLoader::Complete(AsyncOperation& operation) {
     using S = AsyncOperation::State;
     S current = operation._state.load();
-    if (current == S::Done || current == S::Integrating || current == S::Idle) return;
+    if (current == S::Done || current == S::Integrating || current == S::Idle)
+        return;
     LoaderState& state = State();
     bool runHere = false;
     {
@@ -102,7 +112,8 @@ void ContentLoader::Complete(AsyncOperation& operation) {
         if (operation._state.load() == S::Queued) {
             auto it = std::find_if(state.queue.begin(), state.queue.end(),
                                    [&](const auto& queued) { return queued.get() == &operation; });
-            if (it != state.queue.end()) state.queue.erase(it);
+            if (it != state.queue.end())
+                state.queue.erase(it);
             operation._state.store(S::Working);
             runHere = true;
         } else {
@@ -122,14 +133,16 @@ void ContentLoader::Complete(AsyncOperation& operation) {
 
 void ContentLoader::Finish(AsyncOperation& operation) {
     using S = AsyncOperation::State;
-    if (operation._state.load() != S::Worked) return;
+    if (operation._state.load() != S::Worked)
+        return;
     auto keepAlive = operation.shared_from_this();
     operation._state.store(S::Integrating);
     Player::Guard([&] { operation.Integrate(); });
     operation._state.store(S::Done);
     auto handlers = std::move(operation._completed);
     operation._completed.clear();
-    for (auto& handler : handlers) Player::Guard([&] { handler(operation); });
+    for (auto& handler : handlers)
+        Player::Guard([&] { handler(operation); });
 }
 
 void ContentLoader::Update() {
@@ -139,18 +152,23 @@ void ContentLoader::Update() {
     if (state.lockstep) {
         std::unique_lock lock(state.mutex);
         state.changed.wait(lock, [&] {
-            return std::none_of(state.pending.begin(), state.pending.end(), [&](const auto& operation) {
-                S current = operation->_state.load();
-                return operation->_submitFrame < frame && (current == S::Queued || current == S::Working);
-            });
+            return std::none_of(state.pending.begin(), state.pending.end(),
+                                [&](const auto& operation) {
+                                    S current = operation->_state.load();
+                                    return operation->_submitFrame < frame &&
+                                           (current == S::Queued || current == S::Working);
+                                });
         });
     }
     std::vector<std::shared_ptr<AsyncOperation>> ready;
     for (const auto& operation : state.pending) {
-        if (operation->_submitFrame < frame && operation->_state.load() == S::Worked) ready.push_back(operation);
+        if (operation->_submitFrame < frame && operation->_state.load() == S::Worked)
+            ready.push_back(operation);
     }
-    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return Before(*a, *b); });
-    for (const auto& operation : ready) Finish(*operation);
+    std::stable_sort(ready.begin(), ready.end(),
+                     [](const auto& a, const auto& b) { return Before(*a, *b); });
+    for (const auto& operation : ready)
+        Finish(*operation);
     std::erase_if(state.pending, [](const auto& operation) { return operation->isDone(); });
 }
 
@@ -158,7 +176,8 @@ void ContentLoader::Shutdown() {
     LoaderState& state = State();
     {
         std::unique_lock lock(state.mutex);
-        for (auto& operation : state.queue) operation->_state.store(AsyncOperation::State::Idle);
+        for (auto& operation : state.queue)
+            operation->_state.store(AsyncOperation::State::Idle);
         state.queue.clear();
         state.changed.wait(lock, [&] { return !state.draining; });
     }

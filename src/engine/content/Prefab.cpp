@@ -8,11 +8,14 @@
 
 namespace Engine {
 
-Prefab::Prefab(PrefabNode root) : _root(std::move(root)) { SetName(_root.name); }
+Prefab::Prefab(PrefabNode root) : _root(std::move(root)) {
+    SetName(_root.name);
+}
 
 std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<Prefab>& original,
                                                  const std::shared_ptr<Transform>& parent) {
-    if (IsNull(original)) throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
+    if (IsNull(original))
+        throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
     auto copy = SceneSerializer::Build(original->root(), parent);
     copy->SetName(original->root().name + "(Clone)");
     return copy;
@@ -20,7 +23,8 @@ std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<Prefab>& 
 
 std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<SceneObject>& original,
                                                  const std::shared_ptr<Transform>& parent) {
-    if (IsNull(original)) throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
+    if (IsNull(original))
+        throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
     auto copy = SceneSerializer::Clone(*original, parent);
     copy->SetName(original->name() + "(Clone)");
     return copy;
@@ -28,25 +32,32 @@ std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<SceneObje
 
 std::shared_ptr<Object> Object::Instantiate(const std::shared_ptr<Object>& original,
                                             const std::shared_ptr<Transform>& parent) {
-    if (IsNull(original)) throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
-    if (auto prefab = std::dynamic_pointer_cast<Prefab>(original)) return Instantiate(prefab, parent);
-    if (auto object = std::dynamic_pointer_cast<SceneObject>(original)) return Instantiate(object, parent);
+    if (IsNull(original))
+        throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
+    if (auto prefab = std::dynamic_pointer_cast<Prefab>(original))
+        return Instantiate(prefab, parent);
+    if (auto object = std::dynamic_pointer_cast<SceneObject>(original))
+        return Instantiate(object, parent);
     auto component = std::dynamic_pointer_cast<Component>(original);
     if (!component || !component->sceneObject()) {
-        throw Vorn::ArgumentException("Only prefabs, scene objects and their components can be instantiated.",
-                                      "original");
+        throw Vorn::ArgumentException(
+            "Only prefabs, scene objects and their components can be instantiated.", "original");
     }
     auto owner = component->sceneObject();
     auto copy = Instantiate(owner, parent);
     // The copy's component of the same class at the same place among its kind.
     std::size_t rank = 0;
     for (const auto& c : owner->components()) {
-        if (c == component) break;
-        if (std::type_index(typeid(*c)) == std::type_index(typeid(*component))) ++rank;
+        if (c == component)
+            break;
+        if (std::type_index(typeid(*c)) == std::type_index(typeid(*component)))
+            ++rank;
     }
     for (const auto& c : copy->components()) {
-        if (std::type_index(typeid(*c)) != std::type_index(typeid(*component))) continue;
-        if (rank-- == 0) return c;
+        if (std::type_index(typeid(*c)) != std::type_index(typeid(*component)))
+            continue;
+        if (rank-- == 0)
+            return c;
     }
     return nullptr;
 }

@@ -20,7 +20,9 @@ constexpr std::string_view RESOURCES_PREFIX = "resources/";
 struct CacheKey {
     std::string path;
     const Type* type;
-    bool operator<(const CacheKey& o) const { return path != o.path ? path < o.path : type < o.type; }
+    bool operator<(const CacheKey& o) const {
+        return path != o.path ? path < o.path : type < o.type;
+    }
 };
 
 struct PackageState {
@@ -42,11 +44,13 @@ PackageState& State() {
 
 void Open(PackageState& state) {
     const std::string& path = Application::dataPath();
-    if (state.opened && state.packagePath == path) return;
+    if (state.opened && state.packagePath == path)
+        return;
     state = PackageState{};
     state.opened = true;
     state.packagePath = path;
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     try {
         state.archive = ContentArchive::Open(path);
     } catch (const std::exception& e) {
@@ -56,13 +60,15 @@ void Open(PackageState& state) {
     std::vector<std::string> names = state.archive->entryNames();
     std::sort(names.begin(), names.end());
     for (const auto& entry : names) {
-        if (entry.compare(0, 7, "assets/") == 0) continue;
+        if (entry.compare(0, 7, "assets/") == 0)
+            continue;
         AssetFileName file = ClassifyAssetPath(entry);
         if (file.kind == AssetKind::Scene) {
             state.scenes.push_back({entry, file.name});
             continue;
         }
-        if (entry.compare(0, RESOURCES_PREFIX.size(), RESOURCES_PREFIX) != 0) continue;
+        if (entry.compare(0, RESOURCES_PREFIX.size(), RESOURCES_PREFIX) != 0)
+            continue;
         std::string assetPath = entry.substr(RESOURCES_PREFIX.size());
         state.byStem[ClassifyAssetPath(assetPath).stem].push_back(assetPath);
         state.assetPaths.push_back(std::move(assetPath));
@@ -72,17 +78,20 @@ void Open(PackageState& state) {
 // The resources as the reader sees them.
 class ResourcesSource : public AssetSource {
 public:
-    std::shared_ptr<Object> Cached(const std::string& assetPath, const Type& product) const override {
+    std::shared_ptr<Object> Cached(const std::string& assetPath,
+                                   const Type& product) const override {
         auto& cache = State().cache;
         auto it = cache.find({assetPath, &product});
-        if (it == cache.end()) return nullptr;
+        if (it == cache.end())
+            return nullptr;
         if (Object::IsNull(it->second)) {
             cache.erase(it);
             return nullptr;
         }
         return it->second;
     }
-    void Cache(const std::string& assetPath, const Type& product, const std::shared_ptr<Object>& object) override {
+    void Cache(const std::string& assetPath, const Type& product,
+               const std::shared_ptr<Object>& object) override {
         State().cache[{assetPath, &product}] = object;
     }
     std::shared_ptr<Object> LoadReference(const std::string& path, const Type& type) override {
@@ -101,7 +110,8 @@ ResourcesSource& Source() {
 // Drops held objects whose only holder is the list; returns how many went.
 std::size_t SweepList(std::vector<std::shared_ptr<Object>>& list) {
     std::size_t before = list.size();
-    std::erase_if(list, [](const auto& object) { return object.use_count() <= 1 || Object::IsNull(object); });
+    std::erase_if(
+        list, [](const auto& object) { return object.use_count() <= 1 || Object::IsNull(object); });
     return before - list.size();
 }
 
@@ -136,7 +146,8 @@ std::optional<SceneEntry> FindScene(std::string_view name) {
 
 void KeepLeftBehind(std::vector<std::shared_ptr<Object>> objects) {
     auto& list = State().leftBehind;
-    for (auto& object : objects) list.push_back(std::move(object));
+    for (auto& object : objects)
+        list.push_back(std::move(object));
 }
 
 }  // namespace PackageContent
@@ -144,25 +155,31 @@ void KeepLeftBehind(std::vector<std::shared_ptr<Object>> objects) {
 namespace {
 
 // The first resource under the path that can be loaded as the type.
-std::shared_ptr<const ResourceRequest::Target> FindTarget(const std::string& path, const Type& type) {
+std::shared_ptr<const ResourceRequest::Target> FindTarget(const std::string& path,
+                                                          const Type& type) {
     PackageState& state = State();
     Open(state);
-    if (!state.archive) return nullptr;
+    if (!state.archive)
+        return nullptr;
     auto it = state.byStem.find(path);
-    if (it == state.byStem.end()) return nullptr;
+    if (it == state.byStem.end())
+        return nullptr;
     for (const auto& assetPath : it->second) {
         if (const Type* product = ProductType(ClassifyAssetPath(assetPath).kind, type)) {
-            return std::make_shared<ResourceRequest::Target>(ResourceRequest::Target{state.archive, assetPath, product});
+            return std::make_shared<ResourceRequest::Target>(
+                ResourceRequest::Target{state.archive, assetPath, product});
         }
     }
     return nullptr;
 }
 
 std::shared_ptr<Object> LoadTarget(const ResourceRequest::Target& target) {
-    if (auto cached = Source().Cached(target.assetPath, *target.product)) return cached;
+    if (auto cached = Source().Cached(target.assetPath, *target.product))
+        return cached;
     std::string what = Source().Describe(target.assetPath);
     try {
-        auto decoded = AssetReader::Decode(*target.archive, std::string(RESOURCES_PREFIX), target.assetPath, what);
+        auto decoded = AssetReader::Decode(*target.archive, std::string(RESOURCES_PREFIX),
+                                           target.assetPath, what);
         return AssetReader::Create(*decoded, *target.product, Source());
     } catch (const std::exception& e) {
         Debug::LogError(std::string("Resources: ") + e.what());
@@ -185,17 +202,21 @@ std::shared_ptr<ResourceRequest> Resources::LoadAsync(const std::string& path, c
     return request;
 }
 
-std::vector<std::shared_ptr<Object>> Resources::LoadAll(const std::string& folder, const Type& type) {
+std::vector<std::shared_ptr<Object>> Resources::LoadAll(const std::string& folder,
+                                                        const Type& type) {
     PackageState& state = State();
     Open(state);
     std::vector<std::shared_ptr<Object>> loaded;
     std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     auto paths = state.assetPaths;  // a load may reopen nothing, but keep the walk stable
     for (const auto& assetPath : paths) {
-        if (assetPath.compare(0, prefix.size(), prefix) != 0) continue;
+        if (assetPath.compare(0, prefix.size(), prefix) != 0)
+            continue;
         const Type* product = ProductType(ClassifyAssetPath(assetPath).kind, type);
-        if (!product) continue;
-        if (auto object = LoadTarget({state.archive, assetPath, product})) loaded.push_back(std::move(object));
+        if (!product)
+            continue;
+        if (auto object = LoadTarget({state.archive, assetPath, product}))
+            loaded.push_back(std::move(object));
     }
     return loaded;
 }
@@ -223,7 +244,8 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
         }
         dropped += SweepList(state.leftBehind);
         dropped += AssetBundle::SweepUnused();
-        if (dropped == 0) break;
+        if (dropped == 0)
+            break;
     }
     auto operation = std::make_shared<UnloadUnusedOperation>();
     operation->Begin();
@@ -234,9 +256,12 @@ std::size_t Resources::heldAssetCount() {
     return State().cache.size() + State().leftBehind.size() + AssetBundle::HeldAssetCount();
 }
 
-void Resources::Reset() { State() = PackageState{}; }
+void Resources::Reset() {
+    State() = PackageState{};
+}
 
-ResourceRequest::ResourceRequest(std::shared_ptr<const Target> target) : _target(std::move(target)) {}
+ResourceRequest::ResourceRequest(std::shared_ptr<const Target> target)
+    : _target(std::move(target)) {}
 
 std::shared_ptr<Object> ResourceRequest::asset() const {
     CompleteNow();
@@ -244,17 +269,21 @@ std::shared_ptr<Object> ResourceRequest::asset() const {
 }
 
 void ResourceRequest::Work() {
-    if (!_target) return;
-    _decoded = AssetReader::Decode(*_target->archive, std::string(RESOURCES_PREFIX), _target->assetPath,
-                                   Source().Describe(_target->assetPath));
+    if (!_target)
+        return;
+    _decoded = AssetReader::Decode(*_target->archive, std::string(RESOURCES_PREFIX),
+                                   _target->assetPath, Source().Describe(_target->assetPath));
 }
 
 void ResourceRequest::Integrate() {
-    if (!_target) return;
+    if (!_target)
+        return;
     // A synchronous load of the same asset may have come first.
-    if ((_asset = Source().Cached(_target->assetPath, *_target->product))) return;
+    if ((_asset = Source().Cached(_target->assetPath, *_target->product)))
+        return;
     try {
-        if (std::exception_ptr error = workError()) std::rethrow_exception(error);
+        if (std::exception_ptr error = workError())
+            std::rethrow_exception(error);
         _asset = AssetReader::Create(*_decoded, *_target->product, Source());
     } catch (const std::exception& e) {
         Debug::LogError(std::string("Resources: ") + e.what());

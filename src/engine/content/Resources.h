@@ -23,15 +23,18 @@ class Resources {
 public:
     // Null when nothing fits; a file that cannot be read or decoded is logged
     // as an error and gives null.
-    static std::shared_ptr<Object> Load(const std::string& path, const Type& type = Type::Of<Object>());
+    static std::shared_ptr<Object> Load(const std::string& path,
+                                        const Type& type = Type::Of<Object>());
     template <class T>
     static std::shared_ptr<T> Load(const std::string& path) {
         return std::dynamic_pointer_cast<T>(Load(path, Type::Of<T>()));
     }
     // Reads on the loader thread; the request completes in a later frame.
-    static std::shared_ptr<ResourceRequest> LoadAsync(const std::string& path, const Type& type = Type::Of<Object>());
+    static std::shared_ptr<ResourceRequest> LoadAsync(const std::string& path,
+                                                      const Type& type = Type::Of<Object>());
     // Every asset of that type in the folder (and below it), in name order.
-    static std::vector<std::shared_ptr<Object>> LoadAll(const std::string& folder, const Type& type = Type::Of<Object>());
+    static std::vector<std::shared_ptr<Object>> LoadAll(const std::string& folder,
+                                                        const Type& type = Type::Of<Object>());
 
     // Forgets every asset the engine holds that nothing else holds (from the
     // resources, from loaded bundles and left behind by unloaded ones), at

@@ -62,25 +62,30 @@ std::optional<SceneSource> Locate(const std::string& sceneName) {
 
 void ReportMissing(const std::string& sceneName) {
     Debug::LogError("Scene '" + sceneName +
-                    "' couldn't be loaded because it has not been added to the build settings or the AssetBundle has "
+                    "' couldn't be loaded because it has not been added to the build settings or "
+                    "the AssetBundle has "
                     "not been loaded.");
 }
 
 Player& RunningPlayer() {
     Player* player = Player::Current();
-    if (!player) throw Vorn::InvalidOperationException("Scenes need a running player.");
+    if (!player)
+        throw Vorn::InvalidOperationException("Scenes need a running player.");
     return *player;
 }
 
 // Builds the scene from its file's bytes; null (and logged) when the file is no scene.
-std::shared_ptr<Scene> Build(const SceneSource& source, const std::vector<std::uint8_t>& bytes, LoadSceneMode mode) {
+std::shared_ptr<Scene> Build(const SceneSource& source, const std::vector<std::uint8_t>& bytes,
+                             LoadSceneMode mode) {
     SceneSerializer::Context context;
-    context.what = source.bundle ? "the AssetBundle '" + source.bundle->bundleName() + "': " + source.entry
-                                 : source.entry;
+    context.what = source.bundle
+                       ? "the AssetBundle '" + source.bundle->bundleName() + "': " + source.entry
+                       : source.entry;
     std::weak_ptr<AssetBundle> weakBundle = source.bundle;
-    context.loadAsset = [weakBundle, fromBundle = static_cast<bool>(source.bundle)](const std::string& path,
-                                                                                   const Type& type) {
-        if (!fromBundle) return Resources::Load(ClassifyAssetPath(path).stem, type);
+    context.loadAsset = [weakBundle, fromBundle = static_cast<bool>(source.bundle)](
+                            const std::string& path, const Type& type) {
+        if (!fromBundle)
+            return Resources::Load(ClassifyAssetPath(path).stem, type);
         auto bundle = weakBundle.lock();
         return Object::IsNull(bundle) ? nullptr : bundle->LoadReference(path, type);
     };
@@ -100,23 +105,28 @@ std::shared_ptr<Scene> Build(const SceneSource& source, const std::vector<std::u
         return !live || !live->isLoaded();
     });
     std::string entry = source.entry;
-    if (source.bundle && entry.compare(0, std::string(AssetBundle::ASSET_PREFIX).size(), AssetBundle::ASSET_PREFIX) == 0) {
+    if (source.bundle && entry.compare(0, std::string(AssetBundle::ASSET_PREFIX).size(),
+                                       AssetBundle::ASSET_PREFIX) == 0) {
         entry = entry.substr(std::string(AssetBundle::ASSET_PREFIX).size());
     }
     LoadedScenes().push_back({scene, entry});
     player.SetActiveScene(scene);
     std::vector<std::shared_ptr<SceneObject>> built;
-    for (const auto& root : roots) built.push_back(SceneSerializer::Build(root, nullptr, false));
-    if (mode == LoadSceneMode::Additive && previous && previous->isLoaded()) player.SetActiveScene(previous);
+    for (const auto& root : roots)
+        built.push_back(SceneSerializer::Build(root, nullptr, false));
+    if (mode == LoadSceneMode::Additive && previous && previous->isLoaded())
+        player.SetActiveScene(previous);
     for (std::size_t i = 0; i < built.size(); ++i) {
-        if (!Object::IsNull(built[i])) built[i]->SetActive(roots[i].active);
+        if (!Object::IsNull(built[i]))
+            built[i]->SetActive(roots[i].active);
     }
     return scene;
 }
 
 class SceneLoadOperation : public AsyncOperation {
 public:
-    SceneLoadOperation(SceneSource source, LoadSceneMode mode) : _source(std::move(source)), _mode(mode) {}
+    SceneLoadOperation(SceneSource source, LoadSceneMode mode)
+        : _source(std::move(source)), _mode(mode) {}
     void Begin() { Start(true); }
 
 protected:
@@ -144,7 +154,8 @@ public:
 
 protected:
     void Integrate() override {
-        if (Player* player = Player::Current(); player && _scene->isLoaded()) player->UnloadScene(_scene);
+        if (Player* player = Player::Current(); player && _scene->isLoaded())
+            player->UnloadScene(_scene);
     }
 
 private:
@@ -170,7 +181,8 @@ std::shared_ptr<Scene> SceneManager::LoadScene(const std::string& sceneName, Loa
     return Build(*source, bytes, mode);
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& sceneName, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& sceneName,
+                                                             LoadSceneMode mode) {
     RunningPlayer();
     auto source = Locate(sceneName);
     if (!source) {
@@ -183,22 +195,28 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& sceneName) {
-    if (auto scene = GetSceneByName(sceneName)) return UnloadSceneAsync(scene);
+    if (auto scene = GetSceneByName(sceneName))
+        return UnloadSceneAsync(scene);
     for (const auto& loaded : LoadedScenes()) {
         auto scene = loaded.scene.lock();
-        if (scene && scene->isLoaded() && NamesEntry(sceneName, loaded.entry)) return UnloadSceneAsync(scene);
+        if (scene && scene->isLoaded() && NamesEntry(sceneName, loaded.entry))
+            return UnloadSceneAsync(scene);
     }
     return nullptr;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::shared_ptr<Scene>& scene) {
-    if (!scene || !scene->isLoaded()) return nullptr;
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(
+    const std::shared_ptr<Scene>& scene) {
+    if (!scene || !scene->isLoaded())
+        return nullptr;
     auto operation = std::make_shared<SceneUnloadOperation>(scene);
     operation->Begin();
     return operation;
 }
 
-bool SceneManager::CanLoad(const std::string& sceneName) { return Locate(sceneName).has_value(); }
+bool SceneManager::CanLoad(const std::string& sceneName) {
+    return Locate(sceneName).has_value();
+}
 
 std::shared_ptr<Scene> SceneManager::GetActiveScene() {
     Player* player = Player::Current();
@@ -207,20 +225,24 @@ std::shared_ptr<Scene> SceneManager::GetActiveScene() {
 
 bool SceneManager::SetActiveScene(const std::shared_ptr<Scene>& scene) {
     Player* player = Player::Current();
-    if (!player || !scene || !scene->isLoaded() || scene == player->dontDestroyOnLoadScene()) return false;
+    if (!player || !scene || !scene->isLoaded() || scene == player->dontDestroyOnLoadScene())
+        return false;
     player->SetActiveScene(scene);
     return true;
 }
 
 std::shared_ptr<Scene> SceneManager::GetSceneByName(const std::string& name) {
     Player* player = Player::Current();
-    if (!player) return nullptr;
+    if (!player)
+        return nullptr;
     for (const auto& scene : player->scenes()) {
-        if (scene->name() == name) return scene;
+        if (scene->name() == name)
+            return scene;
     }
     std::string lower = ToLowerAscii(name);
     for (const auto& scene : player->scenes()) {
-        if (ToLowerAscii(scene->name()) == lower) return scene;
+        if (ToLowerAscii(scene->name()) == lower)
+            return scene;
     }
     return nullptr;
 }
@@ -232,7 +254,8 @@ int SceneManager::sceneCount() {
 
 std::shared_ptr<Scene> SceneManager::GetSceneAt(int index) {
     Player* player = Player::Current();
-    if (!player || index < 0 || index >= sceneCount()) throw Vorn::ArgumentOutOfRangeException("index");
+    if (!player || index < 0 || index >= sceneCount())
+        throw Vorn::ArgumentOutOfRangeException("index");
     return player->scenes()[static_cast<std::size_t>(index)];
 }
 

@@ -21,11 +21,12 @@ class SceneManager {
 public:
     // Null (and the engine's error logged) when no loaded bundle and no
     // scene of the app package has that name, or the file cannot be read.
-    static std::shared_ptr<Scene> LoadScene(const std::string& sceneName, LoadSceneMode mode = LoadSceneMode::Single);
+    static std::shared_ptr<Scene> LoadScene(const std::string& sceneName,
+                                            LoadSceneMode mode = LoadSceneMode::Single);
     // The file is read on the loader thread; the scene is built when the
     // operation completes. Null (and logged) when no scene has that name.
-    static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& sceneName,
-                                                          LoadSceneMode mode = LoadSceneMode::Single);
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(
+        const std::string& sceneName, LoadSceneMode mode = LoadSceneMode::Single);
     // By name, or by the path of the file a loaded scene came from (as loads
     // take it). Null when no loaded scene fits; the scene goes when the
     // operation completes.

@@ -1,5 +1,6 @@
 #include "engine/content/SceneSerializer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -115,7 +116,9 @@ struct Reader {
                 if (v.is_number_integer()) return Variant(v.get<std::int64_t>());
                 if (v.is_string()) {
                     for (std::size_t i = 0; i < field.enumNames.size(); ++i) {
-                        if (field.enumNames[i] == v.get<std::string>()) return Variant(static_cast<std::int64_t>(i));
+                        if (!field.enumNames[i].empty() && field.enumNames[i] == v.get<std::string>()) {
+                            return Variant(static_cast<std::int64_t>(i));
+                        }
                     }
                 }
                 return bad("one of its names or an integer");
@@ -131,6 +134,24 @@ struct Reader {
                     list.push_back(std::move(*element));
                 }
                 return Variant(std::move(list));
+            }
+            case FieldType::Record: {
+                if (!v.is_object()) return bad("an object of named values");
+                if (depth > 2) return bad("a record without records inside");
+                // A member that does not fit is left out (and told); the record stays.
+                VariantRecord record;
+                for (const auto& [key, member] : v.items()) {
+                    auto it = std::find_if(field.recordFields.begin(), field.recordFields.end(),
+                                           [&](const FieldInfo& f) { return f.name == key; });
+                    if (it == field.recordFields.end()) {
+                        Debug::LogWarning(where + ": field '" + field.name + "' has no member '" + key + "'.");
+                        continue;
+                    }
+                    if (auto converted = Convert(member, it->type, *it, where + ": " + field.name, depth + 1)) {
+                        record.push_back({key, std::move(*converted)});
+                    }
+                }
+                return Variant(std::move(record));
             }
         }
         return std::nullopt;
@@ -320,14 +341,37 @@ struct Builder {
         }
         if (auto* list = std::get_if<VariantList>(&value.value)) {
             VariantList resolved;
-            for (const auto& element : *list) {
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                const Variant& element = (*list)[i];
+                if (element.Is<VariantRecord>()) {
+                    resolved.push_back(ResolveRecord(element.Get<VariantRecord>(), field,
+                                                     where + ": " + field.name + "[" + std::to_string(i) + "]"));
+                    continue;
+                }
                 auto r = Resolve(element, field, where);
                 if (!r) return std::nullopt;
                 resolved.push_back(std::move(*r));
             }
             return Variant(std::move(resolved));
         }
+        if (auto* record = std::get_if<VariantRecord>(&value.value)) return ResolveRecord(*record, field, where + ": " + field.name);
         return value;
+    }
+
+    // A member whose reference cannot be resolved becomes null; the rest of the record stays.
+    Variant ResolveRecord(const VariantRecord& record, const FieldInfo& field, const std::string& where) {
+        VariantRecord resolved;
+        for (const auto& entry : record) {
+            auto member = std::find_if(field.recordFields.begin(), field.recordFields.end(),
+                                       [&](const FieldInfo& f) { return f.name == entry.name; });
+            if (member == field.recordFields.end()) {
+                resolved.push_back(entry);
+                continue;
+            }
+            auto r = Resolve(entry.value, *member, where);
+            resolved.push_back({entry.name, r ? std::move(*r) : Variant()});
+        }
+        return Variant(std::move(resolved));
     }
 
     void Apply(Component& component, const FieldValues& fields, const std::string& where) {
@@ -384,7 +428,9 @@ struct Writer {
                 } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>) {
                     return v;
                 } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                    if (field.type == FieldType::Enum && v >= 0 && static_cast<std::size_t>(v) < field.enumNames.size()) {
+                    // Enumerations with gaps between their values leave those names empty.
+                    if (field.type == FieldType::Enum && v >= 0 && static_cast<std::size_t>(v) < field.enumNames.size() &&
+                        !field.enumNames[static_cast<std::size_t>(v)].empty()) {
                         return field.enumNames[static_cast<std::size_t>(v)];
                     }
                     return v;
@@ -406,6 +452,14 @@ struct Writer {
                     Json list = Json::array();
                     for (const auto& e : v) list.push_back(Value(e, field));
                     return list;
+                } else if constexpr (std::is_same_v<T, VariantRecord>) {
+                    Json record = Json::object();
+                    for (const auto& entry : v) {
+                        auto member = std::find_if(field.recordFields.begin(), field.recordFields.end(),
+                                                   [&](const FieldInfo& f) { return f.name == entry.name; });
+                        record[entry.name] = Value(entry.value, member == field.recordFields.end() ? field : *member);
+                    }
+                    return record;
                 } else {
                     return Json{{"ref", v.path}};
                 }
@@ -550,6 +604,11 @@ std::shared_ptr<SceneObject> SceneSerializer::Clone(const SceneObject& original,
         if (auto* list = std::get_if<VariantList>(&value.value)) {
             VariantList out;
             for (const auto& e : *list) out.push_back(remap(e));
+            return Variant(std::move(out));
+        }
+        if (auto* record = std::get_if<VariantRecord>(&value.value)) {
+            VariantRecord out;
+            for (const auto& entry : *record) out.push_back({entry.name, remap(entry.value)});
             return Variant(std::move(out));
         }
         return value;

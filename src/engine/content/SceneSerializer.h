@@ -38,11 +38,13 @@ public:
     // Builds a tree under `parent` (or at the root of the active scene). With
     // `activate` false the root stays inactive (activeSelf false) whatever the
     // file says, so that several roots can wake together.
-    static std::shared_ptr<SceneObject> Build(const PrefabNode& node, const std::shared_ptr<Transform>& parent,
+    static std::shared_ptr<SceneObject> Build(const PrefabNode& node,
+                                              const std::shared_ptr<Transform>& parent,
                                               bool activate = true);
     // A copy of a live tree: registered components with their field values;
     // references into the tree point into the copy.
-    static std::shared_ptr<SceneObject> Clone(const SceneObject& original, const std::shared_ptr<Transform>& parent);
+    static std::shared_ptr<SceneObject> Clone(const SceneObject& original,
+                                              const std::shared_ptr<Transform>& parent);
 
     // The tree (or every root of the scene) in the prefab/scene file form.
     static std::string Dump(const SceneObject& object);

@@ -19,8 +19,9 @@ public:
     // `rect` in pixels from the texture's bottom-left corner; `pivot` relative
     // to the rectangle (0..1); `border` in pixels (left, bottom, right, top).
     // Raises ArgumentException for a rectangle outside the texture.
-    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot,
-                                          float pixelsPerUnit = 100.0f, Vector4 border = {});
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect,
+                                          Vector2 pivot, float pixelsPerUnit = 100.0f,
+                                          Vector4 border = {});
 
     const std::shared_ptr<Texture2D>& texture() const { return _texture; }
     Rect rect() const { return _rect; }

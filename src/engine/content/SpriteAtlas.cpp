@@ -10,12 +10,14 @@ SpriteAtlas::SpriteAtlas(std::string tag, std::shared_ptr<Texture2D> texture,
                          std::vector<std::shared_ptr<Sprite>> sprites)
     : _tag(std::move(tag)), _texture(std::move(texture)), _sprites(std::move(sprites)) {
     SetName(_tag);
-    for (auto& sprite : _sprites) sprite->_packed = true;
+    for (auto& sprite : _sprites)
+        sprite->_packed = true;
 }
 
 std::shared_ptr<Sprite> SpriteAtlas::GetSprite(const std::string& name) const {
     for (const auto& sprite : _sprites) {
-        if (sprite->name() == name) return sprite;
+        if (sprite->name() == name)
+            return sprite;
     }
     return nullptr;
 }

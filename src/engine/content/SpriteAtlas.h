@@ -16,7 +16,8 @@ class Texture2D;
 // SpriteAtlasManager for atlases found by tag. Main thread only.
 class SpriteAtlas : public Object {
 public:
-    SpriteAtlas(std::string tag, std::shared_ptr<Texture2D> texture, std::vector<std::shared_ptr<Sprite>> sprites);
+    SpriteAtlas(std::string tag, std::shared_ptr<Texture2D> texture,
+                std::vector<std::shared_ptr<Sprite>> sprites);
 
     const std::string& tag() const { return _tag; }
     const std::shared_ptr<Texture2D>& texture() const { return _texture; }

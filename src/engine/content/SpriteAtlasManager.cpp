@@ -27,25 +27,32 @@ std::shared_ptr<SpriteAtlas> SpriteAtlasManager::RequestAtlas(const std::string&
     auto it = Known().find(tag);
     if (it != Known().end()) {
         auto atlas = it->second.lock();
-        if (!Object::IsNull(atlas)) return atlas;
+        if (!Object::IsNull(atlas))
+            return atlas;
         Known().erase(it);
     }
     std::shared_ptr<SpriteAtlas> answer;
     atlasRequested().Invoke(tag, [&answer](std::shared_ptr<SpriteAtlas> atlas) {
-        if (!answer && !Object::IsNull(atlas)) answer = std::move(atlas);
+        if (!answer && !Object::IsNull(atlas))
+            answer = std::move(atlas);
     });
-    if (answer) Register(answer);
+    if (answer)
+        Register(answer);
     return answer;
 }
 
 void SpriteAtlasManager::Register(const std::shared_ptr<SpriteAtlas>& atlas) {
-    if (Object::IsNull(atlas)) return;
+    if (Object::IsNull(atlas))
+        return;
     auto& slot = Known()[atlas->tag()];
-    if (slot.lock() == atlas) return;
+    if (slot.lock() == atlas)
+        return;
     slot = atlas;
     atlasRegistered().Invoke(atlas);
 }
 
-void SpriteAtlasManager::Reset() { Known().clear(); }
+void SpriteAtlasManager::Reset() {
+    Known().clear();
+}
 
 }  // namespace Engine

@@ -20,52 +20,68 @@ struct BlockLayout {
 
 BlockLayout Layout(TextureFormat format) {
     switch (format) {
-        case TextureFormat::Alpha8: return {1, 1, 1};
-        case TextureFormat::ARGB4444: return {1, 1, 2};
-        case TextureFormat::RGB24: return {1, 1, 3};
-        case TextureFormat::RGBA32: return {1, 1, 4};
-        case TextureFormat::ARGB32: return {1, 1, 4};
-        case TextureFormat::RGB565: return {1, 1, 2};
+        case TextureFormat::Alpha8:
+            return {1, 1, 1};
+        case TextureFormat::ARGB4444:
+            return {1, 1, 2};
+        case TextureFormat::RGB24:
+            return {1, 1, 3};
+        case TextureFormat::RGBA32:
+            return {1, 1, 4};
+        case TextureFormat::ARGB32:
+            return {1, 1, 4};
+        case TextureFormat::RGB565:
+            return {1, 1, 2};
         case TextureFormat::DXT1:
         case TextureFormat::ETC_RGB4:
         case TextureFormat::ETC2_RGB:
         case TextureFormat::PVRTC_RGB4:
-        case TextureFormat::PVRTC_RGBA4: return {4, 4, 8};
+        case TextureFormat::PVRTC_RGBA4:
+            return {4, 4, 8};
         case TextureFormat::DXT5:
         case TextureFormat::ETC2_RGBA8:
         case TextureFormat::ASTC_RGB_4x4:
-        case TextureFormat::ASTC_RGBA_4x4: return {4, 4, 16};
+        case TextureFormat::ASTC_RGBA_4x4:
+            return {4, 4, 16};
         case TextureFormat::PVRTC_RGB2:
-        case TextureFormat::PVRTC_RGBA2: return {8, 4, 8};
+        case TextureFormat::PVRTC_RGBA2:
+            return {8, 4, 8};
         case TextureFormat::ASTC_RGB_5x5:
-        case TextureFormat::ASTC_RGBA_5x5: return {5, 5, 16};
+        case TextureFormat::ASTC_RGBA_5x5:
+            return {5, 5, 16};
         case TextureFormat::ASTC_RGB_8x8:
-        case TextureFormat::ASTC_RGBA_8x8: return {8, 8, 16};
+        case TextureFormat::ASTC_RGBA_8x8:
+            return {8, 8, 16};
     }
-    throw Vorn::ArgumentException("Unknown texture format " + std::to_string(static_cast<int>(format)) + ".", "format");
+    throw Vorn::ArgumentException(
+        "Unknown texture format " + std::to_string(static_cast<int>(format)) + ".", "format");
 }
 
 int FullMipCount(int width, int height) {
     int count = 1;
-    for (int size = std::max(width, height); size > 1; size /= 2) ++count;
+    for (int size = std::max(width, height); size > 1; size /= 2)
+        ++count;
     return count;
 }
 
 void CheckSize(int width, int height) {
     if (width < 1 || height < 1 || width > Texture2D::MAX_SIZE || height > Texture2D::MAX_SIZE) {
-        throw Vorn::ArgumentException("Texture size " + std::to_string(width) + "x" + std::to_string(height) +
-                                          " is outside 1.." + std::to_string(Texture2D::MAX_SIZE) + ".",
+        throw Vorn::ArgumentException("Texture size " + std::to_string(width) + "x" +
+                                          std::to_string(height) + " is outside 1.." +
+                                          std::to_string(Texture2D::MAX_SIZE) + ".",
                                       "width");
     }
 }
 
 std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 void WriteU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 constexpr std::size_t RAW_HEADER_SIZE = 32;
@@ -74,27 +90,48 @@ constexpr std::size_t RAW_HEADER_SIZE = 32;
 
 const char* ToString(TextureFormat format) {
     switch (format) {
-        case TextureFormat::Alpha8: return "Alpha8";
-        case TextureFormat::ARGB4444: return "ARGB4444";
-        case TextureFormat::RGB24: return "RGB24";
-        case TextureFormat::RGBA32: return "RGBA32";
-        case TextureFormat::ARGB32: return "ARGB32";
-        case TextureFormat::RGB565: return "RGB565";
-        case TextureFormat::DXT1: return "DXT1";
-        case TextureFormat::DXT5: return "DXT5";
-        case TextureFormat::PVRTC_RGB2: return "PVRTC_RGB2";
-        case TextureFormat::PVRTC_RGBA2: return "PVRTC_RGBA2";
-        case TextureFormat::PVRTC_RGB4: return "PVRTC_RGB4";
-        case TextureFormat::PVRTC_RGBA4: return "PVRTC_RGBA4";
-        case TextureFormat::ETC_RGB4: return "ETC_RGB4";
-        case TextureFormat::ETC2_RGB: return "ETC2_RGB";
-        case TextureFormat::ETC2_RGBA8: return "ETC2_RGBA8";
-        case TextureFormat::ASTC_RGB_4x4: return "ASTC_RGB_4x4";
-        case TextureFormat::ASTC_RGB_5x5: return "ASTC_RGB_5x5";
-        case TextureFormat::ASTC_RGB_8x8: return "ASTC_RGB_8x8";
-        case TextureFormat::ASTC_RGBA_4x4: return "ASTC_RGBA_4x4";
-        case TextureFormat::ASTC_RGBA_5x5: return "ASTC_RGBA_5x5";
-        case TextureFormat::ASTC_RGBA_8x8: return "ASTC_RGBA_8x8";
+        case TextureFormat::Alpha8:
+            return "Alpha8";
+        case TextureFormat::ARGB4444:
+            return "ARGB4444";
+        case TextureFormat::RGB24:
+            return "RGB24";
+        case TextureFormat::RGBA32:
+            return "RGBA32";
+        case TextureFormat::ARGB32:
+            return "ARGB32";
+        case TextureFormat::RGB565:
+            return "RGB565";
+        case TextureFormat::DXT1:
+            return "DXT1";
+        case TextureFormat::DXT5:
+            return "DXT5";
+        case TextureFormat::PVRTC_RGB2:
+            return "PVRTC_RGB2";
+        case TextureFormat::PVRTC_RGBA2:
+            return "PVRTC_RGBA2";
+        case TextureFormat::PVRTC_RGB4:
+            return "PVRTC_RGB4";
+        case TextureFormat::PVRTC_RGBA4:
+            return "PVRTC_RGBA4";
+        case TextureFormat::ETC_RGB4:
+            return "ETC_RGB4";
+        case TextureFormat::ETC2_RGB:
+            return "ETC2_RGB";
+        case TextureFormat::ETC2_RGBA8:
+            return "ETC2_RGBA8";
+        case TextureFormat::ASTC_RGB_4x4:
+            return "ASTC_RGB_4x4";
+        case TextureFormat::ASTC_RGB_5x5:
+            return "ASTC_RGB_5x5";
+        case TextureFormat::ASTC_RGB_8x8:
+            return "ASTC_RGB_8x8";
+        case TextureFormat::ASTC_RGBA_4x4:
+            return "ASTC_RGBA_4x4";
+        case TextureFormat::ASTC_RGBA_5x5:
+            return "ASTC_RGBA_5x5";
+        case TextureFormat::ASTC_RGBA_8x8:
+            return "ASTC_RGBA_8x8";
     }
     return "Unknown";
 }
@@ -103,7 +140,9 @@ bool IsKnownTextureFormat(std::int32_t value) {
     return std::string_view(ToString(static_cast<TextureFormat>(value))) != "Unknown";
 }
 
-bool IsCompressed(TextureFormat format) { return Layout(format).width > 1; }
+bool IsCompressed(TextureFormat format) {
+    return Layout(format).width > 1;
+}
 
 std::size_t TextureLevelSize(TextureFormat format, int width, int height) {
     BlockLayout layout = Layout(format);
@@ -129,23 +168,29 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
     _data.assign(TextureDataSize(format, width, height, _mipCount), 0);
 }
 
-Texture2D::Texture2D(int width, int height, TextureFormat format, int mipCount, std::vector<std::uint8_t> data,
-                     bool linear)
-    : Texture(width, height), _format(format), _mipCount(mipCount), _linear(linear), _data(std::move(data)) {
+Texture2D::Texture2D(int width, int height, TextureFormat format, int mipCount,
+                     std::vector<std::uint8_t> data, bool linear)
+    : Texture(width, height),
+      _format(format),
+      _mipCount(mipCount),
+      _linear(linear),
+      _data(std::move(data)) {
     CheckSize(width, height);
-    if (mipCount < 1 || mipCount > FullMipCount(width, height)) throw Vorn::ArgumentOutOfRangeException("mipCount");
+    if (mipCount < 1 || mipCount > FullMipCount(width, height))
+        throw Vorn::ArgumentOutOfRangeException("mipCount");
     if (_data.size() != TextureDataSize(format, width, height, mipCount)) {
-        throw Vorn::ArgumentException("The texture data has " + std::to_string(_data.size()) + " bytes, " +
-                                          std::to_string(TextureDataSize(format, width, height, mipCount)) +
-                                          " expected.",
-                                      "data");
+        throw Vorn::ArgumentException(
+            "The texture data has " + std::to_string(_data.size()) + " bytes, " +
+                std::to_string(TextureDataSize(format, width, height, mipCount)) + " expected.",
+            "data");
     }
 }
 
 void Texture2D::CheckReadable() const {
     if (!_readable) {
-        throw Vorn::InvalidOperationException("Texture '" + name() +
-                                              "' is not readable, the texture memory can not be accessed from scripts.");
+        throw Vorn::InvalidOperationException(
+            "Texture '" + name() +
+            "' is not readable, the texture memory can not be accessed from scripts.");
     }
 }
 
@@ -157,8 +202,8 @@ std::span<const std::uint8_t> Texture2D::GetRawTextureData() const {
 void Texture2D::LoadRawTextureData(std::span<const std::uint8_t> data) {
     CheckReadable();
     if (data.size() < _data.size()) {
-        throw Vorn::ArgumentException("LoadRawTextureData: not enough data provided (will result in overread).",
-                                      "data");
+        throw Vorn::ArgumentException(
+            "LoadRawTextureData: not enough data provided (will result in overread).", "data");
     }
     std::memcpy(_data.data(), data.data(), _data.size());
 }
@@ -196,8 +241,10 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
                         int sum = 0, n = 0;
                         for (int dy = 0; dy < 2; ++dy) {
                             for (int dx = 0; dx < 2; ++dx) {
-                                int sx = std::min(w - 1, 2 * x + dx), sy = std::min(h - 1, 2 * y + dy);
-                                sum += _data[offset + (static_cast<std::size_t>(sy) * w + sx) * bpp + c];
+                                int sx = std::min(w - 1, 2 * x + dx),
+                                    sy = std::min(h - 1, 2 * y + dy);
+                                sum += _data[offset +
+                                             (static_cast<std::size_t>(sy) * w + sx) * bpp + c];
                                 ++n;
                             }
                         }
@@ -212,13 +259,14 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
         }
     }
     ++_updateCount;
-    if (makeNoLongerReadable) _readable = false;
+    if (makeNoLongerReadable)
+        _readable = false;
 }
 
 std::size_t Texture2D::PixelOffset(int x, int y) const {
     if (_format != TextureFormat::RGBA32 && _format != TextureFormat::RGB24) {
-        throw Vorn::InvalidOperationException(std::string("Unsupported texture format ") + Engine::ToString(_format) +
-                                              " for pixel access.");
+        throw Vorn::InvalidOperationException(std::string("Unsupported texture format ") +
+                                              Engine::ToString(_format) + " for pixel access.");
     }
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
@@ -229,18 +277,22 @@ Color Texture2D::GetPixel(int x, int y) const {
     CheckReadable();
     std::size_t at = PixelOffset(x, y);
     Color color{_data[at] / 255.0f, _data[at + 1] / 255.0f, _data[at + 2] / 255.0f, 1.0f};
-    if (_format == TextureFormat::RGBA32) color.a = _data[at + 3] / 255.0f;
+    if (_format == TextureFormat::RGBA32)
+        color.a = _data[at + 3] / 255.0f;
     return color;
 }
 
 void Texture2D::SetPixel(int x, int y, Color color) {
     CheckReadable();
     std::size_t at = PixelOffset(x, y);
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
     _data[at] = byte(color.r);
     _data[at + 1] = byte(color.g);
     _data[at + 2] = byte(color.b);
-    if (_format == TextureFormat::RGBA32) _data[at + 3] = byte(color.a);
+    if (_format == TextureFormat::RGBA32)
+        _data[at + 3] = byte(color.a);
 }
 
 DecodedImage DecodeImage(std::span<const std::uint8_t> bytes, const std::string& what) {
@@ -249,15 +301,18 @@ DecodedImage DecodeImage(std::span<const std::uint8_t> bytes, const std::string&
     }
     int width = 0, height = 0, channels = 0;
     // The size is checked from the header before anything the size of the image is allocated.
-    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels) &&
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels) &&
         (width > Texture2D::MAX_SIZE || height > Texture2D::MAX_SIZE)) {
-        throw Vorn::FormatException(what + ": the image is " + std::to_string(width) + "x" + std::to_string(height) +
-                                    ", larger than " + std::to_string(Texture2D::MAX_SIZE) + ".");
+        throw Vorn::FormatException(what + ": the image is " + std::to_string(width) + "x" +
+                                    std::to_string(height) + ", larger than " +
+                                    std::to_string(Texture2D::MAX_SIZE) + ".");
     }
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                                            &channels, 4);
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                            &height, &channels, 4);
     if (!pixels) {
-        throw Vorn::FormatException(what + ": not a readable image (" + stbi_failure_reason() + ").");
+        throw Vorn::FormatException(what + ": not a readable image (" + stbi_failure_reason() +
+                                    ").");
     }
     DecodedImage image;
     image.width = width;
@@ -276,16 +331,23 @@ RawTextureFile RawTextureFile::Parse(std::span<const std::uint8_t> bytes, const 
     auto fail = [&](const std::string& why) {
         return Vorn::FormatException(what + ": not a raw texture file: " + why + ".");
     };
-    if (bytes.size() < RAW_HEADER_SIZE) throw fail("it is shorter than its header");
-    if (std::memcmp(bytes.data(), "VTEX", 4) != 0) throw fail("it does not start with VTEX");
-    if (ReadU32(bytes, 4) != 1) throw fail("version " + std::to_string(ReadU32(bytes, 4)) + " is not 1");
+    if (bytes.size() < RAW_HEADER_SIZE)
+        throw fail("it is shorter than its header");
+    if (std::memcmp(bytes.data(), "VTEX", 4) != 0)
+        throw fail("it does not start with VTEX");
+    if (ReadU32(bytes, 4) != 1)
+        throw fail("version " + std::to_string(ReadU32(bytes, 4)) + " is not 1");
     auto format = static_cast<std::int32_t>(ReadU32(bytes, 8));
-    if (!IsKnownTextureFormat(format)) throw fail("format " + std::to_string(format) + " is unknown");
-    std::uint32_t width = ReadU32(bytes, 12), height = ReadU32(bytes, 16), mips = ReadU32(bytes, 20);
+    if (!IsKnownTextureFormat(format))
+        throw fail("format " + std::to_string(format) + " is unknown");
+    std::uint32_t width = ReadU32(bytes, 12), height = ReadU32(bytes, 16),
+                  mips = ReadU32(bytes, 20);
     if (width < 1 || height < 1 || width > Texture2D::MAX_SIZE || height > Texture2D::MAX_SIZE) {
-        throw fail("size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range");
+        throw fail("size " + std::to_string(width) + "x" + std::to_string(height) +
+                   " is out of range");
     }
-    if (mips < 1 || mips > static_cast<std::uint32_t>(FullMipCount(static_cast<int>(width), static_cast<int>(height)))) {
+    if (mips < 1 || mips > static_cast<std::uint32_t>(
+                               FullMipCount(static_cast<int>(width), static_cast<int>(height)))) {
         throw fail("mip count " + std::to_string(mips) + " is out of range");
     }
     RawTextureFile file;
@@ -296,8 +358,9 @@ RawTextureFile RawTextureFile::Parse(std::span<const std::uint8_t> bytes, const 
     std::size_t expected = TextureDataSize(file.format, file.width, file.height, file.mipCount);
     std::uint32_t dataSize = ReadU32(bytes, 28);
     if (dataSize != expected) {
-        throw fail("it declares " + std::to_string(dataSize) + " data bytes where " + ToString(file.format) + " " +
-                   std::to_string(width) + "x" + std::to_string(height) + " needs " + std::to_string(expected));
+        throw fail("it declares " + std::to_string(dataSize) + " data bytes where " +
+                   ToString(file.format) + " " + std::to_string(width) + "x" +
+                   std::to_string(height) + " needs " + std::to_string(expected));
     }
     if (bytes.size() - RAW_HEADER_SIZE != expected) {
         throw fail("it holds " + std::to_string(bytes.size() - RAW_HEADER_SIZE) + " data bytes, " +

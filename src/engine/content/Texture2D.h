@@ -69,11 +69,11 @@ public:
 
     // A texture with zeroed data; a mip chain goes down to 1x1. Raises
     // ArgumentException for a size outside 1..MAX_SIZE.
-    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true,
-              bool linear = false);
+    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32,
+              bool mipChain = true, bool linear = false);
     // Takes pixel data as it is; the size must match the format and mip count.
-    Texture2D(int width, int height, TextureFormat format, int mipCount, std::vector<std::uint8_t> data,
-              bool linear = false);
+    Texture2D(int width, int height, TextureFormat format, int mipCount,
+              std::vector<std::uint8_t> data, bool linear = false);
 
     TextureFormat format() const { return _format; }
     int mipmapCount() const { return _mipCount; }

@@ -10,20 +10,23 @@ namespace Engine {
 
 bool Type::IsAssignableFrom(const Type& other) const {
     for (const Type* type = &other; type; type = type->_base) {
-        if (type == this) return true;
+        if (type == this)
+            return true;
     }
     return false;
 }
 
 std::string Type::ShortName(const std::type_info& type) {
     std::string name = Vorn::Demangle(type);
-    if (name == "Engine::SceneObject") return "GameObject";
+    if (name == "Engine::SceneObject")
+        return "GameObject";
     auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 bool IsSceneObjectLike(const Object& object) {
-    return dynamic_cast<const SceneObject*>(&object) != nullptr || dynamic_cast<const Prefab*>(&object) != nullptr;
+    return dynamic_cast<const SceneObject*>(&object) != nullptr ||
+           dynamic_cast<const Prefab*>(&object) != nullptr;
 }
 
 }  // namespace Engine

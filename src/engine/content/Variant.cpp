@@ -22,6 +22,7 @@ const char* ToString(FieldType type) {
         case FieldType::Enum: return "Enum";
         case FieldType::Object: return "Object";
         case FieldType::List: return "List";
+        case FieldType::Record: return "Record";
     }
     return "Unknown";
 }
@@ -73,6 +74,18 @@ const VariantList& Variant::AsList() const {
     throw CastError(*this, "a list");
 }
 
+const VariantRecord& Variant::AsRecord() const {
+    if (auto* v = std::get_if<VariantRecord>(&value)) return *v;
+    throw CastError(*this, "a record");
+}
+
+Variant Variant::Member(const std::string& name) const {
+    for (const auto& entry : AsRecord()) {
+        if (entry.name == name) return entry.value;
+    }
+    return {};
+}
+
 std::string Variant::ToString() const {
     std::ostringstream out;
     auto numbers = [&out](std::initializer_list<float> values) {
@@ -112,6 +125,10 @@ std::string Variant::ToString() const {
                 out << '[';
                 for (std::size_t i = 0; i < v.size(); ++i) out << (i ? ", " : "") << v[i].ToString();
                 out << ']';
+            } else if constexpr (std::is_same_v<T, VariantRecord>) {
+                out << '{';
+                for (std::size_t i = 0; i < v.size(); ++i) out << (i ? ", " : "") << v[i].name << ": " << v[i].value.ToString();
+                out << '}';
             } else if constexpr (std::is_same_v<T, TreeReference>) {
                 out << "ref '" << v.path << "'" << (v.component.empty() ? "" : " " + v.component);
             }

@@ -18,11 +18,16 @@
 namespace Engine {
 
 // The kinds of value a registered component field holds.
-enum class FieldType { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, Enum, Object, List };
+// A Record is a small object of named values (an entry of a list of records,
+// as a window's declared elements are).
+enum class FieldType { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, Enum, Object, List, Record };
 const char* ToString(FieldType type);
 
 struct Variant;
 using VariantList = std::vector<Variant>;
+struct RecordEntry;
+// Named values in the order the file or the getter gives them.
+using VariantRecord = std::vector<RecordEntry>;
 
 // A reference to an object of a tree being built from a prefab or scene file:
 // the path of names from the tree's root ("" for the root itself) and,
@@ -37,7 +42,8 @@ struct TreeReference {
 // the script binding and scene dumps. Main thread only (it may hold objects).
 struct Variant {
     using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vector2, Vector3, Vector4,
-                               Quaternion, Color, Rect, std::shared_ptr<Object>, VariantList, TreeReference>;
+                               Quaternion, Color, Rect, std::shared_ptr<Object>, VariantList, TreeReference,
+                               VariantRecord>;
     Value value;
 
     Variant() = default;
@@ -62,6 +68,7 @@ struct Variant {
     Variant(std::shared_ptr<T> v) : value(std::static_pointer_cast<Object>(std::move(v))) {}
     Variant(VariantList v) : value(std::move(v)) {}
     Variant(TreeReference v) : value(std::move(v)) {}
+    Variant(VariantRecord v) : value(std::move(v)) {}
 
     bool IsNull() const;
     template <class T>
@@ -82,10 +89,19 @@ struct Variant {
     const std::string& AsString() const;
     std::shared_ptr<Object> AsObject() const;
     const VariantList& AsList() const;
+    const VariantRecord& AsRecord() const;
+    // A record's value of that name; null when the record has none.
+    Variant Member(const std::string& name) const;
 
     // "null", "true", "3", "[1, 2, 3]", "name (Type)"...: for messages and dumps.
     std::string ToString() const;
     bool operator==(const Variant& other) const;
+};
+
+struct RecordEntry {
+    std::string name;
+    Variant value;
+    bool operator==(const RecordEntry&) const = default;
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine::UI {
@@ -34,6 +35,13 @@ void Canvas::OnEnable() {
     Enabled().push_back(std::static_pointer_cast<Canvas>(shared_from_this()));
     UpdateRootRect();
 }
+
+void Canvas::LateUpdate() {
+    UpdateRootRect();
+    LayoutRebuilder::PerformUpdate();
+}
+
+void Canvas::ForceUpdateCanvases() { LayoutRebuilder::PerformUpdate(); }
 
 void Canvas::OnDisable() {
     std::erase_if(Enabled(), [this](const auto& weak) { return weak.lock().get() == this; });
@@ -78,7 +86,7 @@ int Canvas::effectiveSortingOrder() const {
 }
 
 void Canvas::UpdateRootRect() {
-    auto rectTransform = std::dynamic_pointer_cast<RectTransform>(transform());
+    auto rectTransform = ComponentCast<RectTransform>(transform());
     if (!rectTransform || !isRootCanvas() || _renderMode == RenderMode::WorldSpace) return;
     auto camera = worldCamera();
     bool overlay = _renderMode == RenderMode::ScreenSpaceOverlay || !camera;

@@ -56,7 +56,9 @@ public:
     std::string TypeName() const override { return "Canvas"; }
     void OnEnable() override;
     void OnDisable() override;
-    void LateUpdate() override { UpdateRootRect(); }
+    void LateUpdate() override;
+    // Runs the pending layout rebuilds now, as the frame's canvas update does.
+    static void ForceUpdateCanvases();
 
 private:
     RenderMode _renderMode = RenderMode::ScreenSpaceOverlay;

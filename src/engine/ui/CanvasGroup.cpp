@@ -4,22 +4,21 @@
 
 namespace Engine::UI {
 
-namespace {
-
 // Walks the groups from `object` up, stopping after one that ignores its parents.
 template <class F>
 void ForEachGroup(const SceneObject& object, F&& visit) {
+    if (CanvasGroup::_live == 0) return;
     for (auto t = object.transform(); t; t = t->parent()) {
         auto owner = t->sceneObject();
         if (!owner) break;
-        for (const auto& group : owner->GetComponents<CanvasGroup>()) {
+        for (const auto& component : owner->components()) {
+            auto* group = ComponentCast<const CanvasGroup>(component.get());
+            if (!group) continue;
             visit(*group);
             if (group->ignoreParentGroups()) return;
         }
     }
 }
-
-}  // namespace
 
 float CanvasGroup::AlphaFor(const SceneObject& object) {
     float alpha = 1;

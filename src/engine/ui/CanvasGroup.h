@@ -8,6 +8,9 @@ namespace Engine::UI {
 // multiply down the hierarchy until one ignores its parents.
 class CanvasGroup : public Component {
 public:
+    CanvasGroup() { ++_live; }
+    ~CanvasGroup() override { --_live; }
+
     float alpha() const { return _alpha; }
     void SetAlpha(float alpha) { _alpha = alpha; }
     bool interactable() const { return _interactable; }
@@ -25,6 +28,12 @@ public:
     std::string TypeName() const override { return "CanvasGroup"; }
 
 private:
+    template <class F>
+    friend void ForEachGroup(const SceneObject& object, F&& visit);
+    // Groups in existence: with none, every question has its default answer
+    // without a walk up the hierarchy (pointer events ask on every press).
+    static inline int _live = 0;
+
     float _alpha = 1;
     bool _interactable = true;
     bool _blocksRaycasts = true;

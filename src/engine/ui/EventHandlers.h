@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/ui/PointerEventData.h"
 
 // The pointer event kinds a component can handle. A component implements the
@@ -75,6 +77,16 @@ public:
 class ICancelHandler : public virtual IEventSystemHandler {
 public:
     virtual void OnCancel(BaseEventData& eventData) = 0;
+};
+
+// Keys a text input receives besides text.
+enum class TextInputKey { Return, Backspace, Escape };
+
+// Keyboard input for the selected object (an input field being edited).
+class ITextInputHandler : public virtual IEventSystemHandler {
+public:
+    virtual void OnTextInput(const std::string& text) = 0;
+    virtual void OnTextInputKey(TextInputKey key) = 0;
 };
 
 }  // namespace Engine::UI

@@ -10,6 +10,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine::UI {
@@ -53,6 +54,8 @@ void EventSystem::SetSelectedGameObject(const std::shared_ptr<SceneObject>& sele
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
+    // Hits are tested against the rects as the layout leaves them.
+    LayoutRebuilder::PerformUpdate();
     std::vector<RaycastResult> results;
     int depth = 0;
     std::function<void(const std::shared_ptr<Transform>&)> visit = [&](const std::shared_ptr<Transform>& t) {
@@ -140,7 +143,8 @@ void EventSystem::PointerDown(int pointerId, Vector2 position) {
         ExecuteEvents::Execute<IInitializePotentialDragHandler>(
             pointer.pointerDrag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(pointer); });
     }
-    if (hit.gameObject) SetSelectedGameObject(ExecuteEvents::GetEventHandler<ISelectHandler>(hit.gameObject));
+    // A press on nothing selectable ends the selection (an input field stops editing).
+    SetSelectedGameObject(ExecuteEvents::GetEventHandler<ISelectHandler>(hit.gameObject));
 }
 
 void EventSystem::PointerMove(int pointerId, Vector2 position) {
@@ -217,8 +221,16 @@ void EventSystem::Drag(Vector2 from, Vector2 to, int steps) {
     PointerUp(0, to);
 }
 
+void EventSystem::TypeText(const std::string& text) {
+    ExecuteEvents::Execute<ITextInputHandler>(_selected, [&](ITextInputHandler& h) { h.OnTextInput(text); });
+}
+
+void EventSystem::PressKey(TextInputKey key) {
+    ExecuteEvents::Execute<ITextInputHandler>(_selected, [&](ITextInputHandler& h) { h.OnTextInputKey(key); });
+}
+
 Vector2 EventSystem::ScreenCenterOf(const SceneObject& object) {
-    auto rect = std::dynamic_pointer_cast<RectTransform>(object.transform());
+    auto rect = ComponentCast<RectTransform>(object.transform());
     if (!rect) return {};
     std::shared_ptr<Canvas> canvas;
     for (auto t = object.transform(); t && !canvas; t = t->parent()) {

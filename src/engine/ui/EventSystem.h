@@ -2,10 +2,12 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/Vector2.h"
+#include "engine/ui/EventHandlers.h"
 #include "engine/ui/PointerEventData.h"
 
 namespace Engine::UI {
@@ -45,6 +47,9 @@ public:
     void ClickOn(const SceneObject& object) { Click(ScreenCenterOf(object)); }
     // Presses at `from`, moves in `steps` equal moves to `to`, releases there.
     void Drag(Vector2 from, Vector2 to, int steps = 5);
+    // Keyboard input for the selected object; nothing without a text input there.
+    void TypeText(const std::string& text);
+    void PressKey(TextInputKey key);
 
     std::string TypeName() const override { return "EventSystem"; }
     void OnEnable() override;

@@ -18,7 +18,7 @@ public:
         bool handled = false;
         auto components = target->components();
         for (const auto& component : components) {
-            auto handler = std::dynamic_pointer_cast<H>(component);
+            auto handler = ComponentCast<H>(component);
             if (!handler || !IsActive(*component)) continue;
             deliver(*handler);
             handled = true;
@@ -45,7 +45,7 @@ public:
 
 private:
     static bool IsActive(const Component& component) {
-        auto behaviour = dynamic_cast<const Behaviour*>(&component);
+        auto behaviour = ComponentCast<const Behaviour>(&component);
         return !behaviour || behaviour->isActiveAndEnabled();
     }
 
@@ -53,7 +53,7 @@ private:
     static bool CanHandle(const SceneObject& object) {
         if (!object.activeInHierarchy()) return false;
         for (const auto& component : object.components()) {
-            if (std::dynamic_pointer_cast<H>(component) && IsActive(*component)) return true;
+            if (ComponentCast<H>(component.get()) && IsActive(*component)) return true;
         }
         return false;
     }

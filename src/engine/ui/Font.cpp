@@ -96,4 +96,21 @@ std::vector<std::uint8_t> Font::Rasterize(char32_t codePoint, float size, int& w
     return coverage;
 }
 
+GlyphBitmap Font::RasterizeGlyph(char32_t codePoint, float size) const {
+    float scale = stbtt_ScaleForMappingEmToPixels(&_info->font, size);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBox(&_info->font, static_cast<int>(codePoint), scale, scale, &x0, &y0, &x1, &y1);
+    GlyphBitmap glyph;
+    glyph.width = std::max(0, x1 - x0);
+    glyph.height = std::max(0, y1 - y0);
+    glyph.offsetX = x0;
+    glyph.offsetY = y0;
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height));
+    if (!glyph.coverage.empty()) {
+        stbtt_MakeCodepointBitmap(&_info->font, glyph.coverage.data(), glyph.width, glyph.height, glyph.width, scale, scale,
+                                  static_cast<int>(codePoint));
+    }
+    return glyph;
+}
+
 }  // namespace Engine::UI

@@ -16,6 +16,14 @@ struct GlyphMetrics {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
+// A glyph's coverage and where its top-left pixel sits relative to the pen on
+// the baseline (x right, y down, in pixels).
+struct GlyphBitmap {
+    int width = 0, height = 0;
+    int offsetX = 0, offsetY = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
 // A TrueType font read with stb_truetype. Sizes are em sizes in pixels.
 class Font : public Object {
 public:
@@ -34,6 +42,7 @@ public:
     bool HasCharacter(char32_t codePoint) const;
     // 8-bit coverage of a glyph's ink box (row 0 at the top).
     std::vector<std::uint8_t> Rasterize(char32_t codePoint, float size, int& width, int& height) const;
+    GlyphBitmap RasterizeGlyph(char32_t codePoint, float size) const;
 
     std::string TypeName() const override { return "Font"; }
 

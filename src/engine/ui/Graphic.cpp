@@ -4,13 +4,14 @@
 
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine::UI {
 
 std::shared_ptr<RectTransform> Graphic::rectTransform() const {
-    return std::dynamic_pointer_cast<RectTransform>(transform());
+    return ComponentCast<RectTransform>(transform());
 }
 
 std::shared_ptr<Canvas> Graphic::canvas() const {
@@ -21,6 +22,14 @@ std::shared_ptr<Canvas> Graphic::canvas() const {
         if (found && found->isActiveAndEnabled()) return found;
     }
     return nullptr;
+}
+
+void Graphic::SetLayoutDirty() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }
+
+void Graphic::OnRectTransformDimensionsChange() {
+    OnRectChanged();
+    // A size set by the layout itself needs no new layout.
+    if (!LayoutRebuilder::IsRebuildingLayout()) SetLayoutDirty();
 }
 
 bool ScreenRectContains(const RectTransform& rect, const Canvas& canvas, Vector2 point) {
@@ -41,7 +50,7 @@ bool Graphic::Raycast(Vector2 point) const {
     for (auto t = transform()->parent(); t; t = t->parent()) {
         auto owner = t->sceneObject();
         if (!owner) break;
-        auto rect = std::dynamic_pointer_cast<RectTransform>(t);
+        auto rect = ComponentCast<RectTransform>(t);
         if (!rect) continue;
         for (const auto& mask : owner->GetComponents<Mask>()) {
             if (mask->enabled() && !ScreenRectContains(*rect, *onCanvas, point)) return false;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/Behaviour.h"
+#include "engine/ui/UIBehaviour.h"
 #include "engine/Color.h"
 #include "engine/Rect.h"
 #include "engine/Vector2.h"
@@ -15,7 +15,7 @@ class RectTransform;
 // Base of everything drawn on a canvas: a colour, and whether pointer events
 // stop on it. A point hits a graphic inside its rect and inside every mask
 // above it. Main thread only.
-class Graphic : public Behaviour {
+class Graphic : public UIBehaviour {
 public:
     Color color() const { return _color; }
     void SetColor(Color color) {
@@ -33,7 +33,17 @@ public:
     // Marks the mesh stale; graphics that cache a mesh rebuild it when next asked.
     virtual void SetVerticesDirty() {}
 
+    // Marks the layout of this graphic's rect (and the group above it) stale.
+    void SetLayoutDirty();
+
     std::string TypeName() const override { return "Graphic"; }
+    void OnEnable() override { SetLayoutDirty(); }
+    void OnDisable() override { SetLayoutDirty(); }
+    void OnRectTransformDimensionsChange() override;
+
+protected:
+    // A change of the rect's size; texts lay themselves out again.
+    virtual void OnRectChanged() {}
 
 private:
     Color _color = Color::white();

@@ -2,34 +2,67 @@
 
 #include <vector>
 
+#include "engine/SceneObject.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/UIBehaviour.h"
+
 namespace Engine::UI {
 
 namespace {
 
-// Every rect below `root`, parents before their children, with its anchored position.
-void CollectDescendants(const Transform& root, std::vector<std::pair<std::shared_ptr<RectTransform>, Vector2>>& out) {
+struct KeptRect {
+    std::shared_ptr<RectTransform> rect;
+    Vector2 anchored;
+    Vector2 size;
+};
+
+// Every rect below `root`, parents before their children, with its anchored position and size.
+void CollectDescendants(const Transform& root, std::vector<KeptRect>& out) {
     for (const auto& child : root.children()) {
-        if (auto rectChild = std::dynamic_pointer_cast<RectTransform>(child)) {
-            out.emplace_back(rectChild, rectChild->anchoredPosition());
+        if (auto rectChild = ComponentCast<RectTransform>(child)) {
+            out.push_back({rectChild, rectChild->anchoredPosition(), rectChild->rect().size()});
         }
         CollectDescendants(*child, out);
+    }
+}
+
+bool SameSize(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
+
+// UI behaviours on `object` that are to hear about its rect.
+template <class F>
+void ForEachUIBehaviour(const std::shared_ptr<SceneObject>& object, F&& notify) {
+    if (Object::IsNull(object) || !object->activeInHierarchy()) return;
+    auto components = object->components();
+    for (const auto& component : components) {
+        auto behaviour = ComponentCast<UIBehaviour>(component);
+        if (behaviour && behaviour->isActiveAndEnabled()) notify(*behaviour);
     }
 }
 
 }  // namespace
 
 void RectTransform::ChangeRect(const std::function<void()>& change) {
-    std::vector<std::pair<std::shared_ptr<RectTransform>, Vector2>> kept;
+    std::vector<KeptRect> kept;
     CollectDescendants(*this, kept);
     Vector2 position = anchoredPosition();
+    Vector2 size = rect().size();
     change();
     SetAnchoredPosition(position);
     // A rect depends only on its parent's rect, so restoring top-down is exact.
-    for (auto& [child, anchored] : kept) child->SetAnchoredPosition(anchored);
+    for (auto& k : kept) k.rect->SetAnchoredPosition(k.anchored);
+    // Listeners may change rects again, so they hear only after every rect is in place.
+    if (!SameSize(size, rect().size())) SendDimensionsChanged();
+    for (auto& k : kept) {
+        if (!SameSize(k.size, k.rect->rect().size())) k.rect->SendDimensionsChanged();
+    }
+}
+
+void RectTransform::SendDimensionsChanged() {
+    ForEachUIBehaviour(sceneObject(), [](UIBehaviour& b) { b.OnRectTransformDimensionsChange(); });
 }
 
 Rect RectTransform::ParentRect() const {
-    auto parentRect = std::dynamic_pointer_cast<RectTransform>(parent());
+    auto parentRect = ComponentCast<RectTransform>(parent());
     return parentRect ? parentRect->rect() : Rect{};
 }
 
@@ -51,14 +84,17 @@ void RectTransform::SetAnchoredPosition(Vector2 position) {
 }
 
 void RectTransform::SetAnchorMin(Vector2 anchor) {
+    if (anchor.x == _anchorMin.x && anchor.y == _anchorMin.y) return;
     ChangeRect([&] { _anchorMin = anchor; });
 }
 
 void RectTransform::SetAnchorMax(Vector2 anchor) {
+    if (anchor.x == _anchorMax.x && anchor.y == _anchorMax.y) return;
     ChangeRect([&] { _anchorMax = anchor; });
 }
 
 void RectTransform::SetPivot(Vector2 pivot) {
+    if (pivot.x == _pivot.x && pivot.y == _pivot.y) return;
     // Like the editor's pivot handle: the rect stays where it is.
     Rect before = rect();
     Vector2 shift = Vector2::Scale(pivot - _pivot, before.size());
@@ -68,6 +104,7 @@ void RectTransform::SetPivot(Vector2 pivot) {
 }
 
 void RectTransform::SetSizeDelta(Vector2 size) {
+    if (size.x == _sizeDelta.x && size.y == _sizeDelta.y) return;
     ChangeRect([&] { _sizeDelta = size; });
 }
 
@@ -148,6 +185,21 @@ void RectTransform::OnParentChanged() {
     // Joining a new parent keeps the world placement (done by Transform); the
     // children's anchored positions follow the new rect.
     ChangeRect([] {});
+    ForEachUIBehaviour(sceneObject(), [](UIBehaviour& b) { b.OnTransformParentChanged(); });
+    // The rect may have left one layout and joined another.
+    LayoutRebuilder::MarkLayoutForRebuild(std::static_pointer_cast<RectTransform>(shared_from_this()));
+}
+
+void RectTransform::OnChildrenChanged() {
+    ForEachUIBehaviour(sceneObject(), [](UIBehaviour& b) { b.OnTransformChildrenChanged(); });
+}
+
+void RectTransform::OnActiveSelfChanged() {
+    // Layout groups lay out only active children; a parent's layout has to hear
+    // of a child that came or went even when the child carries no UI behaviour.
+    if (auto parentRect = ComponentCast<RectTransform>(parent())) {
+        LayoutRebuilder::MarkLayoutForRebuild(parentRect);
+    }
 }
 
 }  // namespace Engine::UI

@@ -48,8 +48,12 @@ public:
 
 protected:
     void OnParentChanged() override;
+    void OnChildrenChanged() override;
+    void OnActiveSelfChanged() override;
 
 private:
+    // Tells the UI behaviours on this object that its size changed.
+    void SendDimensionsChanged();
     // The parent's rect, or an empty rect at the origin for a root.
     Rect ParentRect() const;
     Vector2 AnchorReference() const;

@@ -40,6 +40,13 @@ std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(
     return Vector2{local.x, local.y};
 }
 
+std::optional<Vector3> RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect,
+                                                                                 Vector2 screenPoint) {
+    auto local = ScreenPointToLocalPointInRectangle(rect, screenPoint);
+    if (!local) return std::nullopt;
+    return rect.TransformPoint({local->x, local->y, 0});
+}
+
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint) {
     auto canvas = CanvasOf(rect);
     return canvas && ScreenRectContains(rect, *canvas, screenPoint);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/Vector2.h"
+#include "engine/Vector3.h"
 
 namespace Engine::UI {
 
@@ -15,6 +16,8 @@ public:
     // space; absent when the canvas camera looks along the plane.
     static std::optional<Vector2> ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint);
     static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint);
+    // The same point in world space.
+    static std::optional<Vector3> ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint);
 };
 
 }  // namespace Engine::UI

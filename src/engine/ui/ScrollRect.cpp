@@ -1,4 +1,5 @@
-#include "engine/ui/ScrollRect.h"
+#include "engine/ComponentCast.h"
+#include "engine//ui/ScrollRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ void SetAxis(Vector2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = valu
 
 std::shared_ptr<RectTransform> ScrollRect::viewport() const {
     auto set = _viewport.lock();
-    return set ? set : std::dynamic_pointer_cast<RectTransform>(transform());
+    return set ? set : ComponentCast<RectTransform>(transform());
 }
 
 Rect ScrollRect::ViewBounds() const {
@@ -212,33 +213,24 @@ void ScrollRect::SetNormalizedPosition(Vector2 position) {
     SetVerticalNormalizedPosition(position.y);
 }
 
-void ScrollRect::SetHorizontalNormalizedPosition(float value) {
-    auto contentRect = content();
-    if (!contentRect) return;
-    Rect bounds = ContentBounds();
-    Rect view = ViewBounds();
-    float hidden = bounds.width - view.width;
-    float desiredMin = view.xMin() - value * hidden;
-    Vector2 position = contentRect->anchoredPosition();
-    position.x += desiredMin - bounds.xMin();
-    if (std::fabs(position.x - contentRect->anchoredPosition().x) > 0.01f) {
-        contentRect->SetAnchoredPosition(position);
-        _velocity.x = 0;
-    }
-}
+void ScrollRect::SetHorizontalNormalizedPosition(float value) { SetNormalizedPositionOnAxis(0, value); }
 
-void ScrollRect::SetVerticalNormalizedPosition(float value) {
+void ScrollRect::SetVerticalNormalizedPosition(float value) { SetNormalizedPositionOnAxis(1, value); }
+
+void ScrollRect::SetNormalizedPositionOnAxis(int axis, float value) {
     auto contentRect = content();
     if (!contentRect) return;
     Rect bounds = ContentBounds();
     Rect view = ViewBounds();
-    float hidden = bounds.height - view.height;
-    float desiredMin = view.yMin() - value * hidden;
+    float boundsMin = axis == 0 ? bounds.xMin() : bounds.yMin();
+    float hidden = axis == 0 ? bounds.width - view.width : bounds.height - view.height;
+    float desiredMin = (axis == 0 ? view.xMin() : view.yMin()) - value * hidden;
     Vector2 position = contentRect->anchoredPosition();
-    position.y += desiredMin - bounds.yMin();
-    if (std::fabs(position.y - contentRect->anchoredPosition().y) > 0.01f) {
+    float current = Axis(position, axis);
+    SetAxis(position, axis, current + desiredMin - boundsMin);
+    if (std::fabs(Axis(position, axis) - current) > 0.01f) {
         contentRect->SetAnchoredPosition(position);
-        _velocity.y = 0;
+        SetAxis(_velocity, axis, 0);
     }
 }
 

@@ -76,6 +76,8 @@ private:
     // How far the content would stick out of the view after moving by `delta`.
     Vector2 CalculateOffset(Vector2 delta) const;
     void SetContentAnchoredPosition(Vector2 position);
+    // Moves the content so the axis (0: x, 1: y) shows `value` of its hidden part.
+    void SetNormalizedPositionOnAxis(int axis, float value);
     static float RubberDelta(float overStretching, float viewSize);
 
     std::weak_ptr<RectTransform> _content;

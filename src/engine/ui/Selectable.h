@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Behaviour.h"
+#include "engine/ui/UIBehaviour.h"
 #include "engine/ui/EventHandlers.h"
 
 namespace Engine::UI {
@@ -9,7 +9,7 @@ class Graphic;
 
 // Base of the interactive widgets: interactable (also through CanvasGroups),
 // and a visual state that follows the pointer.
-class Selectable : public Behaviour,
+class Selectable : public UIBehaviour,
                    public IPointerDownHandler,
                    public IPointerUpHandler,
                    public IPointerEnterHandler,
@@ -18,12 +18,19 @@ class Selectable : public Behaviour,
                    public IDeselectHandler {
 public:
     enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
+    // How the target graphic shows the state; kept for the templates that set it.
+    enum class Transition { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
 
     bool interactable() const { return _interactable; }
     void SetInteractable(bool value) { _interactable = value; }
     // Interactable itself and in every group above.
     bool IsInteractable() const;
     SelectionState currentSelectionState() const;
+    Transition transition() const { return _transition; }
+    void SetTransition(Transition transition) { _transition = transition; }
+    // A press that started on this widget has not been released yet.
+    bool isPointerDown() const { return _pressed; }
+    bool isPointerInside() const { return _hovered; }
     std::shared_ptr<Graphic> targetGraphic() const { return _targetGraphic.lock(); }
     void SetTargetGraphic(const std::shared_ptr<Graphic>& graphic) { _targetGraphic = graphic; }
 
@@ -38,6 +45,7 @@ public:
 
 private:
     bool _interactable = true;
+    Transition _transition = Transition::ColorTint;
     bool _pressed = false;
     bool _hovered = false;
     bool _selected = false;

@@ -1,4 +1,5 @@
-#include "engine/ui/Slider.h"
+#include "engine/ComponentCast.h"
+#include "engine//ui/Slider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ void Slider::OnDrag(PointerEventData& eventData) { UpdateFromPointer(eventData);
 void Slider::UpdateFromPointer(const PointerEventData& eventData) {
     auto owner = sceneObject();
     if (!owner || !IsInteractable()) return;
-    auto rect = std::dynamic_pointer_cast<RectTransform>(transform());
+    auto rect = ComponentCast<RectTransform>(transform());
     if (!rect) return;
     auto corners = rect->GetWorldCorners();
     Vector2 center = EventSystem::ScreenCenterOf(*owner);

@@ -9,6 +9,7 @@ void Text::SetText(const std::string& text) {
     if (text == _text) return;
     _text = text;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 std::shared_ptr<Font> Text::font() const { return _font ? _font : Font::Default(); }
@@ -16,41 +17,49 @@ std::shared_ptr<Font> Text::font() const { return _font ? _font : Font::Default(
 void Text::SetFont(std::shared_ptr<Font> font) {
     _font = std::move(font);
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetFontSize(int size) {
     _fontSize = size;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetLineSpacing(float spacing) {
     _lineSpacing = spacing;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetSupportRichText(bool rich) {
     _richText = rich;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetAlignment(TextAnchor alignment) {
     _alignment = alignment;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
     _horizontalOverflow = mode;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetVerticalOverflow(VerticalWrapMode mode) {
     _verticalOverflow = mode;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetAlignByGeometry(bool value) {
     _alignByGeometry = value;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
@@ -91,9 +100,9 @@ const std::vector<UIVertex>& Text::mesh() {
     return _mesh;
 }
 
-float Text::preferredWidth() { return TextGenerator::PreferredSize(TextForLayout(), GetGenerationSettings({0, 0})).x; }
+float Text::preferredWidth() const { return TextGenerator::PreferredSize(TextForLayout(), GetGenerationSettings({0, 0})).x; }
 
-float Text::preferredHeight() {
+float Text::preferredHeight() const {
     auto rect = rectTransform();
     TextGenerator generator;
     generator.Populate(TextForLayout(), GetGenerationSettings({rect ? rect->rect().width : 0, 0}));

@@ -6,6 +6,7 @@
 
 #include "engine/TextAnchor.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ILayoutElement.h"
 #include "engine/ui/TextGenerator.h"
 
 namespace Engine::UI {
@@ -15,7 +16,7 @@ class Font;
 // A text label: lays its text out in its rect with the text generator and
 // keeps the resulting quads (four vertices per character) as its mesh.
 // Derived texts rewrite the mesh in OnPopulateMesh. Main thread only.
-class Text : public Graphic {
+class Text : public Graphic, public ILayoutElement {
 public:
     const std::string& text() const { return _text; }
     virtual void SetText(const std::string& text);
@@ -41,16 +42,28 @@ public:
     const TextGenerator& cachedTextGenerator();
     // The mesh as drawn: the layout's quads, after OnPopulateMesh.
     const std::vector<UIVertex>& mesh();
-    float preferredWidth();
-    float preferredHeight();
+    // Layout sizes: the width of the text on one line per hard break, and the
+    // height it takes wrapped at the rect's width.
+    float preferredWidth() const override;
+    float preferredHeight() const override;
+    float minWidth() const override { return 0; }
+    float minHeight() const override { return 0; }
+    float flexibleWidth() const override { return -1; }
+    float flexibleHeight() const override { return -1; }
+    int layoutPriority() const override { return 0; }
+    void CalculateLayoutInputHorizontal() override {}
+    void CalculateLayoutInputVertical() override {}
     TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
     // Marks the layout stale (the rect or a setting changed). Every setter of
     // the text goes through here, so derived texts see each change.
     void SetVerticesDirty() override { _dirty = true; }
+    // The text the layout lays out (for a derived text, the processed one).
+    const std::string& layoutText() const { return TextForLayout(); }
 
     std::string TypeName() const override { return "Text"; }
 
 protected:
+    void OnRectChanged() override { _dirty = true; }
     // The text handed to the layout (derived texts hand a processed one).
     virtual const std::string& TextForLayout() const { return _text; }
     virtual void OnPopulateMesh(std::vector<UIVertex>& verts) { (void)verts; }

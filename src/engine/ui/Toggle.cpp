@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/Graphic.h"
+
 namespace Engine::UI {
 
 void Toggle::SetGroup(const std::shared_ptr<ToggleGroup>& group) {
@@ -19,8 +21,18 @@ void Toggle::Set(bool on, bool notify) {
     // In a group that forbids it, the one toggle that is on stays on.
     if (!on && owningGroup && !owningGroup->allowSwitchOff() && owningGroup->ActiveToggles().size() <= 1) return;
     _isOn = on;
+    ShowGraphic();
     if (on && owningGroup) owningGroup->NotifyToggleOn(this, notify);
     if (notify) _onValueChanged.Invoke(_isOn);
+}
+
+void Toggle::SetGraphic(const std::shared_ptr<Graphic>& graphic) {
+    _graphic = graphic;
+    ShowGraphic();
+}
+
+void Toggle::ShowGraphic() {
+    if (auto check = graphic()) check->SetEnabled(_isOn);
 }
 
 void Toggle::InternalToggle() {

@@ -19,6 +19,9 @@ public:
     std::shared_ptr<ToggleGroup> group() const { return _group.lock(); }
     void SetGroup(const std::shared_ptr<ToggleGroup>& group);
     Vorn::Event<bool>& onValueChanged() { return _onValueChanged; }
+    // The checkmark: shown exactly while the toggle is on.
+    std::shared_ptr<Graphic> graphic() const { return _graphic.lock(); }
+    void SetGraphic(const std::shared_ptr<Graphic>& graphic);
 
     std::string TypeName() const override { return "Toggle"; }
     void OnPointerClick(PointerEventData& eventData) override;
@@ -28,9 +31,11 @@ public:
 private:
     void Set(bool on, bool notify);
     void InternalToggle();
+    void ShowGraphic();
 
     bool _isOn = true;
     std::weak_ptr<ToggleGroup> _group;
+    std::weak_ptr<Graphic> _graphic;
     Vorn::Event<bool> _onValueChanged;
 };
 

@@ -6,9 +6,9 @@ class ComponentRegistry;
 
 namespace Engine::UI {
 
-// Registers the toolkit's components (rects, graphics, images, texts, canvas
-// groups, scroll views) with their fields, so prefabs can name them and copies
-// of UI trees keep them. Called once by the registry as it is made.
-void RegisterUIComponentTypes(ComponentRegistry& registry);
+// Registers the UI toolkit's components (and the cameras canvases draw with)
+// with their fields, for prefabs, scenes, copies and dumps. Called by the
+// registry while it is made.
+void RegisterComponentTypes(ComponentRegistry& registry);
 
 }  // namespace Engine::UI

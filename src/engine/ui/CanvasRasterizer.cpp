@@ -1,0 +1,535 @@
+#include "engine/ui/CanvasRasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "base/Utf8.h"
+#include "engine/SceneObject.h"
+#include "engine/Screen.h"
+#include "engine/render/Bitmap.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextureSampler.h"
+
+namespace Engine::UI {
+
+namespace {
+
+// A pixel buffer the rasteriser writes, with screen y pointing up.
+struct Surface {
+    std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    bool bottomUp = false;  // rows bottom first (render textures), else top first (bitmaps)
+    Vector2 origin;         // the screen point of the surface's bottom-left corner
+
+    std::uint8_t* At(int x, int y) {
+        int row = bottomUp ? y : height - 1 - y;
+        return data + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    }
+};
+
+struct ClipRect {
+    float xMin = -1e30f, yMin = -1e30f, xMax = 1e30f, yMax = 1e30f;
+    void Intersect(const ClipRect& o) {
+        xMin = std::max(xMin, o.xMin), yMin = std::max(yMin, o.yMin);
+        xMax = std::min(xMax, o.xMax), yMax = std::min(yMax, o.yMax);
+    }
+    bool empty() const { return xMin >= xMax || yMin >= yMax; }
+};
+
+// A quad on screen: bottom left, top left, top right, bottom right.
+using ScreenQuad = std::array<Vector2, 4>;
+
+std::uint32_t ToByte(float channel) {
+    return static_cast<std::uint32_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// Straight-alpha "over" in 8-bit integers.
+void BlendBytes(std::uint8_t* dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    if (a == 0) return;
+    if (a == 255) {
+        dst[0] = static_cast<std::uint8_t>(r), dst[1] = static_cast<std::uint8_t>(g);
+        dst[2] = static_cast<std::uint8_t>(b), dst[3] = 255;
+        return;
+    }
+    std::uint32_t inv = 255 - a;
+    std::uint32_t dstA = dst[3];
+    if (dstA == 255) {
+        // Over an opaque picture (the usual case): a plain mix.
+        dst[0] = static_cast<std::uint8_t>((r * a + dst[0] * inv + 127) / 255);
+        dst[1] = static_cast<std::uint8_t>((g * a + dst[1] * inv + 127) / 255);
+        dst[2] = static_cast<std::uint8_t>((b * a + dst[2] * inv + 127) / 255);
+        return;
+    }
+    std::uint32_t outA = a * 255 + dstA * inv;  // times 255
+    if (outA == 0) return;
+    auto channel = [&](std::uint32_t source, std::uint32_t target) {
+        return static_cast<std::uint8_t>((source * a * 255 + target * dstA * inv + outA / 2) / outA);
+    };
+    dst[0] = channel(r, dst[0]);
+    dst[1] = channel(g, dst[1]);
+    dst[2] = channel(b, dst[2]);
+    dst[3] = static_cast<std::uint8_t>((outA + 127) / 255);
+}
+
+void Blend(std::uint8_t* dst, float r, float g, float b, float a) {
+    BlendBytes(dst, ToByte(r), ToByte(g), ToByte(b), ToByte(a));
+}
+
+// Fills the pixels whose centres fall inside the (parallelogram) quad and the
+// clip; `shade(u, v, colour)` gives the colour at the quad's coordinates
+// (0..1 from the bottom-left corner) and returns false to leave a pixel.
+template <class Shade>
+void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Shade&& shade) {
+    Vector2 origin = quad[0];
+    Vector2 axisU = quad[3] - quad[0];
+    Vector2 axisV = quad[1] - quad[0];
+    float det = axisU.x * axisV.y - axisU.y * axisV.x;
+    if (std::abs(det) < 1e-8f) return;
+    float minX = std::min({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+    float maxX = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+    float minY = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+    float maxY = std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+    minX = std::max({minX, clip.xMin, surface.origin.x});
+    minY = std::max({minY, clip.yMin, surface.origin.y});
+    maxX = std::min({maxX, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
+    maxY = std::min({maxY, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
+    if (minX >= maxX || minY >= maxY) return;
+    // Pixels whose centre lies in [min, max).
+    int x0 = static_cast<int>(std::ceil(minX - surface.origin.x - 0.5f));
+    int x1 = static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f));
+    int y0 = static_cast<int>(std::ceil(minY - surface.origin.y - 0.5f));
+    int y1 = static_cast<int>(std::ceil(maxY - surface.origin.y - 0.5f));
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, surface.width), y1 = std::min(y1, surface.height);
+    float invDet = 1 / det;
+    Color colour;
+    for (int y = y0; y < y1; ++y) {
+        float py = surface.origin.y + static_cast<float>(y) + 0.5f - origin.y;
+        for (int x = x0; x < x1; ++x) {
+            float px = surface.origin.x + static_cast<float>(x) + 0.5f - origin.x;
+            float u = (px * axisV.y - py * axisV.x) * invDet;
+            float v = (axisU.x * py - axisU.y * px) * invDet;
+            if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+            if (!shade(u, v, colour)) continue;
+            Blend(surface.At(x, y), colour.r, colour.g, colour.b, colour.a);
+        }
+    }
+}
+
+// One colour over a quad; an upright one is filled row by row.
+void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Color color) {
+    bool upright = quad[0].x == quad[1].x && quad[0].y == quad[3].y && quad[2].x == quad[3].x && quad[1].y == quad[2].y &&
+                   quad[3].x > quad[0].x && quad[1].y > quad[0].y;
+    if (!upright) {
+        FillQuad(surface, quad, clip, [&](float, float, Color& out) {
+            out = color;
+            return true;
+        });
+        return;
+    }
+    float minX = std::max({quad[0].x, clip.xMin, surface.origin.x});
+    float maxX = std::min({quad[3].x, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
+    float minY = std::max({quad[0].y, clip.yMin, surface.origin.y});
+    float maxY = std::min({quad[1].y, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
+    if (minX >= maxX || minY >= maxY) return;
+    int x0 = std::max(0, static_cast<int>(std::ceil(minX - surface.origin.x - 0.5f)));
+    int x1 = std::min(surface.width, static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f)));
+    int y0 = std::max(0, static_cast<int>(std::ceil(minY - surface.origin.y - 0.5f)));
+    int y1 = std::min(surface.height, static_cast<int>(std::ceil(maxY - surface.origin.y - 0.5f)));
+    std::uint32_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* pixel = surface.At(x0, y);
+        for (int x = x0; x < x1; ++x, pixel += 4) BlendBytes(pixel, r, g, b, a);
+    }
+}
+
+Vector2 ToScreen(const Canvas& canvas, const Transform& transform, Vector3 local) {
+    Vector3 screen = canvas.WorldToScreen(transform.TransformPoint(local));
+    return {screen.x, screen.y};
+}
+
+ScreenQuad QuadOf(const Canvas& canvas, const RectTransform& rect, const Rect& local) {
+    return {ToScreen(canvas, rect, {local.xMin(), local.yMin(), 0}), ToScreen(canvas, rect, {local.xMin(), local.yMax(), 0}),
+            ToScreen(canvas, rect, {local.xMax(), local.yMax(), 0}), ToScreen(canvas, rect, {local.xMax(), local.yMin(), 0})};
+}
+
+ClipRect ScreenBounds(const Canvas& canvas, const RectTransform& rect) {
+    ClipRect bounds{1e30f, 1e30f, -1e30f, -1e30f};
+    for (const auto& corner : rect.GetWorldCorners()) {
+        Vector3 screen = canvas.WorldToScreen(corner);
+        bounds.xMin = std::min(bounds.xMin, screen.x), bounds.xMax = std::max(bounds.xMax, screen.x);
+        bounds.yMin = std::min(bounds.yMin, screen.y), bounds.yMax = std::max(bounds.yMax, screen.y);
+    }
+    return bounds;
+}
+
+// --- glyphs ---
+
+const GlyphBitmap& CachedGlyph(const Font& font, char32_t codePoint, float size) {
+    using Key = std::tuple<const Font*, char32_t, int>;
+    static std::map<Key, GlyphBitmap> cache;
+    // Sizes a 64th of a pixel apart draw the same; the cache stays bounded.
+    Key key{&font, codePoint, static_cast<int>(std::lround(size * 64))};
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    if (cache.size() > 4096) cache.clear();
+    return cache.emplace(key, font.RasterizeGlyph(codePoint, static_cast<float>(std::get<2>(key)) / 64)).first->second;
+}
+
+float SampleCoverage(const GlyphBitmap& glyph, float u, float v) {
+    // v runs up, the coverage rows down.
+    int x = std::clamp(static_cast<int>(u * static_cast<float>(glyph.width)), 0, glyph.width - 1);
+    int y = std::clamp(static_cast<int>((1 - v) * static_cast<float>(glyph.height)), 0, glyph.height - 1);
+    return glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) + static_cast<std::size_t>(x)] /
+           255.0f;
+}
+
+bool StartsQuadTag(const std::u32string& text, std::size_t at) {
+    return text.compare(at, 5, U"<quad") == 0;
+}
+
+void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect& clip, float alpha) {
+    auto rect = text.rectTransform();
+    if (!rect) return;
+    const auto& verts = text.mesh();
+    std::u32string codePoints = Vorn::Utf8::Decode(text.layoutText());
+    auto font = text.font();
+    if (!font) return;
+    for (std::size_t i = 0; i + 3 < verts.size() && i / 4 < codePoints.size(); i += 4) {
+        char32_t c = codePoints[i / 4];
+        // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
+        const UIVertex& topLeft = verts[i];
+        const UIVertex& bottomRight = verts[i + 2];
+        float localHeight = topLeft.position.y - bottomRight.position.y;
+        float localWidth = bottomRight.position.x - topLeft.position.x;
+        if (localHeight <= 0 || localWidth <= 0) continue;
+        if (c == U'<' && StartsQuadTag(codePoints, i / 4)) continue;
+        GlyphMetrics unit = font->Glyph(c, 1);
+        float unitHeight = unit.maxY - unit.minY;
+        if (unitHeight <= 0) continue;
+        float size = localHeight / unitHeight;
+        float penX = topLeft.position.x - unit.minX * size;
+        float baseline = bottomRight.position.y - unit.minY * size;
+        Vector2 a = ToScreen(canvas, *rect, {0, 0, 0});
+        Vector2 b = ToScreen(canvas, *rect, {0, localHeight, 0});
+        float scale = Vector2::Distance(a, b) / localHeight;  // screen pixels per local unit
+        if (scale <= 0) continue;
+        const GlyphBitmap& glyph = CachedGlyph(*font, c, size * scale);
+        if (glyph.coverage.empty()) continue;
+        float left = penX + static_cast<float>(glyph.offsetX) / scale;
+        float top = baseline - static_cast<float>(glyph.offsetY) / scale;
+        Rect box{left, top - static_cast<float>(glyph.height) / scale, static_cast<float>(glyph.width) / scale,
+                 static_cast<float>(glyph.height) / scale};
+        Color tint = topLeft.color;
+        tint.a *= alpha;
+        FillQuad(surface, QuadOf(canvas, *rect, box), clip, [&](float u, float v, Color& out) {
+            float coverage = SampleCoverage(glyph, u, v);
+            if (coverage <= 0) return false;
+            out = {tint.r, tint.g, tint.b, tint.a * coverage};
+            return true;
+        });
+    }
+}
+
+// --- images ---
+
+// Maps 0..1 across a rect whose two ends keep their border sizes to the
+// sprite's 0..1, where the borders take `startUv` and `endUv` of it.
+float SliceAxis(float t, float length, float start, float end, float startUv, float endUv) {
+    float x = t * length;
+    if (x < start) return start > 0 ? x / start * startUv : 0;
+    if (x > length - end) return end > 0 ? 1 - (length - x) / end * endUv : 1;
+    float middle = length - start - end;
+    return middle > 0 ? startUv + (x - start) / middle * (1 - startUv - endUv) : startUv;
+}
+
+bool InsideFill(const Image& image, float u, float v) {
+    float amount = image.fillAmount();
+    if (amount >= 1) return true;
+    if (amount <= 0) return false;
+    int origin = image.fillOrigin();
+    switch (image.fillMethod()) {
+        case Image::FillMethod::Horizontal:
+            return origin == 1 ? u >= 1 - amount : u <= amount;
+        case Image::FillMethod::Vertical:
+            return origin == 1 ? v >= 1 - amount : v <= amount;
+        default:
+            break;
+    }
+    // Radial fills sweep a sector around a centre; clockwise from its end
+    // with the larger angle (y up), counter-clockwise from the other.
+    constexpr float PI = 3.14159265f;
+    Vector2 centre{0.5f, 0.5f};
+    float low = 0, sweep = 2 * PI;
+    switch (image.fillMethod()) {
+        case Image::FillMethod::Radial90: {
+            // Corners: bottom left, top left, top right, bottom right.
+            static constexpr Vector2 corners[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            static constexpr float lows[] = {0, -PI / 2, PI, PI / 2};
+            centre = corners[origin & 3];
+            low = lows[origin & 3];
+            sweep = PI / 2;
+            break;
+        }
+        case Image::FillMethod::Radial180: {
+            // Edges: bottom, left, top, right.
+            static constexpr Vector2 edges[] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+            static constexpr float lows[] = {0, -PI / 2, PI, PI / 2};
+            centre = edges[origin & 3];
+            low = lows[origin & 3];
+            sweep = PI;
+            break;
+        }
+        default: {
+            // Starts pointing at the bottom, right, top or left edge.
+            static constexpr float starts[] = {-PI / 2, 0, PI / 2, PI};
+            low = starts[origin & 3] - sweep;
+            break;
+        }
+    }
+    float angle = std::atan2(v - centre.y, u - centre.x);
+    float turned = image.fillClockwise() ? (low + sweep) - angle : angle - low;
+    turned = std::fmod(turned, 2 * PI);
+    if (turned < 0) turned += 2 * PI;
+    return turned <= amount * sweep;
+}
+
+void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const ClipRect& clip, float alpha) {
+    auto rect = image.rectTransform();
+    if (!rect) return;
+    Color tint = image.color();
+    tint.a *= alpha;
+    Rect local = rect->rect();
+    TextureSampler sampler = TextureSampler::ForSprite(image.overrideSprite());
+    if (!sampler.valid()) {
+        // No sprite: the rect in the image's colour, as a white texture would give.
+        if (image.type() != Image::Type::Filled || image.fillAmount() >= 1) {
+            FillSolid(surface, QuadOf(canvas, *rect, local), clip, tint);
+            return;
+        }
+        FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
+            if (!InsideFill(image, u, v)) return false;
+            out = tint;
+            return true;
+        });
+        return;
+    }
+    Vector2 spriteSize = sampler.size();  // local units at the canvas's 100 pixels per unit
+    if (image.preserveAspect() && (image.type() == Image::Type::Simple || image.type() == Image::Type::Filled) &&
+        spriteSize.x > 0 && spriteSize.y > 0) {
+        float aspect = spriteSize.x / spriteSize.y;
+        if (local.width / local.height > aspect) {
+            float width = local.height * aspect;
+            local = {local.x + (local.width - width) / 2, local.y, width, local.height};
+        } else {
+            float height = local.width / aspect;
+            local = {local.x, local.y + (local.height - height) / 2, local.width, height};
+        }
+    }
+    auto shadeAt = [&](float su, float sv, Color& out) {
+        Color texel = sampler.Sample(su, sv);
+        out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
+        return out.a > 0;
+    };
+    switch (image.type()) {
+        case Image::Type::Sliced: {
+            SpriteBorder border = sampler.border();  // local units
+            float width = local.width, height = local.height;
+            float horizontal = border.left + border.right, vertical = border.bottom + border.top;
+            float sx = horizontal > width && horizontal > 0 ? width / horizontal : 1;
+            float sy = vertical > height && vertical > 0 ? height / vertical : 1;
+            SpriteBorder uv = sampler.borderUv();
+            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
+                float su = SliceAxis(u, width, border.left * sx, border.right * sx, uv.left, uv.right);
+                float sv = SliceAxis(v, height, border.bottom * sy, border.top * sy, uv.bottom, uv.top);
+                return shadeAt(su, sv, out);
+            });
+            break;
+        }
+        case Image::Type::Tiled: {
+            float tileW = spriteSize.x > 0 ? spriteSize.x : local.width;
+            float tileH = spriteSize.y > 0 ? spriteSize.y : local.height;
+            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
+                float x = u * local.width / tileW, y = v * local.height / tileH;
+                return shadeAt(x - std::floor(x), y - std::floor(y), out);
+            });
+            break;
+        }
+        case Image::Type::Filled:
+            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
+                return InsideFill(image, u, v) && shadeAt(u, v, out);
+            });
+            break;
+        case Image::Type::Simple:
+            FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) { return shadeAt(u, v, out); });
+            break;
+    }
+}
+
+void DrawRawImage(Surface& surface, const Canvas& canvas, const RawImage& image, const ClipRect& clip, float alpha) {
+    auto rect = image.rectTransform();
+    if (!rect) return;
+    Color tint = image.color();
+    tint.a *= alpha;
+    TextureSampler sampler = TextureSampler::ForTexture(image.texture());
+    Rect uv = image.uvRect();
+    FillQuad(surface, QuadOf(canvas, *rect, rect->rect()), clip, [&](float u, float v, Color& out) {
+        if (!sampler.valid()) {
+            out = tint;
+            return true;
+        }
+        float su = uv.x + u * uv.width, sv = uv.y + v * uv.height;
+        Color texel = sampler.Sample(su - std::floor(su), sv - std::floor(sv));
+        out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
+        return out.a > 0;
+    });
+}
+
+// --- the draw list ---
+
+struct DrawItem {
+    std::shared_ptr<Graphic> graphic;
+    std::shared_ptr<Canvas> canvas;  // the root canvas that places it on screen
+    int sortingOrder = 0;
+    int depth = 0;
+    ClipRect clip;
+};
+
+int SortingOrderOf(const Graphic& graphic) {
+    auto canvas = graphic.canvas();
+    return canvas ? canvas->effectiveSortingOrder() : 0;
+}
+
+void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root, ClipRect clip,
+             int& depth, std::vector<DrawItem>& items) {
+    auto owner = transform->sceneObject();
+    if (!owner || !owner->activeInHierarchy()) return;
+    auto rect = ComponentCast<RectTransform>(transform);
+    bool hidesOwnGraphic = false;
+    ClipRect childClip = clip;
+    if (rect) {
+        for (const auto& mask : owner->GetComponents<Mask>()) {
+            if (!mask->isActiveAndEnabled()) continue;
+            childClip.Intersect(ScreenBounds(*root, *rect));
+            hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
+        }
+        for (const auto& mask : owner->GetComponents<RectMask2D>()) {
+            if (mask->isActiveAndEnabled()) childClip.Intersect(ScreenBounds(*root, *rect));
+        }
+    }
+    for (const auto& graphic : owner->GetComponents<Graphic>()) {
+        ++depth;
+        if (!graphic->isActiveAndEnabled() || hidesOwnGraphic) continue;
+        // A rect mask clips its own graphic too; a mask shows its graphic whole.
+        ClipRect own = clip;
+        if (rect && owner->GetComponent<RectMask2D>() && owner->GetComponent<RectMask2D>()->isActiveAndEnabled()) own = childClip;
+        items.push_back({graphic, root, SortingOrderOf(*graphic), depth, own});
+    }
+    for (const auto& child : transform->children()) Collect(child, root, childClip, depth, items);
+}
+
+void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
+    LayoutRebuilder::PerformUpdate();
+    std::vector<DrawItem> items;
+    int depth = 0;
+    for (const auto& root : roots) Collect(root->transform(), root, ClipRect{}, depth, items);
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        return a.depth < b.depth;
+    });
+    for (auto& item : items) {
+        if (item.clip.empty()) continue;
+        auto owner = item.graphic->sceneObject();
+        float alpha = owner ? CanvasGroup::AlphaFor(*owner) : 1;
+        if (alpha <= 0) continue;
+        if (auto text = ComponentCast<Text>(item.graphic)) {
+            DrawText(surface, *item.canvas, *text, item.clip, alpha);
+        } else if (auto image = ComponentCast<Image>(item.graphic)) {
+            DrawImage(surface, *item.canvas, *image, item.clip, alpha);
+        } else if (auto raw = ComponentCast<RawImage>(item.graphic)) {
+            DrawRawImage(surface, *item.canvas, *raw, item.clip, alpha);
+        }
+    }
+}
+
+bool IsOverlay(const Canvas& canvas) {
+    return canvas.renderMode() == RenderMode::ScreenSpaceOverlay ||
+           (canvas.renderMode() == RenderMode::ScreenSpaceCamera && !canvas.worldCamera());
+}
+
+std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
+    std::vector<std::shared_ptr<Canvas>> roots;
+    for (const auto& canvas : Canvas::AllCanvases()) {
+        if (canvas->isRootCanvas() && keep(*canvas)) roots.push_back(canvas);
+    }
+    return roots;
+}
+
+std::vector<std::shared_ptr<Canvas>> CanvasesOf(const Camera& camera) {
+    return RootCanvases([&](const Canvas& canvas) {
+        auto owner = canvas.sceneObject();
+        int layerBit = owner ? (1 << (owner->layer() & 31)) : 1;
+        return !IsOverlay(canvas) && canvas.worldCamera().get() == &camera && (camera.cullingMask() & layerBit) != 0;
+    });
+}
+
+void Clear(Surface& surface, const Camera& camera, const ClipRect& area) {
+    if (camera.clearFlags() != CameraClearFlags::SolidColor && camera.clearFlags() != CameraClearFlags::Skybox) return;
+    Color background = camera.backgroundColor();
+    std::uint8_t rgba[4];
+    for (int i = 0; i < 4; ++i) {
+        float channel = i == 0 ? background.r : i == 1 ? background.g : i == 2 ? background.b : background.a;
+        rgba[i] = static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
+    }
+    int x0 = std::max(0, static_cast<int>(std::lround(area.xMin - surface.origin.x)));
+    int y0 = std::max(0, static_cast<int>(std::lround(area.yMin - surface.origin.y)));
+    int x1 = std::min(surface.width, static_cast<int>(std::lround(area.xMax - surface.origin.x)));
+    int y1 = std::min(surface.height, static_cast<int>(std::lround(area.yMax - surface.origin.y)));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) std::copy(rgba, rgba + 4, surface.At(x, y));
+    }
+}
+
+}  // namespace
+
+Bitmap CanvasRasterizer::RenderScreen() {
+    Bitmap bitmap(std::max(1, Screen::width()), std::max(1, Screen::height()), Color::black());
+    Surface surface{bitmap.pixels().data(), bitmap.width(), bitmap.height(), false, {0, 0}};
+    for (const auto& camera : Camera::allCameras()) {
+        if (camera->targetTexture()) continue;
+        Rect pixels = camera->pixelRect();
+        ClipRect viewport{pixels.xMin(), pixels.yMin(), pixels.xMax(), pixels.yMax()};
+        Clear(surface, *camera, viewport);
+        Draw(surface, CanvasesOf(*camera));
+    }
+    Draw(surface, RootCanvases(IsOverlay));
+    return bitmap;
+}
+
+void CanvasRasterizer::RenderCamera(const Camera& camera, RenderTexture& target) {
+    Rect pixels = camera.pixelRect();
+    Surface surface{target.pixels().data(), target.width(), target.height(), true, {pixels.x, pixels.y}};
+    Clear(surface, camera, {pixels.xMin(), pixels.yMin(), pixels.xMax(), pixels.yMax()});
+    Draw(surface, CanvasesOf(camera));
+}
+
+void CanvasRasterizer::DrawCanvases(const std::vector<std::shared_ptr<Canvas>>& roots, Bitmap& target) {
+    Surface surface{target.pixels().data(), target.width(), target.height(), false, {0, 0}};
+    Draw(surface, roots);
+}
+
+}  // namespace Engine::UI

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/Color.h"
+#include "engine/Rect.h"
+#include "engine/Vector2.h"
+
+namespace Engine {
+class Object;
+class Sprite;
+}  // namespace Engine
+
+namespace Engine::UI {
+
+// Nine-slice borders of a sprite, in the order sprites keep them.
+struct SpriteBorder {
+    float left = 0, bottom = 0, right = 0, top = 0;
+};
+
+// Reads the pixels of a sprite's rectangle of its texture, or of a whole
+// texture, for the rasteriser: bilinear samples at 0..1 across the region
+// (v up), never bleeding past its edges. Holds the texture while it lives.
+// Main thread only.
+class TextureSampler {
+public:
+    // Invalid for no sprite, or a texture whose pixels cannot be read.
+    static TextureSampler ForSprite(const std::shared_ptr<Sprite>& sprite);
+    // A render texture or a readable 2D texture.
+    static TextureSampler ForTexture(const std::shared_ptr<Object>& texture);
+
+    bool valid() const { return _pixels != nullptr; }
+    // The region's size in canvas units (100 per unit of the sprite's pixels per unit).
+    Vector2 size() const { return _size; }
+    SpriteBorder border() const { return _border; }
+    // The borders as fractions of the region.
+    SpriteBorder borderUv() const;
+    Color Sample(float u, float v) const;
+
+private:
+    enum class Layout { RGBA, RGB, ARGB, Alpha };
+    // Takes a readable 2D texture of a format it can read.
+    bool Use(const std::shared_ptr<Object>& texture);
+    Color Texel(int x, int y) const;
+
+    std::shared_ptr<const Object> _holder;
+    const std::uint8_t* _pixels = nullptr;  // bottom row first
+    Layout _layout = Layout::RGBA;
+    int _bytesPerPixel = 4;
+    int _textureWidth = 0;
+    int _textureHeight = 0;
+    Rect _region;  // in texels
+    Vector2 _size;
+    SpriteBorder _border;  // canvas units
+    SpriteBorder _borderTexels;
+};
+
+}  // namespace Engine::UI

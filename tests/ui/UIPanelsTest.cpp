@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+#include <vector>
+
+#include "engine/Player.h"
+#include "engine/SceneObject.h"
+#include "engine/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "ui/UIBlockPanel.h"
+#include "ui/UIEventSink.h"
+#include "ui/UIObjectList.h"
+#include "ui/VornUIToggle.h"
+
+using namespace Engine;
+using namespace Engine::UI;
+using namespace Vorn::Framework::UI;
+
+namespace {
+
+class UIPanelsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Screen::SetResolution(800, 600);
+        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
+        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+        events = EventSystem::current();
+        UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
+            [this](const std::string& id, const std::shared_ptr<Object>& sender, const std::any& param, const std::any& tag) {
+                ids.push_back(id);
+                senders.push_back(sender);
+                EXPECT_FALSE(param.has_value());
+                EXPECT_FALSE(tag.has_value());
+            }));
+    }
+    void TearDown() override {
+        UIEventSink::SetHandler({});
+        Screen::SetResolution(1280, 720);
+    }
+
+    std::shared_ptr<SceneObject> Element(const std::string& name, Vector2 position, Vector2 size,
+                                         const std::shared_ptr<SceneObject>& parent = nullptr) {
+        auto object = SceneObject::Create<RectTransform>(name);
+        object->transform()->SetParent(parent ? parent->transform() : canvas->transform(), false);
+        auto rect = std::static_pointer_cast<RectTransform>(object->transform());
+        rect->SetSizeDelta(size);
+        rect->SetAnchoredPosition(position);
+        object->AddComponent<Image>();
+        return object;
+    }
+
+    std::vector<std::string> ids;
+    std::vector<std::shared_ptr<Object>> senders;
+    Player player;
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<EventSystem> events;
+};
+
+}  // namespace
+
+TEST_F(UIPanelsTest, BlockPanelSitsUnderItsWindowAndReportsOutsideClicks) {
+    auto layer = Element("layer", {0, 0}, {800, 600});
+    auto behind = Element("behind", {-300, 0}, {100, 100}, layer)->AddComponent<Button>();
+    int behindClicks = 0;
+    behind->onClick().Add(Vorn::Delegate<void()>::FromCallable([&] { ++behindClicks; }));
+    auto windowObject = Element("window", {100, 0}, {300, 300}, layer);
+    // Windows draw on canvases of their own, sorted above their block panel.
+    auto windowCanvas = windowObject->AddComponent<Canvas>();
+    windowCanvas->SetOverrideSorting(true);
+    windowCanvas->SetSortingOrder(50);
+    auto panelObject = Element("panel", {0, 0}, {0, 0});
+    auto panelRect = std::static_pointer_cast<RectTransform>(panelObject->transform());
+    panelRect->SetAnchorMin({0, 0});
+    panelRect->SetAnchorMax({1, 1});
+    auto panel = panelObject->AddComponent<UIBlockPanel>();
+    panel->SetImage(panelObject->GetComponent<Image>());
+    panelObject->GetComponent<Image>()->SetEnabled(false);
+
+    panel->BlockUI(windowObject->transform(), UIBlockPanel::GetEventID("Bag"), true, true, 40);
+    EXPECT_EQ(panelObject->transform()->parent(), layer->transform());
+    EXPECT_EQ(panelObject->transform()->GetSiblingIndex(), windowObject->transform()->GetSiblingIndex() - 1);
+    EXPECT_TRUE(panelObject->GetComponent<Image>()->enabled());
+    EXPECT_EQ(panelObject->GetComponent<Canvas>()->sortingOrder(), 40);
+    EXPECT_TRUE(panelObject->GetComponent<Canvas>()->overrideSorting());
+    EXPECT_NE(panelObject->GetComponent<GraphicRaycaster>(), nullptr);
+
+    struct Row {
+        const char* name;
+        bool blockEvent;
+        bool outsideEvent;
+        std::vector<std::string> ids;
+        int behindClicks;
+    } rows[] = {
+        {"blocking, reporting", true, true, {"UI_EVENT_Bag_blockingPanel_onclick"}, 0},
+        {"passing on, reporting", false, true, {"UI_EVENT_Bag_blockingPanel_onclick"}, 1},
+        {"passing on, silent", false, false, {}, 1},
+        {"blocking, silent", true, false, {}, 0},
+    };
+    for (const auto& row : rows) {
+        panel->BlockUI(windowObject->transform(), UIBlockPanel::GetEventID("Bag"), row.blockEvent, row.outsideEvent, 41);
+        ids.clear();
+        senders.clear();
+        behindClicks = 0;
+        events->ClickOn(*behind->sceneObject());
+        EXPECT_EQ(ids, row.ids) << row.name;
+        if (!senders.empty()) {
+            EXPECT_EQ(senders[0], panel) << row.name;
+        }
+        EXPECT_EQ(behindClicks, row.behindClicks) << row.name;
+        // The window itself lies above the panel and takes no part.
+        ids.clear();
+        events->ClickOn(*windowObject);
+        EXPECT_TRUE(ids.empty()) << row.name;
+    }
+    EXPECT_EQ(panelObject->GetComponents<Canvas>().size(), 1u);
+    EXPECT_EQ(panelObject->GetComponent<Canvas>()->sortingOrder(), 41);
+    EXPECT_EQ(UIBlockPanel::_GetEventID("Bag"), "UI_EVENT_UI_EVENT_Bag_blockingPanel_onclick");
+    // Without a target nothing changes.
+    panel->BlockUI(nullptr, "other", true, true, 1);
+    EXPECT_EQ(panel->eventId(), "UI_EVENT_Bag_blockingPanel_onclick");
+}
+
+TEST_F(UIPanelsTest, ObjectListIndexesByNameTheLaterEntryWinning) {
+    auto holder = SceneObject::Create("holder");
+    holder->SetActive(false);
+    auto list = holder->AddComponent<UIObjectList>();
+    auto a = SceneObject::Create("a"), b = SceneObject::Create("b");
+    list->SetList({{"first", a}, {"second", b}, {"first", b}});
+    holder->SetActive(true);
+    EXPECT_EQ(list->GetObject("first"), b);
+    EXPECT_EQ(list->GetObject("second"), b);
+    EXPECT_EQ(list->GetObject("missing"), nullptr);
+    EXPECT_EQ(list->elementsDict().size(), 2u);
+}
+
+TEST_F(UIPanelsTest, TwoCaptionToggleShowsOneCaptionAndNoSelectionHighlight) {
+    auto object = Element("tab", {0, 0}, {100, 40});
+    auto toggle = object->AddComponent<VornUIToggle>();
+    auto normal = Element("normal", {0, 0}, {100, 40}, object)->AddComponent<Text>();
+    auto highlight = Element("highlight", {0, 0}, {100, 40}, object)->AddComponent<Text>();
+    toggle->SetNormalText(normal);
+    toggle->SetHigelightText(highlight);
+    toggle->onValueChanged().Add(Vorn::Delegate<void(bool)>(toggle.get(), &VornUIToggle::OnValueChangedForText));
+    toggle->SetIsOn(false);
+    EXPECT_TRUE(normal->sceneObject()->activeSelf());
+    EXPECT_FALSE(highlight->sceneObject()->activeSelf());
+    events->ClickOn(*object);
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_FALSE(normal->sceneObject()->activeSelf());
+    EXPECT_TRUE(highlight->sceneObject()->activeSelf());
+    events->SetSelectedGameObject(object);
+    events->PointerUp(0, {400, 300});
+    EXPECT_NE(toggle->currentSelectionState(), Selectable::SelectionState::Selected);
+}
