@@ -182,6 +182,7 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
     Vector2 offset = RoundingOffset();
     std::vector<UIVertex> out;
     out.reserve(n);
+    std::vector<int> characters;  // what each drawn quad shows, for pictures of the text
     bool drawn = false;
     if (!(offset == Vector2{})) {
         // Off the pixel grid the tokens stay characters.
@@ -235,6 +236,7 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
                                        {cell.x + cell.size - p, cell.y + cell.size - p},
                                        {cell.x + cell.size - p, cell.y + p},
                                        {cell.x + p, cell.y + p}};
+                characters.push_back(-1);
                 for (int q = 0; q < 4; ++q) {
                     quad[q]->position.x -= current;
                     quad[q]->position = quad[q]->position * unit;
@@ -251,6 +253,7 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
                 pending = 0;
                 lineBottom = verts[i + 3].position.y;
             }
+            if (i % 4 == 0) characters.push_back(static_cast<int>(character));
             UIVertex v = verts[i];
             v.position.x -= shift;
             v.position = v.position * unit;
@@ -259,6 +262,7 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
         }
     }
     verts = std::move(out);
+    if (drawn && !tokens.empty()) SetMeshCharacters(std::move(characters));
 
     for (auto& link : m_HrefInfos) {
         std::int64_t start = link.startIndex, end = link.endIndex;

@@ -105,6 +105,8 @@ TEST_F(RichTextTest, AnEmojiTokenIsOneSquareQuadAndTheTextClosesUp) {
     float shift = plain[7 * 4 + 1].position.x - (plain[4].position.x + height);
     EXPECT_NEAR(mesh[8].position.x, plain[8 * 4].position.x - shift, 1e-3);
     EXPECT_NEAR(mesh[0].position.x, plain[0].position.x, 1e-3);
+    // Pictures draw 'a', the emoji from its atlas, then 'b'.
+    EXPECT_EQ(text->meshCharacters(), (std::vector<int>{0, -1, 8}));
 }
 
 TEST_F(RichTextTest, TokensThatAreNotEmojiStayCharacters) {

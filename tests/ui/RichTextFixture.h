@@ -24,6 +24,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/EmojiText.h"
+#include "ui/ListComponentTypes.h"
 
 namespace VornTest {
 
@@ -41,6 +42,7 @@ inline const fs::path& RichTextPackage() {
 class RichTextTest : public testing::Test {
 protected:
     void SetUp() override {
+        Vorn::Framework::RegisterListComponentTypes();
         Engine::Screen::SetResolution(800, 600);
         Engine::ContentLoader::SetLockstep(true);
         Engine::Application::SetDataPath(RichTextPackage().string());

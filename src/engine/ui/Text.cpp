@@ -85,6 +85,7 @@ void Text::Rebuild() {
     if (!_dirty && size == _builtFor) return;
     _generator.Populate(TextForLayout(), GetGenerationSettings(size));
     _mesh = _generator.verts();
+    _meshCharacters.clear();
     OnPopulateMesh(_mesh);
     _builtFor = size;
     _dirty = false;

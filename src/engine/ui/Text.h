@@ -42,6 +42,13 @@ public:
     const TextGenerator& cachedTextGenerator();
     // The mesh as drawn: the layout's quads, after OnPopulateMesh.
     const std::vector<UIVertex>& mesh();
+    // For a mesh that no longer has one quad per character: the character of
+    // the layout text each quad draws, -1 for a quad drawn from another texture.
+    // Empty when quad i draws character i.
+    const std::vector<int>& meshCharacters() {
+        Rebuild();
+        return _meshCharacters;
+    }
     // Layout sizes: the width of the text on one line per hard break, and the
     // height it takes wrapped at the rect's width.
     float preferredWidth() const override;
@@ -67,6 +74,8 @@ protected:
     // The text handed to the layout (derived texts hand a processed one).
     virtual const std::string& TextForLayout() const { return _text; }
     virtual void OnPopulateMesh(std::vector<UIVertex>& verts) { (void)verts; }
+    // Called from OnPopulateMesh by texts that drop or merge quads.
+    void SetMeshCharacters(std::vector<int> characters) { _meshCharacters = std::move(characters); }
 
 private:
     void Rebuild();
@@ -82,6 +91,7 @@ private:
     bool _alignByGeometry = false;
     TextGenerator _generator;
     std::vector<UIVertex> _mesh;
+    std::vector<int> _meshCharacters;
     Vector2 _builtFor{-1, -1};
     bool _dirty = true;
 };
