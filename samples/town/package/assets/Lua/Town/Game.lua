@@ -1,12 +1,15 @@
 -- The Town sample's game: signs in, connects, logs in by device id, creates
 -- its mayor when the account has none, reads the town, queues a farm on the
--- first free grid, pings, answers a tap, and quits by itself.
+-- first free grid, pings, answers a tap, and quits by itself. Meanwhile its
+-- mail window shows a long list of letters.
 local Config = require("Town.Config")
+local Mail = require("Town.Mail")
 local Net = require("Town.Net")
 
 local Game = { frames = 0, pings = 0, quitAt = nil }
 
 local PINGS = 3
+local LETTERS = 5000
 local FARM_LV1 = 5001
 local SPACE = 1
 local TERMINAL_MOBILE = 2
@@ -24,6 +27,8 @@ end
 
 function Game.Start()
     Game.Log("started, shadows " .. tostring(Engine.QualitySettings.shadows))
+    local made = Mail.Open(LETTERS)
+    Game.Log("mail of " .. LETTERS .. " letters in " .. made .. " rows")
 end
 
 function Game.SignIn(userId)
@@ -130,6 +135,7 @@ end
 
 function Game.Update()
     Game.frames = Game.frames + 1
+    Mail.Update()
     if Game.failure then
         local failure = Game.failure
         Game.failure = nil
@@ -144,6 +150,7 @@ end
 
 function Game.Quit()
     Net.Disconnect()
+    Game.Log("mail rows filled " .. Mail.shown .. " times, " .. Mail.made .. " rows made")
     Game.Log("quit")
 end
 
