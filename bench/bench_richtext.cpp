@@ -23,25 +23,33 @@ namespace {
 using Engine::SceneObject;
 using Engine::UI::RectTransform;
 
-const std::string WORDS = "the caravan from the northern pass brings grain salt and iron to the market ";
+const std::string WORDS =
+    "the caravan from the northern pass brings grain salt and iron to the market ";
 
 std::string Tag(int n) {
     switch (n % 5) {
-        case 0: return "<a msg=open" + std::to_string(n) + ">Mail</a>";
-        case 1: return "<quad name=gem size=20/>";
-        case 2: return "<color=#ff8800ff>gold</color>";
-        case 3: return "<a color=#3366ffff msg=hero lb=[ rb=]>Hero</a>";
-        default: return "<b>bold</b>";
+        case 0:
+            return "<a msg=open" + std::to_string(n) + ">Mail</a>";
+        case 1:
+            return "<quad name=gem size=20/>";
+        case 2:
+            return "<color=#ff8800ff>gold</color>";
+        case 3:
+            return "<a color=#3366ffff msg=hero lb=[ rb=]>Hero</a>";
+        default:
+            return "<b>bold</b>";
     }
 }
 
 // 2,000 characters: words, and with `tags` that many tags spread evenly through them.
 std::string Paragraph(int tags, int variant) {
     std::size_t tagChars = 0;
-    for (int n = 0; n < tags; ++n) tagChars += Tag(n).size() + 1;
+    for (int n = 0; n < tags; ++n)
+        tagChars += Tag(n).size() + 1;
     std::size_t chunk = tags > 0 ? (2000 - tagChars) / static_cast<std::size_t>(tags) : 2000;
     std::string words;
-    while (words.size() < 2000 + chunk) words += WORDS;
+    while (words.size() < 2000 + chunk)
+        words += WORDS;
     std::string out;
     std::size_t at = static_cast<std::size_t>(variant) % 7;
     for (int n = 0; n < std::max(tags, 1); ++n) {
@@ -52,7 +60,8 @@ std::string Paragraph(int tags, int variant) {
             out += Tag(n);
         }
     }
-    while (out.size() < 2000) out += words[at++ % words.size()];
+    while (out.size() < 2000)
+        out += words[at++ % words.size()];
     return out;
 }
 
@@ -61,7 +70,8 @@ std::string EmojiParagraph(int variant) {
     int placed = 0;
     while (out.size() < 2000) {
         out += WORDS.substr(static_cast<std::size_t>(variant) % 7, 32);
-        if (placed++ < 50) out += placed % 2 ? "[smile] " : "<a href=x>[cry]</a> ";
+        if (placed++ < 50)
+            out += placed % 2 ? "[smile] " : "<a href=x>[cry]</a> ";
     }
     return out;
 }
@@ -113,9 +123,10 @@ BENCHMARK(BM_CustomText50Tags)->Unit(benchmark::kMicrosecond);
 
 void BM_EmojiText50Tokens(benchmark::State& state) {
     Stage stage;
-    EmojiText::SetEmojiIndex(EmojiText::ParseEmojiTable("key\tname\tx\ty\tsize\tnote\n"
-                                                       "[smile]\ts\t0\t0.75\t0.25\t-\n"
-                                                       "[cry]\tc\t0.25\t0.75\t0.25\t-\n"));
+    EmojiText::SetEmojiIndex(
+        EmojiText::ParseEmojiTable("key\tname\tx\ty\tsize\tnote\n"
+                                   "[smile]\ts\t0\t0.75\t0.25\t-\n"
+                                   "[cry]\tc\t0.25\t0.75\t0.25\t-\n"));
     auto text = stage.Make<EmojiText>();
     std::string variants[2] = {EmojiParagraph(0), EmojiParagraph(1)};
     int i = 0;

@@ -35,7 +35,8 @@ struct List {
     bool inOrder = true;
     long shows = 0;
 
-    List(const std::shared_ptr<Engine::UI::Canvas>& canvas, std::int32_t items, float viewHeight, float itemHeight)
+    List(const std::shared_ptr<Engine::UI::Canvas>& canvas, std::int32_t items, float viewHeight,
+         float itemHeight)
         : count(items) {
         auto viewObject = SceneObject::Create<RectTransform>("list");
         viewObject->transform()->SetParent(canvas->transform(), false);
@@ -62,7 +63,8 @@ struct List {
         view->SetContent(content);
         view->SetHorizontal(false);
         view->SetCell(cell);
-        view->SetNumOfCellDelegate(UITableView::NumOfCellDelegate::FromCallable([this] { return count; }));
+        view->SetNumOfCellDelegate(
+            UITableView::NumOfCellDelegate::FromCallable([this] { return count; }));
         view->SetOnShowCellDelegate(UITableView::OnShowCellDelegate::FromCallable(
             [this](std::int32_t index, std::shared_ptr<SceneObject>) {
                 inOrder = inOrder && index == expectedNext++;
@@ -98,7 +100,8 @@ void BM_ScrollOneScreenPerFrame(benchmark::State& state) {
         stage.player.Step(1.0f / 60);
         ++step;
     }
-    state.counters["cells"] = static_cast<double>(list.view->shownCells().size() + list.view->unusedCellCount());
+    state.counters["cells"] =
+        static_cast<double>(list.view->shownCells().size() + list.view->unusedCellCount());
 }
 BENCHMARK(BM_ScrollOneScreenPerFrame)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
@@ -111,27 +114,32 @@ void WalkTheWholeList() {
     auto start = std::chrono::steady_clock::now();
     int frames = 0;
     std::size_t most = 0;
-    while (list.view->numHeadHide() + static_cast<std::int32_t>(list.view->shownCells().size()) < count) {
+    while (list.view->numHeadHide() + static_cast<std::int32_t>(list.view->shownCells().size()) <
+           count) {
         auto last = list.view->shownCells().back();
         float lastEnd = -(last->transform()->localPosition().y + list.Offset()) + 6;
-        std::int32_t remaining =
-            count - list.view->numHeadHide() - static_cast<std::int32_t>(list.view->shownCells().size());
+        std::int32_t remaining = count - list.view->numHeadHide() -
+                                 static_cast<std::int32_t>(list.view->shownCells().size());
         float room = lastEnd - 3990 + static_cast<float>(remaining) * 16;
         list.SetOffset(list.Offset() + std::min(3980.0f, room));
         stage.player.Step(1.0f / 60);
         most = std::max(most, list.view->shownCells().size());
         ++frames;
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("walk of %d items: %ld shows, every index once in order: %s, at most %zu cells live, %d frames, %.2f s\n",
-                count, list.shows, list.inOrder && list.shows == count ? "yes" : "NO", most, frames, seconds);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf(
+        "walk of %d items: %ld shows, every index once in order: %s, at most %zu cells live, %d "
+        "frames, %.2f s\n",
+        count, list.shows, list.inOrder && list.shows == count ? "yes" : "NO", most, frames,
+        seconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     WalkTheWholeList();
-    return VornBench::RunWithRatios(
-        argc, argv,
-        {{"BM_ScrollOneScreenPerFrame/1000000", "BM_ScrollOneScreenPerFrame/100", "the same within 1.2x"}});
+    return VornBench::RunWithRatios(argc, argv,
+                                    {{"BM_ScrollOneScreenPerFrame/1000000",
+                                      "BM_ScrollOneScreenPerFrame/100", "the same within 1.2x"}});
 }

@@ -14,23 +14,28 @@ namespace Vorn::Framework {
 void ConfigSpriteAnim::PlayByCfg(std::int32_t animID) {
     if (animID != _animID) {
         // A newer request replaces a load still running.
-        if (_loading && !_loading.IsDone()) _loading.Stop();
+        if (_loading && !_loading.IsDone())
+            _loading.Stop();
         _loading = StartCoroutine(Load(animID));
     } else if (!enabled()) {
         SetEnabled(true);
     }
 }
 
-void ConfigSpriteAnim::OnDisable() { _animID = -1; }
+void ConfigSpriteAnim::OnDisable() {
+    _animID = -1;
+}
 
 Engine::Coroutine ConfigSpriteAnim::Load(std::int32_t animID) {
     auto image = Image();
-    if (image) image->SetEnabled(false);
+    if (image)
+        image->SetEnabled(false);
     SetEnabled(false);
     const SpriteTable::Item* row = SpriteTable::GetItem(animID);
     if (!row) {
         Engine::Debug::LogError("SpriteTable has no animation " + std::to_string(animID));
-        if (image) image->SetEnabled(true);
+        if (image)
+            image->SetEnabled(true);
         co_return;
     }
     time = row->_time;
@@ -38,7 +43,8 @@ Engine::Coroutine ConfigSpriteAnim::Load(std::int32_t animID) {
     autoPlay = row->_autoPlay;
     if (row->_spriteList.empty()) {
         SetEnabled(true);
-        if (image) image->SetEnabled(true);
+        if (image)
+            image->SetEnabled(true);
         _animID = animID;
         co_return;
     }
@@ -49,7 +55,8 @@ Engine::Coroutine ConfigSpriteAnim::Load(std::int32_t animID) {
     }
     AllSprites = std::move(frames);
     SetEnabled(true);  // rewinds, and plays with auto-play
-    if (image) image->SetEnabled(true);
+    if (image)
+        image->SetEnabled(true);
     _animID = animID;
 }
 

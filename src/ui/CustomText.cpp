@@ -53,7 +53,9 @@ void Encapsulate(Rect& box, Vector3 point) {
     box = {minX, minY, maxX - minX, maxY - minY};
 }
 
-Rect PointBox(Vector3 point) { return {point.x, point.y, 0, 0}; }
+Rect PointBox(Vector3 point) {
+    return {point.x, point.y, 0, 0};
+}
 
 // Boxes hold their edges, as a bounding volume does.
 bool BoxContains(const Rect& box, Vector2 point) {
@@ -63,7 +65,8 @@ bool BoxContains(const Rect& box, Vector2 point) {
 }  // namespace
 
 CustomText::SpriteLoader CustomText::LoadSprite() const {
-    if (_spriteLoader) return _spriteLoader;
+    if (_spriteLoader)
+        return _spriteLoader;
     return SpriteLoader(&LoadIconSprite);
 }
 
@@ -78,7 +81,8 @@ void CustomText::OnEnable() {
 }
 
 void CustomText::Update() {
-    if (!_change) return;
+    if (!_change)
+        return;
     UpdateHyperLink();
     UpdateImage();
     _change = false;
@@ -105,10 +109,12 @@ void CustomText::UpdateHyperLink() {
     // A link opened before the last '>' that comes ahead of the last end tag
     // always matches; one opened after it never does.
     std::size_t lastEnd = source.rfind("</a>");
-    std::size_t lastGreater = lastEnd == std::string::npos || lastEnd == 0 ? std::string::npos
-                                                                           : source.rfind('>', lastEnd - 1);
+    std::size_t lastGreater = lastEnd == std::string::npos || lastEnd == 0
+                                  ? std::string::npos
+                                  : source.rfind('>', lastEnd - 1);
     std::size_t lastStart = lastGreater == std::string::npos ? 0 : lastGreater;
-    for (const auto& match : RichTextMarkup::Matches(HyperLinkRegex(), source, "<a", "</a>", lastStart)) {
+    for (const auto& match :
+         RichTextMarkup::Matches(HyperLinkRegex(), source, "<a", "</a>", lastStart)) {
         std::string_view before(source.data() + copied, match.Index() - copied);
         sharedStringBuilder.append(before);
         chars += RichTextMarkup::Length(before);
@@ -137,7 +143,8 @@ void CustomText::UpdateHyperLink() {
         info.msg = std::move(msg);
         info.startIndex = static_cast<std::int32_t>(chars);
         const std::string& linkText = match.Groups[2].Value;
-        std::size_t length = RichTextMarkup::Length(lb) + RichTextMarkup::Length(linkText) + RichTextMarkup::Length(rb);
+        std::size_t length = RichTextMarkup::Length(lb) + RichTextMarkup::Length(linkText) +
+                             RichTextMarkup::Length(rb);
         info.length = static_cast<std::int32_t>(length);
         if (!_boundsListPool.empty()) {
             info.boundsList = std::move(_boundsListPool.back());
@@ -169,11 +176,13 @@ void CustomText::UpdateImage() {
                 info.imageName = value;
             } else if (key == "size") {
                 if (!RichTextMarkup::ParseFloat(value, info.size)) {
-                    Engine::Debug::LogWarning("CustomText: quad size '" + value + "' is not a number");
+                    Engine::Debug::LogWarning("CustomText: quad size '" + value +
+                                              "' is not a number");
                 }
             } else if (key == "anim") {
                 if (!RichTextMarkup::ParseInt(value, info.animID)) {
-                    Engine::Debug::LogWarning("CustomText: quad anim '" + value + "' is not a whole number");
+                    Engine::Debug::LogWarning("CustomText: quad anim '" + value +
+                                              "' is not a whole number");
                 }
             }
         }
@@ -183,7 +192,8 @@ void CustomText::UpdateImage() {
 
     if (_imagePool.empty()) {
         for (auto& image : sceneObject()->GetComponentsInChildren<Image>(true)) {
-            if (Engine::Object::IsNull(image) || image->sceneObject()->name() != SubSpriteName) continue;
+            if (Engine::Object::IsNull(image) || image->sceneObject()->name() != SubSpriteName)
+                continue;
             _imagePool.push_back(std::move(image));
         }
     }
@@ -191,12 +201,15 @@ void CustomText::UpdateImage() {
     for (std::size_t i = 0; i < _imageInfos.size(); ++i) {
         ImageInfo& info = _imageInfos[i];
         auto image = TakeIcon(i);
-        std::static_pointer_cast<RectTransform>(image->transform())->SetSizeDelta({info.size, info.size});
+        std::static_pointer_cast<RectTransform>(image->transform())
+            ->SetSizeDelta({info.size, info.size});
         auto anim = image->GetComponent<ConfigSpriteAnim>();
         if (info.animID < 0) {
-            if (anim) anim->SetEnabled(false);
+            if (anim)
+                anim->SetEnabled(false);
         } else {
-            if (!anim) anim = image->sceneObject()->AddComponent<ConfigSpriteAnim>();
+            if (!anim)
+                anim = image->sceneObject()->AddComponent<ConfigSpriteAnim>();
             anim->PlayByCfg(info.animID);
         }
         if (!info.imageName.empty()) {
@@ -206,13 +219,15 @@ void CustomText::UpdateImage() {
         }
         info.image = image;
     }
-    for (std::size_t i = _imageInfos.size(); i < _imagePool.size(); ++i) _imagePool[i]->sceneObject()->SetActive(false);
+    for (std::size_t i = _imageInfos.size(); i < _imagePool.size(); ++i)
+        _imagePool[i]->sceneObject()->SetActive(false);
 }
 
 std::shared_ptr<Image> CustomText::TakeIcon(std::size_t i) {
     if (i < _imagePool.size()) {
         auto image = _imagePool[i];
-        if (!image->sceneObject()->activeSelf()) image->sceneObject()->SetActive(true);
+        if (!image->sceneObject()->activeSelf())
+            image->sceneObject()->SetActive(true);
         return image;
     }
     auto object = SceneObject::Create<RectTransform>(SubSpriteName);
@@ -228,8 +243,10 @@ void CustomText::OnPopulateMesh(std::vector<UIVertex>& verts) {
     const std::size_t count = verts.size();
     for (const auto& info : _imageInfos) {
         std::size_t a = 4 * static_cast<std::size_t>(info.index);
-        if (a >= count) break;
-        for (std::size_t v = a; v < a + 4; ++v) verts[v].uv0 = {0, 0};
+        if (a >= count)
+            break;
+        for (std::size_t v = a; v < a + 4; ++v)
+            verts[v].uv0 = {0, 0};
         if (info.image && !Engine::Object::IsNull(info.image)) {
             Vector3 p = verts[a + 3].position;
             std::static_pointer_cast<RectTransform>(info.image->transform())
@@ -239,19 +256,22 @@ void CustomText::OnPopulateMesh(std::vector<UIVertex>& verts) {
     for (auto& link : _hyperLinkInfos) {
         link.boundsList.clear();
         std::size_t a = 4 * static_cast<std::size_t>(link.startIndex);
-        if (a >= count) return;
+        if (a >= count)
+            return;
         Rect box = PointBox(verts[a].position);
         float previousX = std::numeric_limits<float>::lowest();
         for (std::int32_t c = 0; c < link.length; ++c) {
             std::size_t at = a + 4 * static_cast<std::size_t>(c);
-            if (at >= count) return;  // cut by the rect: no boxes for the rest
+            if (at >= count)
+                return;  // cut by the rect: no boxes for the rest
             Vector3 v = verts[at].position;
             if (previousX > v.x) {
                 // The link wrapped onto the next line.
                 link.boundsList.push_back(box);
                 box = PointBox(v);
             }
-            for (std::size_t k = at; k < at + 4; ++k) Encapsulate(box, verts[k].position);
+            for (std::size_t k = at; k < at + 4; ++k)
+                Encapsulate(box, verts[k].position);
             previousX = verts[at + 3].position.x;
         }
         link.boundsList.push_back(box);
@@ -261,14 +281,20 @@ void CustomText::OnPopulateMesh(std::vector<UIVertex>& verts) {
 void CustomText::OnPointerClick(Engine::UI::PointerEventData& eventData) {
     mesh();
     auto rect = rectTransform();
-    if (!rect) return;
-    auto local = Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, eventData.position);
-    if (!local) return;
+    if (!rect)
+        return;
+    auto local = Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        *rect, eventData.position);
+    if (!local)
+        return;
     for (const auto& link : _hyperLinkInfos) {
         for (const auto& box : link.boundsList) {
-            if (!BoxContains(box, *local)) continue;
+            if (!BoxContains(box, *local))
+                continue;
             Engine::UI::ExecuteEvents::Execute<IHyperLinkClickHandler>(
-                sceneObject(), [&](IHyperLinkClickHandler& handler) { handler.OnHyperLinkClick(eventData, link.msg); });
+                sceneObject(), [&](IHyperLinkClickHandler& handler) {
+                    handler.OnHyperLinkClick(eventData, link.msg);
+                });
             return;
         }
     }

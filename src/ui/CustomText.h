@@ -41,8 +41,8 @@ public:
     };
     struct HyperLinkInfo {
         std::optional<std::string> msg;
-        std::int32_t startIndex = 0;  // first character in the processed text
-        std::int32_t length = 0;      // characters
+        std::int32_t startIndex = 0;           // first character in the processed text
+        std::int32_t length = 0;               // characters
         std::vector<Engine::Rect> boundsList;  // local space, one per line covered
     };
 

@@ -27,8 +27,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     std::size_t start = 0;
     for (;;) {
         std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
         start = at + 1;
     }
 }
@@ -59,23 +61,30 @@ const std::unordered_map<std::string, EmojiText::EmojiInfo>* EmojiText::EmojiInd
     return s_EmojiIndex ? &*s_EmojiIndex : nullptr;
 }
 
-void EmojiText::ResetEmojiIndex() { s_EmojiIndex.reset(); }
+void EmojiText::ResetEmojiIndex() {
+    s_EmojiIndex.reset();
+}
 
-std::unordered_map<std::string, EmojiText::EmojiInfo> EmojiText::ParseEmojiTable(const std::string& text) {
+std::unordered_map<std::string, EmojiText::EmojiInfo> EmojiText::ParseEmojiTable(
+    const std::string& text) {
     std::unordered_map<std::string, EmojiInfo> table;
     auto lines = Split(text, '\n');
     for (std::size_t n = 1; n < lines.size(); ++n) {
         const std::string& line = lines[n];
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         auto columns = Split(line, '\t');
         EmojiInfo info;
         if (columns.size() < 6 || !RichTextMarkup::ParseFloat(columns[2], info.x) ||
-            !RichTextMarkup::ParseFloat(columns[3], info.y) || !RichTextMarkup::ParseFloat(columns[4], info.size)) {
-            Engine::Debug::LogWarning("Emoji table line " + std::to_string(n + 1) + " is left out: " + line);
+            !RichTextMarkup::ParseFloat(columns[3], info.y) ||
+            !RichTextMarkup::ParseFloat(columns[4], info.size)) {
+            Engine::Debug::LogWarning("Emoji table line " + std::to_string(n + 1) +
+                                      " is left out: " + line);
             continue;
         }
         if (!table.emplace(columns[0], info).second) {
-            Engine::Debug::LogWarning("Emoji table line " + std::to_string(n + 1) + " repeats the key " + columns[0]);
+            Engine::Debug::LogWarning("Emoji table line " + std::to_string(n + 1) +
+                                      " repeats the key " + columns[0]);
         }
     }
     return table;
@@ -83,13 +92,15 @@ std::unordered_map<std::string, EmojiText::EmojiInfo> EmojiText::ParseEmojiTable
 
 void EmojiText::SetText(const std::string& value) {
     if (value.empty()) {
-        if (text().empty() || m_RichText.empty()) return;
+        if (text().empty() || m_RichText.empty())
+            return;
         m_RichText.clear();
         Text::SetText(GetOutputText(m_RichText));
         SetVerticesDirty();
         return;
     }
-    if (value == m_RichText) return;
+    if (value == m_RichText)
+        return;
     m_RichText = value;
     Text::SetText(GetOutputText(value));
     SetVerticesDirty();
@@ -122,7 +133,8 @@ std::string EmojiText::GetOutputText(const std::string& raw) {
 void EmojiText::LoadEmojiIndex() {
     try {
         auto asset = Vorn::Framework::Asset::AssetManager::LoadAsset(EMOJI_TEXT_PATH);
-        auto table = asset ? std::dynamic_pointer_cast<Engine::TextAsset>(asset->AssetObject()) : nullptr;
+        auto table =
+            asset ? std::dynamic_pointer_cast<Engine::TextAsset>(asset->AssetObject()) : nullptr;
         if (!table) {
             Engine::Debug::LogError(std::string("EmojiText: no emoji table at ") + EMOJI_TEXT_PATH);
             s_EmojiIndex.emplace();
@@ -132,7 +144,8 @@ void EmojiText::LoadEmojiIndex() {
         emojiTxtAsset->Retain();
         s_EmojiIndex = ParseEmojiTable(table->text());
     } catch (const std::exception& e) {
-        Engine::Debug::LogError(std::string("EmojiText: the emoji table cannot be loaded: ") + e.what());
+        Engine::Debug::LogError(std::string("EmojiText: the emoji table cannot be loaded: ") +
+                                e.what());
         s_EmojiIndex.emplace();
     }
 }
@@ -141,8 +154,8 @@ Vector2 EmojiText::RoundingOffset() const {
     auto rect = rectTransform();
     auto canvas = this->canvas();
     auto root = canvas ? canvas->rootCanvas() : nullptr;
-    if (!rect || !root || !root->pixelPerfect() || root->renderMode() == Engine::UI::RenderMode::WorldSpace ||
-        root->scaleFactor() == 0) {
+    if (!rect || !root || !root->pixelPerfect() ||
+        root->renderMode() == Engine::UI::RenderMode::WorldSpace || root->scaleFactor() == 0) {
         return {};
     }
     int anchor = static_cast<int>(alignment());
@@ -151,13 +164,16 @@ Vector2 EmojiText::RoundingOffset() const {
     Vector2 point{r.x + r.width * pivot.x, r.y + r.height * pivot.y};
     Vector3 screen = root->WorldToScreen(rect->TransformPoint(point));
     Vector2 snapped{std::round(screen.x), std::round(screen.y)};
-    auto local = Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, snapped);
+    auto local =
+        Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, snapped);
     return local ? *local - point : Vector2{};
 }
 
 void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
-    if (!font()) return;
-    if (!s_EmojiIndex) LoadEmojiIndex();
+    if (!font())
+        return;
+    if (!s_EmojiIndex)
+        LoadEmojiIndex();
 
     struct Token {
         std::size_t charIndex;
@@ -170,8 +186,10 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
         RichTextMarkup::CharCounter counter(shown);
         for (const auto& match : RichTextMarkup::Matches(EmojiRegex(), shown, "[", "]")) {
             auto it = s_EmojiIndex->find(match.Value());
-            if (it == s_EmojiIndex->end()) continue;
-            tokens.push_back({counter.At(match.Index()), &it->second, static_cast<std::int32_t>(match.Length())});
+            if (it == s_EmojiIndex->end())
+                continue;
+            tokens.push_back({counter.At(match.Index()), &it->second,
+                              static_cast<std::int32_t>(match.Length())});
         }
     }
 
@@ -200,7 +218,8 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
         std::size_t i = 0;
         while (i < n) {
             std::size_t character = i / 4;
-            while (t < tokens.size() && tokens[t].charIndex < character) ++t;
+            while (t < tokens.size() && tokens[t].charIndex < character)
+                ++t;
             if (i % 4 == 0 && t < tokens.size() && tokens[t].charIndex == character && i + 3 < n) {
                 const Token& token = tokens[t];
                 if (verts[i].position.y < lineBottom) {
@@ -228,7 +247,8 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
                     wrapped = true;
                 }
                 std::size_t after = i + 4 * static_cast<std::size_t>(token.len);
-                if (wrapped && after < n) pending = verts[after].position.x - verts[wrapAt].position.x;
+                if (wrapped && after < n)
+                    pending = verts[after].position.x - verts[wrapAt].position.x;
                 const EmojiInfo& cell = *token.info;
                 float p = cell.size / 64;
                 UIVertex* quad[4] = {&tl, &tr, &br, &bl};
@@ -253,7 +273,8 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
                 pending = 0;
                 lineBottom = verts[i + 3].position.y;
             }
-            if (i % 4 == 0) characters.push_back(static_cast<int>(character));
+            if (i % 4 == 0)
+                characters.push_back(static_cast<int>(character));
             UIVertex v = verts[i];
             v.position.x -= shift;
             v.position = v.position * unit;
@@ -262,7 +283,8 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
         }
     }
     verts = std::move(out);
-    if (drawn && !tokens.empty()) SetMeshCharacters(std::move(characters));
+    if (drawn && !tokens.empty())
+        SetMeshCharacters(std::move(characters));
 
     for (auto& link : m_HrefInfos) {
         std::int64_t start = link.startIndex, end = link.endIndex;
@@ -273,13 +295,17 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
             std::size_t endChar = static_cast<std::size_t>(std::max(link.endIndex, 0) / 4);
             for (const auto& token : tokens) {
                 std::int64_t saved = static_cast<std::int64_t>(token.len - 1) * 4;
-                if (token.charIndex < startChar) start -= saved;
-                if (token.charIndex < endChar) end -= saved;
+                if (token.charIndex < startChar)
+                    start -= saved;
+                if (token.charIndex < endChar)
+                    end -= saved;
             }
         }
         link.boxes.clear();
-        if (start < 0 || static_cast<std::size_t>(start) >= verts.size()) continue;
-        Rect box{verts[static_cast<std::size_t>(start)].position.x, verts[static_cast<std::size_t>(start)].position.y, 0, 0};
+        if (start < 0 || static_cast<std::size_t>(start) >= verts.size())
+            continue;
+        Rect box{verts[static_cast<std::size_t>(start)].position.x,
+                 verts[static_cast<std::size_t>(start)].position.y, 0, 0};
         for (std::int64_t v = start; v < end && static_cast<std::size_t>(v) < verts.size(); ++v) {
             Vector3 at = verts[static_cast<std::size_t>(v)].position;
             if (at.x < box.x) {
@@ -296,12 +322,16 @@ void EmojiText::OnPopulateMesh(std::vector<UIVertex>& verts) {
 void EmojiText::OnPointerClick(Engine::UI::PointerEventData& eventData) {
     mesh();
     auto rect = rectTransform();
-    if (!rect) return;
-    auto local = Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, eventData.position);
-    if (!local) return;
+    if (!rect)
+        return;
+    auto local = Engine::UI::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        *rect, eventData.position);
+    if (!local)
+        return;
     for (const auto& link : m_HrefInfos) {
         for (const auto& box : link.boxes) {
-            if (!box.Contains(*local)) continue;
+            if (!box.Contains(*local))
+                continue;
             m_OnHrefClick->Invoke(link.href);
             return;
         }

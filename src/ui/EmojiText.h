@@ -60,7 +60,9 @@ public:
     // Forgets the shared table (tools and tests that start over).
     static void ResetEmojiIndex();
     // Uses this table instead of loading one (tools and benchmarks without a package).
-    static void SetEmojiIndex(std::unordered_map<std::string, EmojiInfo> table) { s_EmojiIndex = std::move(table); }
+    static void SetEmojiIndex(std::unordered_map<std::string, EmojiInfo> table) {
+        s_EmojiIndex = std::move(table);
+    }
 
     std::string TypeName() const override { return "EmojiText"; }
     void OnPointerClick(Engine::UI::PointerEventData& eventData) override;

@@ -11,7 +11,8 @@ namespace Vorn::Framework {
 // the link's message (none when the link gives no msg).
 class IHyperLinkClickHandler : public virtual Engine::UI::IEventSystemHandler {
 public:
-    virtual void OnHyperLinkClick(Engine::UI::PointerEventData& eventData, const std::optional<std::string>& msg) = 0;
+    virtual void OnHyperLinkClick(Engine::UI::PointerEventData& eventData,
+                                  const std::optional<std::string>& msg) = 0;
 };
 
 }  // namespace Vorn::Framework

@@ -40,7 +40,9 @@ FieldInfo MemberField(std::string name, V T::*member) {
             field.objectType = &Engine::Type::Of<typename E::element_type>();
         }
     }
-    field.get = [member](const Engine::Component& c) { return FieldTraits<V>::To(static_cast<const T&>(c).*member); };
+    field.get = [member](const Engine::Component& c) {
+        return FieldTraits<V>::To(static_cast<const T&>(c).*member);
+    };
     field.set = [member](Engine::Component& c, const Engine::Variant& v) {
         static_cast<T&>(c).*member = FieldTraits<V>::From(v);
     };
@@ -51,7 +53,8 @@ FieldInfo MemberField(std::string name, V T::*member) {
 
 void RegisterListComponentTypes() {
     ComponentRegistry& registry = ComponentRegistry::Instance();
-    if (registry.Find<UITableView>()) return;
+    if (registry.Find<UITableView>())
+        return;
     registry.Register<UITableView>("UITableView")
         .Inherit<Engine::UI::ScrollRect>()
         .Field("m_Cell", &UITableView::cell, &UITableView::SetCell)
@@ -89,7 +92,8 @@ void RegisterListComponentTypes() {
     // The text as set, not as shown: a copy processes its links again.
     auto emoji = registry.Register<EmojiText>("EmojiText");
     for (const auto& field : registry.Find<Engine::UI::Text>()->fields) {
-        if (field.name != "text") emoji.Field(field);
+        if (field.name != "text")
+            emoji.Field(field);
     }
     emoji.Field("text", &EmojiText::richText, &EmojiText::SetText);
     registry.Register<SpriteAnim>("SpriteAnim")

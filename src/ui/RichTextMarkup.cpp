@@ -10,19 +10,23 @@
 
 namespace Vorn::Framework {
 
-std::vector<Regex::Match> RichTextMarkup::Matches(const Regex& pattern, std::string_view text, std::string_view opener,
-                                                  std::string_view closing, std::size_t lastStart) {
+std::vector<Regex::Match> RichTextMarkup::Matches(const Regex& pattern, std::string_view text,
+                                                  std::string_view opener, std::string_view closing,
+                                                  std::size_t lastStart) {
     std::size_t last = text.rfind(closing);
-    if (last == std::string_view::npos) return {};
+    if (last == std::string_view::npos)
+        return {};
     std::string_view subject = text.substr(0, last + closing.size());
     std::vector<Regex::Match> matches;
     try {
         std::size_t from = 0;
         for (;;) {
             std::size_t start = subject.find(opener, from);
-            if (start == std::string_view::npos || start >= lastStart) break;
+            if (start == std::string_view::npos || start >= lastStart)
+                break;
             auto match = pattern.FirstMatch(subject, start);
-            if (!match) break;
+            if (!match)
+                break;
             from = match->Index() + std::max<std::size_t>(match->Length(), 1);
             matches.push_back(std::move(*match));
         }
@@ -43,13 +47,17 @@ std::size_t RichTextMarkup::CharCounter::At(std::size_t byteOffset) {
     return _chars;
 }
 
-std::size_t RichTextMarkup::Length(std::string_view text) { return Utf8::Length(text); }
+std::size_t RichTextMarkup::Length(std::string_view text) {
+    return Utf8::Length(text);
+}
 
 bool RichTextMarkup::ParseFloat(const std::string& value, float& out) {
-    if (value.empty()) return false;
+    if (value.empty())
+        return false;
     char* end = nullptr;
     float parsed = std::strtof(value.c_str(), &end);
-    if (end != value.c_str() + value.size() || !std::isfinite(parsed)) return false;
+    if (end != value.c_str() + value.size() || !std::isfinite(parsed))
+        return false;
     out = parsed;
     return true;
 }
@@ -57,7 +65,8 @@ bool RichTextMarkup::ParseFloat(const std::string& value, float& out) {
 bool RichTextMarkup::ParseInt(const std::string& value, int& out) {
     const char* begin = value.data();
     const char* end = value.data() + value.size();
-    if (begin != end && *begin == '+') ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
     auto [at, error] = std::from_chars(begin, end, out);
     return error == std::errc() && at == end && begin != end;
 }

@@ -18,8 +18,8 @@ public:
     // a thousand unclosed tags costs one scan instead of one per tag. Text the
     // matcher refuses (ill-formed UTF-8) is logged and has no matches: it
     // shows as text.
-    static std::vector<Regex::Match> Matches(const Regex& pattern, std::string_view text, std::string_view opener,
-                                             std::string_view closing,
+    static std::vector<Regex::Match> Matches(const Regex& pattern, std::string_view text,
+                                             std::string_view opener, std::string_view closing,
                                              std::size_t lastStart = std::string_view::npos);
 
     // Counts characters (code points) up to byte offsets given in increasing order.

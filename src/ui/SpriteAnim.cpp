@@ -7,13 +7,15 @@
 namespace Vorn::Framework {
 
 std::shared_ptr<Engine::UI::Image> SpriteAnim::Image() {
-    if (!mImage) mImage = GetComponent<Engine::UI::Image>();
+    if (!mImage)
+        mImage = GetComponent<Engine::UI::Image>();
     return mImage;
 }
 
 void SpriteAnim::OnEnable() {
     Rewind();
-    if (autoPlay) Play();
+    if (autoPlay)
+        Play();
 }
 
 void SpriteAnim::Play() {
@@ -21,10 +23,13 @@ void SpriteAnim::Play() {
     mIsPlaying = true;
 }
 
-void SpriteAnim::Pause() { mIsPlaying = false; }
+void SpriteAnim::Pause() {
+    mIsPlaying = false;
+}
 
 void SpriteAnim::Rewind() {
-    if (AllSprites.empty()) return;
+    if (AllSprites.empty())
+        return;
     mfDelta = time / static_cast<float>(AllSprites.size());
     mtimer = 0;
     mCurSpriteIndex = -1;
@@ -32,7 +37,8 @@ void SpriteAnim::Rewind() {
 }
 
 void SpriteAnim::Step() {
-    if (AllSprites.empty()) return;
+    if (AllSprites.empty())
+        return;
     ++mCurSpriteIndex;
     if (mCurSpriteIndex >= FrameCount()) {
         if (isLoop) {
@@ -43,11 +49,13 @@ void SpriteAnim::Step() {
             mIsPlaying = false;
         }
     }
-    if (auto image = Image()) image->SetSprite(AllSprites[static_cast<std::size_t>(mCurSpriteIndex)]);
+    if (auto image = Image())
+        image->SetSprite(AllSprites[static_cast<std::size_t>(mCurSpriteIndex)]);
 }
 
 void SpriteAnim::Update() {
-    if (!mIsPlaying || AllSprites.empty()) return;
+    if (!mIsPlaying || AllSprites.empty())
+        return;
     mtimer += ignoreTimeScale ? Engine::Time::unscaledDeltaTime() : Engine::Time::deltaTime();
     if (mtimer > mfDelta) {
         mtimer = 0;

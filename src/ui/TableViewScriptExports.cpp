@@ -1,8 +1,8 @@
 #include "ui/TableViewScriptExports.h"
 
 #include "binding/Binding.h"
-#include "engine/ui/ScrollRect.h"
 #include "engine/SceneObject.h"
+#include "engine/ui/ScrollRect.h"
 #include "ui/UITableView.h"
 
 namespace Vorn::Framework {
@@ -24,20 +24,33 @@ void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state) {
         .Method("UpdateCellIdx", &UITableView::UpdateCellIdx)
         .Method("Clear", &UITableView::Clear)
         .Method("SetNumOfCellDelegate",
-                [](UITableView& self, const UITableView::NumOfCellDelegate& d) { self.SetNumOfCellDelegate(d); })
+                [](UITableView& self, const UITableView::NumOfCellDelegate& d) {
+                    self.SetNumOfCellDelegate(d);
+                })
         .Method("SetOnShowCellDelegate",
-                [](UITableView& self, const UITableView::OnShowCellDelegate& d) { self.SetOnShowCellDelegate(d); })
+                [](UITableView& self, const UITableView::OnShowCellDelegate& d) {
+                    self.SetOnShowCellDelegate(d);
+                })
         .Method("SetOnHideCellDelegate",
-                [](UITableView& self, const UITableView::OnHideCellDelegate& d) { self.SetOnHideCellDelegate(d); })
+                [](UITableView& self, const UITableView::OnHideCellDelegate& d) {
+                    self.SetOnHideCellDelegate(d);
+                })
         .Method("SetOnCreateCellDelegate",
-                [](UITableView& self, const UITableView::OnCreateCellDelegate& d) { self.SetOnCreateCellDelegate(d); })
-        .WriteOnlyProperty("Cell", [](UITableView& self, std::shared_ptr<Engine::SceneObject> cell) {
-            self.SetCell(std::move(cell));
-        })
-        .WriteOnlyProperty("Padding", [](UITableView& self, std::int32_t value) { self.SetPadding(value); })
-        .WriteOnlyProperty("HeadPadding", [](UITableView& self, std::int32_t value) { self.SetHeadPadding(value); })
-        .WriteOnlyProperty("FootPadding", [](UITableView& self, std::int32_t value) { self.SetFootPadding(value); })
-        .WriteOnlyProperty("Cache", [](UITableView& self, std::uint32_t value) { self.SetCache(value); })
+                [](UITableView& self, const UITableView::OnCreateCellDelegate& d) {
+                    self.SetOnCreateCellDelegate(d);
+                })
+        .WriteOnlyProperty("Cell",
+                           [](UITableView& self, std::shared_ptr<Engine::SceneObject> cell) {
+                               self.SetCell(std::move(cell));
+                           })
+        .WriteOnlyProperty("Padding",
+                           [](UITableView& self, std::int32_t value) { self.SetPadding(value); })
+        .WriteOnlyProperty("HeadPadding", [](UITableView& self,
+                                             std::int32_t value) { self.SetHeadPadding(value); })
+        .WriteOnlyProperty("FootPadding", [](UITableView& self,
+                                             std::int32_t value) { self.SetFootPadding(value); })
+        .WriteOnlyProperty("Cache",
+                           [](UITableView& self, std::uint32_t value) { self.SetCache(value); })
         .Equality()
         .End();
     // Vorn.Framework.UITableView.NumOfCellDelegate(fn) and the others wrap a
@@ -45,8 +58,10 @@ void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state) {
     // callbacks share one native type, so both names make the same kind.
     auto callbacks = state.Module("Vorn.Framework.UITableView");
     RegisterDelegate<std::int32_t()>(callbacks, "NumOfCellDelegate");
-    RegisterDelegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>(callbacks, "OnShowCellDelegate");
-    RegisterDelegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>(callbacks, "OnHideCellDelegate");
+    RegisterDelegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>(
+        callbacks, "OnShowCellDelegate");
+    RegisterDelegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>(
+        callbacks, "OnHideCellDelegate");
     RegisterDelegate<void(std::shared_ptr<Engine::SceneObject>)>(callbacks, "OnCreateCellDelegate");
 }
 

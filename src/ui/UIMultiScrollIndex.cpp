@@ -9,8 +9,10 @@ namespace Vorn::Framework {
 
 void UIMultiScrollIndex::SetIndex(std::int32_t index) {
     _index = index;
-    if (auto scroller = _scroller.lock()) transform()->SetLocalPosition(scroller->GetPosition(index));
-    if (auto owner = sceneObject()) owner->SetName((index <= 9 ? "Scroll_0" : "Scroll_") + std::to_string(index));
+    if (auto scroller = _scroller.lock())
+        transform()->SetLocalPosition(scroller->GetPosition(index));
+    if (auto owner = sceneObject())
+        owner->SetName((index <= 9 ? "Scroll_0" : "Scroll_") + std::to_string(index));
 }
 
 }  // namespace Vorn::Framework

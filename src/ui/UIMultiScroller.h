@@ -29,8 +29,10 @@ class UIMultiScroller : public Engine::Behaviour {
 public:
     // Horizontal: lines are columns; Vertical: lines are rows.
     enum class Arrangement { Horizontal = 0, Vertical = 1 };
-    using OnItemCreateHandler = Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
-    using OnItemRecycleHandler = Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
+    using OnItemCreateHandler =
+        Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
+    using OnItemRecycleHandler =
+        Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
 
     Arrangement _movement = Arrangement::Horizontal;
     std::int32_t maxPerLine = 5;

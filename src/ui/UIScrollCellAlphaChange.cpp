@@ -18,9 +18,11 @@ using Engine::UI::RectTransformUtility;
 namespace {
 
 std::shared_ptr<Engine::UI::Canvas> CanvasAbove(const Engine::Transform& start) {
-    for (auto t = std::static_pointer_cast<const Engine::Transform>(start.shared_from_this()); t; t = t->parent()) {
+    for (auto t = std::static_pointer_cast<const Engine::Transform>(start.shared_from_this()); t;
+         t = t->parent()) {
         if (auto owner = t->sceneObject()) {
-            if (auto canvas = owner->GetComponent<Engine::UI::Canvas>()) return canvas->rootCanvas();
+            if (auto canvas = owner->GetComponent<Engine::UI::Canvas>())
+                return canvas->rootCanvas();
         }
     }
     return nullptr;
@@ -32,7 +34,8 @@ void UIScrollCellAlphaChange::Start() {
     for (auto t = transform(); t; t = t->parent()) {
         auto owner = t->sceneObject();
         auto scroll = owner ? owner->GetComponent<Engine::UI::ScrollRect>() : nullptr;
-        if (!scroll) continue;
+        if (!scroll)
+            continue;
         rectTransformScroll = std::dynamic_pointer_cast<RectTransform>(scroll->transform());
         if (rectTransformScroll) {
             Engine::Vector2 pivot = rectTransformScroll->pivot();
@@ -47,20 +50,26 @@ void UIScrollCellAlphaChange::Start() {
     }
     if (!canvasGroup) {
         canvasGroup = GetComponent<Engine::UI::CanvasGroup>();
-        if (!canvasGroup) canvasGroup = sceneObject()->AddComponent<Engine::UI::CanvasGroup>();
+        if (!canvasGroup)
+            canvasGroup = sceneObject()->AddComponent<Engine::UI::CanvasGroup>();
     }
 }
 
 void UIScrollCellAlphaChange::Update() {
-    if (!canvasGroup || !rectTransformScroll) return;
+    if (!canvasGroup || !rectTransformScroll)
+        return;
     // The UI root's canvas projects through the UI camera.
     auto canvas = CanvasAbove(*transform());
-    if (!canvas) return;
+    if (!canvas)
+        return;
     Engine::Vector3 screen = canvas->WorldToScreen(transform()->position());
     screenPos = {screen.x, screen.y};
-    if (!RectTransformUtility::RectangleContainsScreenPoint(*rectTransformScroll, screenPos)) return;
-    auto local = RectTransformUtility::ScreenPointToLocalPointInRectangle(*rectTransformScroll, screenPos);
-    if (!local) return;
+    if (!RectTransformUtility::RectangleContainsScreenPoint(*rectTransformScroll, screenPos))
+        return;
+    auto local =
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(*rectTransformScroll, screenPos);
+    if (!local)
+        return;
     localPos = *local;
     Engine::Rect rect = rectTransformScroll->rect();
     float fade = direction == Direction::Vertical ? std::fabs(localPos.y) / rect.height

@@ -19,9 +19,11 @@ float UIScrollPage::ViewportWidth() const {
 }
 
 void UIScrollPage::Init() {
-    if (_inited) return;
+    if (_inited)
+        return;
     _rectScroll = GetComponent<Engine::UI::ScrollRect>();
-    if (!_rectScroll) return;
+    if (!_rectScroll)
+        return;
     _rectScroll->SetHorizontalNormalizedPosition(0);
     _startime = Engine::Time::time();
     if (m_PageItem) {
@@ -39,7 +41,8 @@ void UIScrollPage::Init() {
         content->SetAnchorMin({0, 1});
         content->SetAnchorMax({0, 1});
         content->SetPivot({0, 1});
-        content->SetSizeDelta({view->rect().width * static_cast<float>(m_PageNum), view->rect().height});
+        content->SetSizeDelta(
+            {view->rect().width * static_cast<float>(m_PageNum), view->rect().height});
     }
     std::uint32_t n = std::max<std::uint32_t>(m_PageNum, 1);
     _pages.clear();
@@ -57,11 +60,13 @@ void UIScrollPage::Init() {
 }
 
 void UIScrollPage::Reset() {
-    for (const auto& item : _showPageItems) ToSpare(item);
+    for (const auto& item : _showPageItems)
+        ToSpare(item);
     _showPageItems.clear();
     _hideHeadNum = 0;
     _inited = false;
-    if (_rectScroll) _rectScroll->SetHorizontalNormalizedPosition(0);
+    if (_rectScroll)
+        _rectScroll->SetHorizontalNormalizedPosition(0);
     _targethorizontal = 0;
     Init();
 }
@@ -81,7 +86,8 @@ std::shared_ptr<SceneObject> UIScrollPage::TakePageItem() {
 }
 
 void UIScrollPage::ShowPage(std::int32_t index, const std::shared_ptr<SceneObject>& item) {
-    if (_onShowPage) _onShowPage(index, item);
+    if (_onShowPage)
+        _onShowPage(index, item);
 }
 
 void UIScrollPage::ToSpare(const std::shared_ptr<SceneObject>& item) {
@@ -90,18 +96,21 @@ void UIScrollPage::ToSpare(const std::shared_ptr<SceneObject>& item) {
 }
 
 void UIScrollPage::Update() {
-    if (!_inited || !_rectScroll) return;
-    if (Engine::Time::time() - _startime < _delay) return;
+    if (!_inited || !_rectScroll)
+        return;
+    if (Engine::Time::time() - _startime < _delay)
+        return;
     auto content = _rectScroll->content();
-    if (!content) return;
+    if (!content)
+        return;
     float w = ViewportWidth();
     float viewWidth = w;
     float x = content->localPosition().x;
     auto shown = [this] { return static_cast<std::int32_t>(_showPageItems.size()); };
     auto pageNum = static_cast<std::int32_t>(m_PageNum);
     auto placeAt = [&](const std::shared_ptr<SceneObject>& item, std::int32_t page) {
-        item->transform()->SetLocalPosition(
-            {_startPageItemPos.x + w * static_cast<float>(page), _startPageItemPos.y, _startPageItemPos.z});
+        item->transform()->SetLocalPosition({_startPageItemPos.x + w * static_cast<float>(page),
+                                             _startPageItemPos.y, _startPageItemPos.z});
     };
 
     while (!_showPageItems.empty() && w * static_cast<float>(_hideHeadNum + 1) + x < -10 &&
@@ -122,7 +131,8 @@ void UIScrollPage::Update() {
             auto first = static_cast<std::int32_t>(std::floor(-x / w));
             _hideHeadNum = std::clamp(first, 0, std::max(pageNum - 1, 0));
         }
-        while (!_showPageItems.empty() && w * static_cast<float>(_hideHeadNum) + x > 0 && _hideHeadNum >= 1) {
+        while (!_showPageItems.empty() && w * static_cast<float>(_hideHeadNum) + x > 0 &&
+               _hideHeadNum >= 1) {
             auto item = TakePageItem();
             ShowPage(_hideHeadNum - 1, item);
             placeAt(item, _hideHeadNum - 1);
@@ -131,7 +141,8 @@ void UIScrollPage::Update() {
         }
         for (;;) {
             std::int32_t i = _hideHeadNum + shown();
-            if (!(viewWidth > w * static_cast<float>(i) + x && i < pageNum)) break;
+            if (!(viewWidth > w * static_cast<float>(i) + x && i < pageNum))
+                break;
             auto item = TakePageItem();
             ShowPage(i, item);
             placeAt(item, i);
@@ -145,11 +156,14 @@ void UIScrollPage::Update() {
     }
 }
 
-void UIScrollPage::OnBeginDrag(Engine::UI::PointerEventData&) { _isDrag = true; }
+void UIScrollPage::OnBeginDrag(Engine::UI::PointerEventData&) {
+    _isDrag = true;
+}
 
 void UIScrollPage::OnEndDrag(Engine::UI::PointerEventData& eventData) {
     _isDrag = false;
-    if (!_inited || _pages.empty()) return;
+    if (!_inited || _pages.empty())
+        return;
     std::int32_t page;
     float dx = eventData.delta.x;
     if (std::fabs(dx) >= m_MinOffset) {
@@ -159,7 +173,8 @@ void UIScrollPage::OnEndDrag(Engine::UI::PointerEventData& eventData) {
         float position = _rectScroll->horizontalNormalizedPosition();
         page = 0;
         for (std::size_t i = 1; i < _pages.size(); ++i) {
-            if (std::fabs(_pages[i] - position) < std::fabs(_pages[static_cast<std::size_t>(page)] - position)) {
+            if (std::fabs(_pages[i] - position) <
+                std::fabs(_pages[static_cast<std::size_t>(page)] - position)) {
                 page = static_cast<std::int32_t>(i);
             }
         }

@@ -24,11 +24,15 @@ namespace Vorn::Framework {
 // made from a template and recycled as they come into view; on release the
 // view glides to the nearest page, or to the next one after a flick.
 // Main thread only.
-class UIScrollPage : public Engine::Behaviour, public Engine::UI::IBeginDragHandler, public Engine::UI::IEndDragHandler {
+class UIScrollPage : public Engine::Behaviour,
+                     public Engine::UI::IBeginDragHandler,
+                     public Engine::UI::IEndDragHandler {
 public:
-    using OnShowPageDelegate = Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
+    using OnShowPageDelegate =
+        Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
     // Has a field but no setter, and is never called.
-    using OnHidePageDelegate = Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
+    using OnHidePageDelegate =
+        Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
 
     void Init();
     void Reset();
@@ -47,7 +51,9 @@ public:
     // page items in page order and the page of the first one.
     std::int32_t currentPageIndex() const { return _currentPageIndex; }
     const std::vector<float>& pages() const { return _pages; }
-    const std::deque<std::shared_ptr<Engine::SceneObject>>& showPageItems() const { return _showPageItems; }
+    const std::deque<std::shared_ptr<Engine::SceneObject>>& showPageItems() const {
+        return _showPageItems;
+    }
     std::int32_t hideHeadNum() const { return _hideHeadNum; }
 
     std::string TypeName() const override { return "UIScrollPage"; }

@@ -20,14 +20,24 @@ std::shared_ptr<RectTransform> RectOf(const std::shared_ptr<SceneObject>& object
     return std::dynamic_pointer_cast<RectTransform>(object->transform());
 }
 
-Vector3 PositionOf(const std::shared_ptr<SceneObject>& cell) { return cell->transform()->localPosition(); }
-void Place(const std::shared_ptr<SceneObject>& cell, Vector3 position) { cell->transform()->SetLocalPosition(position); }
-float HeightOf(const std::shared_ptr<SceneObject>& cell) { return RectOf(cell)->rect().height; }
-float WidthOf(const std::shared_ptr<SceneObject>& cell) { return RectOf(cell)->rect().width; }
+Vector3 PositionOf(const std::shared_ptr<SceneObject>& cell) {
+    return cell->transform()->localPosition();
+}
+void Place(const std::shared_ptr<SceneObject>& cell, Vector3 position) {
+    cell->transform()->SetLocalPosition(position);
+}
+float HeightOf(const std::shared_ptr<SceneObject>& cell) {
+    return RectOf(cell)->rect().height;
+}
+float WidthOf(const std::shared_ptr<SceneObject>& cell) {
+    return RectOf(cell)->rect().width;
+}
 
 }  // namespace
 
-std::int32_t UITableView::NumOfCell() const { return _numOfCell ? _numOfCell() : 0; }
+std::int32_t UITableView::NumOfCell() const {
+    return _numOfCell ? _numOfCell() : 0;
+}
 
 Vector2 UITableView::ViewportSize() const {
     auto view = viewport();
@@ -54,7 +64,8 @@ void UITableView::Init() {
         Engine::Debug::LogError("cell is not a UI object");
         return;
     }
-    if (_inited) return;
+    if (_inited)
+        return;
     contentRect->SetPivot({0, 1});
     contentRect->SetAnchorMin({0, 1});
     contentRect->SetAnchorMax({0, 1});
@@ -62,7 +73,8 @@ void UITableView::Init() {
     contentRect->SetLocalPosition({0, 0, 0});
     m_Cell->SetActive(false);
     InitCellList();
-    if (IsVertical()) SetHorizontal(false);
+    if (IsVertical())
+        SetHorizontal(false);
     _inited = true;
 }
 
@@ -74,7 +86,9 @@ void UITableView::InitCellList() {
     Vector2 contentSize = contentRect->rect().size();
     float size = isVertical ? contentSize.y : contentSize.x;
     for (std::int32_t idx = 0; idx < count; ++idx) {
-        if ((m_Cache == 0 || static_cast<std::uint32_t>(idx) >= m_Cache) && std::fabs(extent) > size) break;
+        if ((m_Cache == 0 || static_cast<std::uint32_t>(idx) >= m_Cache) &&
+            std::fabs(extent) > size)
+            break;
         auto cell = CreateCell();
         ShowCell(idx, cell);
         float gap = static_cast<float>(idx == 0 ? m_HeadPadding : m_Padding);
@@ -90,8 +104,8 @@ void UITableView::InitCellList() {
         extent += isVertical ? -HeightOf(cell) : WidthOf(cell);
     }
     float fitted = std::max(std::fabs(extent) + static_cast<float>(m_FootPadding), size);
-    contentRect->SetSizeWithCurrentAnchors(isVertical ? RectTransform::Axis::Vertical : RectTransform::Axis::Horizontal,
-                                           fitted);
+    contentRect->SetSizeWithCurrentAnchors(
+        isVertical ? RectTransform::Axis::Vertical : RectTransform::Axis::Horizontal, fitted);
 }
 
 std::shared_ptr<SceneObject> UITableView::CreateCell() {
@@ -101,7 +115,8 @@ std::shared_ptr<SceneObject> UITableView::CreateCell() {
         _unusedCells.pop_front();
     } else {
         cell = Engine::Object::Instantiate(m_Cell);
-        if (_onCreateCell) _onCreateCell(cell);
+        if (_onCreateCell)
+            _onCreateCell(cell);
     }
     cell->transform()->SetParent(content(), true);
     cell->transform()->SetLocalScale({1, 1, 1});
@@ -111,11 +126,13 @@ std::shared_ptr<SceneObject> UITableView::CreateCell() {
 }
 
 void UITableView::ShowCell(std::int32_t index, const std::shared_ptr<SceneObject>& cell) {
-    if (_onShowCell) _onShowCell(index, cell);
+    if (_onShowCell)
+        _onShowCell(index, cell);
 }
 
 void UITableView::HideCell(std::int32_t index, const std::shared_ptr<SceneObject>& cell) {
-    if (_onHideCell) _onHideCell(index, cell);
+    if (_onHideCell)
+        _onHideCell(index, cell);
 }
 
 void UITableView::Recycle(const std::shared_ptr<SceneObject>& cell) {
@@ -124,7 +141,8 @@ void UITableView::Recycle(const std::shared_ptr<SceneObject>& cell) {
 }
 
 void UITableView::Update() {
-    if (!_inited || !content()) return;
+    if (!_inited || !content())
+        return;
     NeedRecly();
     NeedCreate();
     NeedRestricted();
@@ -134,12 +152,15 @@ void UITableView::NeedRecly() {
     bool isVertical = IsVertical();
     Vector2 view = ViewportSize();
     for (;;) {
-        if (_showList.empty()) return;
-        if (m_Cache > 0 && _showList.size() <= m_Cache) return;
+        if (_showList.empty())
+            return;
+        if (m_Cache > 0 && _showList.size() <= m_Cache)
+            return;
         float offset = ContentOffset();
         auto first = _showList.front();
         Vector3 at = PositionOf(first);
-        bool headGone = isVertical ? at.y - HeightOf(first) + offset > 0 : at.x + WidthOf(first) + offset < 0;
+        bool headGone =
+            isVertical ? at.y - HeightOf(first) + offset > 0 : at.x + WidthOf(first) + offset < 0;
         if (headGone) {
             HideCell(_numHeadHide, first);
             Recycle(first);
@@ -149,7 +170,8 @@ void UITableView::NeedRecly() {
         }
         auto last = _showList.back();
         Vector3 lastAt = PositionOf(last);
-        bool tailGone = isVertical ? lastAt.y + offset < -10 - view.y : lastAt.x + offset > view.x + 10;
+        bool tailGone =
+            isVertical ? lastAt.y + offset < -10 - view.y : lastAt.x + offset > view.x + 10;
         if (tailGone) {
             HideCell(_numHeadHide + static_cast<std::int32_t>(_showList.size()) - 1, last);
             Recycle(last);
@@ -171,7 +193,8 @@ void UITableView::NeedCreate() {
     // after the cells are made.
     float fitted = -1;
     auto fit = [&] {
-        if (fitted >= 0) contentRect->SetSizeWithCurrentAnchors(axis, fitted);
+        if (fitted >= 0)
+            contentRect->SetSizeWithCurrentAnchors(axis, fitted);
     };
     for (;;) {
         float offset = ContentOffset();
@@ -188,8 +211,9 @@ void UITableView::NeedCreate() {
         // A gap narrower than the padding holds no part of the previous cell;
         // making it there would only recycle it on the next frame, and again
         // after that, for as long as the list rests there.
-        bool headGap = _numHeadHide > 0 && (isVertical ? a + offset < 0 && a + padding + offset <= 0
-                                                       : a + offset > 0 && a - padding + offset >= 0);
+        bool headGap =
+            _numHeadHide > 0 && (isVertical ? a + offset < 0 && a + padding + offset <= 0
+                                            : a + offset > 0 && a - padding + offset >= 0);
         if (headGap) {
             auto cell = CreateCell();
             ShowCell(_numHeadHide - 1, cell);
@@ -210,7 +234,8 @@ void UITableView::NeedCreate() {
                 Vector3 contentAt = contentRect->localPosition();
                 Vector3 shift = isVertical ? Vector3{0, h, 0} : Vector3{h, 0, 0};
                 contentRect->SetLocalPosition(contentAt - shift);
-                for (const auto& shown : _showList) Place(shown, PositionOf(shown) + shift);
+                for (const auto& shown : _showList)
+                    Place(shown, PositionOf(shown) + shift);
             }
             continue;
         }
@@ -225,8 +250,9 @@ void UITableView::NeedCreate() {
         }
         std::int32_t count = NumOfCell();
         std::int32_t next = _numHeadHide + static_cast<std::int32_t>(_showList.size());
-        bool tailGap = next < count && (isVertical ? c + offset > -view.y && c - padding + offset >= -10 - view.y
-                                                   : c + offset < view.x && c + padding + offset <= view.x + 10);
+        bool tailGap = next < count &&
+                       (isVertical ? c + offset > -view.y && c - padding + offset >= -10 - view.y
+                                   : c + offset < view.x && c + padding + offset <= view.x + 10);
         if (!tailGap) {
             fit();
             return;
@@ -280,18 +306,22 @@ void UITableView::NeedRestricted() {
 }
 
 void UITableView::ResetTableView() {
-    for (const auto& cell : _showList) Recycle(cell);
+    for (const auto& cell : _showList)
+        Recycle(cell);
     _showList.clear();
     _numHeadHide = 0;
-    if (auto contentRect = content()) contentRect->SetLocalPosition({0, 0, 0});
+    if (auto contentRect = content())
+        contentRect->SetLocalPosition({0, 0, 0});
     _inited = false;
     Init();
 }
 
 void UITableView::ReclyBackCell(std::int32_t start) {
-    if (_showList.empty()) return;
+    if (_showList.empty())
+        return;
     start = std::clamp(start, 0, static_cast<std::int32_t>(_showList.size()) - 1);
-    for (std::size_t k = static_cast<std::size_t>(start); k < _showList.size(); ++k) Recycle(_showList[k]);
+    for (std::size_t k = static_cast<std::size_t>(start); k < _showList.size(); ++k)
+        Recycle(_showList[k]);
     _showList.erase(_showList.begin() + start, _showList.end());
 }
 
@@ -322,7 +352,8 @@ void UITableView::RemoveAt(std::int32_t idx) {
             auto cell = CreateCell();
             ShowCell(_numHeadHide, cell);
             Vector3 at = PositionOf(cell);
-            Place(cell, IsVertical() ? Vector3{at.x, firstAt.y, at.z} : Vector3{firstAt.x, at.y, at.z});
+            Place(cell,
+                  IsVertical() ? Vector3{at.x, firstAt.y, at.z} : Vector3{firstAt.x, at.y, at.z});
             _showList.push_back(cell);
         }
         NeedCreate();
@@ -331,7 +362,8 @@ void UITableView::RemoveAt(std::int32_t idx) {
 
 void UITableView::UpdateCellIdx(std::int32_t idx) {
     std::int32_t shown = static_cast<std::int32_t>(_showList.size());
-    if (idx < _numHeadHide || idx >= _numHeadHide + shown) return;
+    if (idx < _numHeadHide || idx >= _numHeadHide + shown)
+        return;
     std::int32_t position = idx - _numHeadHide;
     const auto& cell = _showList[static_cast<std::size_t>(position)];
     auto lengthOf = [&] { return IsVertical() ? HeightOf(cell) : WidthOf(cell); };
@@ -345,8 +377,10 @@ void UITableView::UpdateCellIdx(std::int32_t idx) {
 }
 
 void UITableView::Clear() {
-    for (const auto& cell : _showList) Engine::Object::DestroyImmediate(cell);
-    for (const auto& cell : _unusedCells) Engine::Object::DestroyImmediate(cell);
+    for (const auto& cell : _showList)
+        Engine::Object::DestroyImmediate(cell);
+    for (const auto& cell : _unusedCells)
+        Engine::Object::DestroyImmediate(cell);
     _showList.clear();
     _unusedCells.clear();
     _numHeadHide = 0;

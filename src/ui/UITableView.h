@@ -25,8 +25,10 @@ namespace Vorn::Framework {
 class UITableView : public Engine::UI::ScrollRect {
 public:
     using NumOfCellDelegate = Vorn::Delegate<std::int32_t()>;
-    using OnShowCellDelegate = Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
-    using OnHideCellDelegate = Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
+    using OnShowCellDelegate =
+        Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
+    using OnHideCellDelegate =
+        Vorn::Delegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>;
     using OnCreateCellDelegate = Vorn::Delegate<void(std::shared_ptr<Engine::SceneObject>)>;
 
     // Lays the view out once; logs "cell is null" or "should set content and
@@ -44,7 +46,9 @@ public:
     void SetNumOfCellDelegate(NumOfCellDelegate callback) { _numOfCell = std::move(callback); }
     void SetOnShowCellDelegate(OnShowCellDelegate callback) { _onShowCell = std::move(callback); }
     void SetOnHideCellDelegate(OnHideCellDelegate callback) { _onHideCell = std::move(callback); }
-    void SetOnCreateCellDelegate(OnCreateCellDelegate callback) { _onCreateCell = std::move(callback); }
+    void SetOnCreateCellDelegate(OnCreateCellDelegate callback) {
+        _onCreateCell = std::move(callback);
+    }
 
     // Write-only for scripts; they take effect at the next layout.
     void SetCell(std::shared_ptr<Engine::SceneObject> cell) { m_Cell = std::move(cell); }

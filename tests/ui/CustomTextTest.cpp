@@ -29,7 +29,9 @@ namespace {
 // Keeps the messages of the link clicks on its object.
 class LinkRecorder : public Behaviour, public IHyperLinkClickHandler {
 public:
-    void OnHyperLinkClick(PointerEventData&, const std::optional<std::string>& msg) override { msgs.push_back(msg); }
+    void OnHyperLinkClick(PointerEventData&, const std::optional<std::string>& msg) override {
+        msgs.push_back(msg);
+    }
     std::vector<std::optional<std::string>> msgs;
 };
 
@@ -49,25 +51,29 @@ struct IconRow {
 
 std::vector<LinkRow> LinksOf(const CustomText& text) {
     std::vector<LinkRow> out;
-    for (const auto& l : text.hyperLinkInfos()) out.push_back({l.startIndex, l.length, l.msg});
+    for (const auto& l : text.hyperLinkInfos())
+        out.push_back({l.startIndex, l.length, l.msg});
     return out;
 }
 std::vector<IconRow> IconsOf(const CustomText& text) {
     std::vector<IconRow> out;
-    for (const auto& i : text.imageInfos()) out.push_back({i.index, i.size, i.imageName, i.animID});
+    for (const auto& i : text.imageInfos())
+        out.push_back({i.index, i.size, i.imageName, i.animID});
     return out;
 }
 
 std::string Repeat(const std::string& piece, std::size_t length) {
     std::string out;
-    while (out.size() < length) out += piece;
+    while (out.size() < length)
+        out += piece;
     out.resize(length);
     return out;
 }
 
 int ActiveIcons(const CustomText& text) {
     int active = 0;
-    for (const auto& image : text.imagePool()) active += image->sceneObject()->activeSelf() ? 1 : 0;
+    for (const auto& image : text.imagePool())
+        active += image->sceneObject()->activeSelf() ? 1 : 0;
     return active;
 }
 
@@ -82,32 +88,79 @@ TEST_F(RichTextTest, MarkupBecomesTheProcessedTextWithItsLinksAndIcons) {
         std::vector<LinkRow> links;
         std::vector<IconRow> icons;
     } cases[] = {
-        {"link with marks and a message", "Hi<a msg=go lb=[ rb=]>Shop</a>!", "Hi" + green + "[Shop]</color>!",
-         {{19, 6, "go"}}, {}},
-        {"link without message or marks", "<a>plain</a>", green + "plain</color>", {{17, 5, std::nullopt}}, {}},
-        {"links at the start and the end", "<a msg=a>x</a>mid<a msg=b>y</a>",
-         green + "x</color>mid" + green + "y</color>", {{17, 1, "a"}, {46, 1, "b"}}, {}},
-        {"colour given, the later msg wins", "<a color=#ff0000ff msg=m1 msg=m2>two</a>",
-         "<color=#ff0000ff>two</color>", {{17, 3, "m2"}}, {}},
-        {"other keys are ignored", "<a href=x msg=k>t</a>", green + "t</color>", {{17, 1, "k"}}, {}},
-        {"nested link closes at the first end tag", "<a msg=out>one <a msg=in>two</a> three</a>",
-         green + "one <a msg=in>two</color> three</a>", {{17, 17, "out"}}, {}},
+        {"link with marks and a message",
+         "Hi<a msg=go lb=[ rb=]>Shop</a>!",
+         "Hi" + green + "[Shop]</color>!",
+         {{19, 6, "go"}},
+         {}},
+        {"link without message or marks",
+         "<a>plain</a>",
+         green + "plain</color>",
+         {{17, 5, std::nullopt}},
+         {}},
+        {"links at the start and the end",
+         "<a msg=a>x</a>mid<a msg=b>y</a>",
+         green + "x</color>mid" + green + "y</color>",
+         {{17, 1, "a"}, {46, 1, "b"}},
+         {}},
+        {"colour given, the later msg wins",
+         "<a color=#ff0000ff msg=m1 msg=m2>two</a>",
+         "<color=#ff0000ff>two</color>",
+         {{17, 3, "m2"}},
+         {}},
+        {"other keys are ignored",
+         "<a href=x msg=k>t</a>",
+         green + "t</color>",
+         {{17, 1, "k"}},
+         {}},
+        {"nested link closes at the first end tag",
+         "<a msg=out>one <a msg=in>two</a> three</a>",
+         green + "one <a msg=in>two</color> three</a>",
+         {{17, 17, "out"}},
+         {}},
         {"unclosed link stays text", "<a msg=x>never closed", "<a msg=x>never closed", {}, {}},
         {"half a tag stays text", "text <a msg=x", "text <a msg=x", {}, {}},
-        {"characters are code points", "\xE4\xB8\xAD<a msg=u>\xE6\x96\x87\xE5\xAD\x97</a>",
-         "\xE4\xB8\xAD" + green + "\xE6\x96\x87\xE5\xAD\x97</color>", {{18, 2, "u"}}, {}},
-        {"icon with a size", "<quad name=gem size=40/>", "<quad name=gem size=40/>", {}, {{0, 40, "gem", -1}}},
-        {"animated icon", "a<quad name=gem size=30 anim=2/>b", "a<quad name=gem size=30 anim=2/>b", {},
+        {"characters are code points",
+         "\xE4\xB8\xAD<a msg=u>\xE6\x96\x87\xE5\xAD\x97</a>",
+         "\xE4\xB8\xAD" + green + "\xE6\x96\x87\xE5\xAD\x97</color>",
+         {{18, 2, "u"}},
+         {}},
+        {"icon with a size",
+         "<quad name=gem size=40/>",
+         "<quad name=gem size=40/>",
+         {},
+         {{0, 40, "gem", -1}}},
+        {"animated icon",
+         "a<quad name=gem size=30 anim=2/>b",
+         "a<quad name=gem size=30 anim=2/>b",
+         {},
          {{1, 30, "gem", 2}}},
-        {"icon at the end takes the font size", "end<quad name=gem/>", "end<quad name=gem/>", {}, {{3, 20, "gem", -1}}},
-        {"a size that is no number keeps the font size", "<quad name=gem size=big/>", "<quad name=gem size=big/>", {},
+        {"icon at the end takes the font size",
+         "end<quad name=gem/>",
+         "end<quad name=gem/>",
+         {},
+         {{3, 20, "gem", -1}}},
+        {"a size that is no number keeps the font size",
+         "<quad name=gem size=big/>",
+         "<quad name=gem size=big/>",
+         {},
          {{0, 20, "gem", -1}}},
         {"empty quad tag is no icon", "<quad />", "<quad />", {}, {}},
-        {"unclosed quad tag is no icon", "x<quad name=gem size=20", "x<quad name=gem size=20", {}, {}},
-        {"link spanning an icon", "<a msg=i>buy <quad name=gem size=20/> now</a>",
-         green + "buy <quad name=gem size=20/> now</color>", {{17, 32, "i"}}, {{21, 20, "gem", -1}}},
-        {"icon then link", "<quad name=gem/><a msg=m>go</a>", "<quad name=gem/>" + green + "go</color>",
-         {{16 + 17, 2, "m"}}, {{0, 20, "gem", -1}}},
+        {"unclosed quad tag is no icon",
+         "x<quad name=gem size=20",
+         "x<quad name=gem size=20",
+         {},
+         {}},
+        {"link spanning an icon",
+         "<a msg=i>buy <quad name=gem size=20/> now</a>",
+         green + "buy <quad name=gem size=20/> now</color>",
+         {{17, 32, "i"}},
+         {{21, 20, "gem", -1}}},
+        {"icon then link",
+         "<quad name=gem/><a msg=m>go</a>",
+         "<quad name=gem/>" + green + "go</color>",
+         {{16 + 17, 2, "m"}},
+         {{0, 20, "gem", -1}}},
     };
     auto text = MakeText<CustomText>({600, 200});
     for (const auto& c : cases) {
@@ -118,11 +171,13 @@ TEST_F(RichTextTest, MarkupBecomesTheProcessedTextWithItsLinksAndIcons) {
         EXPECT_EQ(LinksOf(*text), c.links);
         EXPECT_EQ(IconsOf(*text), c.icons);
         // Every link in view has its boxes; every icon an active object.
-        for (const auto& link : text->hyperLinkInfos()) EXPECT_FALSE(link.boundsList.empty());
+        for (const auto& link : text->hyperLinkInfos())
+            EXPECT_FALSE(link.boundsList.empty());
         EXPECT_EQ(ActiveIcons(*text), static_cast<int>(c.icons.size()));
         EXPECT_EQ(text->mesh().size(), Vorn::Utf8::Length(c.processed) * 4);
     }
-    EXPECT_EQ(log->Lines(LogType::Warning), (std::vector<std::string>{"CustomText: quad size 'big' is not a number"}));
+    EXPECT_EQ(log->Lines(LogType::Warning),
+              (std::vector<std::string>{"CustomText: quad size 'big' is not a number"}));
 }
 
 TEST_F(RichTextTest, LongMalformedMarkupIsShownAsTextQuickly) {
@@ -148,7 +203,8 @@ TEST_F(RichTextTest, LongMalformedMarkupIsShownAsTextQuickly) {
         auto start = std::chrono::steady_clock::now();
         text->SetText(c.markup);
         Frames();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(text->hyperLinkInfos().size(), c.links);
         EXPECT_EQ(text->imageInfos().size(), c.icons);
         if (c.links == 0 && c.icons == 0) {
@@ -173,9 +229,9 @@ TEST_F(RichTextTest, ClickInsideALinkDeliversItsMessageOnce) {
 
     events->Click(ToScreen(*text, box.center()));
     EXPECT_EQ(recorder->msgs, (std::vector<std::optional<std::string>>{"go"}));
-    events->Click(ToScreen(*text, {box.xMax() + 3, box.center().y}));  // the "!" after it
+    events->Click(ToScreen(*text, {box.xMax() + 3, box.center().y}));   // the "!" after it
     events->Click(ToScreen(*text, {box.center().x, box.yMax() + 20}));  // above the line
-    events->Click({10, 10});                                           // off the text
+    events->Click({10, 10});                                            // off the text
     EXPECT_EQ(recorder->msgs.size(), 1u);
     events->Click(ToScreen(*text, text->hyperLinkInfos()[1].boundsList.at(0).center()));
     EXPECT_EQ(recorder->msgs, (std::vector<std::optional<std::string>>{"go", std::nullopt}));
@@ -194,9 +250,11 @@ TEST_F(RichTextTest, AWrappedLinkHasABoxPerLineAndEachFiresIt) {
     const auto& boxes = text->hyperLinkInfos()[0].boundsList;
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_GT(boxes[0].yMin(), boxes[1].yMax() - 1);  // the second line is below the first
-    for (const auto& box : boxes) events->Click(ToScreen(*text, box.center()));
+    for (const auto& box : boxes)
+        events->Click(ToScreen(*text, box.center()));
     EXPECT_EQ(recorder->msgs.size(), boxes.size());
-    for (const auto& msg : recorder->msgs) EXPECT_EQ(msg, "w");
+    for (const auto& msg : recorder->msgs)
+        EXPECT_EQ(msg, "w");
 }
 
 TEST_F(RichTextTest, IconsShowTheirSpriteOverThePlaceholder) {
@@ -216,7 +274,8 @@ TEST_F(RichTextTest, IconsShowTheirSpriteOverThePlaceholder) {
     Vector3 bottomLeft = mesh[1 * 4 + 3].position;
     EXPECT_EQ(rect->anchoredPosition(), (Vector2{bottomLeft.x + 20, bottomLeft.y + 20}));
     // The placeholder's quad is drawn from the texture's corner: nothing shows under the icon.
-    for (int v = 4; v < 8; ++v) EXPECT_EQ(mesh[v].uv0, (Vector2{0, 0}));
+    for (int v = 4; v < 8; ++v)
+        EXPECT_EQ(mesh[v].uv0, (Vector2{0, 0}));
     // A sprite the source cannot find leaves the icon transparent.
     auto missing = text->imageInfos()[1].image;
     EXPECT_EQ(missing->sprite(), nullptr);
@@ -253,7 +312,8 @@ TEST_F(RichTextTest, IconObjectsAreReusedAndDeactivatedWhenUnused) {
         Frames();
         EXPECT_EQ(text->imagePool().size(), step.pool);
         EXPECT_EQ(ActiveIcons(*text), step.active);
-        if (first.empty()) first = text->imagePool();
+        if (first.empty())
+            first = text->imagePool();
         EXPECT_EQ(text->imagePool(), first);
     }
     // A text made with icons under it from a template finds them by name.
@@ -285,7 +345,8 @@ TEST_F(RichTextTest, AnAnimatedIconLoadsItsFramesOnePerFrameThenLoops) {
     EXPECT_TRUE(image->enabled());
     EXPECT_FLOAT_EQ(anim->time, 0.5f);
     ASSERT_EQ(anim->FrameCount(), 4);
-    std::vector<std::shared_ptr<Sprite>> fans{Icon("fan1"), Icon("fan2"), Icon("fan3"), Icon("fan4")};
+    std::vector<std::shared_ptr<Sprite>> fans{Icon("fan1"), Icon("fan2"), Icon("fan3"),
+                                              Icon("fan4")};
     std::vector<std::shared_ptr<Sprite>> seen{image->sprite()};
     std::vector<int> changedAt;
     for (int frame = 1; frame <= 72; ++frame) {
@@ -296,8 +357,10 @@ TEST_F(RichTextTest, AnAnimatedIconLoadsItsFramesOnePerFrameThenLoops) {
         }
     }
     ASSERT_GE(seen.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(seen[i], fans[i % 4]) << i;
-    for (std::size_t i = 1; i < changedAt.size(); ++i) EXPECT_NEAR(changedAt[i] - changedAt[i - 1], 8, 1);  // ~0.125 s
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(seen[i], fans[i % 4]) << i;
+    for (std::size_t i = 1; i < changedAt.size(); ++i)
+        EXPECT_NEAR(changedAt[i] - changedAt[i - 1], 8, 1);  // ~0.125 s
     // The same id again changes nothing; no animation disables it.
     anim->PlayByCfg(2);
     EXPECT_EQ(anim->animID(), 2);
@@ -312,9 +375,9 @@ TEST_F(RichTextTest, SpriteTableHoldsTheSixAnimations) {
         int id;
         std::vector<std::string> sprites;
     } cases[] = {
-        {1, {"cry1", "cry2", "cry3"}},           {2, {"fan1", "fan2", "fan3", "fan4"}},
-        {3, {"gui1", "gui2", "gui3"}},           {4, {"han1", "han2", "han3"}},
-        {5, {"kou1", "kou2", "kou3", "kou4"}},   {6, {"who1", "who2", "who3", "who4", "who5"}},
+        {1, {"cry1", "cry2", "cry3"}},         {2, {"fan1", "fan2", "fan3", "fan4"}},
+        {3, {"gui1", "gui2", "gui3"}},         {4, {"han1", "han2", "han3"}},
+        {5, {"kou1", "kou2", "kou3", "kou4"}}, {6, {"who1", "who2", "who3", "who4", "who5"}},
     };
     for (const auto& c : cases) {
         const SpriteTable::Item* item = SpriteTable::GetItem(c.id);
@@ -352,7 +415,8 @@ TEST_F(RichTextTest, SpriteAnimStepsThroughItsFramesLoopingOrNot) {
         }
         if (loop) {
             EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 0, 1}));
-            for (std::size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 0.25, 1.0 / 60 + 1e-3);
+            for (std::size_t i = 1; i < at.size(); ++i)
+                EXPECT_NEAR(at[i] - at[i - 1], 0.25, 1.0 / 60 + 1e-3);
         } else {
             EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3}));
             EXPECT_FALSE(anim->isPlaying());

@@ -30,7 +30,8 @@ protected:
 // The toolkit's layout of the text's shown text in its rect, before the emoji pass.
 std::vector<UIVertex> PlainLayout(EmojiText& text) {
     TextGenerator generator;
-    generator.Populate(text.text(), text.GetGenerationSettings(text.rectTransform()->rect().size()));
+    generator.Populate(text.text(),
+                       text.GetGenerationSettings(text.rectTransform()->rect().size()));
     return generator.verts();
 }
 
@@ -127,7 +128,8 @@ TEST_F(RichTextTest, TokensThatAreNotEmojiStayCharacters) {
         const auto& mesh = text->mesh();
         auto plain = PlainLayout(*text);
         ASSERT_EQ(mesh.size(), plain.size()) << c.name;
-        for (std::size_t v = 0; v < mesh.size(); ++v) EXPECT_EQ(mesh[v].position, plain[v].position) << c.name << v;
+        for (std::size_t v = 0; v < mesh.size(); ++v)
+            EXPECT_EQ(mesh[v].position, plain[v].position) << c.name << v;
     }
 }
 
@@ -138,7 +140,8 @@ TEST_F(RichTextTest, AWrappedTokensShiftCarriesToTheNextLine) {
     TextGenerator layout;
     auto lineOf = [&](int c) {
         int line = -1;
-        for (const auto& info : layout.lines()) line += info.startCharIdx <= c ? 1 : 0;
+        for (const auto& info : layout.lines())
+            line += info.startCharIdx <= c ? 1 : 0;
         return line;
     };
     int wrap = 0;
@@ -146,8 +149,10 @@ TEST_F(RichTextTest, AWrappedTokensShiftCarriesToTheNextLine) {
         std::static_pointer_cast<RectTransform>(text->transform())->SetSizeDelta({width, 200});
         layout.Populate(text->text(), text->GetGenerationSettings({width, 200}));
         int at = 1;
-        while (at < 7 && lineOf(at) == 0) ++at;
-        if (at < 7 && lineOf(6) == 1 && lineOf(7) == 1) wrap = at;
+        while (at < 7 && lineOf(at) == 0)
+            ++at;
+        if (at < 7 && lineOf(6) == 1 && lineOf(7) == 1)
+            wrap = at;
     }
     ASSERT_NE(wrap, 0);
     const auto& plain = layout.verts();
@@ -201,8 +206,8 @@ TEST_F(RichTextTest, SettingTheSameEmojiTextTwiceRebuildsNothing) {
 TEST_F(RichTextTest, HrefLinksFireTheirHrefWhereTheyAreDrawn) {
     auto text = MakeText<EmojiText>({600, 100});
     std::vector<std::string> fired;
-    text->onHrefClick()->Add(
-        HrefClickEvent::Handler::FromCallable([&](std::string href) { fired.push_back(std::move(href)); }));
+    text->onHrefClick()->Add(HrefClickEvent::Handler::FromCallable(
+        [&](std::string href) { fired.push_back(std::move(href)); }));
     struct Case {
         const char* name;
         const char* markup;

@@ -35,7 +35,8 @@ TEST(ListComponentTypes, TemplatesCopyWithTheirListsAndTexts) {
     list->SetCache(3);
 
     auto copy = Object::Instantiate(row);
-    EXPECT_EQ(std::static_pointer_cast<RectTransform>(copy->transform())->sizeDelta(), (Vector2{320, 48}));
+    EXPECT_EQ(std::static_pointer_cast<RectTransform>(copy->transform())->sizeDelta(),
+              (Vector2{320, 48}));
     EXPECT_EQ(copy->GetComponent<Image>()->color(), (Color{0.2f, 0.3f, 0.4f, 1}));
     auto copiedText = copy->transform()->Find("title")->sceneObject()->GetComponent<CustomText>();
     ASSERT_NE(copiedText, nullptr);
@@ -51,8 +52,9 @@ TEST(ListComponentTypes, TemplatesCopyWithTheirListsAndTexts) {
     EXPECT_EQ(copiedList->cell(), copy->transform()->Find("title")->sceneObject());
     EXPECT_EQ(copiedList->headPadding(), 4);
     EXPECT_EQ(copiedList->cache(), 3u);
-    for (const char* name : {"UITableView", "UIScrollPage", "UIMultiScroller", "UIMultiScrollIndex",
-                             "UIScrollCellAlphaChange", "CustomText", "EmojiText", "SpriteAnim", "ConfigSpriteAnim"}) {
+    for (const char* name :
+         {"UITableView", "UIScrollPage", "UIMultiScroller", "UIMultiScrollIndex",
+          "UIScrollCellAlphaChange", "CustomText", "EmojiText", "SpriteAnim", "ConfigSpriteAnim"}) {
         EXPECT_NE(ComponentRegistry::Instance().Find(name), nullptr) << name;
     }
 }

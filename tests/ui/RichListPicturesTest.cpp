@@ -19,8 +19,8 @@ using VornTest::RichTextTest;
 
 namespace {
 
-std::shared_ptr<RectTransform> Panel(const std::shared_ptr<Transform>& parent, Vector2 size, Vector2 position,
-                                     Color color, Vector2 pivot = {0.5f, 0.5f}) {
+std::shared_ptr<RectTransform> Panel(const std::shared_ptr<Transform>& parent, Vector2 size,
+                                     Vector2 position, Color color, Vector2 pivot = {0.5f, 0.5f}) {
     auto object = SceneObject::Create<RectTransform>("panel");
     object->transform()->SetParent(parent, false);
     auto rect = std::static_pointer_cast<RectTransform>(object->transform());
@@ -44,7 +44,8 @@ std::shared_ptr<RectTransform> TopLeft(const std::shared_ptr<RectTransform>& rec
 // (a coloured link, an icon, plain words), scrolled part-way down.
 TEST_F(RichTextTest, PictureOfAScrolledMailList) {
     Panel(canvas->transform(), {800, 600}, {0, 0}, {0.08f, 0.1f, 0.16f, 1});
-    auto view = Panel(canvas->transform(), {360, 420}, {-180, 210}, {0.14f, 0.17f, 0.25f, 1}, {0, 1});
+    auto view =
+        Panel(canvas->transform(), {360, 420}, {-180, 210}, {0.14f, 0.17f, 0.25f, 1}, {0, 1});
     view->sceneObject()->AddComponent<RectMask2D>();
     auto contentObject = SceneObject::Create<RectTransform>("content");
     contentObject->transform()->SetParent(view, false);
@@ -71,7 +72,8 @@ TEST_F(RichTextTest, PictureOfAScrolledMailList) {
     list->SetNumOfCellDelegate(UITableView::NumOfCellDelegate::FromCallable([] { return 200; }));
     list->SetOnShowCellDelegate(UITableView::OnShowCellDelegate::FromCallable(
         [](std::int32_t index, std::shared_ptr<SceneObject> row) {
-            row->GetComponent<Image>()->SetColor(index % 2 ? Color{0.2f, 0.24f, 0.33f, 1} : Color{0.25f, 0.3f, 0.42f, 1});
+            row->GetComponent<Image>()->SetColor(index % 2 ? Color{0.2f, 0.24f, 0.33f, 1}
+                                                           : Color{0.25f, 0.3f, 0.42f, 1});
             auto rowText = row->transform()->GetChild(0)->sceneObject()->GetComponent<CustomText>();
             rowText->SetText("<a msg=mail" + std::to_string(index) + " color=#ffd24aff>Caravan " +
                              std::to_string(index + 1) + "</a> brought <quad name=gem size=18/> " +
@@ -101,8 +103,10 @@ TEST_F(RichTextTest, PictureOfRichText) {
     paragraph->SetFontSize(20);
     paragraph->SetColor({0.15f, 0.15f, 0.2f, 1});
     paragraph->SetText(
-        "The <a msg=hero color=#c0392bff lb=[ rb=]>Iron Duke</a> sends <quad name=gem size=22/> 12 gems and a "
-        "<a msg=map>map of the northern pass</a>. Open the <a color=#2e86c1ff msg=mail>mail</a> to read "
+        "The <a msg=hero color=#c0392bff lb=[ rb=]>Iron Duke</a> sends <quad name=gem size=22/> 12 "
+        "gems and a "
+        "<a msg=map>map of the northern pass</a>. Open the <a color=#2e86c1ff msg=mail>mail</a> to "
+        "read "
         "his letter <quad name=mail size=22/> before the caravan leaves at dawn.");
     auto emojiObject = SceneObject::Create<RectTransform>("emoji");
     emojiObject->transform()->SetParent(canvas->transform(), false);

@@ -79,12 +79,14 @@ protected:
 
     // Where a point of a text's local space is on the screen.
     Engine::Vector2 ToScreen(const Engine::Component& text, Engine::Vector2 local) const {
-        Engine::Vector3 screen = canvas->WorldToScreen(text.transform()->TransformPoint({local.x, local.y, 0}));
+        Engine::Vector3 screen =
+            canvas->WorldToScreen(text.transform()->TransformPoint({local.x, local.y, 0}));
         return {screen.x, screen.y};
     }
 
     void Frames(int count = 1, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i) player->Step(dt);
+        for (int i = 0; i < count; ++i)
+            player->Step(dt);
     }
 
     static std::shared_ptr<Engine::Sprite> Icon(const std::string& name) {

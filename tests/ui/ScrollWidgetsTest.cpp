@@ -36,7 +36,8 @@ protected:
     }
     void TearDown() override { Screen::SetResolution(1280, 720); }
 
-    std::shared_ptr<RectTransform> Rect(const std::string& name, const std::shared_ptr<Transform>& parent, Vector2 size,
+    std::shared_ptr<RectTransform> Rect(const std::string& name,
+                                        const std::shared_ptr<Transform>& parent, Vector2 size,
                                         Vector2 pivot = {0.5f, 0.5f}) {
         auto object = SceneObject::Create<RectTransform>(name);
         object->transform()->SetParent(parent, false);
@@ -48,8 +49,8 @@ protected:
     }
 
     // A rect pinned to its parent's top-left corner, as scroll contents and pages are in templates.
-    std::shared_ptr<RectTransform> TopLeft(const std::string& name, const std::shared_ptr<Transform>& parent,
-                                           Vector2 size) {
+    std::shared_ptr<RectTransform> TopLeft(const std::string& name,
+                                           const std::shared_ptr<Transform>& parent, Vector2 size) {
         auto rect = Rect(name, parent, size, {0, 1});
         rect->SetAnchorMin({0, 1});
         rect->SetAnchorMax({0, 1});
@@ -58,7 +59,8 @@ protected:
     }
 
     void Frames(int count, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i) player.Step(dt);
+        for (int i = 0; i < count; ++i)
+            player.Step(dt);
     }
 
     Player player;
@@ -91,7 +93,9 @@ TEST_F(ScrollWidgetsTest, PagerSnapsToTheNearestPageOrFlicksToTheNext) {
     pager.page->SetPageNum(5);
     pager.page->SetPageItem(item->sceneObject());
     pager.page->SetOnShowDelegate(UIScrollPage::OnShowPageDelegate::FromCallable(
-        [&](std::int32_t index, std::shared_ptr<SceneObject> object) { pager.shown.emplace_back(index, object); }));
+        [&](std::int32_t index, std::shared_ptr<SceneObject> object) {
+            pager.shown.emplace_back(index, object);
+        }));
     pager.page->Init();
     EXPECT_EQ(pager.page->pages(), (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
     EXPECT_EQ(pager.content->rect().width, 2000);
@@ -102,9 +106,9 @@ TEST_F(ScrollWidgetsTest, PagerSnapsToTheNearestPageOrFlicksToTheNext) {
 
     struct Case {
         const char* name;
-        int from;         // the page it rests on first
-        float position;   // the normalized position at release
-        float deltaX;     // the pointer's last movement
+        int from;        // the page it rests on first
+        float position;  // the normalized position at release
+        float deltaX;    // the pointer's last movement
         int expected;
     } cases[] = {
         {"slow release snaps to the nearest page", 0, 0.3f, 0.5f, 1},
@@ -117,7 +121,8 @@ TEST_F(ScrollWidgetsTest, PagerSnapsToTheNearestPageOrFlicksToTheNext) {
     PointerEventData release;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pager.scroll->SetHorizontalNormalizedPosition(pager.page->pages()[static_cast<std::size_t>(c.from)]);
+        pager.scroll->SetHorizontalNormalizedPosition(
+            pager.page->pages()[static_cast<std::size_t>(c.from)]);
         release.delta = {0, 0};
         pager.page->OnEndDrag(release);
         ASSERT_EQ(pager.page->currentPageIndex(), c.from);
@@ -127,12 +132,15 @@ TEST_F(ScrollWidgetsTest, PagerSnapsToTheNearestPageOrFlicksToTheNext) {
         pager.page->OnEndDrag(release);
         EXPECT_EQ(pager.page->currentPageIndex(), c.expected);
         Frames(120);
-        EXPECT_NEAR(pager.scroll->horizontalNormalizedPosition(), pager.page->pages()[c.expected], 0.01);
+        EXPECT_NEAR(pager.scroll->horizontalNormalizedPosition(), pager.page->pages()[c.expected],
+                    0.01);
         // The page now in view has been shown and sits where its index says.
         auto& items = pager.page->showPageItems();
-        auto it = std::find_if(pager.shown.rbegin(), pager.shown.rend(), [&](const auto& s) { return s.first == c.expected; });
+        auto it = std::find_if(pager.shown.rbegin(), pager.shown.rend(),
+                               [&](const auto& s) { return s.first == c.expected; });
         ASSERT_NE(it, pager.shown.rend());
-        EXPECT_NEAR(it->second->transform()->localPosition().x, 400.0f * static_cast<float>(c.expected), 0.01);
+        EXPECT_NEAR(it->second->transform()->localPosition().x,
+                    400.0f * static_cast<float>(c.expected), 0.01);
         EXPECT_TRUE(it->second->activeSelf());
         EXPECT_LE(items.size(), 3u);
     }
@@ -195,13 +203,15 @@ TEST_F(ScrollWidgetsTest, GridScrollerKeepsItsLinesAliveAndMakesOneItemPerFrame)
     EXPECT_EQ(scroller->pendingInstantiations(), 30u);
     auto liveIndices = [&] {
         std::vector<int> indices;
-        for (const auto& live : scroller->itemList()) indices.push_back(live->Index());
+        for (const auto& live : scroller->itemList())
+            indices.push_back(live->Index());
         std::sort(indices.begin(), indices.end());
         return indices;
     };
     auto range = [](int from, int to) {
         std::vector<int> out;
-        for (int i = from; i < to; ++i) out.push_back(i);
+        for (int i = from; i < to; ++i)
+            out.push_back(i);
         return out;
     };
     for (int frame = 1; frame <= 5; ++frame) {
@@ -256,8 +266,8 @@ TEST_F(ScrollWidgetsTest, GridPositionsNamesAndScrollbarValues) {
     auto object = SceneObject::Create<RectTransform>("item");
     auto index = object->AddComponent<UIMultiScrollIndex>();
     index->SetScroller(scroller);
-    for (auto [value, name] : std::vector<std::pair<int, std::string>>{{5, "Scroll_05"}, {9, "Scroll_09"},
-                                                                        {10, "Scroll_10"}, {123, "Scroll_123"}}) {
+    for (auto [value, name] : std::vector<std::pair<int, std::string>>{
+             {5, "Scroll_05"}, {9, "Scroll_09"}, {10, "Scroll_10"}, {123, "Scroll_123"}}) {
         index->SetIndex(value);
         EXPECT_EQ(object->name(), name);
     }
@@ -270,7 +280,8 @@ TEST_F(ScrollWidgetsTest, GridPositionsNamesAndScrollbarValues) {
     EXPECT_FLOAT_EQ(scroller->GetScrollbarValueByPosY(10), 1);  // above item 2's row
     EXPECT_FLOAT_EQ(scroller->GetScrollbarValueByPosY(-500), 1 - (-200 + 500) / m);
     EXPECT_FLOAT_EQ(scroller->GetScrollbarValueByPosY(-5000), 0.001f);
-    EXPECT_FLOAT_EQ(scroller->GetScrollbarValueByIndex(50), scroller->GetScrollbarValueByPosY(-1050 - 50));
+    EXPECT_FLOAT_EQ(scroller->GetScrollbarValueByIndex(50),
+                    scroller->GetScrollbarValueByPosY(-1050 - 50));
 }
 
 TEST_F(ScrollWidgetsTest, CellsFadeTowardTheFarEdgeOfTheirScrollView) {

@@ -45,7 +45,8 @@ struct TableViewHarness {
         viewObject->transform()->SetParent(canvas->transform(), false);
         viewRect = std::static_pointer_cast<RectTransform>(viewObject->transform());
         viewRect->SetPivot({0, 1});
-        viewRect->SetSizeDelta(vertical ? Engine::Vector2{kCross, viewLength} : Engine::Vector2{viewLength, kCross});
+        viewRect->SetSizeDelta(vertical ? Engine::Vector2{kCross, viewLength}
+                                        : Engine::Vector2{viewLength, kCross});
         viewRect->SetAnchoredPosition({-200, 200});
         viewObject->AddComponent<Engine::UI::Image>();
         auto contentObject = SceneObject::Create<RectTransform>("content");
@@ -71,24 +72,32 @@ struct TableViewHarness {
         view->SetVertical(vertical);
         view->SetHorizontal(!vertical);
         view->SetCell(cellTemplate);
-        for (int i = 0; i < count; ++i) ids.push_back(i);
+        for (int i = 0; i < count; ++i)
+            ids.push_back(i);
         nextId = count;
         view->SetNumOfCellDelegate(Vorn::Framework::UITableView::NumOfCellDelegate::FromCallable(
             [this] { return static_cast<std::int32_t>(ids.size()); }));
-        view->SetOnCreateCellDelegate(Vorn::Framework::UITableView::OnCreateCellDelegate::FromCallable(
-            [this](std::shared_ptr<Engine::SceneObject> cell) {
-                ++created;
-                if (cellImages) cell->AddComponent<Engine::UI::Image>();
-            }));
+        view->SetOnCreateCellDelegate(
+            Vorn::Framework::UITableView::OnCreateCellDelegate::FromCallable(
+                [this](std::shared_ptr<Engine::SceneObject> cell) {
+                    ++created;
+                    if (cellImages)
+                        cell->AddComponent<Engine::UI::Image>();
+                }));
         view->SetOnShowCellDelegate(Vorn::Framework::UITableView::OnShowCellDelegate::FromCallable(
-            [this](std::int32_t index, std::shared_ptr<Engine::SceneObject> cell) { OnShow(index, cell); }));
+            [this](std::int32_t index, std::shared_ptr<Engine::SceneObject> cell) {
+                OnShow(index, cell);
+            }));
         view->SetOnHideCellDelegate(Vorn::Framework::UITableView::OnHideCellDelegate::FromCallable(
-            [this](std::int32_t index, std::shared_ptr<Engine::SceneObject> cell) { OnHide(index, cell); }));
+            [this](std::int32_t index, std::shared_ptr<Engine::SceneObject> cell) {
+                OnHide(index, cell);
+            }));
     }
 
     // The view calls back into this harness, so it goes with it.
     ~TableViewHarness() {
-        if (!Engine::Object::IsNull(viewRect)) Engine::Object::DestroyImmediate(viewRect->sceneObject());
+        if (!Engine::Object::IsNull(viewRect))
+            Engine::Object::DestroyImmediate(viewRect->sceneObject());
     }
     TableViewHarness(const TableViewHarness&) = delete;
     TableViewHarness& operator=(const TableViewHarness&) = delete;
@@ -106,17 +115,21 @@ struct TableViewHarness {
         ASSERT_LT(static_cast<std::size_t>(index), ids.size());
         int id = ids[static_cast<std::size_t>(index)];
         auto rect = std::static_pointer_cast<Engine::UI::RectTransform>(cell->transform());
-        if (!(rect->sizeDelta() == SizeAlong(SizeOf(id)))) rect->SetSizeDelta(SizeAlong(SizeOf(id)));
+        if (!(rect->sizeDelta() == SizeAlong(SizeOf(id))))
+            rect->SetSizeDelta(SizeAlong(SizeOf(id)));
         showing[cell.get()] = id;
-        if (recordShows) shownIndices.push_back(index);
+        if (recordShows)
+            shownIndices.push_back(index);
         ++shows;
     }
     void OnHide(std::int32_t index, const std::shared_ptr<Engine::SceneObject>& cell) {
         ++hides;
         auto it = showing.find(cell.get());
         // Every hide names the index and cell of the show it ends.
-        if (it == showing.end() || it->second != ids[static_cast<std::size_t>(index)]) ++unpairedHides;
-        if (it != showing.end()) showing.erase(it);
+        if (it == showing.end() || it->second != ids[static_cast<std::size_t>(index)])
+            ++unpairedHides;
+        if (it != showing.end())
+            showing.erase(it);
     }
 
     // The scroll offset: how far the list has moved forward.
@@ -126,7 +139,8 @@ struct TableViewHarness {
     }
     void SetOffset(float offset) {
         Engine::Vector3 p = content->localPosition();
-        content->SetLocalPosition(vertical ? Engine::Vector3{p.x, offset, p.z} : Engine::Vector3{-offset, p.y, p.z});
+        content->SetLocalPosition(vertical ? Engine::Vector3{p.x, offset, p.z}
+                                           : Engine::Vector3{-offset, p.y, p.z});
     }
     float StartOf(const std::shared_ptr<Engine::SceneObject>& cell) const {
         Engine::Vector3 p = cell->transform()->localPosition();
@@ -142,7 +156,8 @@ struct TableViewHarness {
         std::vector<Visible> out;
         for (const auto& cell : view->shownCells()) {
             float start = StartOf(cell);
-            if (start < viewLength && start + LengthOf(cell) > 0) out.push_back({showing.at(cell.get()), start});
+            if (start < viewLength && start + LengthOf(cell) > 0)
+                out.push_back({showing.at(cell.get()), start});
         }
         return out;
     }
@@ -151,10 +166,12 @@ struct TableViewHarness {
     std::vector<Visible> Expected(int firstId, float start) const {
         std::vector<Visible> out;
         std::size_t at = 0;
-        while (at < ids.size() && ids[at] != firstId) ++at;
+        while (at < ids.size() && ids[at] != firstId)
+            ++at;
         for (; at < ids.size() && start < viewLength; ++at) {
             int id = ids[at];
-            if (start + SizeOf(id) > 0) out.push_back({id, start});
+            if (start + SizeOf(id) > 0)
+                out.push_back({id, start});
             start += SizeOf(id) + kPadding;
         }
         return out;
@@ -166,15 +183,19 @@ struct TableViewHarness {
         const auto& cells = view->shownCells();
         for (std::size_t k = 0; k < cells.size(); ++k) {
             std::size_t index = static_cast<std::size_t>(view->numHeadHide()) + k;
-            if (index >= ids.size() || showing.count(cells[k].get()) == 0 || showing.at(cells[k].get()) != ids[index]) {
-                return ::testing::AssertionFailure() << "cell " << k << " does not show item " << index;
+            if (index >= ids.size() || showing.count(cells[k].get()) == 0 ||
+                showing.at(cells[k].get()) != ids[index]) {
+                return ::testing::AssertionFailure()
+                       << "cell " << k << " does not show item " << index;
             }
-            if (!cells[k]->activeSelf()) return ::testing::AssertionFailure() << "cell " << k << " is inactive";
+            if (!cells[k]->activeSelf())
+                return ::testing::AssertionFailure() << "cell " << k << " is inactive";
             if (k > 0) {
                 float expected = StartOf(cells[k - 1]) + LengthOf(cells[k - 1]) + kPadding;
                 if (std::abs(StartOf(cells[k]) - expected) > 0.01f) {
-                    return ::testing::AssertionFailure() << "cell " << k << " starts at " << StartOf(cells[k])
-                                                         << ", expected " << expected;
+                    return ::testing::AssertionFailure()
+                           << "cell " << k << " starts at " << StartOf(cells[k]) << ", expected "
+                           << expected;
                 }
             }
         }
@@ -196,7 +217,8 @@ struct TableViewHarness {
     void Drag(Engine::UI::EventSystem& events, float distance) {
         Engine::Vector2 from{400, 300};
         float pointer = distance * 5 / 4;
-        Engine::Vector2 to = vertical ? Engine::Vector2{400, 300 + pointer} : Engine::Vector2{400 - pointer, 300};
+        Engine::Vector2 to =
+            vertical ? Engine::Vector2{400, 300 + pointer} : Engine::Vector2{400 - pointer, 300};
         events.Drag(from, to, 5);
     }
 

@@ -48,10 +48,12 @@ TEST_F(TableViewScriptTest, ScriptsFillTheListThroughTheirCallbacks) {
         const char* expected;
     } cases[] = {
         {"the class and its callback constructors",
-         "local T = Vorn.Framework.UITableView; return type(T.NumOfCellDelegate) .. type(T.OnShowCellDelegate) .. "
+         "local T = Vorn.Framework.UITableView; return type(T.NumOfCellDelegate) .. "
+         "type(T.OnShowCellDelegate) .. "
          "type(T.OnHideCellDelegate) .. type(T.OnCreateCellDelegate)",
          "tabletabletabletable"},
-        {"settings are write-only", "view.Padding = 20; view.HeadPadding = 5; view.Cache = 0; return view.Padding", "nil"},
+        {"settings are write-only",
+         "view.Padding = 20; view.HeadPadding = 5; view.Cache = 0; return view.Padding", "nil"},
         {"callbacks fill the cells", R"(
             items, shown, made = {}, {}, 0
             for i = 1, 50 do items[i] = 'mail ' .. i end
@@ -63,17 +65,19 @@ TEST_F(TableViewScriptTest, ScriptsFillTheListThroughTheirCallbacks) {
             view:Init()
             return #shown .. ' ' .. shown[1] .. ' ' .. shown[#shown] .. ' ' .. made)",
          "5 0 4 5"},
-        {"the view is equal to itself", "return view == view.gameObject:GetComponent('UITableView')", "true"},
+        {"the view is equal to itself",
+         "return view == view.gameObject:GetComponent('UITableView')", "true"},
         {"a removed item re-shows the cells after it", R"(
             table.remove(items, 2); shown = {}
             view:RemoveAt(1)
             return #shown .. ' ' .. shown[1])",
          "4 1"},
-        {"nil clears a callback", "view:SetOnShowCellDelegate(nil); shown = {}; view:UpdateCellIdx(0); return #shown",
-         "0"},
+        {"nil clears a callback",
+         "view:SetOnShowCellDelegate(nil); shown = {}; view:UpdateCellIdx(0); return #shown", "0"},
         {"a wrong argument is a script error", "return pcall(view.Insert, view, 'x')", "false"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
     // The head padding the script set placed the first cell.
     EXPECT_EQ(list.view->shownCells().front()->transform()->localPosition().y, -5);
     EXPECT_EQ(list.view->padding(), 20);

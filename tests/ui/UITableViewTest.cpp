@@ -26,7 +26,8 @@ protected:
     void TearDown() override { Screen::SetResolution(1280, 720); }
 
     void Frames(int count, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i) player.Step(dt);
+        for (int i = 0; i < count; ++i)
+            player.Step(dt);
     }
 
     Player player;
@@ -36,7 +37,8 @@ protected:
 
 std::string Describe(const std::vector<TableViewHarness::Visible>& cells) {
     std::string out;
-    for (const auto& c : cells) out += std::to_string(c.id) + "@" + std::to_string(c.start) + " ";
+    for (const auto& c : cells)
+        out += std::to_string(c.id) + "@" + std::to_string(c.start) + " ";
     return out;
 }
 
@@ -45,10 +47,13 @@ testing::AssertionResult SameCells(const std::vector<TableViewHarness::Visible>&
                                    const std::vector<TableViewHarness::Visible>& expected) {
     bool same = actual.size() == expected.size();
     for (std::size_t i = 0; same && i < actual.size(); ++i) {
-        same = actual[i].id == expected[i].id && std::abs(actual[i].start - expected[i].start) < 0.05f;
+        same =
+            actual[i].id == expected[i].id && std::abs(actual[i].start - expected[i].start) < 0.05f;
     }
-    if (same) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "visible " << Describe(actual) << "\nexpected " << Describe(expected);
+    if (same)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "visible " << Describe(actual) << "\nexpected " << Describe(expected);
 }
 
 }  // namespace
@@ -58,10 +63,12 @@ TEST_F(UITableViewTest, FirstFillMakesCellsUntilThePaddedRunPassesTheViewport) {
     list.view->Init();
     ASSERT_EQ(list.view->shownCells().size(), 5u);
     std::vector<float> tops;
-    for (const auto& cell : list.view->shownCells()) tops.push_back(cell->transform()->localPosition().y);
+    for (const auto& cell : list.view->shownCells())
+        tops.push_back(cell->transform()->localPosition().y);
     EXPECT_EQ(tops, (std::vector<float>{-10, -100, -190, -280, -370}));
     EXPECT_EQ(list.content->rect().height, 460);
-    EXPECT_EQ(list.view->shownCells()[0]->transform()->localPosition().x, 7);  // the template's cross position
+    EXPECT_EQ(list.view->shownCells()[0]->transform()->localPosition().x,
+              7);  // the template's cross position
     EXPECT_FALSE(list.view->horizontal());
     EXPECT_FALSE(list.cellTemplate->activeSelf());
     EXPECT_EQ(list.created, 5);
@@ -88,8 +95,10 @@ TEST_F(UITableViewTest, InitReportsItsConfigurationErrors) {
     between->transform()->SetParent(nested.viewRect, false);
     nested.content->SetParent(between->transform(), false);
     nested.view->Init();
-    EXPECT_EQ(log->Lines(LogType::Error),
-              (std::vector<std::string>{"cell is null", "should set content and viewport ,and viewport is content parent"}));
+    EXPECT_EQ(
+        log->Lines(LogType::Error),
+        (std::vector<std::string>{
+            "cell is null", "should set content and viewport ,and viewport is content parent"}));
     EXPECT_FALSE(noCell.view->inited());
     EXPECT_FALSE(nested.view->inited());
     EXPECT_TRUE(nested.view->shownCells().empty());
@@ -124,24 +133,31 @@ TEST_F(UITableViewTest, RecyclingIsBoundedAndShowsEveryIndexOnceInOrder) {
         list.view->Init();
         // The cells that fit, one partly shown at each end and one more that
         // is only recycled on the next frame.
-        std::size_t bound = static_cast<std::size_t>(c.viewLength / (c.itemLength + TableViewHarness::kPadding)) + 4;
+        std::size_t bound =
+            static_cast<std::size_t>(c.viewLength / (c.itemLength + TableViewHarness::kPadding)) +
+            4;
         std::size_t most = list.view->shownCells().size();
         bool inOrder = true;
         std::int32_t expectedNext = 0;
-        auto shownEnd = [&] { return list.view->numHeadHide() + static_cast<int>(list.view->shownCells().size()); };
+        auto shownEnd = [&] {
+            return list.view->numHeadHide() + static_cast<int>(list.view->shownCells().size());
+        };
         while (shownEnd() < c.walk) {
             // Forward by less than a screen, never past the list's end.
             auto last = list.view->shownCells().back();
             float room = list.StartOf(last) + list.LengthOf(last) - (c.viewLength - 10) +
-                         static_cast<float>(c.count - shownEnd()) * (c.itemLength + TableViewHarness::kPadding);
+                         static_cast<float>(c.count - shownEnd()) *
+                             (c.itemLength + TableViewHarness::kPadding);
             list.SetOffset(list.Offset() + std::min(c.viewLength - 20, room));
             player.Step(1.0f / 60);
             most = std::max(most, list.view->shownCells().size());
-            for (std::int32_t index : list.shownIndices) inOrder = inOrder && index == expectedNext++;
+            for (std::int32_t index : list.shownIndices)
+                inOrder = inOrder && index == expectedNext++;
             list.shownIndices.clear();
         }
         Frames(60);
-        for (std::int32_t index : list.shownIndices) inOrder = inOrder && index == expectedNext++;
+        for (std::int32_t index : list.shownIndices)
+            inOrder = inOrder && index == expectedNext++;
         ASSERT_TRUE(list.Consistent());
         EXPECT_TRUE(inOrder);
         EXPECT_EQ(expectedNext, shownEnd());
@@ -163,11 +179,13 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
         list.view->Init();
         player.Step(0);  // the view's first frame sets its movement type
         auto settle = [&](int frames) {
-            for (int i = 0; i < frames; ++i) player.Step(1.0f / 60);
+            for (int i = 0; i < frames; ++i)
+                player.Step(1.0f / 60);
         };
         auto indexOf = [&](int id) {
             for (std::size_t i = 0; i < list.ids.size(); ++i) {
-                if (list.ids[i] == id) return static_cast<std::int32_t>(i);
+                if (list.ids[i] == id)
+                    return static_cast<std::int32_t>(i);
             }
             return -1;
         };
@@ -179,7 +197,12 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
             bool hides = true;  // false: the act recycles without hide callbacks
         } steps[] = {
             {"laid out", [] {}, 0, 10},
-            {"drag forward 200", [&] { list.Drag(*events, 200); settle(1); }, 2, -10},
+            {"drag forward 200",
+             [&] {
+                 list.Drag(*events, 200);
+                 settle(1);
+             },
+             2, -10},
             {"insert before the shown cells",
              [&] {
                  list.ids.insert(list.ids.begin(), list.nextId++);  // id 100
@@ -243,7 +266,8 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
                  settle(240);
              },
              0, 10},
-            {"flick forward comes to rest", [&] {
+            {"flick forward comes to rest",
+             [&] {
                  Vector2 at{400, 300};
                  events->PointerDown(0, at);
                  for (int i = 1; i <= 6; ++i) {
@@ -255,7 +279,12 @@ TEST_F(UITableViewTest, ScrollScriptKeepsVisibleItemsAndPositions) {
                  settle(600);
              },
              -1, 0},
-            {"reset returns to the first item", [&] { list.view->ResetTableView(); settle(1); }, 0, 10},
+            {"reset returns to the first item",
+             [&] {
+                 list.view->ResetTableView();
+                 settle(1);
+             },
+             0, 10},
         };
         for (auto& step : steps) {
             SCOPED_TRACE(step.name);
@@ -288,11 +317,13 @@ TEST_F(UITableViewTest, ScrollingBackToTheTopAlignsItemZeroWithoutAJump) {
         player.Step(1.0f / 60);
     }
     ASSERT_GT(list.view->numHeadHide(), 4);
-    for (int id = 0; id < 4; ++id) list.sizes[id] = 130;
+    for (int id = 0; id < 4; ++id)
+        list.sizes[id] = 130;
     bool aligned = false;
     while (list.view->numHeadHide() > 0) {
         std::map<int, float> before;  // by item: cells move between items
-        for (const auto& cell : list.view->shownCells()) before[list.showing.at(cell.get())] = list.StartOf(cell);
+        for (const auto& cell : list.view->shownCells())
+            before[list.showing.at(cell.get())] = list.StartOf(cell);
         const float step = 250;
         int hiddenBefore = list.view->numHeadHide();
         list.SetOffset(list.Offset() - step);
@@ -309,7 +340,7 @@ TEST_F(UITableViewTest, ScrollingBackToTheTopAlignsItemZeroWithoutAJump) {
     EXPECT_TRUE(aligned);
     EXPECT_EQ(list.view->shownCells().front()->transform()->localPosition().y, -10);
     list.SetOffset(list.Offset() - 200);  // pulled on past the top
-    Frames(240);  // the elastic pull settles it
+    Frames(240);                          // the elastic pull settles it
     auto visible = list.VisibleCells();
     ASSERT_FALSE(visible.empty());
     EXPECT_EQ(visible.front().id, 0);
@@ -372,7 +403,8 @@ TEST_F(UITableViewTest, ClearDestroysEveryCellAndInitStartsOver) {
     ASSERT_GT(made.size(), list.view->shownCells().size());
     EXPECT_EQ(list.view->unusedCellCount(), made.size() - list.view->shownCells().size());
     list.view->Clear();
-    for (const auto& cell : made) EXPECT_TRUE(Object::IsNull(cell));
+    for (const auto& cell : made)
+        EXPECT_TRUE(Object::IsNull(cell));
     EXPECT_FALSE(list.view->inited());
     EXPECT_EQ(list.view->unusedCellCount(), 0u);
     EXPECT_EQ(list.content->localPosition(), (Vector3{0, 0, 0}));
