@@ -173,6 +173,14 @@ public:
         _tables.setters[name].push_back(Detail::Entry(name, Setter(setter), true));
         return *this;
     }
+    // A property scripts can only set: a member function, or a callable taking
+    // the receiver and the value. Reading it gives nil.
+    template <class S>
+    ClassBuilder& WriteOnlyProperty(const std::string& name, S setter) {
+        _tables.setters[name].push_back(Detail::Entry(name, Setter(setter), true));
+        return *this;
+    }
+
     template <class M>
     ClassBuilder& Field(const std::string& name, M T::*member) {
         return Property(name, member, member);

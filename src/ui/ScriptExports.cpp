@@ -38,6 +38,8 @@
 #include "engine/ui/UIBehaviour.h"
 #include "script/LuaEventBridge.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/ListComponentTypes.h"
+#include "ui/TableViewScriptExports.h"
 #include "ui/UIBlockPanel.h"
 #include "ui/UIBlurLayer.h"
 #include "ui/UIComponentTypes.h"
@@ -652,10 +654,13 @@ void OpenUIScriptExports(LuaState& state) {
     OpenEvents(state);
     OpenToolkit(state);
     OpenFramework(state);
+    // After the toolkit: the table view is a scroll rect to scripts.
+    OpenTableViewScriptExports(state);
 }
 
 void InstallUIScriptExports() {
     RegisterUIComponentTypes();
+    RegisterListComponentTypes();
     static bool installed = false;
     if (!installed) {
         installed = true;

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "../support/PictureTest.h"
 #include "ProgramRun.h"
+#include "engine/render/Bitmap.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,18 @@ TEST(TownSample, PlaysToTheEndAgainstTheInProcessServer) {
                              "[town] quit"}) {
         EXPECT_NE(trace.find(step), std::string::npos) << step << "\n" << trace;
     }
+}
+
+// The mail window: a list of thousands of letters in rich-text rows, scrolled
+// for the first six frames. Frame 8 comes before any run can end (the game
+// waits on more answers of its server than that).
+TEST(TownSample, TheMailListLooksAsItDid) {
+    fs::path dir = Scratch("mail");
+    std::string trace;
+    ProgramRun run = PlayTown(dir, "--screenshot '" + (dir / "mail.png").string() + "' --at-frame 8", &trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(trace.find("[town] mail of 5000 letters in 9 rows"), std::string::npos) << trace;
+    EXPECT_TRUE(VornTest::PictureMatches(Engine::Bitmap::ReadPng((dir / "mail.png").string()), "town-mail"));
 }
 
 TEST(TownSample, TwoVirtualClockRunsGiveTheSameTrace) {

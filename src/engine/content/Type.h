@@ -65,6 +65,9 @@ const Type& Type::Of() {
     static const Type type(ShortName(typeid(T)), BaseOf<T>(), [](const Object& object) {
         if constexpr (std::is_same_v<T, SceneObject>) {
             return IsSceneObjectLike(object);
+        } else if constexpr (std::is_same_v<T, Object>) {
+            (void)object;
+            return true;
         } else {
             return dynamic_cast<const T*>(&object) != nullptr;
         }

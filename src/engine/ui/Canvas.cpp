@@ -92,10 +92,12 @@ void Canvas::UpdateRootRect() {
     bool overlay = _renderMode == RenderMode::ScreenSpaceOverlay || !camera;
     float width = overlay ? static_cast<float>(Screen::width()) : static_cast<float>(camera->pixelWidth());
     float height = overlay ? static_cast<float>(Screen::height()) : static_cast<float>(camera->pixelHeight());
-    rectTransform->SetAnchorMin({0, 0});
-    rectTransform->SetAnchorMax({0, 0});
-    rectTransform->SetPivot({0.5f, 0.5f});
-    rectTransform->SetSizeDelta({width / _scaleFactor, height / _scaleFactor});
+    // Each change re-lays the whole tree below, so only real changes are made.
+    if (!(rectTransform->anchorMin() == Vector2{0, 0})) rectTransform->SetAnchorMin({0, 0});
+    if (!(rectTransform->anchorMax() == Vector2{0, 0})) rectTransform->SetAnchorMax({0, 0});
+    if (!(rectTransform->pivot() == Vector2{0.5f, 0.5f})) rectTransform->SetPivot({0.5f, 0.5f});
+    Vector2 size{width / _scaleFactor, height / _scaleFactor};
+    if (!(rectTransform->sizeDelta() == size)) rectTransform->SetSizeDelta(size);
     if (overlay) {
         rectTransform->SetLocalRotation(Quaternion::identity());
         rectTransform->SetLocalScale({_scaleFactor, _scaleFactor, _scaleFactor});

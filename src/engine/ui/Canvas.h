@@ -35,6 +35,9 @@ public:
     void SetSortingOrder(int order) { _sortingOrder = order; }
     bool overrideSorting() const { return _overrideSorting; }
     void SetOverrideSorting(bool value) { _overrideSorting = value; }
+    // Graphics snap their reference points to whole screen pixels.
+    bool pixelPerfect() const { return _pixelPerfect; }
+    void SetPixelPerfect(bool value) { _pixelPerfect = value; }
 
     bool isRootCanvas() const;
     std::shared_ptr<Canvas> rootCanvas() const;
@@ -64,6 +67,7 @@ private:
     float _scaleFactor = 1;
     int _sortingOrder = 0;
     bool _overrideSorting = false;
+    bool _pixelPerfect = false;
 };
 
 }  // namespace Engine::UI

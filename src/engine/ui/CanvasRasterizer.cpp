@@ -237,8 +237,13 @@ void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect
     auto font = text.font();
     if (!font)
         return;
-    for (std::size_t i = 0; i + 3 < verts.size() && i / 4 < codePoints.size(); i += 4) {
-        char32_t c = codePoints[i / 4];
+    const auto& characters = text.meshCharacters();
+    for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
+        // A quad drawn from another texture (an emoji's atlas cell) has no glyph here.
+        int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
+        if (character < 0 || static_cast<std::size_t>(character) >= codePoints.size())
+            continue;
+        char32_t c = codePoints[static_cast<std::size_t>(character)];
         // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
         const UIVertex& topLeft = verts[i];
         const UIVertex& bottomRight = verts[i + 2];
@@ -246,7 +251,7 @@ void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect
         float localWidth = bottomRight.position.x - topLeft.position.x;
         if (localHeight <= 0 || localWidth <= 0)
             continue;
-        if (c == U'<' && StartsQuadTag(codePoints, i / 4))
+        if (c == U'<' && StartsQuadTag(codePoints, static_cast<std::size_t>(character)))
             continue;
         GlyphMetrics unit = font->Glyph(c, 1);
         float unitHeight = unit.maxY - unit.minY;

@@ -18,7 +18,10 @@ class RectTransform;
 class Graphic : public UIBehaviour {
 public:
     Color color() const { return _color; }
-    void SetColor(Color color) { _color = color; }
+    void SetColor(Color color) {
+        _color = color;
+        SetVerticesDirty();
+    }
     bool raycastTarget() const { return _raycastTarget; }
     void SetRaycastTarget(bool value) { _raycastTarget = value; }
 
@@ -27,6 +30,8 @@ public:
     std::shared_ptr<Canvas> canvas() const;
     // Whether the screen point falls on this graphic (rect and masks; not its flags).
     virtual bool Raycast(Vector2 screenPoint) const;
+    // Marks the mesh stale; graphics that cache a mesh rebuild it when next asked.
+    virtual void SetVerticesDirty() {}
 
     // Marks the layout of this graphic's rect (and the group above it) stale.
     void SetLayoutDirty();

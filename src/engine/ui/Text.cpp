@@ -8,7 +8,7 @@ namespace Engine::UI {
 void Text::SetText(const std::string& text) {
     if (text == _text) return;
     _text = text;
-    _dirty = true;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
@@ -16,43 +16,49 @@ std::shared_ptr<Font> Text::font() const { return _font ? _font : Font::Default(
 
 void Text::SetFont(std::shared_ptr<Font> font) {
     _font = std::move(font);
-    _dirty = true;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
 void Text::SetFontSize(int size) {
     _fontSize = size;
-    _dirty = true;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
 void Text::SetLineSpacing(float spacing) {
     _lineSpacing = spacing;
-    _dirty = true;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
 void Text::SetSupportRichText(bool rich) {
     _richText = rich;
-    _dirty = true;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
 void Text::SetAlignment(TextAnchor alignment) {
     _alignment = alignment;
-    _dirty = true;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
 void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
     _horizontalOverflow = mode;
-    _dirty = true;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
 void Text::SetVerticalOverflow(VerticalWrapMode mode) {
     _verticalOverflow = mode;
-    _dirty = true;
+    SetVerticesDirty();
+    SetLayoutDirty();
+}
+
+void Text::SetAlignByGeometry(bool value) {
+    _alignByGeometry = value;
+    SetVerticesDirty();
     SetLayoutDirty();
 }
 
@@ -65,6 +71,7 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
     settings.textAnchor = _alignment;
     settings.horizontalOverflow = _horizontalOverflow;
     settings.verticalOverflow = _verticalOverflow;
+    settings.alignByGeometry = _alignByGeometry;
     settings.generationExtents = extents;
     auto rect = rectTransform();
     settings.pivot = rect ? rect->pivot() : Vector2{0.5f, 0.5f};
@@ -78,6 +85,7 @@ void Text::Rebuild() {
     if (!_dirty && size == _builtFor) return;
     _generator.Populate(TextForLayout(), GetGenerationSettings(size));
     _mesh = _generator.verts();
+    _meshCharacters.clear();
     OnPopulateMesh(_mesh);
     _builtFor = size;
     _dirty = false;

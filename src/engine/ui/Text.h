@@ -34,11 +34,21 @@ public:
     void SetHorizontalOverflow(HorizontalWrapMode mode);
     VerticalWrapMode verticalOverflow() const { return _verticalOverflow; }
     void SetVerticalOverflow(VerticalWrapMode mode);
+    // Aligns lines by their glyphs' ink rather than by their advances.
+    bool alignByGeometry() const { return _alignByGeometry; }
+    void SetAlignByGeometry(bool value);
 
     // The layout of the current text in the current rect.
     const TextGenerator& cachedTextGenerator();
     // The mesh as drawn: the layout's quads, after OnPopulateMesh.
     const std::vector<UIVertex>& mesh();
+    // For a mesh that no longer has one quad per character: the character of
+    // the layout text each quad draws, -1 for a quad drawn from another texture.
+    // Empty when quad i draws character i.
+    const std::vector<int>& meshCharacters() {
+        Rebuild();
+        return _meshCharacters;
+    }
     // Layout sizes: the width of the text on one line per hard break, and the
     // height it takes wrapped at the rect's width.
     float preferredWidth() const override;
@@ -51,8 +61,9 @@ public:
     void CalculateLayoutInputHorizontal() override {}
     void CalculateLayoutInputVertical() override {}
     TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
-    // Marks the layout stale (the rect or a setting changed).
-    void SetVerticesDirty() { _dirty = true; }
+    // Marks the layout stale (the rect or a setting changed). Every setter of
+    // the text goes through here, so derived texts see each change.
+    void SetVerticesDirty() override { _dirty = true; }
     // The text the layout lays out (for a derived text, the processed one).
     const std::string& layoutText() const { return TextForLayout(); }
 
@@ -63,6 +74,8 @@ protected:
     // The text handed to the layout (derived texts hand a processed one).
     virtual const std::string& TextForLayout() const { return _text; }
     virtual void OnPopulateMesh(std::vector<UIVertex>& verts) { (void)verts; }
+    // Called from OnPopulateMesh by texts that drop or merge quads.
+    void SetMeshCharacters(std::vector<int> characters) { _meshCharacters = std::move(characters); }
 
 private:
     void Rebuild();
@@ -75,8 +88,10 @@ private:
     TextAnchor _alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode _horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode _verticalOverflow = VerticalWrapMode::Truncate;
+    bool _alignByGeometry = false;
     TextGenerator _generator;
     std::vector<UIVertex> _mesh;
+    std::vector<int> _meshCharacters;
     Vector2 _builtFor{-1, -1};
     bool _dirty = true;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "base/Utf8.h"
 #include "engine/ui/Font.h"
@@ -45,7 +46,7 @@ bool ParseColor(const std::string& value, Color& color) {
 }
 
 // Attribute value of `key` inside a quad tag ("size=20 width=1.5").
-float Attribute(const std::u32string& tag, const std::u32string& key, float fallback) {
+float Attribute(std::u32string_view tag, const std::u32string& key, float fallback) {
     auto at = tag.find(key + U"=");
     if (at == std::u32string::npos) return fallback;
     std::string number;
@@ -57,7 +58,7 @@ float Attribute(const std::u32string& tag, const std::u32string& key, float fall
     return end && *end == '\0' && !number.empty() ? value : fallback;
 }
 
-std::string Narrow(const std::u32string& text) { return Vorn::Utf8::Encode(text); }
+std::string Narrow(std::u32string_view text) { return Vorn::Utf8::Encode(text); }
 
 // Turns the text into items, one per code point, interpreting rich-text tags.
 std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettings& settings) {
@@ -65,22 +66,32 @@ std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettin
     items.reserve(text.size());
     std::vector<Color> colors{settings.color};
     std::vector<float> sizes{settings.fontSize};
+    // The next '>' at or after the pen, found again only once passed: a text
+    // of many '<' and no '>' is scanned once, not once per '<'.
+    std::size_t nextClose = 0;
+    bool closeKnown = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (settings.richText && c == U'<') {
-            auto close = text.find(U'>', i);
+            if (!closeKnown || (nextClose != std::u32string::npos && nextClose < i)) {
+                nextClose = text.find(U'>', i);
+                closeKnown = true;
+            }
+            auto close = nextClose;
             if (close != std::u32string::npos) {
-                std::u32string tag = text.substr(i + 1, close - i - 1);
+                // A view, not a copy: an unknown tag may run to a '>' far away.
+                std::u32string_view tag = std::u32string_view(text).substr(i + 1, close - i - 1);
                 bool known = true;
                 Item first{ItemKind::Empty, c, sizes.back(), 0, colors.back()};
+                // Colour and size values are short; longer ones are text, read no further.
                 if (tag.rfind(U"color=", 0) == 0) {
                     Color color;
-                    known = ParseColor(Narrow(tag.substr(6)), color);
+                    known = tag.size() <= 32 && ParseColor(Narrow(tag.substr(6)), color);
                     if (known) colors.push_back(color);
                 } else if (tag == U"/color") {
                     if (colors.size() > 1) colors.pop_back();
                 } else if (tag.rfind(U"size=", 0) == 0) {
-                    float size = Attribute(U" " + tag, U"size", -1);
+                    float size = tag.size() <= 32 ? Attribute(U" " + std::u32string(tag), U"size", -1) : -1;
                     known = size > 0;
                     if (known) sizes.push_back(size);
                 } else if (tag == U"/size") {
@@ -195,7 +206,7 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
 
     _verts.resize(items.size() * 4);
     auto emptyQuad = [&](std::size_t index, Vector2 at, Color color) {
-        for (int v = 0; v < 4; ++v) _verts[index * 4 + v] = {{at.x, at.y, 0}, color, {}};
+        for (int v = 0; v < 4; ++v) _verts[index * 4 + v] = {{at.x, at.y, 0}, color, {}, {}};
     };
     for (const Line& line : lines) {
         float height = lineHeightOf(line);
@@ -215,18 +226,18 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
                 GlyphMetrics glyph = settings.font->Glyph(item.codePoint, item.size);
                 float x0 = pen + glyph.minX, x1 = pen + glyph.maxX;
                 float y0 = baseline + glyph.maxY, y1 = baseline + glyph.minY;
-                _verts[i * 4 + 0] = {{x0, y0, 0}, item.color, {0, 1}};
-                _verts[i * 4 + 1] = {{x1, y0, 0}, item.color, {1, 1}};
-                _verts[i * 4 + 2] = {{x1, y1, 0}, item.color, {1, 0}};
-                _verts[i * 4 + 3] = {{x0, y1, 0}, item.color, {0, 0}};
+                _verts[i * 4 + 0] = {{x0, y0, 0}, item.color, {0, 1}, {}};
+                _verts[i * 4 + 1] = {{x1, y0, 0}, item.color, {1, 1}, {}};
+                _verts[i * 4 + 2] = {{x1, y1, 0}, item.color, {1, 0}, {}};
+                _verts[i * 4 + 3] = {{x0, y1, 0}, item.color, {0, 0}, {}};
                 previous = item.codePoint;
             } else if (item.kind == ItemKind::Quad) {
                 float side = item.size;
                 float x1 = pen + side * item.quadWidth;
-                _verts[i * 4 + 0] = {{pen, baseline + side, 0}, item.color, {0, 1}};
-                _verts[i * 4 + 1] = {{x1, baseline + side, 0}, item.color, {1, 1}};
-                _verts[i * 4 + 2] = {{x1, baseline, 0}, item.color, {1, 0}};
-                _verts[i * 4 + 3] = {{pen, baseline, 0}, item.color, {0, 0}};
+                _verts[i * 4 + 0] = {{pen, baseline + side, 0}, item.color, {0, 1}, {}};
+                _verts[i * 4 + 1] = {{x1, baseline + side, 0}, item.color, {1, 1}, {}};
+                _verts[i * 4 + 2] = {{x1, baseline, 0}, item.color, {1, 0}, {}};
+                _verts[i * 4 + 3] = {{pen, baseline, 0}, item.color, {0, 0}, {}};
                 previous = 0;
             } else {
                 emptyQuad(i, {pen, baseline}, item.color);
@@ -234,8 +245,21 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
             }
             pen += item.advance;
         }
+        if (settings.alignByGeometry) AlignLineByGeometry(line.begin, line.end, left, extents.x, horizontal);
         y -= height;
     }
+}
+
+void TextGenerator::AlignLineByGeometry(std::size_t begin, std::size_t end, float left, float width, float horizontal) {
+    float inkMin = std::numeric_limits<float>::max(), inkMax = -inkMin;
+    for (std::size_t i = begin * 4; i < end * 4; i += 4) {
+        if (_verts[i].position.x == _verts[i + 1].position.x) continue;  // no ink
+        inkMin = std::min(inkMin, _verts[i].position.x);
+        inkMax = std::max(inkMax, _verts[i + 1].position.x);
+    }
+    if (inkMin > inkMax) return;
+    float shift = left + (width - (inkMax - inkMin)) * horizontal - inkMin;
+    for (std::size_t i = begin * 4; i < end * 4; ++i) _verts[i].position.x += shift;
 }
 
 Vector2 TextGenerator::PreferredSize(const std::string& text, const TextGenerationSettings& settings) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct UIVertex {
     Vector3 position;
     Color color;
     Vector2 uv0;
+    Vector2 uv1;  // a second coordinate for materials that draw from another texture
 };
 
 enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
@@ -30,6 +32,7 @@ struct TextGenerationSettings {
     TextAnchor textAnchor = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    bool alignByGeometry = false;         // align by the ink of the glyphs, not their advances
     Vector2 generationExtents{100, 100};  // the rect's size
     Vector2 pivot{0.5f, 0.5f};            // the rect's pivot: vertices are relative to it
     Color color = Color::white();
@@ -61,6 +64,10 @@ public:
     static Vector2 PreferredSize(const std::string& text, const TextGenerationSettings& settings);
 
 private:
+    // Moves the quads of characters begin..end so their ink, not their
+    // advances, sits where the alignment puts the line.
+    void AlignLineByGeometry(std::size_t begin, std::size_t end, float left, float width, float horizontal);
+
     std::vector<UIVertex> _verts;
     std::vector<UILineInfo> _lines;
     Vector2 _preferred;

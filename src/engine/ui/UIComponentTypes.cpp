@@ -177,7 +177,8 @@ void RegisterGraphics(ComponentRegistry& registry) {
         .EnumField("horizontalOverflow", &Text::horizontalOverflow, &Text::SetHorizontalOverflow,
                    {"Wrap", "Overflow"})
         .EnumField("verticalOverflow", &Text::verticalOverflow, &Text::SetVerticalOverflow,
-                   {"Truncate", "Overflow"});
+                   {"Truncate", "Overflow"})
+        .Field("alignByGeometry", &Text::alignByGeometry, &Text::SetAlignByGeometry);
     registry.Register<Mask>("Mask").Inherit<Behaviour>().Field(
         "showMaskGraphic", &Mask::showMaskGraphic, &Mask::SetShowMaskGraphic);
     registry.Register<RectMask2D>("RectMask2D").Inherit<Behaviour>();

@@ -2,14 +2,16 @@
 -- (or by itself after a while) connects, logs in by device id, creates its
 -- mayor when the account has none, shows the town window with its grids,
 -- queues a farm on the first free grid, pings, answers a tap, and quits by
--- itself (or on "Quit").
+-- itself (or on "Quit"). Meanwhile its mail window shows a long list of letters.
 local Config = require("Town.Config")
+local Mail = require("Town.Mail")
 local Net = require("Town.Net")
 local UI = require("Town.UI")
 
 local Game = { frames = 0, pings = 0, quitAt = nil, mayorName = "Mayor", cells = {} }
 
 local PINGS = 3
+local LETTERS = 5000
 -- Frames the login window waits for its button before logging in by itself.
 local AUTO_LOGIN_FRAMES = 60
 local FARM_LV1 = 5001
@@ -29,6 +31,8 @@ end
 
 function Game.Start()
     Game.Log("started, shadows " .. tostring(Engine.QualitySettings.shadows))
+    local made = Mail.Open(LETTERS)
+    Game.Log("mail of " .. LETTERS .. " letters in " .. made .. " rows")
 end
 
 -- The login window's handlers.
@@ -199,6 +203,7 @@ end
 
 function Game.Update()
     Game.frames = Game.frames + 1
+    Mail.Update()
     if Game.autoLoginAt and not Game.loginStarted and Game.frames >= Game.autoLoginAt then
         Game.Log("logging in by itself")
         Game.Login()
@@ -217,6 +222,7 @@ end
 
 function Game.Quit()
     Net.Disconnect()
+    Game.Log("mail rows filled " .. Mail.shown .. " times, " .. Mail.made .. " rows made")
     Game.Log("quit")
 end
 

@@ -1,0 +1,68 @@
+#include "ui/TableViewScriptExports.h"
+
+#include "binding/Binding.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/ScrollRect.h"
+#include "ui/UITableView.h"
+
+namespace Vorn::Framework {
+
+void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state) {
+    using Vorn::Script::Binding::RegisterDelegate;
+    state
+        .Module("Vorn.Framework")
+        // view:Init(); ResetTableView(); Insert(idx); RemoveAt(idx); UpdateCellIdx(idx); Clear();
+        // SetNumOfCellDelegate(fn() -> count); SetOnShowCellDelegate(fn(idx, cell));
+        // SetOnHideCellDelegate(fn(idx, cell)); SetOnCreateCellDelegate(fn(cell)): nil clears one.
+        // Cell (GameObject), Padding, HeadPadding, FootPadding, Cache: write-only.
+        .Class<UITableView>("UITableView")
+        .Base<Engine::UI::ScrollRect>()
+        .Method("Init", &UITableView::Init)
+        .Method("ResetTableView", &UITableView::ResetTableView)
+        .Method("Insert", &UITableView::Insert)
+        .Method("RemoveAt", &UITableView::RemoveAt)
+        .Method("UpdateCellIdx", &UITableView::UpdateCellIdx)
+        .Method("Clear", &UITableView::Clear)
+        .Method("SetNumOfCellDelegate",
+                [](UITableView& self, const UITableView::NumOfCellDelegate& d) {
+                    self.SetNumOfCellDelegate(d);
+                })
+        .Method("SetOnShowCellDelegate",
+                [](UITableView& self, const UITableView::OnShowCellDelegate& d) {
+                    self.SetOnShowCellDelegate(d);
+                })
+        .Method("SetOnHideCellDelegate",
+                [](UITableView& self, const UITableView::OnHideCellDelegate& d) {
+                    self.SetOnHideCellDelegate(d);
+                })
+        .Method("SetOnCreateCellDelegate",
+                [](UITableView& self, const UITableView::OnCreateCellDelegate& d) {
+                    self.SetOnCreateCellDelegate(d);
+                })
+        .WriteOnlyProperty("Cell",
+                           [](UITableView& self, std::shared_ptr<Engine::SceneObject> cell) {
+                               self.SetCell(std::move(cell));
+                           })
+        .WriteOnlyProperty("Padding",
+                           [](UITableView& self, std::int32_t value) { self.SetPadding(value); })
+        .WriteOnlyProperty("HeadPadding", [](UITableView& self,
+                                             std::int32_t value) { self.SetHeadPadding(value); })
+        .WriteOnlyProperty("FootPadding", [](UITableView& self,
+                                             std::int32_t value) { self.SetFootPadding(value); })
+        .WriteOnlyProperty("Cache",
+                           [](UITableView& self, std::uint32_t value) { self.SetCache(value); })
+        .Equality()
+        .End();
+    // Vorn.Framework.UITableView.NumOfCellDelegate(fn) and the others wrap a
+    // script function into the view's callback types. The show and hide
+    // callbacks share one native type, so both names make the same kind.
+    auto callbacks = state.Module("Vorn.Framework.UITableView");
+    RegisterDelegate<std::int32_t()>(callbacks, "NumOfCellDelegate");
+    RegisterDelegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>(
+        callbacks, "OnShowCellDelegate");
+    RegisterDelegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>(
+        callbacks, "OnHideCellDelegate");
+    RegisterDelegate<void(std::shared_ptr<Engine::SceneObject>)>(callbacks, "OnCreateCellDelegate");
+}
+
+}  // namespace Vorn::Framework

@@ -1,0 +1,177 @@
+#include "ui/UIMultiScroller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+#include "ui/UIMultiScrollIndex.h"
+
+namespace Vorn::Framework {
+
+using Engine::SceneObject;
+using Engine::Vector2;
+using Engine::Vector3;
+
+Vector3 UIMultiScroller::GetPosition(std::int32_t i) const {
+    std::int32_t column = i % maxPerLine;
+    std::int32_t row = i / maxPerLine;
+    if (_movement == Arrangement::Vertical) {
+        return {static_cast<float>(column * (cellWidth + spacingX)),
+                static_cast<float>(-row * (cellHeight + spacingY)), 0};
+    }
+    // Each line is a column of maxPerLine items; columns follow each other at
+    // cellWidth, without a gap.
+    return {static_cast<float>(row * cellWidth),
+            static_cast<float>(-column * (cellHeight + spacingY)), 0};
+}
+
+std::int32_t UIMultiScroller::FirstLine() const {
+    if (!_content)
+        return 0;
+    Vector2 anchored = _content->anchoredPosition();
+    float line = _movement == Arrangement::Vertical
+                     ? std::floor(anchored.y / static_cast<float>(cellHeight + spacingY))
+                     : std::floor(anchored.x / -static_cast<float>(spacingY + cellWidth));
+    return std::max(0, static_cast<std::int32_t>(line));
+}
+
+void UIMultiScroller::Init(std::int32_t dataCount) {
+    if (init)
+        return;
+    _dataCount = dataCount;
+    if (_content) {
+        std::int32_t lines = (dataCount + maxPerLine - 1) / maxPerLine;
+        // An empty grid has no lines and no gaps.
+        float size = lines == 0 ? 0.0f
+                     : _movement == Arrangement::Vertical
+                         ? static_cast<float>(lines * cellHeight + (lines - 1) * spacingY)
+                         : static_cast<float>(lines * cellWidth + (lines - 1) * spacingY);
+        if (_movement == Arrangement::Vertical) {
+            _content->SetSizeWithCurrentAnchors(Engine::UI::RectTransform::Axis::Vertical, size);
+        } else {
+            _content->SetSizeWithCurrentAnchors(Engine::UI::RectTransform::Axis::Horizontal, size);
+        }
+    }
+    _itemList.clear();
+    _instantiateQueue.clear();
+    _unUsedQueue.clear();
+    init = true;
+    OnValueChange({});
+}
+
+void UIMultiScroller::MakeLive(const std::shared_ptr<UIMultiScrollIndex>& item,
+                               std::int32_t index) {
+    item->SetScroller(std::static_pointer_cast<UIMultiScroller>(shared_from_this()));
+    item->SetIndex(index);
+    _itemList.push_back(item);
+    if (OnItemCreate)
+        OnItemCreate(index, item->sceneObject());
+}
+
+void UIMultiScroller::OnValueChange(Vector2) {
+    if (!init)
+        return;
+    std::int32_t p = FirstLine();
+    if (p == _index || p < 0)
+        return;
+    _index = p;
+    std::int32_t low = p * maxPerLine;
+    std::int32_t high = maxPerLine * (p + viewCount);
+    for (std::size_t k = _itemList.size(); k-- > 0;) {
+        auto item = _itemList[k];
+        if (item->Index() >= low && item->Index() < high)
+            continue;
+        _itemList.erase(_itemList.begin() + static_cast<std::ptrdiff_t>(k));
+        if (OnItemRecycle)
+            OnItemRecycle(item->Index(), item->sceneObject());
+        _unUsedQueue.push_back(item);
+    }
+    for (std::int32_t index = low; index < high; ++index) {
+        if (index < 0 || index >= _dataCount)
+            continue;
+        bool live = std::any_of(_itemList.begin(), _itemList.end(),
+                                [index](const auto& item) { return item->Index() == index; });
+        if (live)
+            continue;
+        // An index still waiting for its object gets that one, not a second.
+        if (std::find(_instantiateQueue.begin(), _instantiateQueue.end(), index) !=
+            _instantiateQueue.end())
+            continue;
+        if (!_unUsedQueue.empty()) {
+            auto item = _unUsedQueue.front();
+            _unUsedQueue.pop_front();
+            MakeLive(item, index);
+        } else {
+            _instantiateQueue.push_back(index);
+        }
+    }
+}
+
+void UIMultiScroller::Update() {
+    if (_instantiateQueue.empty() || !itemTemplate || !_content)
+        return;
+    std::int32_t index = _instantiateQueue.front();
+    _instantiateQueue.pop_front();
+    auto object = Engine::Object::Instantiate(itemTemplate);
+    object->transform()->SetParent(_content, false);
+    object->transform()->SetLocalPosition({0, 0, 0});
+    object->transform()->SetLocalScale({1, 1, 1});
+    object->SetActive(true);
+    auto item = object->GetComponent<UIMultiScrollIndex>();
+    if (!item)
+        item = object->AddComponent<UIMultiScrollIndex>();
+    MakeLive(item, index);
+}
+
+std::shared_ptr<SceneObject> UIMultiScroller::GetItemByIndex(std::int32_t index) const {
+    for (const auto& item : _itemList) {
+        if (item->Index() == index)
+            return item->sceneObject();
+    }
+    return nullptr;
+}
+
+void UIMultiScroller::ResetScroller() {
+    _index = -1;
+    if (_content) {
+        Vector2 anchored = _content->anchoredPosition();
+        if (_movement == Arrangement::Vertical) {
+            anchored.y = 0;
+        } else {
+            anchored.x = 0;
+        }
+        _content->SetAnchoredPosition(anchored);
+    }
+    for (const auto& item : _itemList) {
+        if (OnItemRecycle)
+            OnItemRecycle(item->Index(), item->sceneObject());
+        _unUsedQueue.push_back(item);
+    }
+    _itemList.clear();
+    OnValueChange({});
+}
+
+float UIMultiScroller::GetScrollbarValueByPosY(float currY) const {
+    float contentHeight = _content ? _content->rect().height : 0;
+    float m = std::max(0.0f, contentHeight - VisibleRegionHeight);
+    if (m > 0 && currY < GetPosition(VisibleRegionRows / 2).y) {
+        return std::max(0.001f, 1 - (-0.5f * VisibleRegionHeight - currY) / m);
+    }
+    return 1;
+}
+
+float UIMultiScroller::GetScrollbarValueByIndex(std::int32_t currIndex) const {
+    return GetScrollbarValueByPosY(GetPosition(currIndex).y -
+                                   0.5f * static_cast<float>(cellHeight));
+}
+
+void UIMultiScroller::OnDestroy() {
+    _itemList.clear();
+    itemTemplate.reset();
+    _content.reset();
+    _unUsedQueue.clear();
+    OnItemCreate = nullptr;
+}
+
+}  // namespace Vorn::Framework
