@@ -6,6 +6,8 @@
 #include "asset/IAssetRef.h"
 #include "asset/IBundleRef.h"
 #include "asset/ResourceAssetRef.h"
+#include "asset/texture/CombineTextureAssetRef.h"
+#include "asset/texture/TextureCombiner.h"
 #include "base/Exceptions.h"
 #include "binding/Binding.h"
 #include "engine/SceneObject.h"
@@ -109,9 +111,16 @@ void OpenContentClasses(ModuleBuilder engine) {
         .Property("mipmapCount", &Engine::Texture2D::mipmapCount)
         .Property("isReadable", &Engine::Texture2D::isReadable)
         .End();
-    // Sprite: texture, rect, pivot, pixelsPerUnit, packed.
+    // Sprite.Create(texture, rect, pivot[, pixelsPerUnit]); texture, rect, pivot,
+    // pixelsPerUnit, packed.
     engine.Class<Engine::Sprite>("Sprite")
         .Base<Engine::Object>()
+        .StaticMethod("Create",
+                      [](const std::shared_ptr<Engine::Texture2D>& texture, Engine::Rect rect,
+                         Engine::Vector2 pivot, const std::optional<float>& pixelsPerUnit) {
+                          return Engine::Sprite::Create(texture, rect, pivot,
+                                                        pixelsPerUnit.value_or(100.0f));
+                      })
         .Property("texture", [](const Engine::Sprite& self) { return self.texture(); })
         .Property("rect", &Engine::Sprite::rect)
         .Property("pivot", &Engine::Sprite::pivot)
@@ -348,11 +357,70 @@ void OpenAssetClasses(ModuleBuilder asset) {
         .End();
 }
 
+Engine::Rect ToRect(const Engine::RectInt& place) {
+    return {static_cast<float>(place.x), static_cast<float>(place.y),
+            static_cast<float>(place.width), static_cast<float>(place.height)};
+}
+
+Engine::RectInt ToRectInt(const Engine::Rect& place) {
+    return {static_cast<int>(place.x), static_cast<int>(place.y), static_cast<int>(place.width),
+            static_cast<int>(place.height)};
+}
+
+// Places reach scripts as Rects of whole pixels, one per source in their order.
+std::vector<Engine::Rect> ToRects(const std::vector<Engine::RectInt>& places) {
+    std::vector<Engine::Rect> rects;
+    rects.reserve(places.size());
+    for (const auto& place : places)
+        rects.push_back(ToRect(place));
+    return rects;
+}
+
+void OpenTextureClasses(ModuleBuilder texture) {
+    using Texture::CombineTextureAssetRef;
+    using Texture::TextureCombiner;
+    // An IAssetRef; texture (the atlas, nil once released), RectList (a Rect per source).
+    texture.Class<CombineTextureAssetRef>("CombineTextureAssetRef")
+        .Base<IAssetRef>()
+        .Property("texture", &CombineTextureAssetRef::texture)
+        .Property("RectList",
+                  [](const CombineTextureAssetRef& self) { return ToRects(self.RectList()); })
+        .End();
+    // TextureCombiner.Instance:CombineTextures(textures, padding, linear) packs the
+    // sources itself; CombineTextures(textures, rects, atlasWidth, atlasHeight, linear)
+    // takes their places. GetTextureID(textures).
+    texture.Class<TextureCombiner>("TextureCombiner")
+        // The combiner lives as long as the program: scripts get it unowned.
+        .StaticProperty("Instance",
+                        [] {
+                            return std::shared_ptr<TextureCombiner>(std::shared_ptr<void>(),
+                                                                    &TextureCombiner::Instance());
+                        })
+        .Method(
+            "CombineTextures",
+            [](TextureCombiner& self, const TextureCombiner::TextureList& textures, int padding,
+               bool linear) {
+                std::vector<Engine::RectInt> places;
+                return self.CombineTextures(textures, &places, padding, linear);
+            },
+            [](TextureCombiner& self, const TextureCombiner::TextureList& textures,
+               const std::vector<Engine::Rect>& rects, int atlasWidth, int atlasHeight,
+               bool linear) {
+                std::vector<Engine::RectInt> places;
+                for (const auto& rect : rects)
+                    places.push_back(ToRectInt(rect));
+                return self.CombineTextures(textures, places, atlasWidth, atlasHeight, linear);
+            })
+        .Method("GetTextureID", &TextureCombiner::GetTextureID)
+        .End();
+}
+
 }  // namespace
 
 void OpenAssetScriptExports(LuaState& state) {
     OpenContentClasses(state.Module("Engine"));
     OpenAssetClasses(state.Module("Vorn.Framework.Asset"));
+    OpenTextureClasses(state.Module("Vorn.Framework.Texture"));
     ModuleBuilder system = state.Module("System");
     RegisterDelegate<void(std::shared_ptr<IAssetRef>, ScriptValue)>(
         system, "Action_Vorn_Framework_Asset_IAssetRef_object");

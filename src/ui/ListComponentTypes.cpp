@@ -18,38 +18,7 @@
 
 namespace Vorn::Framework {
 
-namespace {
-
 using Engine::ComponentRegistry;
-using Engine::FieldInfo;
-using Engine::FieldTraits;
-
-// A field over a public data member (the editor fields of the grid, the fade
-// and the sprite animation are plain members).
-template <class T, class V>
-FieldInfo MemberField(std::string name, V T::*member) {
-    FieldInfo field;
-    field.name = std::move(name);
-    field.type = FieldTraits<V>::type;
-    if constexpr (FieldTraits<V>::type == Engine::FieldType::Object) {
-        field.objectType = &Engine::Type::Of<typename V::element_type>();
-    } else if constexpr (FieldTraits<V>::type == Engine::FieldType::List) {
-        using E = typename V::value_type;
-        field.elementType = FieldTraits<E>::type;
-        if constexpr (FieldTraits<E>::type == Engine::FieldType::Object) {
-            field.objectType = &Engine::Type::Of<typename E::element_type>();
-        }
-    }
-    field.get = [member](const Engine::Component& c) {
-        return FieldTraits<V>::To(static_cast<const T&>(c).*member);
-    };
-    field.set = [member](Engine::Component& c, const Engine::Variant& v) {
-        static_cast<T&>(c).*member = FieldTraits<V>::From(v);
-    };
-    return field;
-}
-
-}  // namespace
 
 void RegisterListComponentTypes() {
     ComponentRegistry& registry = ComponentRegistry::Instance();
@@ -70,24 +39,24 @@ void RegisterListComponentTypes() {
         .Field("m_PageItem", &UIScrollPage::PageItem, &UIScrollPage::SetPageItem);
     registry.Register<UIMultiScroller>("UIMultiScroller")
         .Inherit<Engine::Behaviour>()
-        .Field(MemberField("_movement", &UIMultiScroller::_movement))
-        .Field(MemberField("maxPerLine", &UIMultiScroller::maxPerLine))
-        .Field(MemberField("spacingX", &UIMultiScroller::spacingX))
-        .Field(MemberField("spacingY", &UIMultiScroller::spacingY))
-        .Field(MemberField("cellWidth", &UIMultiScroller::cellWidth))
-        .Field(MemberField("cellHeight", &UIMultiScroller::cellHeight))
-        .Field(MemberField("viewCount", &UIMultiScroller::viewCount))
-        .Field(MemberField("itemTemplate", &UIMultiScroller::itemTemplate))
-        .Field(MemberField("_content", &UIMultiScroller::_content))
-        .Field(MemberField("_ScrollRect", &UIMultiScroller::_ScrollRect))
-        .Field(MemberField("VisibleRegionHeight", &UIMultiScroller::VisibleRegionHeight))
-        .Field(MemberField("VisibleRegionRows", &UIMultiScroller::VisibleRegionRows));
+        .Field("_movement", &UIMultiScroller::_movement)
+        .Field("maxPerLine", &UIMultiScroller::maxPerLine)
+        .Field("spacingX", &UIMultiScroller::spacingX)
+        .Field("spacingY", &UIMultiScroller::spacingY)
+        .Field("cellWidth", &UIMultiScroller::cellWidth)
+        .Field("cellHeight", &UIMultiScroller::cellHeight)
+        .Field("viewCount", &UIMultiScroller::viewCount)
+        .Field("itemTemplate", &UIMultiScroller::itemTemplate)
+        .Field("_content", &UIMultiScroller::_content)
+        .Field("_ScrollRect", &UIMultiScroller::_ScrollRect)
+        .Field("VisibleRegionHeight", &UIMultiScroller::VisibleRegionHeight)
+        .Field("VisibleRegionRows", &UIMultiScroller::VisibleRegionRows);
     registry.Register<UIMultiScrollIndex>("UIMultiScrollIndex").Inherit<Engine::Behaviour>();
     registry.Register<UIScrollCellAlphaChange>("UIScrollCellAlphaChange")
         .Inherit<Engine::Behaviour>()
-        .Field(MemberField("direction", &UIScrollCellAlphaChange::direction))
-        .Field(MemberField("canvasGroup", &UIScrollCellAlphaChange::canvasGroup))
-        .Field(MemberField("rectTransformScroll", &UIScrollCellAlphaChange::rectTransformScroll));
+        .Field("direction", &UIScrollCellAlphaChange::direction)
+        .Field("canvasGroup", &UIScrollCellAlphaChange::canvasGroup)
+        .Field("rectTransformScroll", &UIScrollCellAlphaChange::rectTransformScroll);
     registry.Register<CustomText>("CustomText").Inherit<Engine::UI::Text>();
     // The text as set, not as shown: a copy processes its links again.
     auto emoji = registry.Register<EmojiText>("EmojiText");
@@ -98,11 +67,11 @@ void RegisterListComponentTypes() {
     emoji.Field("text", &EmojiText::richText, &EmojiText::SetText);
     registry.Register<SpriteAnim>("SpriteAnim")
         .Inherit<Engine::Behaviour>()
-        .Field(MemberField("AllSprites", &SpriteAnim::AllSprites))
-        .Field(MemberField("isLoop", &SpriteAnim::isLoop))
-        .Field(MemberField("time", &SpriteAnim::time))
-        .Field(MemberField("ignoreTimeScale", &SpriteAnim::ignoreTimeScale))
-        .Field(MemberField("autoPlay", &SpriteAnim::autoPlay));
+        .Field("AllSprites", &SpriteAnim::AllSprites)
+        .Field("isLoop", &SpriteAnim::isLoop)
+        .Field("time", &SpriteAnim::time)
+        .Field("ignoreTimeScale", &SpriteAnim::ignoreTimeScale)
+        .Field("autoPlay", &SpriteAnim::autoPlay);
     registry.Register<ConfigSpriteAnim>("ConfigSpriteAnim").Inherit<SpriteAnim>();
 }
 

@@ -12,6 +12,7 @@
 #include "world/Loading.h"
 #include "world/MapTips.h"
 #include "world/ParticlesFollow.h"
+#include "world/WorldComponentTypes.h"
 
 namespace Vorn {
 
@@ -61,6 +62,7 @@ void OpenGestures(Vorn::Script::Binding::LuaState& state) {
 }  // namespace
 
 void OpenWorldScriptExports(Vorn::Script::Binding::LuaState& state) {
+    RegisterWorldComponentTypes();
     OpenGestures(state);
     state
         .Module("Town")

@@ -2,12 +2,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Command.h"
+#include "RunInput.h"
 #include "boot/AppRoot.h"
 #include "boot/Game.h"
 #include "devserver/DevServer.h"
@@ -39,50 +41,9 @@ struct RunOptions {
     bool quiet = false;
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
-    std::vector<std::string> clicks;  // NAME or NAME@FRAME
+    std::vector<std::string> clicks, drags, pinches, twists;
+    RunInput input;  // the four above, gestures in the order given
 };
-
-// A click the run injects: on the first active object of that name, once it
-// exists, at or after its frame.
-struct PendingClick {
-    std::string name;
-    int frame = 0;
-};
-
-std::vector<PendingClick> ParseClicks(const std::vector<std::string>& clicks) {
-    std::vector<PendingClick> pending;
-    for (const auto& click : clicks) {
-        auto at = click.rfind('@');
-        PendingClick entry{click.substr(0, at), 0};
-        if (at != std::string::npos) {
-            try {
-                entry.frame = std::stoi(click.substr(at + 1));
-            } catch (const std::exception&) {
-                entry.frame = -1;
-            }
-            if (entry.frame < 0) throw ArgumentException("--click needs NAME or NAME@FRAME, not '" + click + "'.");
-        }
-        if (entry.name.empty()) throw ArgumentException("--click needs an object name, not '" + click + "'.");
-        pending.push_back(std::move(entry));
-    }
-    return pending;
-}
-
-// Clicks the pending objects that are there; the rest wait for a later frame.
-void InjectClicks(std::vector<PendingClick>& pending, int frame) {
-    auto events = Engine::UI::EventSystem::current();
-    if (!events) return;
-    for (auto it = pending.begin(); it != pending.end();) {
-        auto target = it->frame <= frame ? Engine::SceneObject::Find(it->name) : nullptr;
-        if (!target || !target->activeInHierarchy()) {
-            ++it;
-            continue;
-        }
-        Engine::Debug::Log("[vorn] click " + it->name + " after frame " + std::to_string(frame));
-        events->ClickOn(*target);
-        it = pending.erase(it);
-    }
-}
 
 // The screen as it is now, into a PNG file; false (with a line on stderr) when
 // it cannot be written.
@@ -158,7 +119,7 @@ void MakeStartScene() {
     root->AddComponent<Town::Game>();
 }
 
-int Run(const RunOptions& options) {
+int Run(RunOptions& options) {
     if (!fs::is_regular_file(options.package)) {
         std::cerr << "vorn run: no app package at '" << options.package << "'"
                   << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)" : "") << "\n";
@@ -188,7 +149,6 @@ int Run(const RunOptions& options) {
     Engine::Debug::AddSink(log);
     if (options.quiet) Engine::Debug::RemoveDefaultSink();
 
-    std::vector<PendingClick> clicks = ParseClicks(options.clicks);
     int frames = 0;
     bool shot = options.screenshot.empty();
     bool shotWritten = true;
@@ -208,7 +168,7 @@ int Run(const RunOptions& options) {
         int played = 0;
         auto goOn = [&] {
             ++played;
-            InjectClicks(clicks, played);
+            options.input.Inject(played);
             if (played == options.screenshotFrame) takeScreenshot(played);
             return !log->Failure();
         };
@@ -240,10 +200,8 @@ int Run(const RunOptions& options) {
         return Failure;
     }
     if (!shotWritten) return Failure;
-    for (const auto& click : clicks) {
-        std::cerr << "vorn run: never clicked '" << click.name << "': no such object was shown\n";
-    }
-    if (!clicks.empty()) return Failure;
+    for (const auto& missed : options.input.Missed()) std::cerr << "vorn run: " << missed << "\n";
+    if (!options.input.Done()) return Failure;
     if (!options.quiet) std::cout << "vorn run: " << fs::path(options.package).filename().string() << " played " << frames << " frames\n";
     return Success;
 }
@@ -271,8 +229,23 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
         ->needs(run->get_option("--screenshot"));
     run->add_option("--click", options->clicks,
                     "Click the object NAME once it is shown (NAME@FRAME: not before that frame); repeatable");
-    run->callback([options, &exitCode] {
+    run->add_option("--drag", options->drags,
+                    "Drag one finger from the centre of object NAME by DX,DY pixels (NAME,DX,DY[@FRAME]); repeatable");
+    run->add_option("--pinch", options->pinches,
+                    "Pinch two fingers on object NAME to FACTOR times their distance (NAME,FACTOR[@FRAME]); repeatable");
+    run->add_option("--twist", options->twists,
+                    "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
+    run->callback([options, run, &exitCode] {
         try {
+            // Gestures play one after another in the order they were given.
+            std::map<const CLI::Option*, std::size_t> taken;
+            for (const CLI::Option* option : run->parse_order()) {
+                std::size_t index = taken[option]++;
+                if (option->get_name() == "--click") options->input.AddClick(options->clicks.at(index));
+                if (option->get_name() == "--drag") options->input.AddDrag(options->drags.at(index));
+                if (option->get_name() == "--pinch") options->input.AddPinch(options->pinches.at(index));
+                if (option->get_name() == "--twist") options->input.AddTwist(options->twists.at(index));
+            }
             exitCode = Run(*options);
         } catch (const std::exception& error) {
             std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";

@@ -217,6 +217,24 @@ public:
         return *this;
     }
 
+    // A field over a public data member of T or of a base of T (the editor
+    // fields that components keep as plain members).
+    template <class C, class V>
+    requires std::is_base_of_v<C, T> ComponentTypeBuilder& Field(std::string name, V C::*member) {
+        FieldInfo field;
+        field.name = std::move(name);
+        field.type = FieldTraits<V>::type;
+        Describe<V>(field);
+        field.get = [member](const Component& c) {
+            return FieldTraits<V>::To(static_cast<const T&>(c).*member);
+        };
+        field.set = [member](Component& c, const Variant& v) {
+            static_cast<T&>(c).*member = FieldTraits<V>::From(v);
+        };
+        _info->fields.push_back(std::move(field));
+        return *this;
+    }
+
     // An enumeration field whose values 0, 1, 2... carry these names.
     template <class C, class G, class S>
     requires std::is_base_of_v<C, T> ComponentTypeBuilder& EnumField(

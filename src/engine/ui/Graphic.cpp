@@ -7,6 +7,7 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
 
 namespace Engine::UI {
 
@@ -32,31 +33,20 @@ void Graphic::OnRectTransformDimensionsChange() {
     if (!LayoutRebuilder::IsRebuildingLayout()) SetLayoutDirty();
 }
 
-bool ScreenRectContains(const RectTransform& rect, const Canvas& canvas, Vector2 point) {
-    auto corners = rect.GetWorldCorners();
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (const auto& corner : corners) {
-        Vector3 screen = canvas.WorldToScreen(corner);
-        minX = std::min(minX, screen.x), maxX = std::max(maxX, screen.x);
-        minY = std::min(minY, screen.y), maxY = std::max(maxY, screen.y);
-    }
-    return point.x >= minX && point.x <= maxX && point.y >= minY && point.y <= maxY;
-}
-
 bool Graphic::Raycast(Vector2 point) const {
     auto own = rectTransform();
     auto onCanvas = canvas();
-    if (!own || !onCanvas || !ScreenRectContains(*own, *onCanvas, point)) return false;
+    if (!own || !onCanvas || !RectTransformUtility::RectangleContainsScreenPoint(*own, *onCanvas, point)) return false;
     for (auto t = transform()->parent(); t; t = t->parent()) {
         auto owner = t->sceneObject();
         if (!owner) break;
         auto rect = ComponentCast<RectTransform>(t);
         if (!rect) continue;
         for (const auto& mask : owner->GetComponents<Mask>()) {
-            if (mask->enabled() && !ScreenRectContains(*rect, *onCanvas, point)) return false;
+            if (mask->enabled() && !RectTransformUtility::RectangleContainsScreenPoint(*rect, *onCanvas, point)) return false;
         }
         for (const auto& mask : owner->GetComponents<RectMask2D>()) {
-            if (mask->enabled() && !ScreenRectContains(*rect, *onCanvas, point)) return false;
+            if (mask->enabled() && !RectTransformUtility::RectangleContainsScreenPoint(*rect, *onCanvas, point)) return false;
         }
     }
     return true;

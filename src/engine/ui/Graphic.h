@@ -50,7 +50,4 @@ private:
     bool _raycastTarget = true;
 };
 
-// Screen-space bounds of a rect transform on its canvas.
-bool ScreenRectContains(const RectTransform& rect, const Canvas& canvas, Vector2 screenPoint);
-
 }  // namespace Engine::UI

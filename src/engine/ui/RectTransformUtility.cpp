@@ -5,7 +5,6 @@
 #include "engine/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine::UI {
@@ -21,13 +20,8 @@ std::shared_ptr<Canvas> CanvasOf(const RectTransform& rect) {
     return nullptr;
 }
 
-}  // namespace
-
-std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
-                                                                                  Vector2 screenPoint) {
-    auto canvas = CanvasOf(rect);
-    auto camera = canvas ? canvas->worldCamera() : nullptr;
-    if (!canvas || canvas->renderMode() == RenderMode::ScreenSpaceOverlay || !camera) {
+std::optional<Vector2> ScreenPointToLocal(const RectTransform& rect, const Camera* camera, Vector2 screenPoint) {
+    if (!camera) {
         Vector3 local = rect.InverseTransformPoint({screenPoint.x, screenPoint.y, rect.position().z});
         return Vector2{local.x, local.y};
     }
@@ -36,8 +30,26 @@ std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(
     float along = Vector3::Dot(ray.direction, normal);
     if (std::fabs(along) < 1e-6f) return std::nullopt;
     float distance = Vector3::Dot(rect.position() - ray.origin, normal) / along;
+    if (distance < 0) return std::nullopt;
     Vector3 local = rect.InverseTransformPoint(ray.GetPoint(distance));
     return Vector2{local.x, local.y};
+}
+
+}  // namespace
+
+std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                                                  Vector2 screenPoint) {
+    auto canvas = CanvasOf(rect);
+    if (!canvas) return ScreenPointToLocal(rect, nullptr, screenPoint);
+    return ScreenPointToLocalPointInRectangle(rect, *canvas, screenPoint);
+}
+
+std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                                                  const Canvas& canvas,
+                                                                                  Vector2 screenPoint) {
+    auto root = canvas.rootCanvas();
+    bool throughCamera = root->renderMode() != RenderMode::ScreenSpaceOverlay && root->worldCamera();
+    return ScreenPointToLocal(rect, throughCamera ? root->worldCamera().get() : nullptr, screenPoint);
 }
 
 std::optional<Vector3> RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect,
@@ -49,7 +61,15 @@ std::optional<Vector3> RectTransformUtility::ScreenPointToWorldPointInRectangle(
 
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint) {
     auto canvas = CanvasOf(rect);
-    return canvas && ScreenRectContains(rect, *canvas, screenPoint);
+    return canvas && RectangleContainsScreenPoint(rect, *canvas, screenPoint);
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, const Canvas& canvas,
+                                                        Vector2 screenPoint) {
+    auto local = ScreenPointToLocalPointInRectangle(rect, canvas, screenPoint);
+    if (!local) return false;
+    Rect area = rect.rect();
+    return local->x >= area.xMin() && local->x <= area.xMax() && local->y >= area.yMin() && local->y <= area.yMax();
 }
 
 }  // namespace Engine::UI

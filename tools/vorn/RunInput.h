@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Vector2.h"
+#include "engine/input/TouchScript.h"
+
+namespace Vorn::Tools {
+
+// The input `vorn run` plays into a game: clicks on objects by name, and
+// touch gestures (drags, pinches, twists) started on an object's centre on
+// screen. Each waits until its object is shown and its frame has come;
+// clicks go to the UI's event system as soon as they can, gestures go to the
+// gesture system one after another in the order given, one frame of touches
+// per frame. Main thread only.
+class RunInput {
+public:
+    // Parse the forms of the command line; ArgumentException for a bad one.
+    // NAME[@FRAME]
+    void AddClick(const std::string& spec);
+    // NAME,DX,DY[@FRAME]: one finger moved by (DX, DY) pixels, then lifted.
+    void AddDrag(const std::string& spec);
+    // NAME,FACTOR[@FRAME]: two fingers moving apart to FACTOR times their distance.
+    void AddPinch(const std::string& spec);
+    // NAME,DEGREES[@FRAME]: two fingers turning counter-clockwise by DEGREES.
+    void AddTwist(const std::string& spec);
+
+    // Plays what is due after `frame` frames.
+    void Inject(int frame);
+    bool Done() const { return _clicks.empty() && _gestures.empty(); }
+    // What never came to be played, one line each.
+    std::vector<std::string> Missed() const;
+
+private:
+    enum class Kind { Drag, Pinch, Twist };
+    struct Pending {
+        std::string name;
+        int frame = 0;
+    };
+    struct Gesture : Pending {
+        Kind kind = Kind::Drag;
+        std::vector<float> values;
+        std::string spec;
+        std::unique_ptr<Engine::Input::TouchScript> script;  // once started
+        int played = 0;
+    };
+
+    static Pending ParseTarget(const std::string& spec, const std::string& option, std::string* rest);
+    void AddGesture(Kind kind, const std::string& spec, std::size_t valueCount, const char* option,
+                    const char* form);
+    void InjectClicks(int frame);
+    void InjectGesture(int frame);
+    static Engine::Input::TouchScript ScriptOf(const Gesture& gesture, Engine::Vector2 center);
+
+    std::vector<Pending> _clicks;
+    std::vector<Gesture> _gestures;
+};
+
+}  // namespace Vorn::Tools
