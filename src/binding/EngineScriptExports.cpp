@@ -23,6 +23,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Graphic.h"
+#include "engine/content/Sprite.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -384,10 +385,11 @@ void OpenUIWidgets(LuaState& state) {
         .Property("color", &UI::Graphic::color, &UI::Graphic::SetColor)
         .Property("raycastTarget", &UI::Graphic::raycastTarget, &UI::Graphic::SetRaycastTarget)
         .End();
-    // Image: fillAmount (rw).
+    // Image: fillAmount, sprite (rw).
     ui.Class<UI::Image>("Image")
         .Base<UI::Graphic>()
         .Property("fillAmount", &UI::Image::fillAmount, &UI::Image::SetFillAmount)
+        .Property("sprite", &UI::Image::sprite, &UI::Image::SetSprite)
         .End();
     // Text: text, fontSize (rw).
     ui.Class<UI::Text>("Text")

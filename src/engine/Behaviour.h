@@ -36,6 +36,9 @@ public:
     // effect writes `destination` (null: the screen).
     virtual void OnRenderImage(const std::shared_ptr<RenderTexture>& /*source*/,
                                const std::shared_ptr<RenderTexture>& /*destination*/) {}
+    // True for image effects (behaviours that override OnRenderImage): only
+    // cameras carrying one draw a picture every frame.
+    virtual bool IsImageEffect() const { return false; }
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}

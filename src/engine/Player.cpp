@@ -120,10 +120,10 @@ void Player::RenderCameras() {
         auto destination = camera->targetTexture();
         std::vector<std::shared_ptr<Behaviour>> effects;
         for (const auto& behaviour : camera->sceneObject()->GetComponents<Behaviour>()) {
-            if (behaviour != camera && behaviour->isActiveAndEnabled()) effects.push_back(behaviour);
+            if (behaviour->IsImageEffect() && behaviour->isActiveAndEnabled()) effects.push_back(behaviour);
         }
         // Pictures cost a pass over every pixel, so only cameras whose picture
-        // is used (by an effect on their object, or in a target texture) draw one.
+        // is used (by an image effect on their object, or in a target texture) draw one.
         if (!effects.empty()) {
             Guard([&] { UI::CanvasRasterizer::RenderCamera(*camera, *source); });
         } else if (destination) {

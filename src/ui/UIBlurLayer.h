@@ -60,6 +60,7 @@ public:
     std::string TypeName() const override { return "UIBlurLayer"; }
     void Awake() override;
     void OnEnable() override;
+    bool IsImageEffect() const override { return true; }
     void OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& source,
                        const std::shared_ptr<Engine::RenderTexture>& destination) override;
     void OnDestroy() override;

@@ -22,6 +22,7 @@ public:
 
     std::string TypeName() const override { return "PixelFilter"; }
     void Awake() override;
+    bool IsImageEffect() const override { return true; }
     void OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& source,
                        const std::shared_ptr<Engine::RenderTexture>& destination) override;
 };

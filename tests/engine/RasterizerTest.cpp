@@ -243,6 +243,7 @@ TEST_F(RasterizerTest, CamerasWithImageEffectsGetAPictureOfTheirCanvases) {
     camera->SetBackgroundColor({0, 0, 1, 1});
     camera->SetOrthographic(true);
     struct Probe : Behaviour {
+        bool IsImageEffect() const override { return true; }
         void OnRenderImage(const std::shared_ptr<RenderTexture>& source,
                            const std::shared_ptr<RenderTexture>&) override {
             auto& p = source->pixels();

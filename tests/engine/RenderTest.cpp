@@ -60,6 +60,8 @@ TEST(Camera, ImageEffectsGetTheFrameEachFrame) {
     struct Effect : Behaviour {
         int calls = 0;
         std::shared_ptr<RenderTexture> source;
+        bool effect = true;
+        bool IsImageEffect() const override { return effect; }
         void OnRenderImage(const std::shared_ptr<RenderTexture>& src, const std::shared_ptr<RenderTexture>&) override {
             ++calls;
             source = src;
@@ -69,11 +71,17 @@ TEST(Camera, ImageEffectsGetTheFrameEachFrame) {
     auto object = SceneObject::Create("cam");
     object->AddComponent<Camera>();
     auto effect = object->AddComponent<Effect>();
+    // Any other behaviour on a camera (a camera rig) is no effect: that camera draws nothing.
+    auto rigObject = SceneObject::Create("rig");
+    rigObject->AddComponent<Camera>();
+    auto rig = rigObject->AddComponent<Effect>();
+    rig->effect = false;
     player.Step(0.01f);
     player.Step(0.01f);
     EXPECT_EQ(effect->calls, 2);
     ASSERT_TRUE(effect->source);
     EXPECT_EQ(effect->source->width(), 1280);
+    EXPECT_EQ(rig->calls, 0);
 }
 
 TEST(Renderer, OwnMaterialsAreCopiesOfTheSharedOnes) {

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the Town sample's icon sprites (resources/icons/*.png): small flat
-shapes, so the package carries no outside art. Run from samples/town."""
+"""Draws the Town sample's icons: the sprites of the mail list
+(resources/icons/*.png) and the building icons of the town map
+(resources/buildings/*.vtex, DXT1 as a device would take them, for the
+texture combiner). Small flat shapes, so the package carries no outside art.
+Run from samples/town."""
 import os
 import struct
 import zlib
@@ -39,8 +42,124 @@ def mail(x, y):
     return (250, 220, 130, 255)
 
 
+BUILDING_SIZE = 32
+
+
+def rgb565(color):
+    r, g, b = color[:3]
+    return ((r * 31 + 127) // 255) << 11 | ((g * 63 + 127) // 255) << 5 | ((b * 31 + 127) // 255)
+
+
+def unpack565(value):
+    r, g, b = value >> 11 & 31, value >> 5 & 63, value & 31
+    return ((r * 255 + 15) // 31, (g * 255 + 31) // 63, (b * 255 + 15) // 31)
+
+
+def dxt1_block(texels):
+    """One 4x4 block: the two most distant colours as ends, each texel to the
+    nearest of the palette; blocks with clear texels use the 3-colour mode
+    and index 3 for them."""
+    opaque = [t for t in texels if t[3] >= 128]
+    if not opaque:
+        return struct.pack("<HHI", 0, 0xFFFF, 0xFFFFFFFF)
+    ends = max(((a, b) for a in opaque for b in opaque),
+               key=lambda pair: sum((x - y) ** 2 for x, y in zip(pair[0][:3], pair[1][:3])))
+    c0, c1 = rgb565(ends[0]), rgb565(ends[1])
+    clear = len(opaque) < len(texels)
+    if clear:
+        c0, c1 = min(c0, c1), max(c0, c1)
+    else:
+        if c0 == c1:
+            c1 = c1 - 1 if c1 > 0 else c1 + 1
+        c0, c1 = max(c0, c1), min(c0, c1)
+    p0, p1 = unpack565(c0), unpack565(c1)
+    if clear:
+        palette = [p0, p1, tuple((x + y) // 2 for x, y in zip(p0, p1))]
+    else:
+        palette = [p0, p1, tuple((2 * x + y) // 3 for x, y in zip(p0, p1)),
+                   tuple((x + 2 * y) // 3 for x, y in zip(p0, p1))]
+    bits = 0
+    for i, texel in enumerate(texels):
+        if texel[3] < 128:
+            index = 3
+        else:
+            index = min(range(len(palette)),
+                        key=lambda k: sum((x - y) ** 2 for x, y in zip(texel[:3], palette[k])))
+        bits |= index << (2 * i)
+    return struct.pack("<HHI", c0, c1, bits)
+
+
+def vtex(path, pixel):
+    """A DXT1 raw texture: block rows from the bottom up, and in a block its
+    texel rows from the bottom up too, as the texture's rows are kept."""
+    data = b""
+    for by in range(BUILDING_SIZE // 4):
+        for bx in range(BUILDING_SIZE // 4):
+            texels = [pixel(bx * 4 + i, BUILDING_SIZE - 1 - (by * 4 + j)) for j in range(4) for i in range(4)]
+            data += dxt1_block(texels)
+    header = b"VTEX" + struct.pack("<7I", 1, 10, BUILDING_SIZE, BUILDING_SIZE, 1, 0, len(data))
+    with open(path, "wb") as out:
+        out.write(header + data)
+
+
+# Building icons; (x, y) from the top left of a 32x32 picture.
+
+def hall(x, y):
+    # A hall with a red gable roof, pale walls and a dark door.
+    if 4 <= y < 14 and abs(x - 15.5) <= (y - 3) * 1.3:
+        return (190, 50, 40, 255)
+    if 14 <= y < 29 and 5 <= x < 27:
+        if 20 <= y and 13 <= x < 19:
+            return (70, 45, 30, 255)
+        return (235, 220, 185, 255)
+    return (0, 0, 0, 0)
+
+
+def farm(x, y):
+    # A field of wheat rows on brown soil.
+    if not (3 <= x < 29 and 6 <= y < 28):
+        return (0, 0, 0, 0)
+    return (230, 190, 60, 255) if (x // 3) % 2 == 0 else (130, 85, 40, 255)
+
+
+def quarry(x, y):
+    # Grey blocks of cut stone.
+    if not (4 <= x < 28 and 8 <= y < 28):
+        return (0, 0, 0, 0)
+    if y % 7 == 0 or (x + (y // 7) * 4) % 9 == 0:
+        return (80, 80, 85, 255)
+    return (165, 165, 170, 255)
+
+
+def sawmill(x, y):
+    # Logs stacked in a pyramid, their cut ends light.
+    for cx, cy in ((10, 23), (22, 23), (16, 13)):
+        d = (x - cx) ** 2 + (y - cy) ** 2
+        if d <= 16:
+            return (225, 185, 120, 255)
+        if d <= 36:
+            return (120, 70, 35, 255)
+    return (0, 0, 0, 0)
+
+
+def mine(x, y):
+    # A dark tunnel mouth in a grey rock.
+    if abs(x - 15.5) + max(0, 16 - y) * 0.9 > 14 or y >= 29:
+        return (0, 0, 0, 0)
+    if y >= 16 and abs(x - 15.5) < 6:
+        return (25, 20, 20, 255)
+    return (120, 115, 105, 255)
+
+
+BUILDINGS = {"hall": hall, "farm": farm, "quarry": quarry, "sawmill": sawmill, "mine": mine}
+
+
 if __name__ == "__main__":
     folder = os.path.join("package", "resources", "icons")
     os.makedirs(folder, exist_ok=True)
     png(os.path.join(folder, "gem.png"), gem)
     png(os.path.join(folder, "mail.png"), mail)
+    buildings = os.path.join("package", "resources", "buildings")
+    os.makedirs(buildings, exist_ok=True)
+    for name, pixel in BUILDINGS.items():
+        vtex(os.path.join(buildings, name + ".vtex"), pixel)

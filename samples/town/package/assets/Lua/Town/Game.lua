@@ -1,14 +1,16 @@
--- The Town sample's game: signs in and shows its login window; on "Log in"
--- (or by itself after a while) connects, logs in by device id, creates its
--- mayor when the account has none, shows the town window with its grids,
--- queues a farm on the first free grid, pings, answers a tap, and quits by
--- itself (or on "Quit"). Meanwhile its mail window shows a long list of letters.
+-- The Town sample's game: combines its building icons, signs in and shows its
+-- login window; on "Log in" (or by itself after a while) connects, logs in by
+-- device id, creates its mayor when the account has none, shows the town
+-- window over the map of its grids, queues a farm on the first free grid,
+-- pings, answers a tap, and quits by itself once the camera has come to rest
+-- (or on "Quit"). Meanwhile its mail window shows a long list of letters.
 local Config = require("Town.Config")
 local Mail = require("Town.Mail")
+local Map = require("Town.Map")
 local Net = require("Town.Net")
 local UI = require("Town.UI")
 
-local Game = { frames = 0, pings = 0, quitAt = nil, mayorName = "Mayor", cells = {} }
+local Game = { frames = 0, pings = 0, mayorName = "Mayor" }
 
 local PINGS = 3
 local LETTERS = 5000
@@ -16,6 +18,7 @@ local LETTERS = 5000
 local AUTO_LOGIN_FRAMES = 60
 local FARM_LV1 = 5001
 local SPACE = 1
+Map.SPACE = SPACE
 local TERMINAL_MOBILE = 2
 local OS_ANDROID = 2
 
@@ -31,6 +34,7 @@ end
 
 function Game.Start()
     Game.Log("started, shadows " .. tostring(Engine.QualitySettings.shadows))
+    Map.CombineIcons(Game.Log)
     local made = Mail.Open(LETTERS)
     Game.Log("mail of " .. LETTERS .. " letters in " .. made .. " rows")
 end
@@ -47,11 +51,11 @@ function Login:On_inputName_EndEdit(sender, name)
     if name ~= "" then Game.mayorName = name end
 end
 
--- The town window's handlers; every grid cell is a copy of the element "cell".
+-- The town's handlers; every tile of the map is a copy of the element "cell".
 local Town = {}
 
 function Town:On_cell_Click(sender, param, grid)
-    Game.Log("grid " .. grid.x .. "," .. grid.y .. ": " .. Game.GridLabel(grid))
+    Game.Log("grid " .. grid.x .. "," .. grid.y .. ": " .. Map.Label(grid))
 end
 
 function Town:On_btnQuit_Click()
@@ -93,7 +97,7 @@ function Game.Login()
             quickLogin = { deviceId = device },
         })
     end, function(message)
-        if not Game.quitAt then
+        if not Game.quitting then
             Game.failure = "the server closed the connection" .. (message ~= "" and (": " .. message) or "")
         end
     end)
@@ -136,33 +140,19 @@ Net.On("SCGridBatchDataMsg", function(batch)
     for _, grid in ipairs(batch.gridList) do
         Game.Log("grid " .. grid.x .. "," .. grid.y .. " is now " .. tostring(grid.constructionName) ..
             " (state " .. tostring(grid.state) .. ")")
-        local label = Game.cells[grid.x .. "," .. grid.y]
-        if label then label.text = Game.GridLabel(grid) end
+        Map.Update(grid)
     end
     Game.Ping()
 end)
 
-function Game.GridLabel(grid)
-    if grid.constructionName and grid.constructionName ~= "" then return tostring(grid.constructionName) end
-    return grid.type == SPACE and "free" or "land"
-end
-
--- The town window: the mayor, the gold, and one cell per grid.
+-- The town window over the map: the mayor, the gold, and a tile per grid.
 function Game.ShowTown()
     UI.Close("LoginWindow")
     local facade = UI.Open("TownWindow", Town)
     local character = Game.character or { name = Game.mayorName, level = 1, gold = 0 }
     facade:GetReferenceByName("lbMayor").text = character.name .. "  Lv " .. character.level
     facade:GetReferenceByName("lbGold").text = "Gold " .. character.gold
-    local grid = facade:GetReferenceByName("gridTown").transform
-    for i, cell in ipairs(Game.town or {}) do
-        local name = "cell_" .. i
-        local button = UI.Duplicate("TownWindow", "cell", name, grid)
-        button.gameObject.name = name
-        facade:SetEventTagByName(name, cell)
-        Game.cells[cell.x .. "," .. cell.y] = button.transform:Find("label"):GetComponent("Text")
-        Game.cells[cell.x .. "," .. cell.y].text = Game.GridLabel(cell)
-    end
+    Map.Open(Game.town or {}, Town, facade:GetReferenceByName("tipHall"))
 end
 
 Net.On("SCEnterGameMsg", function()
@@ -191,9 +181,8 @@ Net.On("SCPingMsg", function()
     Game.Log("pong " .. Game.pings)
     if Game.pings < PINGS then
         Game.Ping()
-    elseif not Game.quitAt then
-        -- Done: quit a few frames later, after the last answers are in.
-        Game.quitAt = Game.frames + 3
+    else
+        Game.pinged = true
     end
 end)
 
@@ -213,8 +202,10 @@ function Game.Update()
         Game.failure = nil
         Fail(failure)
     end
-    if Game.quitAt and Game.frames >= Game.quitAt then
-        Game.quitAt = math.huge
+    Map.Watch(Game.Log)
+    -- Done when the answers are in and the camera has stopped moving.
+    if Game.pinged and not Game.quitting and Map.AtRest() then
+        Game.quitting = true
         Game.Log("quitting")
         Engine.Application.Quit()
     end
@@ -223,6 +214,7 @@ end
 function Game.Quit()
     Net.Disconnect()
     Game.Log("mail rows filled " .. Mail.shown .. " times, " .. Mail.made .. " rows made")
+    Map.Close()
     Game.Log("quit")
 end
 

@@ -32,9 +32,11 @@ local function Route(window, element)
     end
 end
 
-function UI.Open(name, controller)
+-- A window over the UI root's canvas, or (atRoot) one with a canvas of its own
+-- at the scene's root, such as a map in the world.
+function UI.Open(name, controller, atRoot)
     if UI.windows[name] then return UI.windows[name].facade end
-    local object = Engine.Prefab.Instantiate(Load(name), UI.canvas)
+    local object = Engine.Prefab.Instantiate(Load(name), not atRoot and UI.canvas or nil)
     local facade = object:GetComponent("UIFacade")
     local window = { object = object, facade = facade, controller = controller or {} }
     UI.windows[name] = window
