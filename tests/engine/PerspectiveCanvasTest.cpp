@@ -326,3 +326,25 @@ TEST_F(PerspectiveCanvasTest, QuadsReachingBehindTheCameraAreNotDrawn) {
     EXPECT_EQ(red, 0);
     EXPECT_GT(green, 50);
 }
+
+TEST_F(PerspectiveCanvasTest, TextureCoordinatesFollowThePerspective) {
+    // A long tile filled up to its middle: the fill's edge is the projection of
+    // the tile's middle line, well above the middle of its screen trapezoid
+    // (where a screen-space interpolation would put it).
+    auto map = GroundCanvas({200, 400});
+    auto tile = Node(map->sceneObject(), "tile", {0, 0}, {200, 400});
+    auto image = tile->AddComponent<Image>();
+    image->SetColor(Color::red());
+    image->SetType(Image::Type::Filled);
+    image->SetFillMethod(Image::FillMethod::Vertical);
+    image->SetFillAmount(0.5f);
+    Bitmap picture = CanvasRasterizer::RenderScreen();
+    auto corners = ScreenCorners(*Rect(tile));
+    Vector3 middle = camera->WorldToScreenPoint(Rect(tile)->TransformPoint({0, 0, 0}));
+    float screenMiddle = (corners[0].y + corners[1].y) / 2;
+    ASSERT_GT(middle.y - screenMiddle, 10);
+    for (float dx : {-20.0f, 0.0f, 20.0f}) {
+        EXPECT_TRUE(Near(At(picture, {middle.x + dx, middle.y - 1}), Color::red())) << dx;
+        EXPECT_TRUE(Near(At(picture, {middle.x + dx, middle.y + 1}), BACKGROUND)) << dx;
+    }
+}
