@@ -186,7 +186,8 @@ private:
 
     bool BuildProjective(const Surface& surface) {
         _projective = true;
-        // Surface-local corners on a 1/256 grid: every edge test below is then exact in doubles.
+        // Surface-local corners on a 1/256 grid: the edge tests below are then exact in
+        // doubles for corners within 65536 pixels of the surface.
         for (int i = 0; i < 4; ++i) {
             _x[i] = std::round((static_cast<double>(_quad[i].x) - surface.origin.x) * 256) / 256;
             _y[i] = std::round((static_cast<double>(_quad[i].y) - surface.origin.y) * 256) / 256;
