@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,10 +10,12 @@
 #include "base/Exceptions.h"
 #include "core/VornException.h"
 #include "engine/Debug.h"
+#include "engine/content/BlockDecoder.h"
 #include "engine/content/Texture2D.h"
 
 #include <stb_dxt.h>
 
+using Engine::BlockDecoder;
 using Engine::RectInt;
 using Engine::Texture2D;
 using Engine::TextureFormat;
@@ -56,32 +57,6 @@ std::shared_ptr<Texture2D> MakeTexture(TextureFormat format, int width, int heig
     auto texture = std::make_shared<Texture2D>(width, height, format, 1, std::move(data));
     texture->SetName(name);
     return texture;
-}
-
-// A DXT1 (BC1) block as 16 RGB pixels, row by row: the colours of the block
-// and not the bytes, so the test sees what a GPU would draw.
-std::array<std::array<int, 3>, 16> DecodeDxt1(const std::uint8_t* block) {
-    auto expand = [](int c) {
-        return std::array<int, 3>{((c >> 11) & 31) * 255 / 31, ((c >> 5) & 63) * 255 / 63,
-                                  (c & 31) * 255 / 31};
-    };
-    int c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
-    std::array<std::array<int, 3>, 4> palette{expand(c0), expand(c1)};
-    for (int k = 0; k < 3; ++k) {
-        if (c0 > c1) {
-            palette[2][k] = (2 * palette[0][k] + palette[1][k]) / 3;
-            palette[3][k] = (palette[0][k] + 2 * palette[1][k]) / 3;
-        } else {
-            palette[2][k] = (palette[0][k] + palette[1][k]) / 2;
-            palette[3][k] = 0;
-        }
-    }
-    std::array<std::array<int, 3>, 16> pixels{};
-    std::uint32_t indices =
-        block[4] | block[5] << 8 | block[6] << 16 | static_cast<std::uint32_t>(block[7]) << 24;
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = palette[(indices >> (2 * i)) & 3];
-    return pixels;
 }
 
 // Real DXT1 data of a colour gradient (different for every `seed`), made by stb_dxt.
@@ -229,9 +204,10 @@ TEST_F(TextureCombinerTest, DecodedBlocksOfTheAtlasMatchTheSources) {
         auto source = GradientDxt1(128, 128, t + 1);
         for (int by = 0; by < 32; by += 7) {
             for (int bx = 0; bx < 32; bx += 5) {
-                auto expected = DecodeDxt1(&source[static_cast<std::size_t>((by * 32 + bx) * 8)]);
-                auto actual =
-                    DecodeDxt1(&data[static_cast<std::size_t>((by * 64 + t * 32 + bx) * 8)]);
+                auto expected =
+                    BlockDecoder::DecodeDxt1(&source[static_cast<std::size_t>((by * 32 + bx) * 8)]);
+                auto actual = BlockDecoder::DecodeDxt1(
+                    &data[static_cast<std::size_t>((by * 64 + t * 32 + bx) * 8)]);
                 EXPECT_EQ(actual, expected) << "texture " << t << " block " << bx << "," << by;
             }
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "base/Utf8.h"
@@ -52,9 +53,6 @@ struct ClipRect {
     bool empty() const { return xMin >= xMax || yMin >= yMax; }
 };
 
-// A quad on screen: bottom left, top left, top right, bottom right.
-using ScreenQuad = std::array<Vector2, 4>;
-
 std::uint32_t ToByte(float channel) {
     return static_cast<std::uint32_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -95,45 +93,183 @@ void Blend(std::uint8_t* dst, float r, float g, float b, float a) {
     BlendBytes(dst, ToByte(r), ToByte(g), ToByte(b), ToByte(a));
 }
 
-// Fills the pixels whose centres fall inside the (parallelogram) quad and the
-// clip; `shade(u, v, colour)` gives the colour at the quad's coordinates
-// (0..1 from the bottom-left corner) and returns false to leave a pixel.
+// A quad on screen: bottom left, top left, top right, bottom right.
+struct ScreenQuad {
+    std::array<Vector2, 4> corners;
+    // Seen through a perspective camera, where a rect may project to any convex quad.
+    bool perspective = false;
+    // A corner at or behind the camera's near plane: such a quad is not drawn, as
+    // its projection folds through infinity and no clipping against the plane is done.
+    bool behindCamera = false;
+
+    const Vector2& operator[](std::size_t i) const { return corners[i]; }
+};
+
+// The pixels a quad may cover: columns [x0, x1) and rows [y0, y1) of the surface.
+struct PixelSpan {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+// How the pixel centres of a surface map back to a quad's coordinates u, v
+// (0..1 from the bottom-left corner). A parallelogram (everything but a rect
+// seen in perspective) uses the inverse of the affine map from three corners.
+// Any other quad uses the inverse of the projective map (homography) from the
+// unit square to its four corners, so u, v are perspective-correct; which pixels
+// it covers is decided by exact edge tests on corners snapped to 1/256 pixel, so
+// neighbouring quads that share an edge share each pixel on it exactly once.
+class QuadMap {
+public:
+    static std::optional<QuadMap> For(const ScreenQuad& quad, const Surface& surface) {
+        if (quad.behindCamera)
+            return std::nullopt;
+        QuadMap map;
+        map._quad = quad;
+        map._surfaceOrigin = surface.origin;
+        if (quad.perspective && !IsParallelogram(quad))
+            return map.BuildProjective(surface) ? std::optional(map) : std::nullopt;
+        map._axisU = quad[3] - quad[0], map._axisV = quad[1] - quad[0];
+        float det = map._axisU.x * map._axisV.y - map._axisU.y * map._axisV.x;
+        if (std::abs(det) < 1e-8f)
+            return std::nullopt;
+        map._invDet = 1 / det;
+        return map;
+    }
+
+    // The surface pixels to test: those whose centres lie in the quad's bounds
+    // and the clip. The projective path widens the bounds by a pixel and leaves
+    // the exact answer to its edge tests.
+    PixelSpan Pixels(const Surface& surface, const ClipRect& clip) const {
+        const auto& q = _quad.corners;
+        float margin = _projective ? 1.0f : 0.0f;
+        float minX = std::min({q[0].x, q[1].x, q[2].x, q[3].x}) - margin;
+        float maxX = std::max({q[0].x, q[1].x, q[2].x, q[3].x}) + margin;
+        float minY = std::min({q[0].y, q[1].y, q[2].y, q[3].y}) - margin;
+        float maxY = std::max({q[0].y, q[1].y, q[2].y, q[3].y}) + margin;
+        minX = std::max({minX, clip.xMin, surface.origin.x});
+        minY = std::max({minY, clip.yMin, surface.origin.y});
+        maxX = std::min({maxX, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
+        maxY = std::min({maxY, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
+        if (minX >= maxX || minY >= maxY)
+            return {};
+        // Pixels whose centre lies in [min, max).
+        PixelSpan span{static_cast<int>(std::ceil(minX - surface.origin.x - 0.5f)),
+                       static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f)),
+                       static_cast<int>(std::ceil(minY - surface.origin.y - 0.5f)),
+                       static_cast<int>(std::ceil(maxY - surface.origin.y - 0.5f))};
+        span.x0 = std::max(span.x0, 0), span.y0 = std::max(span.y0, 0);
+        span.x1 = std::min(span.x1, surface.width), span.y1 = std::min(span.y1, surface.height);
+        return span;
+    }
+
+    // u, v at the centre of surface pixel (x, y); false when it lies outside the quad.
+    bool ToUv(int x, int y, float& u, float& v) const {
+        if (_projective)
+            return ProjectiveUv(x, y, u, v);
+        float px = _surfaceOrigin.x + static_cast<float>(x) + 0.5f - _quad[0].x;
+        float py = _surfaceOrigin.y + static_cast<float>(y) + 0.5f - _quad[0].y;
+        u = (px * _axisV.y - py * _axisV.x) * _invDet;
+        v = (_axisU.x * py - _axisU.y * px) * _invDet;
+        return u >= 0 && u < 1 && v >= 0 && v < 1;
+    }
+
+private:
+    // Opposite corners' midpoints agree to well under a pixel's rounding: a rect
+    // seen head-on through a perspective camera stays on the affine path.
+    static bool IsParallelogram(const ScreenQuad& quad) {
+        float extent = 0;
+        for (const auto& corner : quad.corners)
+            extent = std::max({extent, std::abs(corner.x), std::abs(corner.y)});
+        float tolerance = 1e-3f + 4e-6f * extent;
+        Vector2 skew = quad[0] + quad[2] - quad[1] - quad[3];
+        return std::abs(skew.x) <= tolerance && std::abs(skew.y) <= tolerance;
+    }
+
+    bool BuildProjective(const Surface& surface) {
+        _projective = true;
+        // Surface-local corners on a 1/256 grid: the edge tests below are then exact in
+        // doubles for corners within 65536 pixels of the surface.
+        for (int i = 0; i < 4; ++i) {
+            _x[i] = std::round((static_cast<double>(_quad[i].x) - surface.origin.x) * 256) / 256;
+            _y[i] = std::round((static_cast<double>(_quad[i].y) - surface.origin.y) * 256) / 256;
+        }
+        double area = 0;
+        for (int i = 0; i < 4; ++i) {
+            int j = (i + 1) & 3;
+            area += _x[i] * _y[j] - _x[j] * _y[i];
+        }
+        if (area == 0)
+            return false;
+        _inside = area > 0 ? 1 : -1;
+        // Square (u, v) to screen: corners (0,0), (1,0), (1,1), (0,1) go to
+        // bottom left, bottom right, top right, top left.
+        double x0 = _x[0], y0 = _y[0], x1 = _x[3], y1 = _y[3];
+        double x2 = _x[2], y2 = _y[2], x3 = _x[1], y3 = _y[1];
+        double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+        double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+        double den = dx1 * dy2 - dx2 * dy1;
+        if (den == 0)
+            return false;
+        double g = (sx * dy2 - dx2 * sy) / den, h = (dx1 * sy - sx * dy1) / den;
+        double a = x1 - x0 + g * x1, b = x3 - x0 + h * x3, c = x0;
+        double d = y1 - y0 + g * y1, e = y3 - y0 + h * y3, f = y0;
+        // Screen back to the square: the adjugate of [a b c; d e f; g h 1].
+        _inverse = {e - f * h,     c * h - b,     b * f - c * e,  //
+                    f * g - d,     a - c * g,     c * d - a * f,  //
+                    d * h - e * g, b * g - a * h, a * e - b * d};
+        return true;
+    }
+
+    bool ProjectiveUv(int x, int y, float& u, float& v) const {
+        double px = x + 0.5, py = y + 0.5;
+        for (int i = 0; i < 4; ++i) {
+            int j = (i + 1) & 3;
+            double edge = (_x[j] - _x[i]) * (py - _y[i]) - (_y[j] - _y[i]) * (px - _x[i]);
+            if (edge * _inside > 0)
+                continue;
+            if (edge * _inside < 0)
+                return false;
+            // On the edge: it belongs to the quad on one chosen side of the edge's
+            // line, the same for both quads that share it.
+            bool forward = _x[i] < _x[j] || (_x[i] == _x[j] && _y[i] < _y[j]);
+            if ((forward ? 1 : -1) * _inside < 0)
+                return false;
+        }
+        const auto& m = _inverse;
+        double w = m[6] * px + m[7] * py + m[8];
+        if (w == 0)
+            return false;
+        constexpr double BELOW_ONE = 1 - 1.0 / (1 << 24);
+        u = static_cast<float>(std::clamp((m[0] * px + m[1] * py + m[2]) / w, 0.0, BELOW_ONE));
+        v = static_cast<float>(std::clamp((m[3] * px + m[4] * py + m[5]) / w, 0.0, BELOW_ONE));
+        return true;
+    }
+
+    ScreenQuad _quad;
+    Vector2 _surfaceOrigin;
+    // The affine path.
+    Vector2 _axisU, _axisV;
+    float _invDet = 0;
+    // The projective path.
+    bool _projective = false;
+    std::array<double, 4> _x{}, _y{};  // snapped surface-local corners
+    int _inside = 1;                   // the sign of the edge tests inside the quad
+    std::array<double, 9> _inverse{};
+};
+
+// Fills the pixels whose centres fall inside the quad and the clip;
+// `shade(u, v, colour)` gives the colour at the quad's coordinates (0..1 from
+// the bottom-left corner) and returns false to leave a pixel.
 template <class Shade>
 void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Shade&& shade) {
-    Vector2 origin = quad[0];
-    Vector2 axisU = quad[3] - quad[0];
-    Vector2 axisV = quad[1] - quad[0];
-    float det = axisU.x * axisV.y - axisU.y * axisV.x;
-    if (std::abs(det) < 1e-8f)
+    auto map = QuadMap::For(quad, surface);
+    if (!map)
         return;
-    float minX = std::min({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
-    float maxX = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
-    float minY = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
-    float maxY = std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
-    minX = std::max({minX, clip.xMin, surface.origin.x});
-    minY = std::max({minY, clip.yMin, surface.origin.y});
-    maxX = std::min({maxX, clip.xMax, surface.origin.x + static_cast<float>(surface.width)});
-    maxY = std::min({maxY, clip.yMax, surface.origin.y + static_cast<float>(surface.height)});
-    if (minX >= maxX || minY >= maxY)
-        return;
-    // Pixels whose centre lies in [min, max).
-    int x0 = static_cast<int>(std::ceil(minX - surface.origin.x - 0.5f));
-    int x1 = static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f));
-    int y0 = static_cast<int>(std::ceil(minY - surface.origin.y - 0.5f));
-    int y1 = static_cast<int>(std::ceil(maxY - surface.origin.y - 0.5f));
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, surface.width), y1 = std::min(y1, surface.height);
-    float invDet = 1 / det;
+    PixelSpan span = map->Pixels(surface, clip);
+    float u = 0, v = 0;
     Color colour;
-    for (int y = y0; y < y1; ++y) {
-        float py = surface.origin.y + static_cast<float>(y) + 0.5f - origin.y;
-        for (int x = x0; x < x1; ++x) {
-            float px = surface.origin.x + static_cast<float>(x) + 0.5f - origin.x;
-            float u = (px * axisV.y - py * axisV.x) * invDet;
-            float v = (axisU.x * py - axisU.y * px) * invDet;
-            if (u < 0 || u >= 1 || v < 0 || v >= 1)
-                continue;
-            if (!shade(u, v, colour))
+    for (int y = span.y0; y < span.y1; ++y) {
+        for (int x = span.x0; x < span.x1; ++x) {
+            if (!map->ToUv(x, y, u, v) || !shade(u, v, colour))
                 continue;
             Blend(surface.At(x, y), colour.r, colour.g, colour.b, colour.a);
         }
@@ -142,6 +278,8 @@ void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Sh
 
 // One colour over a quad; an upright one is filled row by row.
 void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Color color) {
+    if (quad.behindCamera)
+        return;
     bool upright = quad[0].x == quad[1].x && quad[0].y == quad[3].y && quad[2].x == quad[3].x &&
                    quad[1].y == quad[2].y && quad[3].x > quad[0].x && quad[1].y > quad[0].y;
     if (!upright) {
@@ -177,11 +315,31 @@ Vector2 ToScreen(const Canvas& canvas, const Transform& transform, Vector3 local
     return {screen.x, screen.y};
 }
 
+// The near plane of the perspective camera that projects `canvas`; nothing
+// for overlay canvases and orthographic cameras, whose projections keep
+// parallelograms and have no point to fold through.
+std::optional<float> PerspectiveNearPlane(const Canvas& canvas) {
+    auto root = canvas.rootCanvas();
+    auto camera = root->worldCamera();
+    if (root->renderMode() == RenderMode::ScreenSpaceOverlay || !camera || camera->orthographic())
+        return std::nullopt;
+    return camera->nearClipPlane();
+}
+
 ScreenQuad QuadOf(const Canvas& canvas, const RectTransform& rect, const Rect& local) {
-    return {ToScreen(canvas, rect, {local.xMin(), local.yMin(), 0}),
-            ToScreen(canvas, rect, {local.xMin(), local.yMax(), 0}),
-            ToScreen(canvas, rect, {local.xMax(), local.yMax(), 0}),
-            ToScreen(canvas, rect, {local.xMax(), local.yMin(), 0})};
+    const Vector3 corners[4] = {{local.xMin(), local.yMin(), 0},
+                                {local.xMin(), local.yMax(), 0},
+                                {local.xMax(), local.yMax(), 0},
+                                {local.xMax(), local.yMin(), 0}};
+    std::optional<float> nearPlane = PerspectiveNearPlane(canvas);
+    ScreenQuad quad;
+    quad.perspective = nearPlane.has_value();
+    for (int i = 0; i < 4; ++i) {
+        Vector3 screen = canvas.WorldToScreen(rect.TransformPoint(corners[i]));
+        quad.corners[static_cast<std::size_t>(i)] = {screen.x, screen.y};
+        quad.behindCamera = quad.behindCamera || (nearPlane && screen.z <= *nearPlane);
+    }
+    return quad;
 }
 
 ClipRect ScreenBounds(const Canvas& canvas, const RectTransform& rect) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/BlockDecoder.h"
 #include "engine/content/Sprite.h"
 #include "engine/content/Texture2D.h"
 #include "engine/render/RenderTexture.h"
@@ -29,8 +30,8 @@ bool TextureSampler::Use(const std::shared_ptr<Object>& texture) {
         return true;
     }
     auto image = std::dynamic_pointer_cast<Texture2D>(texture);
-    // A texture whose pixels left the CPU, or one in a block-compressed format,
-    // draws as the plain tint (as a white texture would).
+    // A texture whose pixels left the CPU, or one in a block-compressed format
+    // other than DXT1 and DXT5, draws as the plain tint (as a white texture would).
     if (!image || !image->isReadable())
         return false;
     switch (image->format()) {
@@ -46,14 +47,17 @@ bool TextureSampler::Use(const std::shared_ptr<Object>& texture) {
         case TextureFormat::Alpha8:
             _layout = Layout::Alpha, _bytesPerPixel = 1;
             break;
+        case TextureFormat::DXT1:
+            _layout = Layout::DXT1, _bytesPerPixel = BlockDecoder::DXT1_BLOCK_BYTES;
+            break;
+        case TextureFormat::DXT5:
+            _layout = Layout::DXT5, _bytesPerPixel = BlockDecoder::DXT5_BLOCK_BYTES;
+            break;
         default:
             return false;
     }
     auto data = image->GetRawTextureData();
-    std::size_t needed = static_cast<std::size_t>(image->width()) *
-                         static_cast<std::size_t>(image->height()) *
-                         static_cast<std::size_t>(_bytesPerPixel);
-    if (data.size() < needed)
+    if (data.size() < TextureLevelSize(image->format(), image->width(), image->height()))
         return false;
     _holder = image;
     _pixels = data.data();
@@ -96,9 +100,26 @@ SpriteBorder TextureSampler::borderUv() const {
             _borderTexels.right / _region.width, _borderTexels.top / _region.height};
 }
 
+Color TextureSampler::BlockTexel(int x, int y) const {
+    // Rows of 4x4 blocks, bottom row first, as the texture keeps its rows.
+    std::size_t across = static_cast<std::size_t>((_textureWidth + 3) / 4);
+    std::size_t block = static_cast<std::size_t>(y / 4) * across + static_cast<std::size_t>(x / 4);
+    if (block != _decodedBlock) {
+        const std::uint8_t* bytes = _pixels + block * static_cast<std::size_t>(_bytesPerPixel);
+        _blockPixels = _layout == Layout::DXT1 ? BlockDecoder::DecodeDxt1(bytes)
+                                               : BlockDecoder::DecodeDxt5(bytes);
+        _decodedBlock = block;
+    }
+    const std::uint8_t* p = &_blockPixels[static_cast<std::size_t>((y % 4) * 4 + x % 4) * 4];
+    constexpr float SCALE = 1.0f / 255.0f;
+    return {p[0] * SCALE, p[1] * SCALE, p[2] * SCALE, p[3] * SCALE};
+}
+
 Color TextureSampler::Texel(int x, int y) const {
     x = std::clamp(x, 0, _textureWidth - 1);
     y = std::clamp(y, 0, _textureHeight - 1);
+    if (_layout == Layout::DXT1 || _layout == Layout::DXT5)
+        return BlockTexel(x, y);
     const std::uint8_t* p =
         _pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(_textureWidth) +
                    static_cast<std::size_t>(x)) *
@@ -113,6 +134,9 @@ Color TextureSampler::Texel(int x, int y) const {
             return {p[0] * SCALE, p[1] * SCALE, p[2] * SCALE, 1};
         case Layout::Alpha:
             return {1, 1, 1, p[0] * SCALE};
+        case Layout::DXT1:
+        case Layout::DXT5:
+            break;
     }
     return Color::white();
 }

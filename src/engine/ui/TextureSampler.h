@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -21,7 +22,8 @@ struct SpriteBorder {
 
 // Reads the pixels of a sprite's rectangle of its texture, or of a whole
 // texture, for the rasteriser: bilinear samples at 0..1 across the region
-// (v up), never bleeding past its edges. Holds the texture while it lives.
+// (v up), never bleeding past its edges. DXT1 and DXT5 textures are decoded a
+// block at a time as texels are read. Holds the texture while it lives.
 // Main thread only.
 class TextureSampler {
 public:
@@ -39,21 +41,25 @@ public:
     Color Sample(float u, float v) const;
 
 private:
-    enum class Layout { RGBA, RGB, ARGB, Alpha };
+    enum class Layout { RGBA, RGB, ARGB, Alpha, DXT1, DXT5 };
     // Takes a readable 2D texture of a format it can read.
     bool Use(const std::shared_ptr<Object>& texture);
     Color Texel(int x, int y) const;
+    Color BlockTexel(int x, int y) const;
 
     std::shared_ptr<const Object> _holder;
     const std::uint8_t* _pixels = nullptr;  // bottom row first
     Layout _layout = Layout::RGBA;
-    int _bytesPerPixel = 4;
+    int _bytesPerPixel = 4;  // bytes per block for the block formats
     int _textureWidth = 0;
     int _textureHeight = 0;
     Rect _region;  // in texels
     Vector2 _size;
     SpriteBorder _border;  // canvas units
     SpriteBorder _borderTexels;
+    // The last block decoded: bilinear taps and neighbouring pixels mostly read the same one.
+    mutable std::size_t _decodedBlock = SIZE_MAX;
+    mutable std::array<std::uint8_t, 64> _blockPixels{};
 };
 
 }  // namespace Engine::UI
