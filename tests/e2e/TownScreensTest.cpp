@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "engine/render/Bitmap.h"
@@ -71,6 +75,8 @@ TEST(TownScreens, ScreenshotsShowTheLoginAndTownWindows) {
     } rows[] = {
         {"town-login-window", "--at-frame 20"},
         {"town-town-window", ""},
+        // Panned, zoomed and turned: the tiles in perspective, the tip still over the hall.
+        {"town-map-moved", "--drag TownMap,120,-40 --pinch TownMap,1.02 --twist TownMap,3"},
     };
     for (const auto& row : rows) {
         fs::path dir = Scratch(row.name);
@@ -80,5 +86,75 @@ TEST(TownScreens, ScreenshotsShowTheLoginAndTownWindows) {
         ASSERT_EQ(run.exitCode, 0) << row.name << "\n" << run.output << trace;
         EXPECT_TRUE(VornTest::PictureMatches(Engine::Bitmap::ReadPng(shot.string()), row.name))
             << row.name;
+    }
+}
+
+namespace {
+
+// Where the camera came to rest ("camera rests at x 81, height 200, z -190,
+// turned 0"), the last time it did; empty when it never moved.
+std::vector<float> RestingPose(const std::string& trace) {
+    std::size_t at = trace.rfind("camera rests at ");
+    if (at == std::string::npos) return {};
+    float x = 0, height = 0, z = 0, turned = 0;
+    if (std::sscanf(trace.c_str() + at, "camera rests at x %f, height %f, z %f, turned %f", &x, &height,
+                    &z, &turned) != 4) {
+        return {};
+    }
+    return {x, height, z, turned};
+}
+
+}  // namespace
+
+// The camera rig starts at x 110, height 380, z -380, looking north 45 degrees down.
+TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
+    struct Row {
+        const char* name;
+        const char* options;
+        std::function<bool(float x, float height, float z, float turned)> expected;
+    } rows[] = {
+        // The map follows the finger: dragged left, the camera goes right.
+        {"drag-left", "--drag TownMap,-200,0",
+         [](float x, float h, float z, float t) { return x > 200 && h == 380 && z == -380 && t == 0; }},
+        {"drag-up", "--drag TownMap,0,150",
+         [](float x, float h, float z, float t) { return x == 110 && h == 380 && z < -450 && t == 0; }},
+        // Pinched far out or in, the zoom stops at its limits.
+        {"pinch-out", "--pinch TownMap,3", [](float, float h, float, float) { return h == 200; }},
+        {"pinch-in", "--pinch TownMap,0.3", [](float, float h, float, float) { return h == 400; }},
+        // Turned, the camera swings round the point it looks at, keeping its height.
+        {"twist", "--twist TownMap,3",
+         [](float x, float h, float z, float t) {
+             return t > 10 && t < 90 && h == 380 && std::abs(std::hypot(x - 110, z) - 380) < 2;
+         }},
+    };
+    for (const auto& row : rows) {
+        fs::path dir = Scratch(std::string("gesture-") + row.name);
+        std::string trace;
+        ProgramRun run = Play(dir, row.options, trace);
+        ASSERT_EQ(run.exitCode, 0) << row.name << "\n" << run.output << trace;
+        auto pose = RestingPose(trace);
+        ASSERT_EQ(pose.size(), 4u) << row.name << ": the camera never came to rest\n" << trace;
+        EXPECT_TRUE(row.expected(pose[0], pose[1], pose[2], pose[3]))
+            << row.name << ": rests at x " << pose[0] << ", height " << pose[1] << ", z " << pose[2]
+            << ", turned " << pose[3];
+    }
+}
+
+TEST(TownScreens, BadOrUnplayedGesturesFailTheRun) {
+    struct Row {
+        const char* options;
+        const char* message;
+    } rows[] = {
+        {"--drag TownMap,-200", "--drag needs NAME,DX,DY[@FRAME], not 'TownMap,-200'."},
+        {"--pinch TownMap,0", "--pinch: the factor must be above 0, not 'TownMap,0'."},
+        {"--twist TownMap,x@3", "--twist needs NAME,DEGREES[@FRAME], not 'TownMap,x@3'."},
+        {"--drag TownMap,1,2@soon", "--drag: 'TownMap,1,2@soon' has no frame number after '@'."},
+        {"--frames 20 --twist Nowhere,10", "never played 'twist Nowhere,10': 'Nowhere' was not shown"},
+    };
+    for (const auto& row : rows) {
+        std::string trace;
+        ProgramRun run = Play(Scratch("bad-gesture"), row.options, trace);
+        EXPECT_EQ(run.exitCode, 1) << row.options << "\n" << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << row.options << "\n" << run.output;
     }
 }

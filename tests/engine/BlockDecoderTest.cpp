@@ -166,10 +166,11 @@ TEST(BlockDecoder, SamplerReadsBlockTexturesBottomRowFirst) {
     EXPECT_NEAR(fiveSampler.Sample(1.5f / 4, 3.5f / 4).g, 1, 1e-6);
 }
 
-TEST(BlockDecoder, OtherCompressedOrUnreadableTexturesAreNotSampled) {
+TEST(BlockDecoder, OtherCompressedFormatsAreNotSampledButUnreadableTexturesStillDraw) {
     auto etc = std::make_shared<Texture2D>(8, 8, TextureFormat::ETC_RGB4, false);
     EXPECT_FALSE(UI::TextureSampler::ForTexture(etc).valid());
-    auto gone = std::make_shared<Texture2D>(8, 8, TextureFormat::DXT1, false);
-    gone->Apply(false, true);
-    EXPECT_FALSE(UI::TextureSampler::ForTexture(gone).valid());
+    // An atlas the combiner applied is no longer readable on the CPU; the device still has it.
+    auto applied = std::make_shared<Texture2D>(8, 8, TextureFormat::DXT1, false);
+    applied->Apply(false, true);
+    EXPECT_TRUE(UI::TextureSampler::ForTexture(applied).valid());
 }

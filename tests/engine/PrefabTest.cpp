@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentFixture.h"
+#include "engine/Quaternion.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/content/Prefab.h"
@@ -212,6 +213,28 @@ TEST_F(PrefabTest, ALiveTreeCopiesWithReferencesIntoTheCopy) {
         std::dynamic_pointer_cast<Mover>(Object::Instantiate(std::shared_ptr<Object>(extra)));
     ASSERT_TRUE(copiedComponent);
     EXPECT_EQ(copiedComponent->sceneObject()->name(), "Body(Clone)");
+}
+
+TEST_F(PrefabTest, AChildCopiedToTheRootKeepsItsPlaceInTheWorld) {
+    auto parent = SceneObject::Create("ground");
+    parent->transform()->SetPosition({5, 0, 0});
+    parent->transform()->SetRotation(Quaternion::Euler(90, 0, 0));
+    auto child = SceneObject::Create("tile");
+    child->transform()->SetParent(parent->transform(), false);
+    child->transform()->SetLocalPosition({0, 2, 0});
+    child->transform()->SetLocalScale({2, 2, 2});
+
+    auto copy = Object::Instantiate(child);
+    EXPECT_EQ(copy->transform()->parent(), nullptr);
+    Vector3 at = copy->transform()->position(), up = copy->transform()->up();
+    EXPECT_NEAR(at.x, 5, 1e-4f);
+    EXPECT_NEAR(at.z, 2, 1e-4f) << "the parent's turn carries its y to z";
+    EXPECT_NEAR(up.z, 1, 1e-4f) << "turned as the original is";
+    EXPECT_EQ(copy->transform()->localScale().x, 2) << "its own scale";
+    // Moved under the same parent keeping its world place, it is where the original is.
+    copy->transform()->SetParent(parent->transform(), true);
+    EXPECT_NEAR(copy->transform()->localPosition().y, 2, 1e-4f);
+    EXPECT_NEAR(copy->transform()->localEulerAngles().x, 0, 1e-3f);
 }
 
 TEST_F(PrefabTest, ADumpReadsBackAsTheSameTree) {

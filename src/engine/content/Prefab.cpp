@@ -27,6 +27,12 @@ std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<SceneObje
         throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
     auto copy = SceneSerializer::Clone(*original, parent);
     copy->SetName(original->name() + "(Clone)");
+    // A copy at the root stands where the original stands in the world (a
+    // child of a turned parent copies turned), keeping its own local scale.
+    if (!parent && original->transform()->parent()) {
+        copy->transform()->SetPosition(original->transform()->position());
+        copy->transform()->SetRotation(original->transform()->rotation());
+    }
     return copy;
 }
 

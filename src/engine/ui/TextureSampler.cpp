@@ -30,9 +30,10 @@ bool TextureSampler::Use(const std::shared_ptr<Object>& texture) {
         return true;
     }
     auto image = std::dynamic_pointer_cast<Texture2D>(texture);
-    // A texture whose pixels left the CPU, or one in a block-compressed format
-    // other than DXT1 and DXT5, draws as the plain tint (as a white texture would).
-    if (!image || !image->isReadable())
+    // The picture is what the device draws, so a texture whose pixels left the
+    // CPU still shows; one in a block-compressed format other than DXT1 and
+    // DXT5 draws as the plain tint (as a white texture would).
+    if (!image)
         return false;
     switch (image->format()) {
         case TextureFormat::RGBA32:
@@ -56,7 +57,7 @@ bool TextureSampler::Use(const std::shared_ptr<Object>& texture) {
         default:
             return false;
     }
-    auto data = image->GetRawTextureData();
+    auto data = image->deviceData();
     if (data.size() < TextureLevelSize(image->format(), image->width(), image->height()))
         return false;
     _holder = image;

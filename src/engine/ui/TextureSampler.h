@@ -27,9 +27,9 @@ struct SpriteBorder {
 // Main thread only.
 class TextureSampler {
 public:
-    // Invalid for no sprite, or a texture whose pixels cannot be read.
+    // Invalid for no sprite, or a texture in a format it cannot read.
     static TextureSampler ForSprite(const std::shared_ptr<Sprite>& sprite);
-    // A render texture or a readable 2D texture.
+    // A render texture or a 2D texture (readable on the CPU or not).
     static TextureSampler ForTexture(const std::shared_ptr<Object>& texture);
 
     bool valid() const { return _pixels != nullptr; }
@@ -42,7 +42,7 @@ public:
 
 private:
     enum class Layout { RGBA, RGB, ARGB, Alpha, DXT1, DXT5 };
-    // Takes a readable 2D texture of a format it can read.
+    // Takes a 2D texture of a format it can read, from the data the device holds.
     bool Use(const std::shared_ptr<Object>& texture);
     Color Texel(int x, int y) const;
     Color BlockTexel(int x, int y) const;
