@@ -20,6 +20,8 @@ screenshots: deps
 	mkdir -p build/screenshots
 	./build/release/tools/vorn/vorn run --virtual-clock --quiet --screenshot build/screenshots/login.png --at-frame 20
 	./build/release/tools/vorn/vorn run --virtual-clock --quiet --screenshot build/screenshots/town.png
+	./build/release/tools/vorn/vorn run --virtual-clock --quiet --screenshot build/screenshots/town-moved.png \
+		--drag TownMap,120,-40 --pinch TownMap,1.02 --twist TownMap,3
 
 test: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=address,undefined
