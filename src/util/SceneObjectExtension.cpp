@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "engine/Debug.h"
+#include "engine/LayerMask.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/render/Material.h"
@@ -65,6 +67,13 @@ void SceneObjectExtension::SetCastShadows(const std::shared_ptr<Engine::SceneObj
         renderer->SetShadowCastingMode(enable ? Engine::ShadowCastingMode::On
                                               : Engine::ShadowCastingMode::Off);
     }
+}
+
+void SceneObjectExtension::SetLayer(const std::shared_ptr<Engine::SceneObject>& obj,
+                                    const std::string& layer, bool includeChildren) {
+    int layerInt = Engine::LayerMask::NameToLayer(layer);
+    if (layerInt < 0) throw ArgumentException("There is no layer named '" + layer + "'.", "layer");
+    SetLayerInt(obj, layerInt, includeChildren);
 }
 
 void SceneObjectExtension::SetLayerInt(const std::shared_ptr<Engine::SceneObject>& obj,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 // Operations on a scene object and everything below it (the object itself and
 // its descendants, inactive ones included). Main thread only.
@@ -23,6 +24,10 @@ public:
     // These two act on the active renderers below the object.
     static void SetReceiveShadows(const std::shared_ptr<Engine::SceneObject>& obj, bool enable);
     static void SetCastShadows(const std::shared_ptr<Engine::SceneObject>& obj, bool enable);
+    // The layer named `layer` (Engine::LayerMask) on the object, or on it and
+    // everything below it; ArgumentException for a name no layer has.
+    static void SetLayer(const std::shared_ptr<Engine::SceneObject>& obj, const std::string& layer,
+                         bool includeChildren);
     static void SetLayerInt(const std::shared_ptr<Engine::SceneObject>& obj, int layerInt,
                             bool includeChildren);
     // Destroys every child at once, from the last child to the first.

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "engine/Debug.h"
+#include "engine/LayerMask.h"
 #include "engine/Player.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "util/SceneObjectExtension.h"
 
 using Engine::Behaviour;
+using Engine::LayerMask;
 using Engine::Object;
 using Engine::Player;
 using Engine::SceneObject;
@@ -215,6 +218,45 @@ TEST(SceneObjectExtension, SetLayerIntOnObjectOrEverythingBelow) {
     EXPECT_EQ(root->layer(), 16);
     EXPECT_EQ(child->layer(), 16);
     EXPECT_EQ(grandChild->layer(), 16);
+}
+
+TEST(SceneObjectExtension, SetLayerByTheLayersName) {
+    Player player;
+    auto root = SceneObject::Create("root");
+    auto child = Child(root, "child");
+    LayerMask::SetLayerName(9, "Map");
+    SceneObjectExtension::SetLayer(root, "UI", false);
+    EXPECT_EQ(root->layer(), 5);
+    EXPECT_EQ(child->layer(), 0);
+    SceneObjectExtension::SetLayer(root, "Map", true);
+    EXPECT_EQ(root->layer(), 9);
+    EXPECT_EQ(child->layer(), 9);
+    EXPECT_THROW(SceneObjectExtension::SetLayer(root, "Nowhere", true), Vorn::ArgumentException);
+    EXPECT_THROW(SceneObjectExtension::SetLayer(root, "", true), Vorn::ArgumentException);
+    EXPECT_EQ(root->layer(), 9) << "a failed call changes nothing";
+    LayerMask::ResetUserLayers();
+}
+
+TEST(LayerMask, BuiltInAndProjectLayerNames) {
+    struct Row {
+        const char* name;
+        int layer;
+    } builtIn[] = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}};
+    for (const auto& row : builtIn) {
+        EXPECT_EQ(LayerMask::NameToLayer(row.name), row.layer) << row.name;
+        EXPECT_EQ(LayerMask::LayerToName(row.layer), row.name) << row.name;
+    }
+    EXPECT_EQ(LayerMask::NameToLayer("Map"), -1);
+    EXPECT_EQ(LayerMask::LayerToName(3), "");
+    EXPECT_EQ(LayerMask::LayerToName(32), "");
+    LayerMask::SetLayerName(8, "Map");
+    EXPECT_EQ(LayerMask::NameToLayer("Map"), 8);
+    EXPECT_THROW(LayerMask::SetLayerName(9, "Map"), Vorn::ArgumentException) << "one name, one layer";
+    EXPECT_THROW(LayerMask::SetLayerName(5, "Menu"), Vorn::ArgumentOutOfRangeException) << "built-in";
+    EXPECT_THROW(LayerMask::SetLayerName(32, "Far"), Vorn::ArgumentOutOfRangeException);
+    LayerMask::SetLayerName(8, "");
+    EXPECT_EQ(LayerMask::NameToLayer("Map"), -1) << "unnamed again";
+    LayerMask::ResetUserLayers();
 }
 
 TEST(SceneObjectExtension, DestroyChildrenFromLastToFirstAtOnce) {
