@@ -17,8 +17,6 @@ local LETTERS = 5000
 -- Frames the login window waits for its button before logging in by itself.
 local AUTO_LOGIN_FRAMES = 60
 local FARM_LV1 = 5001
-local SPACE = 1
-Map.SPACE = SPACE
 local TERMINAL_MOBILE = 2
 local OS_ANDROID = 2
 
@@ -159,7 +157,7 @@ Net.On("SCEnterGameMsg", function()
     Game.Log("entered the game")
     Game.ShowTown()
     for _, grid in ipairs(Game.town or {}) do
-        if grid.type == SPACE then
+        if grid.type == Map.SPACE then
             Net.Send("CSBuildConstructionMsg", { constructionType = FARM_LV1, x = grid.x, y = grid.y })
             return
         end

@@ -5,7 +5,8 @@
 -- hall carries a tip that follows it over the map.
 local UI = require("Town.UI")
 
-local Map = { icons = {}, cells = {} }
+-- SPACE: the grid type of land free to build on.
+local Map = { icons = {}, cells = {}, SPACE = 1 }
 
 local AssetManager = Vorn.Framework.Asset.AssetManager
 local TextureCombiner = Vorn.Framework.Texture.TextureCombiner
