@@ -10,6 +10,8 @@
 #include "engine/render/Bitmap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasRasterizer.h"
@@ -106,6 +108,43 @@ TEST_F(RasterizerTest, MasksClipTheirChildren) {
     EXPECT_EQ(Count(picture, {0, 0, 1, 1}), 20 * 40);
     EXPECT_EQ(Count(picture, Color::green()), 20 * 40);
     EXPECT_EQ(Count(picture, Color::white()), 0);
+}
+
+TEST_F(RasterizerTest, AMaskWithASpriteClipsToTheSpritesShape) {
+    // A disc: opaque within 16 texels of the centre of a 32x32 texture, clear outside.
+    auto texture = std::make_shared<Texture2D>(32, 32, TextureFormat::RGBA32, false);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            float dx = static_cast<float>(x) + 0.5f - 16, dy = static_cast<float>(y) + 0.5f - 16;
+            texture->SetPixel(x, y, dx * dx + dy * dy <= 16 * 16 ? Color::white() : Color{1, 1, 1, 0});
+        }
+    }
+    auto disc = Sprite::Create(texture, {0, 0, 32, 32}, {0.5f, 0.5f});
+    struct Row {
+        const char* name;
+        bool showMaskGraphic;
+    } rows[] = {{"hidden mask graphic", false}, {"shown mask graphic", true}};
+    for (const auto& row : rows) {
+        auto mask = Box("mask", {0, 0}, {64, 64}, {0, 0, 1, 1});
+        mask->GetComponent<Image>()->SetSprite(disc);
+        mask->AddComponent<Mask>()->SetShowMaskGraphic(row.showMaskGraphic);
+        Box("masked", {16, 0}, {64, 64}, Color::green(), mask);
+        Bitmap picture = CanvasRasterizer::RenderScreen();
+        // The child is the right three quarters of the disc: inside it near the
+        // centre and on its right edge, nothing in the corners of the mask's rect.
+        EXPECT_TRUE(Near(picture.GetPixel(110, 50), Color::green())) << row.name;
+        EXPECT_TRUE(Near(picture.GetPixel(129, 50), Color::green())) << row.name;
+        EXPECT_TRUE(Near(picture.GetPixel(128, 20), Color::black())) << row.name << ": top right corner";
+        EXPECT_TRUE(Near(picture.GetPixel(128, 79), Color::black())) << row.name << ": bottom right corner";
+        // The disc (radius 32) without its part left of the child: 2588 pixels, and
+        // up to a ring of a texel more where bilinear sampling softens the edge.
+        // A mask clipping to its rect alone would show 48 x 64 = 3072.
+        int green = Count(picture, Color::green());
+        EXPECT_GT(green, 2540) << row.name;
+        EXPECT_LT(green, 2850) << row.name;
+        EXPECT_EQ(Count(picture, {0, 0, 1, 1}) > 0, row.showMaskGraphic) << row.name;
+        Object::DestroyImmediate(mask);
+    }
 }
 
 TEST_F(RasterizerTest, FilledImagesShowTheirShare) {

@@ -44,13 +44,21 @@ struct Surface {
     }
 };
 
+class AlphaMask;
+
+// Where drawing may go: a screen rect, and within it only where every alpha
+// mask above (a Mask whose graphic has a sprite) leaves its graphic showing.
 struct ClipRect {
     float xMin = -1e30f, yMin = -1e30f, xMax = 1e30f, yMax = 1e30f;
+    std::vector<std::shared_ptr<const AlphaMask>> masks;
+
     void Intersect(const ClipRect& o) {
         xMin = std::max(xMin, o.xMin), yMin = std::max(yMin, o.yMin);
         xMax = std::min(xMax, o.xMax), yMax = std::min(yMax, o.yMax);
     }
     bool empty() const { return xMin >= xMax || yMin >= yMax; }
+    // Whether the masks let the pixel whose centre is at this screen point show.
+    bool Shows(float x, float y) const;
 };
 
 std::uint32_t ToByte(float channel) {
@@ -265,10 +273,14 @@ void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Sh
     if (!map)
         return;
     PixelSpan span = map->Pixels(surface, clip);
+    bool masked = !clip.masks.empty();
     float u = 0, v = 0;
     Color colour;
     for (int y = span.y0; y < span.y1; ++y) {
+        float screenY = surface.origin.y + static_cast<float>(y) + 0.5f;
         for (int x = span.x0; x < span.x1; ++x) {
+            if (masked && !clip.Shows(surface.origin.x + static_cast<float>(x) + 0.5f, screenY))
+                continue;
             if (!map->ToUv(x, y, u, v) || !shade(u, v, colour))
                 continue;
             Blend(surface.At(x, y), colour.r, colour.g, colour.b, colour.a);
@@ -282,7 +294,7 @@ void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, C
         return;
     bool upright = quad[0].x == quad[1].x && quad[0].y == quad[3].y && quad[2].x == quad[3].x &&
                    quad[1].y == quad[2].y && quad[3].x > quad[0].x && quad[1].y > quad[0].y;
-    if (!upright) {
+    if (!upright || !clip.masks.empty()) {
         FillQuad(surface, quad, clip, [&](float, float, Color& out) {
             out = color;
             return true;
@@ -613,6 +625,55 @@ void DrawRawImage(Surface& surface, const Canvas& canvas, const RawImage& image,
     });
 }
 
+// --- masks ---
+
+// The picture of a mask's graphic over the screen rect it covers, kept for its
+// alpha: what is drawn under the mask shows only where that alpha is above 0,
+// so a round sprite clips its children round.
+class AlphaMask {
+public:
+    AlphaMask(const Canvas& canvas, const Image& graphic, const ClipRect& bounds) {
+        _x0 = static_cast<int>(std::floor(bounds.xMin)), _y0 = static_cast<int>(std::floor(bounds.yMin));
+        _width = std::max(0, static_cast<int>(std::ceil(bounds.xMax)) - _x0);
+        _height = std::max(0, static_cast<int>(std::ceil(bounds.yMax)) - _y0);
+        _pixels.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) * 4, 0);
+        Surface surface{_pixels.data(), _width, _height, true,
+                        {static_cast<float>(_x0), static_cast<float>(_y0)}};
+        DrawImage(surface, canvas, graphic, ClipRect{}, 1);
+    }
+
+    bool Shows(float x, float y) const {
+        int column = static_cast<int>(std::floor(x)) - _x0, row = static_cast<int>(std::floor(y)) - _y0;
+        if (column < 0 || row < 0 || column >= _width || row >= _height)
+            return false;
+        return _pixels[(static_cast<std::size_t>(row) * static_cast<std::size_t>(_width) +
+                        static_cast<std::size_t>(column)) * 4 + 3] > 0;
+    }
+
+private:
+    int _x0 = 0, _y0 = 0, _width = 0, _height = 0;
+    std::vector<std::uint8_t> _pixels;  // RGBA, bottom row first
+};
+
+bool ClipRect::Shows(float x, float y) const {
+    for (const auto& mask : masks) {
+        if (!mask->Shows(x, y))
+            return false;
+    }
+    return true;
+}
+
+// The alpha mask of a Mask's graphic: only an image with a sprite has a shape
+// of its own; without one the mask clips to its rect alone.
+std::shared_ptr<const AlphaMask> AlphaMaskOf(const SceneObject& owner, const Canvas& root,
+                                             const ClipRect& bounds) {
+    auto image = owner.GetComponent<Image>();
+    if (!image || !image->isActiveAndEnabled() || !TextureSampler::ForSprite(image->overrideSprite()).valid() ||
+        bounds.empty())
+        return nullptr;
+    return std::make_shared<AlphaMask>(root, *image, bounds);
+}
+
 // --- the draw list ---
 
 struct DrawItem {
@@ -641,6 +702,8 @@ void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<
             if (!mask->isActiveAndEnabled())
                 continue;
             childClip.Intersect(ScreenBounds(*root, *rect));
+            if (auto shape = AlphaMaskOf(*owner, *root, childClip))
+                childClip.masks.push_back(std::move(shape));
             hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
         }
         for (const auto& mask : owner->GetComponents<RectMask2D>()) {

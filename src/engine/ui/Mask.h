@@ -4,7 +4,9 @@
 
 namespace Engine::UI {
 
-// Clips its children (drawing and pointer hits) to its object's graphic rect.
+// Clips its children to its object's graphic: drawn, they show only where the
+// graphic's sprite is not clear (its rect when it has no sprite); pointer hits
+// are clipped to the rect.
 class Mask : public Behaviour {
 public:
     bool showMaskGraphic() const { return _showMaskGraphic; }
