@@ -10,6 +10,7 @@
 #include "engine/input/GestureManager.h"
 #include "engine/input/TapGestureRecognizer.h"
 #include "engine/render/Light.h"
+#include "engine/ui/EventSystem.h"
 #include "filesystem/FileSystemLauncher.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/ScriptExports.h"
@@ -59,6 +60,12 @@ Engine::Coroutine Game::Boot() {
     auto& gestures = Engine::Input::GestureManager::Instance();
     gestures.AddGesture(tap);
     gestures.SetCaptureGestureHandler(&Game::CaptureGestureHandler);
+    // A finger that lands on the UI is the UI's (its objects are on the UI
+    // layer); one on the world passes to the gestures.
+    gestures.AddRaycaster([](Engine::Vector2 point) -> std::shared_ptr<Engine::SceneObject> {
+        auto events = Engine::UI::EventSystem::current();
+        return events ? events->Raycast(point) : nullptr;
+    });
 
     const auto& device = Engine::SystemInfo::Get();
     Engine::Debug::Log(DeviceLine(device));

@@ -10,12 +10,17 @@
 #include "boot/AppRoot.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/LayerMask.h"
 #include "engine/Player.h"
 #include "engine/QualitySettings.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/input/GestureManager.h"
 #include "engine/render/Light.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "filesystem/AppPackageBuilder.h"
 #include "script/LuaScriptMgr.h"
 
@@ -120,6 +125,25 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         passer->SetTag("PassThrough");
         gestures.TapOn(passer);
         EXPECT_EQ(calls(), "start,signin[],tap");
+
+        // A finger landing on the UI (its objects on the UI layer) stays with it;
+        // one landing beside it goes to the gestures.
+        auto ui = Engine::SceneObject::Create<Engine::UI::RectTransform>("Canvas");
+        ui->AddComponent<Engine::UI::Canvas>();
+        Engine::SceneObject::Create("EventSystem")->AddComponent<Engine::UI::EventSystem>();
+        auto button = Engine::SceneObject::Create<Engine::UI::RectTransform>("button");
+        button->transform()->SetParent(ui->transform(), false);
+        std::static_pointer_cast<Engine::UI::RectTransform>(button->transform())->SetSizeDelta({100, 100});
+        button->AddComponent<Engine::UI::Image>();
+        button->SetLayer(Engine::LayerMask::NameToLayer("UI"));
+        Engine::Vector2 centre{static_cast<float>(Engine::Screen::width()) / 2,
+                               static_cast<float>(Engine::Screen::height()) / 2};
+        gestures.TouchDown(7, centre);
+        EXPECT_TRUE(gestures.LastTouchCaptured()) << "on the button";
+        gestures.TouchUp(7, centre);
+        gestures.TouchDown(7, centre + Engine::Vector2{200, 0});
+        EXPECT_FALSE(gestures.LastTouchCaptured()) << "beside the button";
+        gestures.TouchUp(7, centre + Engine::Vector2{200, 0});
         host.Dispose();
         gestures.Clear();
     }

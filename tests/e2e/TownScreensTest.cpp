@@ -138,6 +138,12 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
             << row.name << ": rests at x " << pose[0] << ", height " << pose[1] << ", z " << pose[2]
             << ", turned " << pose[3];
     }
+    // A finger that lands on a window (the mail list) is the UI's: the map stays.
+    std::string trace;
+    ProgramRun run = Play(Scratch("gesture-on-ui"), "--drag List,-200,0", trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output << trace;
+    EXPECT_NE(trace.find("[vorn] drag List,-200,0"), std::string::npos) << trace;
+    EXPECT_TRUE(RestingPose(trace).empty()) << trace;
 }
 
 TEST(TownScreens, BadOrUnplayedGesturesFailTheRun) {

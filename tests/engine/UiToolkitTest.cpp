@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "engine/Player.h"
+#include "engine/Quaternion.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -111,6 +113,28 @@ TEST_F(UiTest, RaycastsRespectOrderMasksGroupsAndDisabledObjects) {
     overlayCanvas->SetSortingOrder(5);
     auto top = Element("top", {0, 0}, {50, 50}, overlay);
     EXPECT_EQ(events->Raycast({400, 300}), top);
+}
+
+TEST_F(UiTest, OverlayCanvasesAreHitBeforeTheWorld) {
+    auto button = Element("button", {0, 0}, {100, 100});
+    // A map on the ground under a camera looking straight down, made after the
+    // overlay and sorted above it: the overlay still comes first, as it is drawn on top.
+    auto cameraObject = SceneObject::Create("camera");
+    cameraObject->transform()->SetPosition({0, 10, 0});
+    cameraObject->transform()->SetRotation(Quaternion::Euler(90, 0, 0));
+    auto camera = cameraObject->AddComponent<Camera>();
+    auto map = SceneObject::Create<RectTransform>("map");
+    auto mapCanvas = map->AddComponent<Canvas>();
+    mapCanvas->SetRenderMode(RenderMode::WorldSpace);
+    mapCanvas->SetWorldCamera(camera);
+    mapCanvas->SetSortingOrder(9);
+    // A canvas made for the screen sits at its centre until it is placed in the world.
+    RectOf(map)->SetPosition({0, 0, 0});
+    RectOf(map)->SetRotation(Quaternion::Euler(90, 0, 0));
+    RectOf(map)->SetSizeDelta({40, 40});
+    auto tile = Element("tile", {0, 0}, {40, 40}, map);
+    EXPECT_EQ(events->Raycast({400, 300}), button);
+    EXPECT_EQ(events->Raycast({200, 300}), tile) << "the world where no UI is over it";
 }
 
 TEST_F(UiTest, PointerSequencesReachTheirHandlers) {

@@ -115,6 +115,12 @@ void Canvas::UpdateRootRect() {
     rectTransform->SetPosition(cameraTransform->position() + cameraTransform->forward() * _planeDistance);
 }
 
+bool Canvas::isOverlay() const {
+    auto root = rootCanvas();
+    return root->renderMode() == RenderMode::ScreenSpaceOverlay ||
+           (root->renderMode() == RenderMode::ScreenSpaceCamera && !root->worldCamera());
+}
+
 Vector3 Canvas::WorldToScreen(Vector3 world) const {
     auto root = rootCanvas();
     auto camera = root->worldCamera();

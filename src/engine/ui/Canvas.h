@@ -40,6 +40,9 @@ public:
     void SetPixelPerfect(bool value) { _pixelPerfect = value; }
 
     bool isRootCanvas() const;
+    // Drawn over every camera's picture, and hit before it: overlay canvases,
+    // and screen-space-camera ones without a camera (of their root canvas).
+    bool isOverlay() const;
     std::shared_ptr<Canvas> rootCanvas() const;
     // The sorting order that decides what is in front: a nested canvas without
     // override takes its root's.

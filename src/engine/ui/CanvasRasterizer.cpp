@@ -754,11 +754,6 @@ void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
     }
 }
 
-bool IsOverlay(const Canvas& canvas) {
-    return canvas.renderMode() == RenderMode::ScreenSpaceOverlay ||
-           (canvas.renderMode() == RenderMode::ScreenSpaceCamera && !canvas.worldCamera());
-}
-
 std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
     std::vector<std::shared_ptr<Canvas>> roots;
     for (const auto& canvas : Canvas::AllCanvases()) {
@@ -772,7 +767,7 @@ std::vector<std::shared_ptr<Canvas>> CanvasesOf(const Camera& camera) {
     return RootCanvases([&](const Canvas& canvas) {
         auto owner = canvas.sceneObject();
         int layerBit = owner ? (1 << (owner->layer() & 31)) : 1;
-        return !IsOverlay(canvas) && canvas.worldCamera().get() == &camera &&
+        return !canvas.isOverlay() && canvas.worldCamera().get() == &camera &&
                (camera.cullingMask() & layerBit) != 0;
     });
 }
@@ -813,7 +808,7 @@ Bitmap CanvasRasterizer::RenderScreen() {
         Clear(surface, *camera, viewport);
         Draw(surface, CanvasesOf(*camera));
     }
-    Draw(surface, RootCanvases(IsOverlay));
+    Draw(surface, RootCanvases([](const Canvas& canvas) { return canvas.isOverlay(); }));
     return bitmap;
 }
 

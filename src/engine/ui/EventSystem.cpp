@@ -65,7 +65,8 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
             ++depth;
             if (!graphic->isActiveAndEnabled() || !graphic->raycastTarget()) continue;
             if (!CanvasGroup::BlocksRaycastsFor(*owner) || !graphic->Raycast(point)) continue;
-            results.push_back({owner, SortingOrderOf(*graphic), depth, point});
+            auto canvas = graphic->canvas();
+            results.push_back({owner, canvas && canvas->isOverlay(), SortingOrderOf(*graphic), depth, point});
         }
         for (const auto& child : t->children()) visit(child);
     };
@@ -73,6 +74,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
         if (canvas->isRootCanvas()) visit(canvas->transform());
     }
     std::stable_sort(results.begin(), results.end(), [](const RaycastResult& a, const RaycastResult& b) {
+        if (a.overlay != b.overlay) return a.overlay;
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
         return a.depth > b.depth;
     });

@@ -14,6 +14,7 @@ namespace Engine::UI {
 // What a raycast found under a point: the object and its place in the draw order.
 struct RaycastResult {
     std::shared_ptr<SceneObject> gameObject;
+    bool overlay = false;  // on a canvas over the cameras' pictures
     int sortingOrder = 0;
     int depth = 0;
     Vector2 screenPosition;
