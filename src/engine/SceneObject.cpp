@@ -40,17 +40,19 @@ std::vector<std::shared_ptr<SceneObject>> SceneObject::ChildObjects() const {
     return objects;
 }
 
-bool SceneObject::activeInHierarchy() const {
-    // Asked by every event and widget on every press: one walk up, one lock per level.
-    const SceneObject* object = this;
-    std::shared_ptr<SceneObject> held;
-    while (true) {
-        if (!object->_activeSelf || object->IsDestroyed()) return false;
-        auto parent = object->_transform ? object->_transform->parent() : nullptr;
-        if (!parent) return true;
-        held = parent->sceneObject();
-        if (!held) return false;
-        object = held.get();
+bool SceneObject::activeInHierarchy() const { return _activeInHierarchy && !IsDestroyed(); }
+
+void SceneObject::RefreshActiveInHierarchy() {
+    auto parent = _transform ? _transform->parent() : nullptr;
+    auto parentObject = parent ? parent->sceneObject() : nullptr;
+    RefreshActiveBelow(!parent || (parentObject && parentObject->activeInHierarchy()));
+}
+
+void SceneObject::RefreshActiveBelow(bool parentActive) {
+    _activeInHierarchy = _activeSelf && parentActive;
+    if (!_transform) return;
+    for (const auto& child : _transform->children()) {
+        if (auto object = child->sceneObject()) object->RefreshActiveBelow(_activeInHierarchy);
     }
 }
 
@@ -58,6 +60,7 @@ void SceneObject::SetActive(bool active) {
     if (_activeSelf == active) return;
     bool wasActive = activeInHierarchy();
     _activeSelf = active;
+    RefreshActiveInHierarchy();
     if (activeInHierarchy() != wasActive) PropagateActivation(!wasActive);
     _transform->OnActiveSelfChanged();
 }

@@ -75,12 +75,19 @@ private:
     void MarkDontDestroyOnLoad();
     // Runs the activation moments below this object after activeInHierarchy changed.
     void PropagateActivation(bool active);
+    // Works out activeInHierarchy again for this object and everything below it,
+    // after its own flag or its parent changed.
+    void RefreshActiveInHierarchy();
+    void RefreshActiveBelow(bool parentActive);
 
     std::shared_ptr<Transform> _transform;
     std::vector<std::shared_ptr<Component>> _components;
     std::string _tag = "Untagged";
     int _layer = 0;
     bool _activeSelf = true;
+    // Kept up to date by SetActive and Transform::SetParent: it is asked for
+    // every behaviour at every moment of every frame.
+    bool _activeInHierarchy = true;
     std::weak_ptr<Scene> _scene;  // meaningful for root objects only
 };
 

@@ -23,6 +23,7 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
     if (oldParent) oldParent->RemoveChild(this);
     _parent = newParent;
     if (newParent) newParent->_children.push_back(self);
+    if (auto owner = sceneObject()) owner->RefreshActiveInHierarchy();
     if (oldParent) oldParent->OnChildrenChanged();
 
     if (worldPositionStays) {

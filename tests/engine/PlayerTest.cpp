@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,44 @@ TEST_F(PlayerTest, InactiveObjectsWakeWhenActivated) {
     trace.clear();
     parent->SetActive(false);
     EXPECT_EQ(trace, (std::vector<std::string>{"r.OnDisable"}));
+}
+
+TEST_F(PlayerTest, ActiveInHierarchyFollowsOwnFlagsParentsAndMoves) {
+    // root > middle > leaf, and a second root to move things under.
+    auto root = SceneObject::Create("root");
+    auto middle = SceneObject::Create("middle");
+    middle->transform()->SetParent(root->transform());
+    auto leaf = SceneObject::Create("leaf");
+    leaf->transform()->SetParent(middle->transform());
+    auto other = SceneObject::Create("other");
+    auto state = [&] {
+        std::string out;
+        for (const auto& object : {root, middle, leaf, other}) out += object->activeInHierarchy() ? '1' : '0';
+        return out;
+    };
+    struct Row {
+        const char* step;
+        std::function<void()> act;
+        const char* expected;  // root, middle, leaf, other
+    } rows[] = {
+        {"all active", [] {}, "1111"},
+        {"root off", [&] { root->SetActive(false); }, "0001"},
+        {"leaf off under an inactive root", [&] { leaf->SetActive(false); }, "0001"},
+        {"root on: the leaf stays off by itself", [&] { root->SetActive(true); }, "1101"},
+        {"leaf on", [&] { leaf->SetActive(true); }, "1111"},
+        {"other off", [&] { other->SetActive(false); }, "1110"},
+        {"middle moved under the inactive other", [&] { middle->transform()->SetParent(other->transform()); },
+         "1000"},
+        {"other on", [&] { other->SetActive(true); }, "1111"},
+        {"middle moved back to the root", [&] { middle->transform()->SetParent(root->transform()); }, "1111"},
+        {"root off again", [&] { root->SetActive(false); }, "0001"},
+        {"leaf to the top", [&] { leaf->transform()->SetParent(nullptr); }, "0011"},
+        {"leaf destroyed", [&] { Object::DestroyImmediate(leaf); }, "0001"},
+    };
+    for (const auto& row : rows) {
+        row.act();
+        EXPECT_EQ(state(), row.expected) << row.step;
+    }
 }
 
 TEST_F(PlayerTest, FixedStepsFollowGameTime) {
