@@ -16,6 +16,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasRasterizer.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -347,4 +348,22 @@ TEST_F(PerspectiveCanvasTest, TextureCoordinatesFollowThePerspective) {
         EXPECT_TRUE(Near(At(picture, {middle.x + dx, middle.y - 1}), Color::red())) << dx;
         EXPECT_TRUE(Near(At(picture, {middle.x + dx, middle.y + 1}), BACKGROUND)) << dx;
     }
+}
+
+TEST_F(PerspectiveCanvasTest, AWorldCanvasWithoutItsOwnCameraIsSeenThroughTheMainOne) {
+    auto map = GroundCanvas({300, 300});
+    map->SetWorldCamera(nullptr);
+    auto tile = Tiles(map, 1, 1, 100, [](int, int) { return Color::red(); }).front();
+    Vector2 centre{160, 120};
+    {
+        Bitmap picture = CanvasRasterizer::RenderScreen();
+        EXPECT_TRUE(Near(At(picture, centre), BACKGROUND)) << "no main camera: nothing shows it";
+    }
+    camera->sceneObject()->SetTag("MainCamera");
+    auto corners = ScreenCorners(*tile);
+    centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+    Bitmap picture = CanvasRasterizer::RenderScreen();
+    EXPECT_TRUE(Near(At(picture, centre), Color::red()));
+    auto events = SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+    EXPECT_EQ(events->Raycast(centre), tile->sceneObject()) << "and hit through it";
 }

@@ -121,10 +121,17 @@ bool Canvas::isOverlay() const {
            (root->renderMode() == RenderMode::ScreenSpaceCamera && !root->worldCamera());
 }
 
-Vector3 Canvas::WorldToScreen(Vector3 world) const {
+std::shared_ptr<Camera> Canvas::viewCamera() const {
     auto root = rootCanvas();
+    if (root->renderMode() == RenderMode::ScreenSpaceOverlay) return nullptr;
     auto camera = root->worldCamera();
-    if (root->renderMode() == RenderMode::ScreenSpaceOverlay || !camera) return {world.x, world.y, 0};
+    if (!camera && root->renderMode() == RenderMode::WorldSpace) camera = Camera::main();
+    return camera;
+}
+
+Vector3 Canvas::WorldToScreen(Vector3 world) const {
+    auto camera = viewCamera();
+    if (!camera) return {world.x, world.y, 0};
     return camera->WorldToScreenPoint(world);
 }
 

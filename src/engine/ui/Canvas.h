@@ -43,6 +43,10 @@ public:
     // Drawn over every camera's picture, and hit before it: overlay canvases,
     // and screen-space-camera ones without a camera (of their root canvas).
     bool isOverlay() const;
+    // The camera this canvas is seen and hit through (of its root canvas): its
+    // own camera, or for a world-space canvas without one the main camera;
+    // null for overlay canvases.
+    std::shared_ptr<Camera> viewCamera() const;
     std::shared_ptr<Canvas> rootCanvas() const;
     // The sorting order that decides what is in front: a nested canvas without
     // override takes its root's.

@@ -331,9 +331,8 @@ Vector2 ToScreen(const Canvas& canvas, const Transform& transform, Vector3 local
 // for overlay canvases and orthographic cameras, whose projections keep
 // parallelograms and have no point to fold through.
 std::optional<float> PerspectiveNearPlane(const Canvas& canvas) {
-    auto root = canvas.rootCanvas();
-    auto camera = root->worldCamera();
-    if (root->renderMode() == RenderMode::ScreenSpaceOverlay || !camera || camera->orthographic())
+    auto camera = canvas.viewCamera();
+    if (!camera || camera->orthographic())
         return std::nullopt;
     return camera->nearClipPlane();
 }
@@ -767,7 +766,7 @@ std::vector<std::shared_ptr<Canvas>> CanvasesOf(const Camera& camera) {
     return RootCanvases([&](const Canvas& canvas) {
         auto owner = canvas.sceneObject();
         int layerBit = owner ? (1 << (owner->layer() & 31)) : 1;
-        return !canvas.isOverlay() && canvas.worldCamera().get() == &camera &&
+        return !canvas.isOverlay() && canvas.viewCamera().get() == &camera &&
                (camera.cullingMask() & layerBit) != 0;
     });
 }

@@ -47,9 +47,8 @@ std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(
 std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
                                                                                   const Canvas& canvas,
                                                                                   Vector2 screenPoint) {
-    auto root = canvas.rootCanvas();
-    bool throughCamera = root->renderMode() != RenderMode::ScreenSpaceOverlay && root->worldCamera();
-    return ScreenPointToLocal(rect, throughCamera ? root->worldCamera().get() : nullptr, screenPoint);
+    auto camera = canvas.viewCamera();
+    return ScreenPointToLocal(rect, camera.get(), screenPoint);
 }
 
 std::optional<Vector3> RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect,
