@@ -117,6 +117,24 @@ bool IsRegistered(lua_State* L, const ClassInfo* cls) {
     return registered;
 }
 
+bool PushCachedObject(lua_State* L, const void* identity, std::type_index type) {
+    PushCache(L);
+    lua_pushlightuserdata(L, const_cast<void*>(identity));
+    lua_rawget(L, -2);
+    ObjectBox* box = ToBox(L, -1);
+    if (!box || box->cls->type != type) {
+        lua_pop(L, 2);
+        return false;
+    }
+    if (!box->cls->IsAlive(box->object.get())) {
+        lua_pop(L, 2);
+        lua_pushnil(L);
+        return true;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
 void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object,
                 const void* identity, bool cache) {
     if (!object || !cls->IsAlive(object.get())) {

@@ -88,6 +88,13 @@ ObjectBox* ToBox(lua_State* L, int index);
 void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object,
                 const void* identity, bool cache);
 
+// Pushes the userdata already made for `identity` when it was made for the
+// object's own class `type` (nil when that object is dead) and returns true;
+// pushes nothing and returns false otherwise, leaving the push to PushObject.
+// Spares the common push of a known object the class lookups and the copy of
+// its shared hold.
+bool PushCachedObject(lua_State* L, const void* identity, std::type_index type);
+
 // Whether `cls` has a metatable in this state.
 bool IsRegistered(lua_State* L, const ClassInfo* cls);
 

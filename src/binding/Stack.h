@@ -134,6 +134,8 @@ struct Stack<std::shared_ptr<T>> {
         const void* identity = object;
         if constexpr (std::is_polymorphic_v<Plain>) {
             identity = dynamic_cast<const void*>(value.get());
+            if (PushCachedObject(L, identity, typeid(*value)))
+                return;
             if (typeid(*value) != typeid(Plain)) {
                 const ClassInfo* dynamic = FindClass(typeid(*value));
                 if (dynamic && IsRegistered(L, dynamic)) {
@@ -143,6 +145,8 @@ struct Stack<std::shared_ptr<T>> {
                     cls = RefineClass(L, cls, object);
                 }
             }
+        } else if (PushCachedObject(L, identity, typeid(Plain))) {
+            return;
         }
         PushObject(L, cls, std::shared_ptr<void>(value, object), identity, true);
     }
