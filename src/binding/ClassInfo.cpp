@@ -126,7 +126,7 @@ bool PushCachedObject(lua_State* L, const void* identity, std::type_index type) 
         lua_pop(L, 2);
         return false;
     }
-    if (!box->cls->IsAlive(box->object.get())) {
+    if (!box->IsAlive()) {
         lua_pop(L, 2);
         lua_pushnil(L);
         return true;
@@ -152,8 +152,7 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
                 PushMetatable(L, cls);
                 if (lua_istable(L, -1)) {
                     lua_setmetatable(L, -2);
-                    box->cls = cls;
-                    box->object = std::move(object);
+                    box->Hold(cls, std::move(object));
                 } else {
                     lua_pop(L, 1);
                 }
@@ -170,7 +169,8 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
                                         "' is not registered with this script state");
     }
     void* memory = lua_newuserdata(L, sizeof(ObjectBox));
-    new (memory) ObjectBox{ObjectBox::MAGIC, cls, std::move(object), identity};
+    auto* box = new (memory) ObjectBox{ObjectBox::MAGIC, cls, nullptr, identity};
+    box->Hold(cls, std::move(object));
     lua_insert(L, -2);
     lua_setmetatable(L, -2);
     if (cached) {

@@ -48,7 +48,7 @@ int IsNull(lua_State* L) {
         return 1;
     }
     ObjectBox* box = ToBox(L, 1);
-    lua_pushboolean(L, box && !box->cls->IsAlive(box->object.get()));
+    lua_pushboolean(L, box && !box->IsAlive());
     return 1;
 }
 

@@ -78,7 +78,7 @@ T* ObjectAt(lua_State* L, int index, bool deadIsNull, std::shared_ptr<void>* hol
     void* cast = box->cls->CastTo(box->object.get(), &ClassOf<T>());
     if (!cast)
         ThrowTypeError(L, index, ClassName(ClassOf<T>()));
-    if (!box->cls->IsAlive(box->object.get())) {
+    if (!box->IsAlive()) {
         if (deadIsNull)
             return nullptr;
         ThrowDestroyed(L, index, box->cls);

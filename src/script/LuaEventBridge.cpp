@@ -9,17 +9,16 @@ namespace Vorn::Framework::Lua {
 namespace {
 
 // Hands one event to the handler. A handler made from a script function is
-// called directly with the event's own values; any other goes through the
-// callback. Either way the handler is held for the call, as it may install
-// another one while it runs.
+// called directly with the event's own values (the call keeps the function on
+// the script stack, so it may install another handler while it runs); any
+// other is copied first for the same reason and called through the callback.
 template <class Id, class Handler>
 void Deliver(const Handler& installed, const Id& eventId,
              const std::shared_ptr<Engine::Object>& sender, const LuaEventBridge::Any& param,
              const LuaEventBridge::Any& tag) {
     try {
         if (const auto* script = Vorn::Script::Binding::ScriptFunctionOf(installed)) {
-            Vorn::Script::Binding::LuaFunction function = *script;
-            function.Call(eventId, sender, param, tag);
+            script->Call(eventId, sender, param, tag);
             return;
         }
         Handler handler = installed;

@@ -173,6 +173,31 @@ TEST_F(RegistrationTest, DestroyedObjectReadsAsNull) {
     EXPECT_EQ(Eval(state, "return again == nil"), "true");
 }
 
+// A pushed object comes back as the userdata it got first, whatever static type
+// it is pushed as, and follows the liveness its class inherits, every time.
+TEST_F(RegistrationTest, PushedAgainObjectIsTheSameUserdataWhileAliveAndNilOnceDestroyed) {
+    struct Row {
+        const char* name;
+        std::shared_ptr<Square> object;
+    };
+    const Row rows[] = {{"registered class", std::make_shared<Square>(2)},
+                        {"unregistered class", std::make_shared<Unregistered>()}};
+    for (const auto& row : rows) {
+        state.SetGlobal("first", row.object);
+        state.SetGlobal("asSquare", row.object);
+        state.SetGlobal("asShape", std::static_pointer_cast<Shape>(row.object));
+        EXPECT_EQ(Eval(state, "return rawequal(first, asSquare) and rawequal(first, asShape)"),
+                  "true")
+            << row.name;
+        EXPECT_EQ(Eval(state, "return Binding.TypeName(asShape)"), "Geo.Square") << row.name;
+        row.object->destroyed = true;
+        EXPECT_EQ(Eval(state, "return Binding.IsNull(first)"), "true") << row.name;
+        state.SetGlobal("again", row.object);
+        state.SetGlobal("againAsShape", std::static_pointer_cast<Shape>(row.object));
+        EXPECT_EQ(Eval(state, "return again == nil and againAsShape == nil"), "true") << row.name;
+    }
+}
+
 TEST_F(RegistrationTest, ObjectsSurviveCollectionWhileNativeHoldsThem) {
     std::weak_ptr<Shape> weak;
     {
