@@ -115,6 +115,9 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
 // its shared hold.
 bool PushCachedObject(lua_State* L, const void* identity, std::type_index type);
 
+// Called as a state closes: no later push may use what was remembered of it.
+void ForgetPushCaches();
+
 // Whether `cls` has a metatable in this state.
 bool IsRegistered(lua_State* L, const ClassInfo* cls);
 

@@ -190,6 +190,7 @@ void LuaState::Close() {
     if (!_L)
         return;
     lua_State* L = _L;
+    ForgetPushCaches();
     _anchor->Close();
     _L = nullptr;
     lua_close(L);

@@ -198,6 +198,27 @@ TEST_F(RegistrationTest, PushedAgainObjectIsTheSameUserdataWhileAliveAndNilOnceD
     }
 }
 
+// Each state has its own userdata for an object, also a state made where a
+// closed one was, and a coroutine pushes into the same cache as its state.
+TEST(PushCacheTest, StatesMadeOneAfterAnotherEachKeepTheirOwnUserdata) {
+    auto shape = std::make_shared<Shape>("shared");
+    for (int round = 0; round < 3; ++round) {
+        auto state = std::make_unique<LuaState>();
+        state->Module("Geo").Class<Shape>("Shape").Property("Name", &Shape::Name).End();
+        state->SetGlobal("first", shape);
+        state->SetGlobal("second", shape);
+        state->Module("Test").Function("Get", [shape] { return shape; });
+        EXPECT_EQ(Eval(*state, R"(
+            local co = coroutine.wrap(function() return Test.Get() end)
+            local third = co()
+            return tostring(rawequal(first, second) and rawequal(first, third)) .. ' ' .. third.Name)"),
+                  "true shared")
+            << "round " << round;
+        state.reset();
+        EXPECT_EQ(shape.use_count(), 1) << "round " << round;
+    }
+}
+
 TEST_F(RegistrationTest, ObjectsSurviveCollectionWhileNativeHoldsThem) {
     std::weak_ptr<Shape> weak;
     {
