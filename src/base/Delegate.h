@@ -92,6 +92,12 @@ public:
 
     const void* Target() const { return _identity.Target(); }
     const DelegateIdentity& Identity() const { return _identity; }
+    // The callable of a delegate made from one of type F, or null: lets a caller
+    // that made the delegate reach its state without a call through it.
+    template <class F>
+    const F* CallableAs() const noexcept {
+        return _invoke == &InvokeCallable ? _call.template target<F>() : nullptr;
+    }
 
     bool operator==(const Delegate& other) const {
         return (_invoke == nullptr) == (other._invoke == nullptr) && _identity == other._identity;

@@ -2,10 +2,13 @@
 
 #include <lua.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
 #include "base/Exceptions.h"
+#include "binding/LuaState.h"
 
 namespace Vorn::Script::Binding {
 
@@ -13,6 +16,18 @@ namespace {
 
 // Registry key of the weak-valued table from identity to userdata.
 char g_pushCacheKey;
+
+// The push cache of the last main state that pushed on this thread, by
+// registry reference: a push then reads it by index instead of by key. Every
+// closing state moves the generation on, so a state made later at the same
+// address never meets the reference of an earlier one.
+struct PushCacheMemo {
+    lua_State* L = nullptr;
+    int ref = LUA_NOREF;
+    std::uint64_t generation = 0;
+};
+thread_local PushCacheMemo t_pushCacheMemo;
+std::atomic<std::uint64_t> g_stateGeneration{1};
 
 struct ClassTable {
     std::mutex mutex;  // registration may happen from several tests' threads
@@ -94,20 +109,47 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// Remembers the cache on top for the memo when L is the main thread of a
+// LuaState (whose closing moves the generation on); other states and
+// coroutines always take the keyed lookup.
+static void RememberPushCache(lua_State* L) {
+    LuaState* state = LuaState::From(L);
+    if (!state || state->L() != L)
+        return;
+    auto anchor = LuaState::AnchorOf(L);
+    int ref = anchor->PushCacheRef();
+    if (ref == LUA_NOREF) {
+        lua_pushvalue(L, -1);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        anchor->SetPushCacheRef(ref);
+    }
+    t_pushCacheMemo = {L, ref, g_stateGeneration.load(std::memory_order_acquire)};
+}
+
 static void PushCache(lua_State* L) {
+    const PushCacheMemo& memo = t_pushCacheMemo;
+    if (memo.L == L && memo.generation == g_stateGeneration.load(std::memory_order_acquire)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, memo.ref);
+        return;
+    }
     lua_pushlightuserdata(L, &g_pushCacheKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isnil(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, &g_pushCacheKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, &g_pushCacheKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    RememberPushCache(L);
+}
+
+void ForgetPushCaches() {
+    g_stateGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool IsRegistered(lua_State* L, const ClassInfo* cls) {
@@ -115,6 +157,24 @@ bool IsRegistered(lua_State* L, const ClassInfo* cls) {
     bool registered = lua_istable(L, -1);
     lua_pop(L, 1);
     return registered;
+}
+
+bool PushCachedObject(lua_State* L, const void* identity, std::type_index type) {
+    PushCache(L);
+    lua_pushlightuserdata(L, const_cast<void*>(identity));
+    lua_rawget(L, -2);
+    ObjectBox* box = ToBox(L, -1);
+    if (!box || box->cls->type != type) {
+        lua_pop(L, 2);
+        return false;
+    }
+    if (!box->IsAlive()) {
+        lua_pop(L, 2);
+        lua_pushnil(L);
+        return true;
+    }
+    lua_remove(L, -2);
+    return true;
 }
 
 void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object,
@@ -134,8 +194,7 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
                 PushMetatable(L, cls);
                 if (lua_istable(L, -1)) {
                     lua_setmetatable(L, -2);
-                    box->cls = cls;
-                    box->object = std::move(object);
+                    box->Hold(cls, std::move(object));
                 } else {
                     lua_pop(L, 1);
                 }
@@ -152,7 +211,8 @@ void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object
                                         "' is not registered with this script state");
     }
     void* memory = lua_newuserdata(L, sizeof(ObjectBox));
-    new (memory) ObjectBox{ObjectBox::MAGIC, cls, std::move(object), identity};
+    auto* box = new (memory) ObjectBox{ObjectBox::MAGIC, cls, nullptr, identity};
+    box->Hold(cls, std::move(object));
     lua_insert(L, -2);
     lua_setmetatable(L, -2);
     if (cached) {

@@ -32,6 +32,9 @@ struct ClassInfo {
     std::vector<BaseLink> derived;
     // Empty: always alive. Takes a pointer to an instance of this class.
     std::function<bool(void*)> isAlive;
+    // The class whose own test isAlive is (this one, or the base it inherits
+    // the test from); null when instances are always alive.
+    const ClassInfo* aliveOwner = nullptr;
 
     // `object` (an instance of this class) as an instance of `target`, or null
     // when `target` is not this class or one of its bases.
@@ -52,6 +55,23 @@ struct ObjectBox {
     std::shared_ptr<void> object;
     // The address that names the object for identity and for the push cache.
     const void* identity;
+    // The object as an instance of cls->aliveOwner, found once, so the test
+    // runs without walking the class's bases on every use.
+    void* aliveTarget = nullptr;
+
+    // Points the box at `object`, an instance of `klass`.
+    void Hold(const ClassInfo* klass, std::shared_ptr<void> instance) {
+        cls = klass;
+        object = std::move(instance);
+        aliveTarget = cls->aliveOwner ? cls->CastTo(object.get(), cls->aliveOwner) : nullptr;
+    }
+    // cls->IsAlive(object.get()), in one call.
+    bool IsAlive() const {
+        const ClassInfo* owner = cls->aliveOwner;
+        if (!owner)
+            return true;
+        return aliveTarget ? owner->isAlive(aliveTarget) : cls->IsAlive(object.get());
+    }
 };
 
 // Finds the ClassInfo of a polymorphic object's dynamic type, if one is registered.
@@ -87,6 +107,16 @@ ObjectBox* ToBox(lua_State* L, int index);
 // `cache` false (copies of values) makes a new userdata every time.
 void PushObject(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> object,
                 const void* identity, bool cache);
+
+// Pushes the userdata already made for `identity` when it was made for the
+// object's own class `type` (nil when that object is dead) and returns true;
+// pushes nothing and returns false otherwise, leaving the push to PushObject.
+// Spares the common push of a known object the class lookups and the copy of
+// its shared hold.
+bool PushCachedObject(lua_State* L, const void* identity, std::type_index type);
+
+// Called as a state closes: no later push may use what was remembered of it.
+void ForgetPushCaches();
 
 // Whether `cls` has a metatable in this state.
 bool IsRegistered(lua_State* L, const ClassInfo* cls);

@@ -170,13 +170,28 @@ int Stack<Delegate<R(Args...)>>::CallDelegate(lua_State* L) {
 // address, so two callbacks made from raw-equal functions are equal.
 DelegateIdentity ScriptFunctionIdentity(lua_State* L, const void* function);
 
+// What a script-made callback calls: named, so ScriptFunctionOf can find the
+// function again.
+template <class R, class... Args>
+struct ScriptFunctionCall {
+    LuaFunction function;
+    R operator()(Args... args) const { return function.Invoke<R>(std::forward<Args>(args)...); }
+};
+
 template <class R, class... Args>
 Delegate<R(Args...)> MakeScriptDelegate(lua_State* L, int index) {
     LuaFunction function(LuaRef::FromStack(L, index));
     DelegateIdentity identity = ScriptFunctionIdentity(L, function.Pointer());
-    return Delegate<R(Args...)>(identity, [function = std::move(function)](Args... args) -> R {
-        return function.Invoke<R>(std::forward<Args>(args)...);
-    });
+    return Delegate<R(Args...)>(identity, ScriptFunctionCall<R, Args...>{std::move(function)});
+}
+
+// The script function a callback made by MakeScriptDelegate calls, or null for
+// any other callback. A caller on a hot path calls it directly with its own
+// arguments, without the copies the callback's by-value parameters make.
+template <class R, class... Args>
+const LuaFunction* ScriptFunctionOf(const Delegate<R(Args...)>& callback) {
+    const auto* call = callback.template CallableAs<ScriptFunctionCall<R, Args...>>();
+    return call ? &call->function : nullptr;
 }
 
 }  // namespace Vorn::Script::Binding

@@ -55,6 +55,9 @@ public:
     explicit LuaFunction(LuaRef ref) : LuaRef(std::move(ref)) {}
 
     // Calls with the arguments and converts the first result to R (void: none).
+    // The function sits on the script stack for the whole call and the handle
+    // is not touched once it runs, so the call may drop the handle it came
+    // through (a handler that replaces itself).
     template <class R = void, class... Args>
     R Invoke(Args&&... args) const;
     template <class... Args>

@@ -48,7 +48,7 @@ int IsNull(lua_State* L) {
         return 1;
     }
     ObjectBox* box = ToBox(L, 1);
-    lua_pushboolean(L, box && !box->cls->IsAlive(box->object.get()));
+    lua_pushboolean(L, box && !box->IsAlive());
     return 1;
 }
 
@@ -190,6 +190,7 @@ void LuaState::Close() {
     if (!_L)
         return;
     lua_State* L = _L;
+    ForgetPushCaches();
     _anchor->Close();
     _L = nullptr;
     lua_close(L);

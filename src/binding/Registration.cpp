@@ -113,7 +113,7 @@ int DefaultToString(lua_State* L) {
     ObjectBox* box = ToBox(L, 1);
     if (!box)
         return luaL_error(L, "not a native object");
-    if (!box->cls->IsAlive(box->object.get())) {
+    if (!box->IsAlive()) {
         lua_pushfstring(L, "%s: destroyed", box->cls->name.c_str());
     } else {
         lua_pushfstring(L, "%s: %p", box->cls->name.c_str(), box->identity);
@@ -124,7 +124,7 @@ int DefaultToString(lua_State* L) {
 // A class's own __tostring (upvalue 1), except for destroyed objects.
 int GuardedToString(lua_State* L) {
     ObjectBox* box = ToBox(L, 1);
-    if (box && !box->cls->IsAlive(box->object.get()))
+    if (box && !box->IsAlive())
         return DefaultToString(L);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);

@@ -264,9 +264,11 @@ private:
         info.name = _tables.fullName;
         info.bases = _bases;
         info.isAlive = _isAlive;
+        info.aliveOwner = _isAlive ? &info : nullptr;
         if (!info.isAlive) {
             for (const auto& link : _bases) {
                 if (link.base->isAlive) {
+                    info.aliveOwner = link.base->aliveOwner;
                     info.isAlive = [alive = link.base->isAlive, upcast = link.upcast](
                                        void* object) { return alive(upcast(object)); };
                     break;

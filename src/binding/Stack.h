@@ -78,7 +78,7 @@ T* ObjectAt(lua_State* L, int index, bool deadIsNull, std::shared_ptr<void>* hol
     void* cast = box->cls->CastTo(box->object.get(), &ClassOf<T>());
     if (!cast)
         ThrowTypeError(L, index, ClassName(ClassOf<T>()));
-    if (!box->cls->IsAlive(box->object.get())) {
+    if (!box->IsAlive()) {
         if (deadIsNull)
             return nullptr;
         ThrowDestroyed(L, index, box->cls);
@@ -134,6 +134,8 @@ struct Stack<std::shared_ptr<T>> {
         const void* identity = object;
         if constexpr (std::is_polymorphic_v<Plain>) {
             identity = dynamic_cast<const void*>(value.get());
+            if (PushCachedObject(L, identity, typeid(*value)))
+                return;
             if (typeid(*value) != typeid(Plain)) {
                 const ClassInfo* dynamic = FindClass(typeid(*value));
                 if (dynamic && IsRegistered(L, dynamic)) {
@@ -143,6 +145,8 @@ struct Stack<std::shared_ptr<T>> {
                     cls = RefineClass(L, cls, object);
                 }
             }
+        } else if (PushCachedObject(L, identity, typeid(Plain))) {
+            return;
         }
         PushObject(L, cls, std::shared_ptr<void>(value, object), identity, true);
     }

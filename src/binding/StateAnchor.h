@@ -31,6 +31,9 @@ public:
     // Registry reference of the traceback handler every protected call uses.
     int HandlerRef() const { return _handlerRef; }
     void SetHandlerRef(int ref) { _handlerRef = ref; }
+    // Registry reference of the table of pushed objects' userdata, once made.
+    int PushCacheRef() const { return _pushCacheRef; }
+    void SetPushCacheRef(int ref) { _pushCacheRef = ref; }
 
 private:
     lua_State* _L;
@@ -39,6 +42,7 @@ private:
     std::vector<int> _pending;
     bool _closed = false;
     int _handlerRef = -2;  // LUA_NOREF
+    int _pushCacheRef = -2;
 };
 
 }  // namespace Vorn::Script::Binding

@@ -67,6 +67,16 @@ TEST_F(HandleTest, HeldDelegateSurvivesCollection) {
     EXPECT_EQ(kept(4), 12);
 }
 
+TEST_F(HandleTest, ScriptFunctionOfFindsTheFunctionOnlyInScriptMadeCallbacks) {
+    Eval(state, "Test.Keep(function(x) return x + 1 end)");
+    const LuaFunction* function = ScriptFunctionOf(kept);
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(function->Invoke<int>(4), 5);
+    EXPECT_EQ(ScriptFunctionOf(Delegate<int(int)>::FromCallable([](int x) { return x; })),
+              nullptr);
+    EXPECT_EQ(ScriptFunctionOf(Delegate<int(int)>()), nullptr);
+}
+
 TEST_F(HandleTest, ScriptErrorInDelegateCarriesTraceback) {
     Eval(state, "Test.Keep(function(x) error('bad ' .. x) end)");
     try {

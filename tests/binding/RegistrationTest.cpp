@@ -173,6 +173,52 @@ TEST_F(RegistrationTest, DestroyedObjectReadsAsNull) {
     EXPECT_EQ(Eval(state, "return again == nil"), "true");
 }
 
+// A pushed object comes back as the userdata it got first, whatever static type
+// it is pushed as, and follows the liveness its class inherits, every time.
+TEST_F(RegistrationTest, PushedAgainObjectIsTheSameUserdataWhileAliveAndNilOnceDestroyed) {
+    struct Row {
+        const char* name;
+        std::shared_ptr<Square> object;
+    };
+    const Row rows[] = {{"registered class", std::make_shared<Square>(2)},
+                        {"unregistered class", std::make_shared<Unregistered>()}};
+    for (const auto& row : rows) {
+        state.SetGlobal("first", row.object);
+        state.SetGlobal("asSquare", row.object);
+        state.SetGlobal("asShape", std::static_pointer_cast<Shape>(row.object));
+        EXPECT_EQ(Eval(state, "return rawequal(first, asSquare) and rawequal(first, asShape)"),
+                  "true")
+            << row.name;
+        EXPECT_EQ(Eval(state, "return Binding.TypeName(asShape)"), "Geo.Square") << row.name;
+        row.object->destroyed = true;
+        EXPECT_EQ(Eval(state, "return Binding.IsNull(first)"), "true") << row.name;
+        state.SetGlobal("again", row.object);
+        state.SetGlobal("againAsShape", std::static_pointer_cast<Shape>(row.object));
+        EXPECT_EQ(Eval(state, "return again == nil and againAsShape == nil"), "true") << row.name;
+    }
+}
+
+// Each state has its own userdata for an object, also a state made where a
+// closed one was, and a coroutine pushes into the same cache as its state.
+TEST(PushCacheTest, StatesMadeOneAfterAnotherEachKeepTheirOwnUserdata) {
+    auto shape = std::make_shared<Shape>("shared");
+    for (int round = 0; round < 3; ++round) {
+        auto state = std::make_unique<LuaState>();
+        state->Module("Geo").Class<Shape>("Shape").Property("Name", &Shape::Name).End();
+        state->SetGlobal("first", shape);
+        state->SetGlobal("second", shape);
+        state->Module("Test").Function("Get", [shape] { return shape; });
+        EXPECT_EQ(Eval(*state, R"(
+            local co = coroutine.wrap(function() return Test.Get() end)
+            local third = co()
+            return tostring(rawequal(first, second) and rawequal(first, third)) .. ' ' .. third.Name)"),
+                  "true shared")
+            << "round " << round;
+        state.reset();
+        EXPECT_EQ(shape.use_count(), 1) << "round " << round;
+    }
+}
+
 TEST_F(RegistrationTest, ObjectsSurviveCollectionWhileNativeHoldsThem) {
     std::weak_ptr<Shape> weak;
     {

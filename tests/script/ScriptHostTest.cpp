@@ -366,6 +366,42 @@ TEST_F(LuaEventBridgeTest, FailingHandlerIsLoggedAndTheNextEventArrives) {
     auto exceptions = sink->Lines(Engine::LogType::Exception);
     ASSERT_EQ(exceptions.size(), 1u);
     EXPECT_NE(exceptions[0].find("handler broke"), std::string::npos) << exceptions[0];
+    EXPECT_NE(exceptions[0].find("stack traceback:"), std::string::npos) << exceptions[0];
+}
+
+// The handler installs the next one and the old one is collected while it still runs.
+TEST_F(LuaEventBridgeTest, HandlerThatReplacesItselfWhileRunningFinishesItsEvent) {
+    Eval(lua(), R"(
+        got = {}
+        local bridge = Vorn.Framework.Lua.LuaEventBridge.Instance
+        local function install(n)
+            bridge:SetStringEventHandler(function(id, sender, param, tag)
+                install(n + 1)
+                bridge:SetIntEventHandler(function(i) got[#got + 1] = 'int ' .. i .. ' by ' .. n end)
+                collectgarbage('collect')
+                got[#got + 1] = n .. ' ' .. id .. ' ' .. tostring(param)
+            end)
+        end
+        install(1)
+        return 1)");
+    bridge->SendToLuaEvent("a", nullptr, LuaEventBridge::Any(std::string("p")), {});
+    bridge->SendToLuaEvent(7, nullptr, {}, {});
+    bridge->SendToLuaEvent("b", nullptr, {}, {});
+    EXPECT_EQ(Eval(lua(), "return table.concat(got, '|')"), "1 a p|int 7 by 1|2 b nil");
+}
+
+// A native handler gets the same values as a script one.
+TEST_F(LuaEventBridgeTest, NativeHandlerGetsTheEventsValues) {
+    std::vector<std::string> got;
+    auto sender = Engine::SceneObject::Create("button");
+    bridge->SetStringEventHandler(LuaEventBridge::StringEventHandler::FromCallable(
+        [&](std::string id, std::shared_ptr<Engine::Object> from, LuaEventBridge::Any param,
+            LuaEventBridge::Any tag) {
+            got.push_back(id + " " + (from ? from->name() : "nil") + " " +
+                          (param.IsNil() ? "nil" : "param") + " " + (tag.IsNil() ? "nil" : "tag"));
+        }));
+    bridge->SendToLuaEvent("UI_EVENT_x", sender, LuaEventBridge::Any(1), {});
+    EXPECT_EQ(got, (std::vector<std::string>{"UI_EVENT_x button param nil"}));
 }
 
 }  // namespace
