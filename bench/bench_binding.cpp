@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "RatioReporter.h"
+#include "RawLuaUpdate.h"
 #include "binding/Binding.h"
 
 using namespace Vorn::Script::Binding;
@@ -71,7 +72,8 @@ void BM_RawCFunction(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCFunction)->Repetitions(5);
 
-const char UPDATE[] = "frames = 0; function LuaGameAppUpdate() frames = frames + 1 end";
+using VornBench::BM_RawGetGlobalPCall;
+using VornBench::UPDATE;
 
 void BM_KeptFunctionCall(benchmark::State& state) {
     LuaState lua;
@@ -82,17 +84,6 @@ void BM_KeptFunctionCall(benchmark::State& state) {
 }
 BENCHMARK(BM_KeptFunctionCall)->Repetitions(5);
 
-void BM_RawGetGlobalPCall(benchmark::State& state) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaL_dostring(L, UPDATE);
-    for (auto _ : state) {
-        lua_getglobal(L, "LuaGameAppUpdate");
-        if (lua_pcall(L, 0, 0, 0) != 0)
-            lua_pop(L, 1);
-    }
-    lua_close(L);
-}
 BENCHMARK(BM_RawGetGlobalPCall)->Repetitions(5);
 
 }  // namespace

@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
 #include "RatioReporter.h"
+#include "TroopBatch.h"
 #include "network/script/LuaByteReceiver.h"
 #include "network/script/LuaByteSession.h"
 #include "network/thrift/ThriftMapping.h"
@@ -42,25 +44,6 @@ using Vorn::Framework::Network::Thrift::ThriftSession;
 
 constexpr int FRAMES_PER_BATCH = 1000;
 
-SCTroopBatchDataMsg MakeBatch() {
-    std::vector<SCTroopData> troops;
-    for (int i = 0; i < 10; ++i) {
-        SCTroopData troop(1000 + i, 77 + i);
-        troop.SetState(TroopState::MARCHING);
-        troop.SetType(TroopType::ATTACK);
-        troop.SetStartLocationX(i);
-        troop.SetStartLocationY(-i);
-        troop.SetStartTime(1700000000000LL + i);
-        troop.SetEndTime(1700000360000LL + i);
-        troop.SetHeroIdList({11, 12, 13});
-        troop.SetTroopUnitList({TroopUnit(1, 100), TroopUnit(2, 200), TroopUnit(3, 300)});
-        troop.SetTroopName("Vanguard troop number " + std::to_string(i));
-        troops.push_back(std::move(troop));
-    }
-    SCTroopBatchDataMsg batch;
-    batch.SetTroopList(std::move(troops));
-    return batch;
-}
 
 std::string BigEndian(uint32_t value, int width) {
     std::string out;
@@ -70,12 +53,12 @@ std::string BigEndian(uint32_t value, int width) {
 }
 
 const std::string& Body() {
-    static const std::string body = RecordCodec::Encode(MakeBatch());
+    static const std::string body = RecordCodec::Encode(VornBench::MakeTroopBatch());
     return body;
 }
 
 std::string NativeFrames(int count) {
-    std::string frame = BigEndian(static_cast<uint32_t>(ThriftMapping::GetMsgID(MakeBatch())), 4) +
+    std::string frame = BigEndian(static_cast<uint32_t>(ThriftMapping::GetMsgID(VornBench::MakeTroopBatch())), 4) +
                         std::string("\x00\x01\x00\x00", 4) + BigEndian(0, 2) +
                         BigEndian(static_cast<uint32_t>(Body().size()), 4) + Body();
     std::string out;
@@ -116,74 +99,34 @@ void BM_ScriptCutFrames(benchmark::State& state) {
     CutFrames<LuaByteReceiver, std::string>(state, ScriptFrames(FRAMES_PER_BATCH));
 }
 
+bool ReadExact(int fd, char* into, std::size_t count) {
+    for (std::size_t at = 0; at < count;) {
+        ssize_t n = ::recv(fd, into + at, count - at, 0);
+        if (n <= 0)
+            return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // On loopback: every request of `requestSize` bytes is answered with `burst`.
-class BurstServer {
-public:
-    BurstServer(std::size_t requestSize, std::string burst)
-        : _requestSize(requestSize), _burst(std::move(burst)) {
-        _listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(_listenFd, 8);
-        ::getsockname(_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-        _port = ntohs(address.sin_port);
-        _thread = std::thread([this] { Run(); });
-    }
-    ~BurstServer() {
-        ::shutdown(_listenFd, SHUT_RDWR);
-        int fd = _connectionFd.load();
-        if (fd >= 0)
-            ::shutdown(fd, SHUT_RDWR);
-        _thread.join();
-        ::close(_listenFd);
-    }
-    int Port() const { return _port; }
-
-private:
-    void Run() {
-        std::vector<char> request(_requestSize);
-        for (;;) {
-            int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            _connectionFd = fd;
-            while (ReadExact(fd, request.data(), request.size()) && WriteAll(fd, _burst)) {
-            }
-            _connectionFd = -1;
-            ::close(fd);
+VornBench::LoopbackServer BurstServer(std::size_t requestSize, std::string burst) {
+    return VornBench::LoopbackServer([requestSize, burst = std::move(burst)](int fd) {
+        std::vector<char> request(requestSize);
+        while (ReadExact(fd, request.data(), request.size()) && WriteAll(fd, burst)) {
         }
-    }
-    static bool ReadExact(int fd, char* into, std::size_t count) {
-        for (std::size_t at = 0; at < count;) {
-            ssize_t n = ::recv(fd, into + at, count - at, 0);
-            if (n <= 0)
-                return false;
-            at += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    static bool WriteAll(int fd, const std::string& bytes) {
-        for (std::size_t at = 0; at < bytes.size();) {
-            ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            at += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    std::size_t _requestSize;
-    std::string _burst;
-    int _listenFd = -1;
-    int _port = 0;
-    std::atomic<int> _connectionFd{-1};
-    std::thread _thread;
-};
+    });
+}
 
 template <class SessionType>
 void ConnectAndWait(SessionType& session, int port) {
@@ -198,7 +141,7 @@ void ConnectAndWait(SessionType& session, int port) {
 void BM_NativeLoopback(benchmark::State& state) {
     // The request is one CSPingMsg frame: identifier, prefix, header length 0,
     // body length and the empty record's stop byte.
-    BurstServer server(15, NativeFrames(FRAMES_PER_BATCH));
+    auto server = BurstServer(15, NativeFrames(FRAMES_PER_BATCH));
     auto session = ThriftSession::Create();
     long long received = 0;
     session->ThriftReceiver()->Listen(ThriftReceiver::Listener::FromCallable(
@@ -215,7 +158,7 @@ void BM_NativeLoopback(benchmark::State& state) {
 }
 
 void BM_ScriptLoopback(benchmark::State& state) {
-    BurstServer server(5, ScriptFrames(FRAMES_PER_BATCH));
+    auto server = BurstServer(5, ScriptFrames(FRAMES_PER_BATCH));
     auto session = LuaByteSession::Create();
     long long received = 0;
     session->LuaByteReceiver()->Listen(

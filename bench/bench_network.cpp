@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
 #include "RatioReporter.h"
 #include "network/LoopByteBuffer.h"
 #include "network/script/LuaByteReceiver.h"
@@ -136,67 +137,22 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 // A byte echo server on 127.0.0.1, one connection at a time.
-class EchoServer {
-public:
-    EchoServer() {
-        _listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(_listenFd, 8);
-        ::getsockname(_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-        _port = ntohs(address.sin_port);
-        _thread = std::thread([this] { Run(); });
-    }
-    ~EchoServer() {
-        _stopping = true;
-        ::shutdown(_listenFd, SHUT_RDWR);
-        int fd = _connectionFd.load();
-        if (fd >= 0)
-            ::shutdown(fd, SHUT_RDWR);
-        _thread.join();
-        ::close(_listenFd);
-    }
-    int Port() const { return _port; }
-
-private:
-    void Run() {
+VornBench::LoopbackServer& Server() {
+    static VornBench::LoopbackServer server([](int fd) {
         std::vector<char> buffer(1 << 20);
-        while (!_stopping) {
-            int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
+        for (;;) {
+            ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
                 return;
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            _connectionFd = fd;
-            for (;;) {
-                ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-                if (n <= 0)
-                    break;
-                for (ssize_t at = 0; at < n;) {
-                    ssize_t sent = ::send(fd, buffer.data() + at, static_cast<std::size_t>(n - at),
-                                          MSG_NOSIGNAL);
-                    if (sent <= 0)
-                        break;
-                    at += sent;
-                }
+            for (ssize_t at = 0; at < n;) {
+                ssize_t sent =
+                    ::send(fd, buffer.data() + at, static_cast<std::size_t>(n - at), MSG_NOSIGNAL);
+                if (sent <= 0)
+                    return;
+                at += sent;
             }
-            _connectionFd = -1;
-            ::close(fd);
         }
-    }
-
-    int _listenFd = -1;
-    int _port = 0;
-    std::atomic<int> _connectionFd{-1};
-    std::atomic<bool> _stopping{false};
-    std::thread _thread;
-};
-
-EchoServer& Server() {
-    static EchoServer server;
+    });
     return server;
 }
 

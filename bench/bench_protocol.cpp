@@ -11,6 +11,7 @@
 #include <thrift/transport/TBufferTransports.h>
 
 #include "RatioReporter.h"
+#include "TroopBatch.h"
 #include "game_types.h"
 #include "protocol/GameMessages.h"
 #include "protocol/RecordCodec.h"
@@ -21,28 +22,9 @@ using namespace GameNetwork::Message;
 using apache::thrift::protocol::TBinaryProtocol;
 using apache::thrift::transport::TMemoryBuffer;
 
-SCTroopBatchDataMsg MakeBatch() {
-    std::vector<SCTroopData> troops;
-    for (int i = 0; i < 10; ++i) {
-        SCTroopData troop(1000 + i, 77 + i);
-        troop.SetState(TroopState::MARCHING);
-        troop.SetType(TroopType::ATTACK);
-        troop.SetStartLocationX(i);
-        troop.SetStartLocationY(-i);
-        troop.SetStartTime(1700000000000LL + i);
-        troop.SetEndTime(1700000360000LL + i);
-        troop.SetHeroIdList({11, 12, 13});
-        troop.SetTroopUnitList({TroopUnit(1, 100), TroopUnit(2, 200), TroopUnit(3, 300)});
-        troop.SetTroopName("Vanguard troop number " + std::to_string(i));
-        troops.push_back(std::move(troop));
-    }
-    SCTroopBatchDataMsg batch;
-    batch.SetTroopList(std::move(troops));
-    return batch;
-}
 
 const std::string& Encoded() {
-    static const std::string bytes = RecordCodec::Encode(MakeBatch());
+    static const std::string bytes = RecordCodec::Encode(VornBench::MakeTroopBatch());
     return bytes;
 }
 
@@ -78,7 +60,7 @@ void BM_ThriftDecode(benchmark::State& state) {
 }
 
 void BM_OurEncode(benchmark::State& state) {
-    SCTroopBatchDataMsg batch = MakeBatch();
+    SCTroopBatchDataMsg batch = VornBench::MakeTroopBatch();
     for (auto _ : state)
         benchmark::DoNotOptimize(RecordCodec::Encode(batch));
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "RatioReporter.h"
+#include "RawLuaUpdate.h"
 #include "core/VornCore.h"
 #include "engine/Application.h"
 #include "engine/Player.h"
@@ -20,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char UPDATE[] = "frames = 0; function LuaGameAppUpdate() frames = frames + 1 end";
+using VornBench::BM_RawGetGlobalPCall;
+using VornBench::UPDATE;
 
 void BM_HubUpdateDispatch(benchmark::State& state) {
     fs::path dir = fs::temp_directory_path() / "vorn-bench-script";
@@ -51,17 +53,6 @@ void BM_HubUpdateDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_HubUpdateDispatch)->Repetitions(5);
 
-void BM_RawGetGlobalPCall(benchmark::State& state) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaL_dostring(L, UPDATE);
-    for (auto _ : state) {
-        lua_getglobal(L, "LuaGameAppUpdate");
-        if (lua_pcall(L, 0, 0, 0) != 0)
-            lua_pop(L, 1);
-    }
-    lua_close(L);
-}
 BENCHMARK(BM_RawGetGlobalPCall)->Repetitions(5);
 
 }  // namespace
