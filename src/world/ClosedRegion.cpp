@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "database/SQLAccessObjectHelper.h"
 #include "database/SQLiteDataReader.h"
 
 namespace TerrainEditor {
@@ -10,11 +9,6 @@ namespace TerrainEditor {
 using Vorn::Framework::SQLite::SqlValue;
 
 namespace {
-
-template <std::size_t N>
-std::vector<std::string> ToStrings(const std::array<std::string_view, N>& names) {
-    return std::vector<std::string>(names.begin(), names.end());
-}
 
 void RemoveEvery(std::string& text, const std::string& part) {
     std::size_t at = 0;
@@ -78,24 +72,6 @@ bool ClosedRegion::IsCellInside(const TerrainCellPosition& pos) const {
            pos.y <= rightTop.y;
 }
 
-std::string ClosedRegion::SqlCreateTableString() {
-    return Vorn::Framework::SQLite::SQLAccessObjectHelper::CreateTableSqlString(
-        std::string(SQL_TableName), std::string(SQL_Key), ToStrings(SQL_Fields),
-        ToStrings(SQL_FieldTypes));
-}
-
-std::vector<std::string> ClosedRegion::SqlAccessFieldsType() const {
-    return ToStrings(SQL_FieldTypes);
-}
-
-std::string ClosedRegion::SqlTableName() const {
-    return std::string(SQL_TableName);
-}
-
-std::vector<std::string> ClosedRegion::SqlAccessFields() const {
-    return ToStrings(SQL_Fields);
-}
-
 std::vector<SqlValue> ClosedRegion::SqlAccessValues() const {
     std::vector<SqlValue> values;
     values.reserve(SQL_Fields.size());
@@ -107,10 +83,6 @@ std::vector<SqlValue> ClosedRegion::SqlAccessValues() const {
     values.emplace_back(std::to_string(rightTop.y));
     values.emplace_back(tags);
     return values;
-}
-
-std::string ClosedRegion::SqlKey() const {
-    return std::string(SQL_Key);
 }
 
 std::string ClosedRegion::SqlKeyValue() const {

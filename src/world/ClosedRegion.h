@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/ISQLAccessObject.h"
+#include "database/SqlTableRecord.h"
 #include "world/TerrainCellPosition.h"
 
 namespace TerrainEditor {
@@ -15,7 +15,7 @@ namespace TerrainEditor {
 // A named rectangle of world-map cells with tags, stored as one row of the
 // "ClosedRegion" table. `tags` is the stored form (tags joined by ","); `tagList`
 // holds tag numbers in memory only. Whichever thread owns the region.
-class ClosedRegion : public Vorn::Framework::SQLite::ISQLAccessObject {
+class ClosedRegion : public Vorn::Framework::SQLite::SqlTableRecord<ClosedRegion> {
 public:
     static constexpr std::string_view SQL_TableName = "ClosedRegion";
     static constexpr std::string_view SQL_Key = "id";
@@ -39,12 +39,7 @@ public:
     const std::vector<std::int32_t>& TagList() const { return tagList; }
     bool IsCellInside(const TerrainCellPosition& pos) const;
 
-    static std::string SqlCreateTableString();
-    std::vector<std::string> SqlAccessFieldsType() const;
-    std::string SqlTableName() const override;
-    std::vector<std::string> SqlAccessFields() const override;
     std::vector<Vorn::Framework::SQLite::SqlValue> SqlAccessValues() const override;
-    std::string SqlKey() const override;
     std::string SqlKeyValue() const override;
     void UpdateBySqlReader(Vorn::Framework::SQLite::SQLiteDataReader& reader) override;
 

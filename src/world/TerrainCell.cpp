@@ -1,20 +1,10 @@
 #include "world/TerrainCell.h"
 
-#include "database/SQLAccessObjectHelper.h"
 #include "database/SQLiteDataReader.h"
 
 namespace TerrainEditor {
 
 using Vorn::Framework::SQLite::SqlValue;
-
-namespace {
-
-template <std::size_t N>
-std::vector<std::string> ToStrings(const std::array<std::string_view, N>& names) {
-    return std::vector<std::string>(names.begin(), names.end());
-}
-
-}  // namespace
 
 TerrainCell::TerrainCell(std::int16_t x, std::int16_t y)
     : id(TerrainCellPosition::GetHashCode(x, y)), pos(x, y) {}
@@ -63,24 +53,6 @@ void TerrainCell::ClearBuildingLayerMountainAndRiver() {
     }
 }
 
-std::string TerrainCell::SqlCreateTableString() {
-    return Vorn::Framework::SQLite::SQLAccessObjectHelper::CreateTableSqlString(
-        std::string(SQL_TableName), std::string(SQL_Key), ToStrings(SQL_Fields),
-        ToStrings(SQL_FieldTypes));
-}
-
-std::vector<std::string> TerrainCell::SqlAccessFieldsType() const {
-    return ToStrings(SQL_FieldTypes);
-}
-
-std::string TerrainCell::SqlTableName() const {
-    return std::string(SQL_TableName);
-}
-
-std::vector<std::string> TerrainCell::SqlAccessFields() const {
-    return ToStrings(SQL_Fields);
-}
-
 std::vector<SqlValue> TerrainCell::SqlAccessValues() const {
     // Built in place: a braced list would copy every string once more.
     std::vector<SqlValue> values;
@@ -92,10 +64,6 @@ std::vector<SqlValue> TerrainCell::SqlAccessValues() const {
     values.emplace_back(std::to_string(pos.x));
     values.emplace_back(std::to_string(pos.y));
     return values;
-}
-
-std::string TerrainCell::SqlKey() const {
-    return std::string(SQL_Key);
 }
 
 std::string TerrainCell::SqlKeyValue() const {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/ISQLAccessObject.h"
+#include "database/SqlTableRecord.h"
 #include "world/TerrainCellPosition.h"
 #include "world/TerrainEnums.h"
 
@@ -16,7 +16,7 @@ namespace TerrainEditor {
 // "TerrainCell" table keyed by the packed position. Only the building layer's id
 // is stored: reading a row derives the layer from it, so Resources and NpcBuilding
 // cells read back as AncientBuilding. Whichever thread owns the cell.
-class TerrainCell : public Vorn::Framework::SQLite::ISQLAccessObject {
+class TerrainCell : public Vorn::Framework::SQLite::SqlTableRecord<TerrainCell> {
 public:
     static constexpr std::string_view SQL_TableName = "TerrainCell";
     static constexpr std::string_view SQL_Key = "id";
@@ -47,12 +47,7 @@ public:
     void ClearBuildingLayerNpcOrAncientBuilding();
     void ClearBuildingLayerMountainAndRiver();
 
-    static std::string SqlCreateTableString();
-    std::vector<std::string> SqlAccessFieldsType() const;
-    std::string SqlTableName() const override;
-    std::vector<std::string> SqlAccessFields() const override;
     std::vector<Vorn::Framework::SQLite::SqlValue> SqlAccessValues() const override;
-    std::string SqlKey() const override;
     std::string SqlKeyValue() const override;
     void UpdateBySqlReader(Vorn::Framework::SQLite::SQLiteDataReader& reader) override;
 
