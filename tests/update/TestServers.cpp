@@ -149,17 +149,15 @@ void ConnectionSet::ShutdownAll() {
         ::shutdown(fd, SHUT_RDWR);
 }
 
-// ---- HTTP ----
-
-TestHttpServer::TestHttpServer(std::string root) : _root(std::move(root)) {
+ThreadedServer::ThreadedServer(std::function<void(int fd)> serve) : _serve(std::move(serve)) {
     _acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
-TestHttpServer::~TestHttpServer() {
+ThreadedServer::~ThreadedServer() {
     Stop();
 }
 
-void TestHttpServer::Stop() {
+void ThreadedServer::Stop() {
     if (_stopping.exchange(true))
         return;
     ::shutdown(_socket.Fd(), SHUT_RDWR);
@@ -175,8 +173,39 @@ void TestHttpServer::Stop() {
         worker.join();
 }
 
+void ThreadedServer::AcceptLoop() {
+    for (;;) {
+        int fd = ::accept(_socket.Fd(), nullptr, nullptr);
+        if (fd < 0)
+            return;
+        if (_stopping) {
+            ::close(fd);
+            return;
+        }
+        _connections.Add(fd);
+        std::lock_guard lock(_lock);
+        _workers.emplace_back([this, fd] {
+            _serve(fd);
+            _connections.Remove(fd);
+            ::close(fd);
+        });
+    }
+}
+
+// ---- HTTP ----
+
+TestHttpServer::TestHttpServer(std::string root) : _root(std::move(root)) {}
+
+TestHttpServer::~TestHttpServer() {
+    Stop();
+}
+
+void TestHttpServer::Stop() {
+    _server.Stop();
+}
+
 std::string TestHttpServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(_socket.Port()) + "/" + path;
+    return "http://127.0.0.1:" + std::to_string(_server.Port()) + "/" + path;
 }
 
 void TestHttpServer::SetFault(const std::string& path, Fault fault) {
@@ -206,25 +235,6 @@ int TestHttpServer::RequestCount(const std::string& path) const {
     return static_cast<int>(
         std::count_if(_requests.begin(), _requests.end(),
                       [&](const HttpRecord& r) { return r.path == "/" + path; }));
-}
-
-void TestHttpServer::AcceptLoop() {
-    for (;;) {
-        int fd = ::accept(_socket.Fd(), nullptr, nullptr);
-        if (fd < 0)
-            return;
-        if (_stopping) {
-            ::close(fd);
-            return;
-        }
-        _connections.Add(fd);
-        std::lock_guard lock(_lock);
-        _workers.emplace_back([this, fd] {
-            Serve(fd);
-            _connections.Remove(fd);
-            ::close(fd);
-        });
-    }
 }
 
 void TestHttpServer::Serve(int fd) {
@@ -318,12 +328,12 @@ void TestHttpServer::Serve(int fd) {
     head += "Connection: close\r\n\r\n";
     if (!SendText(fd, head))
         return;
-    for (int waited = 0; waited < fault.stallMs && !_stopping; waited += 20) {
+    for (int waited = 0; waited < fault.stallMs && !_server.stopping(); waited += 20) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::size_t limit =
         fault.dropAfter >= 0 ? std::min<std::size_t>(body.size(), fault.dropAfter) : body.size();
-    for (std::size_t sent = 0; sent < limit && !_stopping;) {
+    for (std::size_t sent = 0; sent < limit && !_server.stopping();) {
         std::size_t chunk =
             std::min<std::size_t>(fault.chunkDelayMs > 0 ? 16384 : 1 << 20, limit - sent);
         if (!SendAll(fd, body.data() + sent, chunk))
@@ -342,32 +352,18 @@ void TestHttpServer::Serve(int fd) {
 // ---- FTP ----
 
 TestFtpServer::TestFtpServer(std::string root, std::string user, std::string password)
-    : _root(std::move(root)), _user(std::move(user)), _password(std::move(password)) {
-    _acceptThread = std::thread([this] { AcceptLoop(); });
-}
+    : _root(std::move(root)), _user(std::move(user)), _password(std::move(password)) {}
 
 TestFtpServer::~TestFtpServer() {
     Stop();
 }
 
 void TestFtpServer::Stop() {
-    if (_stopping.exchange(true))
-        return;
-    ::shutdown(_socket.Fd(), SHUT_RDWR);
-    _acceptThread.join();
-    _socket.Close();
-    _connections.ShutdownAll();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(_lock);
-        workers.swap(_workers);
-    }
-    for (auto& worker : workers)
-        worker.join();
+    _server.Stop();
 }
 
 std::string TestFtpServer::Url(const std::string& path) const {
-    return "ftp://127.0.0.1:" + std::to_string(_socket.Port()) + "/" + path;
+    return "ftp://127.0.0.1:" + std::to_string(_server.Port()) + "/" + path;
 }
 
 void TestFtpServer::SetFault(const std::string& path, Fault fault) {
@@ -385,25 +381,6 @@ int TestFtpServer::CommandCount(const std::string& verb) const {
     return static_cast<int>(
         std::count_if(_commands.begin(), _commands.end(),
                       [&](const std::string& c) { return c.rfind(verb, 0) == 0; }));
-}
-
-void TestFtpServer::AcceptLoop() {
-    for (;;) {
-        int fd = ::accept(_socket.Fd(), nullptr, nullptr);
-        if (fd < 0)
-            return;
-        if (_stopping) {
-            ::close(fd);
-            return;
-        }
-        _connections.Add(fd);
-        std::lock_guard lock(_lock);
-        _workers.emplace_back([this, fd] {
-            Serve(fd);
-            _connections.Remove(fd);
-            ::close(fd);
-        });
-    }
 }
 
 void TestFtpServer::Serve(int fd) {
@@ -426,7 +403,7 @@ void TestFtpServer::Serve(int fd) {
         return data;
     };
     reply("220 test server ready");
-    while (!_stopping && ReadLine(fd, pending, line)) {
+    while (!_server.stopping() && ReadLine(fd, pending, line)) {
         std::string verb = line.substr(0, line.find(' '));
         std::string argument = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
         std::transform(verb.begin(), verb.end(), verb.begin(),

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,6 +53,30 @@ private:
     std::vector<int> _fds;
 };
 
+// A server on 127.0.0.1: one thread accepts, and each connection gets a
+// worker thread running `serve`. Stop shuts every socket and joins every
+// thread; a server whose `serve` uses its own members keeps this one as its
+// last member, so it stops before they go.
+class ThreadedServer {
+public:
+    explicit ThreadedServer(std::function<void(int fd)> serve);
+    ~ThreadedServer();
+    void Stop();
+    int Port() const { return _socket.Port(); }
+    bool stopping() const { return _stopping; }
+
+private:
+    void AcceptLoop();
+
+    std::function<void(int)> _serve;
+    ListeningSocket _socket;
+    ConnectionSet _connections;
+    std::atomic<bool> _stopping{false};
+    std::mutex _lock;  // guards _workers
+    std::vector<std::thread> _workers;
+    std::thread _acceptThread;
+};
+
 struct HttpRecord {
     std::string method;
     std::string path;
@@ -74,21 +99,16 @@ public:
     int RequestCount(const std::string& path) const;
 
 private:
-    void AcceptLoop();
     void Serve(int fd);
 
     std::string _root;
-    ListeningSocket _socket;
-    ConnectionSet _connections;
-    std::thread _acceptThread;
-    std::atomic<bool> _stopping{false};
     mutable std::mutex _lock;  // guards everything below
-    std::vector<std::thread> _workers;
     std::map<std::string, Fault> _faults;
     std::vector<HttpRecord> _requests;
     int _postStatus = 200;
     std::string _postBody = "ok";
     bool _postGzip = false;
+    ThreadedServer _server{[this](int fd) { Serve(fd); }};
 };
 
 class TestFtpServer {
@@ -105,21 +125,16 @@ public:
     int CommandCount(const std::string& verb) const;
 
 private:
-    void AcceptLoop();
     void Serve(int fd);
 
     std::string _root;
     std::string _user;
     std::string _password;
-    ListeningSocket _socket;
-    ConnectionSet _connections;
-    std::thread _acceptThread;
-    std::atomic<bool> _stopping{false};
     std::atomic<bool> _restSupported{true};
     mutable std::mutex _lock;  // guards everything below
-    std::vector<std::thread> _workers;
     std::map<std::string, Fault> _faults;
     std::vector<std::string> _commands;
+    ThreadedServer _server{[this](int fd) { Serve(fd); }};
 };
 
 // Test helpers for files.
