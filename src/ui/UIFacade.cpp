@@ -27,6 +27,24 @@ void SendElementEvent(const UIElement& element, const std::any& param) {
     UIEventSink::Send(element.eventId, element.reference(), param, element.tag);
 }
 
+// Sends the element's event whenever `event` of its widget fires, with the
+// event's value as the param; false when the reference is no such widget.
+template <class Widget, class... Args>
+bool WireWidgetEvent(const std::shared_ptr<Engine::Component>& reference,
+                     Vorn::Event<Args...>& (Widget::*event)(), const std::shared_ptr<UIElement>& element) {
+    auto widget = std::dynamic_pointer_cast<Widget>(reference);
+    if (!widget)
+        return false;
+    ((*widget).*event)().Add(Delegate<void(Args...)>::FromCallable([element](Args... value) {
+        if constexpr (sizeof...(Args) == 0) {
+            SendElementEvent(*element, {});
+        } else {
+            SendElementEvent(*element, std::any(std::move(value)...));
+        }
+    }));
+    return true;
+}
+
 // The widget an element of that kind has to refer to, for the error message.
 const char* WidgetOf(UIElement::ElementType type) {
     switch (type) {
@@ -193,61 +211,34 @@ void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
             Vorn::Framework::UI::ToString(element->eventType) + " event is not wired");
     };
     switch (element->eventType) {
-        case UIEventType::Default:
+        case UIEventType::Default: {
+            bool wired = true;
             switch (element->type) {
                 case UIElement::ElementType::BUTTON:
-                    if (auto button = std::dynamic_pointer_cast<Engine::UI::Button>(reference)) {
-                        button->onClick().Add(Delegate<void()>::FromCallable(
-                            [element] { SendElementEvent(*element, {}); }));
-                    } else {
-                        mismatch();
-                    }
-                    return;
+                    wired = WireWidgetEvent(reference, &Engine::UI::Button::onClick, element);
+                    break;
                 case UIElement::ElementType::SLIDER:
-                    if (auto slider = std::dynamic_pointer_cast<Engine::UI::Slider>(reference)) {
-                        slider->onValueChanged().Add(Delegate<void(float)>::FromCallable(
-                            [element](float value) { SendElementEvent(*element, value); }));
-                    } else {
-                        mismatch();
-                    }
-                    return;
+                    wired = WireWidgetEvent(reference, &Engine::UI::Slider::onValueChanged, element);
+                    break;
                 case UIElement::ElementType::DROPDOWN:
-                    if (auto dropdown =
-                            std::dynamic_pointer_cast<Engine::UI::Dropdown>(reference)) {
-                        dropdown->onValueChanged().Add(Delegate<void(std::int32_t)>::FromCallable(
-                            [element](std::int32_t index) { SendElementEvent(*element, index); }));
-                    } else {
-                        mismatch();
-                    }
-                    return;
+                    wired = WireWidgetEvent(reference, &Engine::UI::Dropdown::onValueChanged, element);
+                    break;
                 case UIElement::ElementType::INPUTFIELD:
-                    if (auto field = std::dynamic_pointer_cast<Engine::UI::InputField>(reference)) {
-                        field->onEndEdit().Add(
-                            Delegate<void(std::string)>::FromCallable([element](std::string text) {
-                                SendElementEvent(*element, std::move(text));
-                            }));
-                    } else {
-                        mismatch();
-                    }
-                    return;
+                    wired = WireWidgetEvent(reference, &Engine::UI::InputField::onEndEdit, element);
+                    break;
                 case UIElement::ElementType::TOGGLE:
-                    if (auto toggle = std::dynamic_pointer_cast<Engine::UI::Toggle>(reference)) {
-                        toggle->onValueChanged().Add(Delegate<void(bool)>::FromCallable(
-                            [element](bool on) { SendElementEvent(*element, on); }));
-                    } else {
-                        mismatch();
-                    }
-                    return;
+                    wired = WireWidgetEvent(reference, &Engine::UI::Toggle::onValueChanged, element);
+                    break;
                 default:
-                    return;
+                    break;
             }
-        case UIEventType::InputValueChanged:
-            if (auto field = std::dynamic_pointer_cast<Engine::UI::InputField>(reference)) {
-                field->onValueChanged().Add(Delegate<void(std::string)>::FromCallable(
-                    [element](std::string text) { SendElementEvent(*element, std::move(text)); }));
-            } else {
+            if (!wired)
                 mismatch();
-            }
+            return;
+        }
+        case UIEventType::InputValueChanged:
+            if (!WireWidgetEvent(reference, &Engine::UI::InputField::onValueChanged, element))
+                mismatch();
             return;
         case UIEventType::PointerDown:
         case UIEventType::PointerUp:
