@@ -429,9 +429,11 @@ void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect
         float size = localHeight / unitHeight;
         float penX = topLeft.position.x - unit.minX * size;
         float baseline = bottomRight.position.y - unit.minY * size;
-        Vector2 a = ToScreen(canvas, *rect, {0, 0, 0});
-        Vector2 b = ToScreen(canvas, *rect, {0, localHeight, 0});
-        float scale = Vector2::Distance(a, b) / localHeight;  // screen pixels per local unit
+        // Screen pixels per local unit where this glyph stands: in perspective a
+        // far glyph is rasterised smaller than a near one.
+        Vector2 a = ToScreen(canvas, *rect, {topLeft.position.x, bottomRight.position.y, 0});
+        Vector2 b = ToScreen(canvas, *rect, {topLeft.position.x, topLeft.position.y, 0});
+        float scale = Vector2::Distance(a, b) / localHeight;
         if (scale <= 0)
             continue;
         const GlyphBitmap& glyph = CachedGlyph(*font, c, size * scale);
