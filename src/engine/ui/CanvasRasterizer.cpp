@@ -685,11 +685,6 @@ struct DrawItem {
     ClipRect clip;
 };
 
-int SortingOrderOf(const Graphic& graphic) {
-    auto canvas = graphic.canvas();
-    return canvas ? canvas->effectiveSortingOrder() : 0;
-}
-
 void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root,
              ClipRect clip, int& depth, std::vector<DrawItem>& items) {
     auto owner = transform->sceneObject();
@@ -721,7 +716,7 @@ void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<
         if (rect && owner->GetComponent<RectMask2D>() &&
             owner->GetComponent<RectMask2D>()->isActiveAndEnabled())
             own = childClip;
-        items.push_back({graphic, root, SortingOrderOf(*graphic), depth, own});
+        items.push_back({graphic, root, graphic->sortingOrder(), depth, own});
     }
     for (const auto& child : transform->children())
         Collect(child, root, childClip, depth, items);

@@ -22,12 +22,6 @@ std::vector<std::weak_ptr<EventSystem>>& Enabled() {
     return systems;
 }
 
-// The canvas whose sorting order a graphic draws with.
-int SortingOrderOf(const Graphic& graphic) {
-    auto canvas = graphic.canvas();
-    return canvas ? canvas->effectiveSortingOrder() : 0;
-}
-
 }  // namespace
 
 std::shared_ptr<EventSystem> EventSystem::current() {
@@ -66,7 +60,8 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
             if (!graphic->isActiveAndEnabled() || !graphic->raycastTarget()) continue;
             if (!CanvasGroup::BlocksRaycastsFor(*owner) || !graphic->Raycast(point)) continue;
             auto canvas = graphic->canvas();
-            results.push_back({owner, canvas && canvas->isOverlay(), SortingOrderOf(*graphic), depth, point});
+            results.push_back({owner, canvas && canvas->isOverlay(), canvas ? canvas->effectiveSortingOrder() : 0,
+                               depth, point});
         }
         for (const auto& child : t->children()) visit(child);
     };

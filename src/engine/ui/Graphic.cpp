@@ -25,6 +25,11 @@ std::shared_ptr<Canvas> Graphic::canvas() const {
     return nullptr;
 }
 
+int Graphic::sortingOrder() const {
+    auto onCanvas = canvas();
+    return onCanvas ? onCanvas->effectiveSortingOrder() : 0;
+}
+
 void Graphic::SetLayoutDirty() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }
 
 void Graphic::OnRectTransformDimensionsChange() {

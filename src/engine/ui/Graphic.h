@@ -28,6 +28,8 @@ public:
     std::shared_ptr<RectTransform> rectTransform() const;
     // The nearest enabled canvas at or above this object.
     std::shared_ptr<Canvas> canvas() const;
+    // The sorting order it is drawn and hit by: its canvas's (0 without one).
+    int sortingOrder() const;
     // Whether the screen point falls on this graphic (rect and masks; not its flags).
     virtual bool Raycast(Vector2 screenPoint) const;
     // Marks the mesh stale; graphics that cache a mesh rebuild it when next asked.
