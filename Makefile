@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: run screenshots test tsan bench fuzz deps clean
+.PHONY: run play screenshots test tsan bench fuzz deps clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -12,6 +12,12 @@ run: deps
 	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF
 	cmake --build build/release --target vorn town_package -j $(JOBS)
 	./build/release/tools/vorn/vorn run
+
+# The sample in a window (SDL_VIDEODRIVER=offscreen plays it without a display).
+play: deps
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF
+	cmake --build build/release --target vorn town_package -j $(JOBS)
+	./build/release/tools/vorn/vorn play
 
 # Pictures of the sample's two windows: the login window early on, the town at the end.
 screenshots: deps

@@ -12,6 +12,7 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler
   libluajit-5.1-dev luajit lua-cjson-dev lua-socket-dev lua-lpeg-dev lua-socket
   libstb-dev fonts-dejavu-core
+  libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   zip unzip curl
 )
 

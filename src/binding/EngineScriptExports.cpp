@@ -19,6 +19,7 @@
 #include "engine/Transform.h"
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
+#include "engine/input/Keyboard.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
@@ -511,6 +512,81 @@ void OpenEngineScriptExports(LuaState& state) {
     OpenRendering(engine);
     OpenStatics(engine);
     OpenUIWidgets(state);
+
+    // Input (beside the gesture classes): GetKey(code), GetKeyDown(code), GetKeyUp(code)
+    // for the held keys and those pressed or released this frame; KeyCode names
+    // the keys (Escape is also the phone's back button).
+    using Engine::Input::Keyboard;
+    using Engine::Input::KeyCode;
+    state.Module("Engine.Input")
+        .Function("GetKey", [](KeyCode key) { return Keyboard::GetKey(key); })
+        .Function("GetKeyDown", [](KeyCode key) { return Keyboard::GetKeyDown(key); })
+        .Function("GetKeyUp", [](KeyCode key) { return Keyboard::GetKeyUp(key); });
+    engine.Enum<KeyCode>("KeyCode", {{"None", KeyCode::None},
+                                     {"Backspace", KeyCode::Backspace},
+                                     {"Tab", KeyCode::Tab},
+                                     {"Return", KeyCode::Return},
+                                     {"Escape", KeyCode::Escape},
+                                     {"Space", KeyCode::Space},
+                                     {"Alpha0", KeyCode::Alpha0},
+                                     {"Alpha1", KeyCode::Alpha1},
+                                     {"Alpha2", KeyCode::Alpha2},
+                                     {"Alpha3", KeyCode::Alpha3},
+                                     {"Alpha4", KeyCode::Alpha4},
+                                     {"Alpha5", KeyCode::Alpha5},
+                                     {"Alpha6", KeyCode::Alpha6},
+                                     {"Alpha7", KeyCode::Alpha7},
+                                     {"Alpha8", KeyCode::Alpha8},
+                                     {"Alpha9", KeyCode::Alpha9},
+                                     {"A", KeyCode::A},
+                                     {"B", KeyCode::B},
+                                     {"C", KeyCode::C},
+                                     {"D", KeyCode::D},
+                                     {"E", KeyCode::E},
+                                     {"F", KeyCode::F},
+                                     {"G", KeyCode::G},
+                                     {"H", KeyCode::H},
+                                     {"I", KeyCode::I},
+                                     {"J", KeyCode::J},
+                                     {"K", KeyCode::K},
+                                     {"L", KeyCode::L},
+                                     {"M", KeyCode::M},
+                                     {"N", KeyCode::N},
+                                     {"O", KeyCode::O},
+                                     {"P", KeyCode::P},
+                                     {"Q", KeyCode::Q},
+                                     {"R", KeyCode::R},
+                                     {"S", KeyCode::S},
+                                     {"T", KeyCode::T},
+                                     {"U", KeyCode::U},
+                                     {"V", KeyCode::V},
+                                     {"W", KeyCode::W},
+                                     {"X", KeyCode::X},
+                                     {"Y", KeyCode::Y},
+                                     {"Z", KeyCode::Z},
+                                     {"Delete", KeyCode::Delete},
+                                     {"UpArrow", KeyCode::UpArrow},
+                                     {"DownArrow", KeyCode::DownArrow},
+                                     {"RightArrow", KeyCode::RightArrow},
+                                     {"LeftArrow", KeyCode::LeftArrow},
+                                     {"F1", KeyCode::F1},
+                                     {"F2", KeyCode::F2},
+                                     {"F3", KeyCode::F3},
+                                     {"F4", KeyCode::F4},
+                                     {"F5", KeyCode::F5},
+                                     {"F6", KeyCode::F6},
+                                     {"F7", KeyCode::F7},
+                                     {"F8", KeyCode::F8},
+                                     {"F9", KeyCode::F9},
+                                     {"F10", KeyCode::F10},
+                                     {"F11", KeyCode::F11},
+                                     {"F12", KeyCode::F12},
+                                     {"RightShift", KeyCode::RightShift},
+                                     {"LeftShift", KeyCode::LeftShift},
+                                     {"RightControl", KeyCode::RightControl},
+                                     {"LeftControl", KeyCode::LeftControl},
+                                     {"RightAlt", KeyCode::RightAlt},
+                                     {"LeftAlt", KeyCode::LeftAlt}});
     // Scripts written against the engine's other name for scene objects.
     lua_State* L = state.L();
     engine.PushTable();

@@ -13,7 +13,9 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/content/ContentLoader.h"
+#include "engine/input/Keyboard.h"
 #include "engine/render/Camera.h"
+#include "engine/render/IRenderer.h"
 #include "engine/ui/CanvasRasterizer.h"
 
 namespace Engine {
@@ -26,6 +28,7 @@ Player::Player() {
     if (current) throw Vorn::InvalidOperationException("Only one player can run at a time.");
     current = this;
     Time::Reset();
+    Input::Keyboard::Reset();
     _dontDestroyScene = std::make_shared<Scene>("DontDestroyOnLoad", -1);
     _activeScene = std::make_shared<Scene>("Main", _nextSceneHandle++);
     _scenes.push_back(_activeScene);
@@ -63,6 +66,7 @@ void Player::Step(float deltaTime) {
     Time::_deltaTime = deltaTime * Time::_timeScale;
     Time::_unscaledTime += deltaTime;
     Time::_time += Time::_deltaTime;
+    Input::Keyboard::BeginFrame();
     ContentLoader::Update();
 
     Time::_inFixedStep = true;
@@ -89,6 +93,7 @@ void Player::Step(float deltaTime) {
     GUI::BeginPass();
     ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
     GUI::EndPass();
+    Guard([] { IRenderer::Current().DrawFrame(); });
     DestroyDue();
 }
 

@@ -18,6 +18,10 @@ public:
     static int width() { return _width; }
     static int height() { return _height; }
     static void SetResolution(int width, int height);
+    // The screen took a new size, as a device turning or a window resized: the
+    // safe area keeps its insets in proportion and the orientation follows the
+    // longer side (a landscape screen stays in its landscape orientation).
+    static void Resize(int width, int height);
     static float dpi() { return _dpi; }
     static void SetDpi(float dpi) { _dpi = dpi; }
     static ScreenOrientation orientation() { return _orientation; }

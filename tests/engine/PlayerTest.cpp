@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/render/IRenderer.h"
 
 using namespace Engine;
 
@@ -184,4 +185,37 @@ TEST_F(PlayerTest, GuiPassIsRecorded) {
     EXPECT_EQ(GUI::Commands()[0].kind, GUICommandKind::Window);
     EXPECT_EQ(GUI::Commands()[1].text, "60.0");
     EXPECT_EQ(GUI::Commands()[1].color, Color::green());
+}
+
+namespace {
+
+// A renderer that notes each frame it is asked to draw in the trace.
+class TracingRenderer : public IRenderer {
+public:
+    void DrawFrame() override { trace.push_back("DrawFrame"); }
+    Bitmap ReadScreen() override { return Bitmap(1, 1); }
+    int drawCalls() const override { return 0; }
+};
+
+class OnGUIRecorder : public Behaviour {
+public:
+    void LateUpdate() override { trace.push_back("LateUpdate"); }
+    void OnGUI() override { trace.push_back("OnGUI"); }
+};
+
+}  // namespace
+
+// A backend's renderer draws each frame once its game code and its OnGUI pass have run.
+TEST_F(PlayerTest, TheInstalledRendererDrawsEachFrameAfterTheGuiPass) {
+    EXPECT_NE(dynamic_cast<HeadlessRenderer*>(&IRenderer::Current()), nullptr);
+    IRenderer::SetCurrent(std::make_shared<TracingRenderer>());
+    SceneObject::Create("gui")->AddComponent<OnGUIRecorder>();
+    player.Step(0.02f);
+    player.Step(0.02f);
+    IRenderer::SetCurrent(nullptr);
+    player.Step(0.02f);
+    std::vector<std::string> expected = {"LateUpdate", "OnGUI", "DrawFrame", "LateUpdate",
+                                         "OnGUI",      "DrawFrame", "LateUpdate", "OnGUI"};
+    EXPECT_EQ(trace, expected);
+    EXPECT_NE(dynamic_cast<HeadlessRenderer*>(&IRenderer::Current()), nullptr);
 }

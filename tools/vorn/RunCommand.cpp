@@ -1,252 +1,41 @@
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "Command.h"
-#include "RunInput.h"
-#include "boot/AppRoot.h"
-#include "boot/Game.h"
-#include "devserver/DevServer.h"
-#include "engine/Application.h"
+#include "GameLaunch.h"
 #include "engine/Debug.h"
-#include "engine/DeviceProfile.h"
-#include "engine/Player.h"
-#include "engine/SceneObject.h"
-#include "engine/render/Bitmap.h"
-#include "engine/render/Light.h"
-#include "engine/ui/CanvasRasterizer.h"
-#include "engine/ui/EventSystem.h"
-#include "script/LuaScriptMgr.h"
 
 namespace Vorn::Tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct RunOptions {
-    std::string package = VORN_SAMPLE_PACKAGE;
-    std::string server;  // HOST:PORT; empty: an in-process development server
-    std::string dataDir;
-    std::string device;
-    int frames = 0;  // 0: until the game quits (at most MAX_FRAMES)
-    bool virtualClock = false;
-    std::string trace;
-    bool quiet = false;
-    std::string screenshot;
-    int screenshotFrame = -1;  // -1: after the last frame
-    std::vector<std::string> clicks, drags, pinches, twists;
-    RunInput input;  // the four above, gestures in the order given
+    GameLaunchOptions launch;
+    ScriptedInput input;
 };
-
-// The screen as it is now, into a PNG file; false (with a line on stderr) when
-// it cannot be written.
-bool WriteScreenshot(const std::string& path) {
-    try {
-        Engine::UI::CanvasRasterizer::RenderScreen().WritePng(path);
-        return true;
-    } catch (const std::exception& error) {
-        std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";
-        return false;
-    }
-}
-
-// A game that neither quits nor fails in this many frames is reported stuck.
-constexpr int MAX_FRAMES = 60 * 60 * 5;
-
-// The per-user data folder of a game named after its package.
-std::string DefaultDataDir(const std::string& package) {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path base = dataHome && *dataHome ? fs::path(dataHome)
-                    : home && *home      ? fs::path(home) / ".local" / "share"
-                                         : fs::temp_directory_path();
-    return (base / "vorn" / fs::path(package).stem()).string();
-}
-
-// Writes every log record, one per line, to the trace file; the first
-// exception record is kept as the run's failure.
-class RunLog : public Engine::ILogSink {
-public:
-    explicit RunLog(const std::string& tracePath) {
-        if (!tracePath.empty()) {
-            _trace.open(tracePath, std::ios::trunc);
-            if (!_trace) throw IOException("Cannot write the trace file '" + tracePath + "'.");
-        }
-    }
-    void Write(const Engine::LogRecord& record) override {
-        static const char* kinds[] = {"log", "warning", "error", "exception"};
-        if (_trace) _trace << kinds[static_cast<int>(record.type)] << ' ' << record.message << '\n';
-        if (record.type == Engine::LogType::Exception && !_failure) _failure = record.message;
-    }
-    const std::optional<std::string>& Failure() const { return _failure; }
-
-private:
-    std::ofstream _trace;
-    std::optional<std::string> _failure;
-};
-
-void WriteServerConfig(const std::string& dataDir, const std::string& host, int port) {
-    std::ofstream config(fs::path(dataDir) / "server.json", std::ios::trunc);
-    config << "{\"host\": \"" << host << "\", \"port\": " << port << "}\n";
-    if (!config) throw IOException("Cannot write " + (fs::path(dataDir) / "server.json").string() + ".");
-}
-
-std::pair<std::string, int> ParseServer(const std::string& server) {
-    auto colon = server.rfind(':');
-    if (colon == std::string::npos || colon == 0) throw ArgumentException("--server needs HOST:PORT, not '" + server + "'.");
-    int port = 0;
-    try {
-        port = std::stoi(server.substr(colon + 1));
-    } catch (const std::exception&) {
-        port = 0;
-    }
-    if (port <= 0 || port > 65535) throw ArgumentException("--server has no valid port: '" + server + "'.");
-    return {server.substr(0, colon), port};
-}
-
-// The start scene: the frame counter and the boot on one object, and the sun.
-void MakeStartScene() {
-    Engine::SceneObject::Create("Sun")->AddComponent<Engine::Light>();
-    auto root = Engine::SceneObject::Create("AppRoot");
-    root->AddComponent<AppRoot>();
-    root->AddComponent<Town::Game>();
-}
-
-int Run(RunOptions& options) {
-    if (!fs::is_regular_file(options.package)) {
-        std::cerr << "vorn run: no app package at '" << options.package << "'"
-                  << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)" : "") << "\n";
-        return Failure;
-    }
-    if (!options.device.empty()) Engine::DeviceProfile::LoadFile(options.device);
-    std::string dataDir = options.dataDir.empty() ? DefaultDataDir(options.package) : options.dataDir;
-    fs::create_directories(dataDir);
-    Engine::Application::SetDataPath(fs::absolute(options.package).string());
-    Engine::Application::SetPersistentDataPath(fs::absolute(dataDir).string());
-
-    std::unique_ptr<DevServer> server;
-    if (options.server.empty()) {
-        DevServerOptions serverOptions;
-        serverOptions.Port = 0;
-        serverOptions.AccountsFile = DevServerOptions::DefaultAccountsFile();
-        if (options.quiet) serverOptions.Log = [](const std::string&) {};
-        server = std::make_unique<DevServer>(serverOptions);
-        server->Start();
-        WriteServerConfig(dataDir, "127.0.0.1", server->Port());
-    } else {
-        auto [host, port] = ParseServer(options.server);
-        WriteServerConfig(dataDir, host, port);
-    }
-
-    auto log = std::make_shared<RunLog>(options.trace);
-    Engine::Debug::AddSink(log);
-    if (options.quiet) Engine::Debug::RemoveDefaultSink();
-
-    int frames = 0;
-    bool shot = options.screenshot.empty();
-    bool shotWritten = true;
-    // The screenshot is taken after its frame, and the game plays on.
-    auto takeScreenshot = [&](int frame) {
-        if (shot) return;
-        shot = true;
-        shotWritten = WriteScreenshot(options.screenshot);
-        if (shotWritten && !options.quiet) {
-            std::cout << "vorn run: wrote " << options.screenshot << " after frame " << frame << "\n";
-        }
-    };
-    {
-        Engine::Player player;
-        MakeStartScene();
-        int limit = options.frames > 0 ? options.frames : MAX_FRAMES;
-        int played = 0;
-        auto goOn = [&] {
-            ++played;
-            options.input.Inject(played);
-            if (played == options.screenshotFrame) takeScreenshot(played);
-            return !log->Failure();
-        };
-        if (options.virtualClock) {
-            while (frames < limit && !player.quitRequested() && !log->Failure()) {
-                player.Step(1.0f / 60);
-                ++frames;
-                goOn();
-            }
-            if (player.quitRequested()) player.Quit();
-        } else {
-            frames = player.Run(limit, goOn);
-        }
-        // Without a frame given, or when the game ended before it: the last frame.
-        takeScreenshot(frames);
-        if (!player.hasQuit()) player.Quit();
-        bool quitByItself = player.quitRequested() && !log->Failure();
-        Framework::Lua::LuaScriptMgr::Instance().Dispose();
-        if (!log->Failure() && options.frames == 0 && !quitByItself) {
-            std::cerr << "vorn run: the game was still running after " << frames << " frames\n";
-            Engine::Debug::RemoveSink(log);
-            return Failure;
-        }
-    }
-    if (server) server->Stop();
-    Engine::Debug::RemoveSink(log);
-    if (log->Failure()) {
-        std::cerr << "vorn run: the game failed: " << *log->Failure() << "\n";
-        return Failure;
-    }
-    if (!shotWritten) return Failure;
-    for (const auto& missed : options.input.Missed()) std::cerr << "vorn run: " << missed << "\n";
-    if (!options.input.Done()) return Failure;
-    if (!options.quiet) std::cout << "vorn run: " << fs::path(options.package).filename().string() << " played " << frames << " frames\n";
-    return Success;
-}
 
 }  // namespace
 
 void SetupRunCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<RunOptions>();
-    CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it (default: the Town sample)");
-    run->add_option("--package", options->package, "App package (ZIP) to play")->capture_default_str();
-    run->add_option("--server", options->server,
-                    "Game server as HOST:PORT (default: a development server in this process)");
-    run->add_option("--data-dir", options->dataDir,
-                    "Persistent data folder (default: ~/.local/share/vorn/<package name>)");
-    run->add_option("--device", options->device, "JSON device profile to pretend to be")->check(CLI::ExistingFile);
-    run->add_option("--frames", options->frames, "Frames to play, then quit (default: until the game quits)")
+    options->launch.command = "vorn run";
+    options->launch.package = VORN_SAMPLE_PACKAGE;
+    CLI::App* run =
+        app.add_subcommand("run", "Boot a game headless and play it (default: the Town sample)");
+    run->add_option("--package", options->launch.package, "App package (ZIP) to play")
+        ->capture_default_str();
+    run->add_option("--frames", options->launch.frames,
+                    "Frames to play, then quit (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
-    run->add_flag("--virtual-clock", options->virtualClock, "Fixed 1/60 s frames as fast as possible (repeatable runs)");
-    run->add_option("--trace", options->trace, "Write every log record of the run to FILE, one per line");
-    run->add_flag("--quiet", options->quiet, "No log on stderr");
-    run->add_option("--screenshot", options->screenshot, "Write a PNG picture of the screen to FILE");
-    run->add_option("--at-frame", options->screenshotFrame,
-                    "Frame after which the screenshot is taken (default: the last frame played)")
-        ->check(CLI::PositiveNumber)
-        ->needs(run->get_option("--screenshot"));
-    run->add_option("--click", options->clicks,
-                    "Click the object NAME once it is shown (NAME@FRAME: not before that frame); repeatable");
-    run->add_option("--drag", options->drags,
-                    "Drag one finger from the centre of object NAME by DX,DY pixels (NAME,DX,DY[@FRAME]); repeatable");
-    run->add_option("--pinch", options->pinches,
-                    "Pinch two fingers on object NAME to FACTOR times their distance (NAME,FACTOR[@FRAME]); repeatable");
-    run->add_option("--twist", options->twists,
-                    "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
+    run->add_flag("--virtual-clock", options->launch.virtualClock,
+                  "Fixed 1/60 s frames as fast as possible (repeatable runs)");
+    AddLaunchOptions(run, options->launch);
+    options->input.AddOptions(run);
     run->callback([options, run, &exitCode] {
         try {
-            // Gestures play one after another in the order they were given.
-            std::map<const CLI::Option*, std::size_t> taken;
-            for (const CLI::Option* option : run->parse_order()) {
-                std::size_t index = taken[option]++;
-                if (option->get_name() == "--click") options->input.AddClick(options->clicks.at(index));
-                if (option->get_name() == "--drag") options->input.AddDrag(options->drags.at(index));
-                if (option->get_name() == "--pinch") options->input.AddPinch(options->pinches.at(index));
-                if (option->get_name() == "--twist") options->input.AddTwist(options->twists.at(index));
-            }
-            exitCode = Run(*options);
+            options->input.Parse(run);
+            exitCode = LaunchGame(options->launch, options->input.input);
         } catch (const std::exception& error) {
             std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";
             exitCode = Failure;

@@ -86,7 +86,7 @@ void RunInput::AddDrag(const std::string& spec) { AddGesture(Kind::Drag, spec, 2
 void RunInput::AddPinch(const std::string& spec) { AddGesture(Kind::Pinch, spec, 1, "--pinch", "NAME,FACTOR[@FRAME]"); }
 void RunInput::AddTwist(const std::string& spec) { AddGesture(Kind::Twist, spec, 1, "--twist", "NAME,DEGREES[@FRAME]"); }
 
-void RunInput::Inject(int frame) {
+void RunInput::Poll(int frame) {
     InjectClicks(frame);
     InjectGesture(frame);
 }
@@ -101,7 +101,11 @@ void RunInput::InjectClicks(int frame) {
             continue;
         }
         Engine::Debug::Log("[vorn] click " + it->name + " after frame " + std::to_string(frame));
-        events->ClickOn(*target);
+        if (_delivery) {
+            _delivery->Click(Engine::UI::EventSystem::ScreenCenterOf(*target));
+        } else {
+            events->ClickOn(*target);
+        }
         it = _clicks.erase(it);
     }
 }
@@ -133,7 +137,11 @@ void RunInput::InjectGesture(int frame) {
                            std::to_string(frame));
         gesture.script = std::make_unique<Engine::Input::TouchScript>(ScriptOf(gesture, center));
     }
-    gesture.script->InjectFrame(gesture.played++, Engine::Input::GestureManager::Instance());
+    if (_delivery) {
+        _delivery->Touches(gesture.script->frame(gesture.played++));
+    } else {
+        gesture.script->InjectFrame(gesture.played++, Engine::Input::GestureManager::Instance());
+    }
     if (gesture.played == gesture.script->frameCount()) _gestures.erase(_gestures.begin());
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Vector2.h"
+#include "engine/input/IInputSource.h"
 #include "engine/input/TouchScript.h"
 
 namespace Vorn::Tools {
@@ -15,7 +16,7 @@ namespace Vorn::Tools {
 // clicks go to the UI's event system as soon as they can, gestures go to the
 // gesture system one after another in the order given, one frame of touches
 // per frame. Main thread only.
-class RunInput {
+class RunInput : public Engine::Input::IInputSource {
 public:
     // Parse the forms of the command line; ArgumentException for a bad one.
     // NAME[@FRAME]
@@ -27,8 +28,20 @@ public:
     // NAME,DEGREES[@FRAME]: two fingers turning counter-clockwise by DEGREES.
     void AddTwist(const std::string& spec);
 
+    // Where scripted input goes instead of straight into the engine's event and
+    // gesture systems (a window's event queue, so it takes the way real input takes).
+    class Delivery {
+    public:
+        virtual ~Delivery() = default;
+        virtual void Click(Engine::Vector2 point) = 0;
+        // One frame of a gesture's touches.
+        virtual void Touches(const std::vector<Engine::Input::TouchScript::Event>& events) = 0;
+    };
+    // null: the engine's systems. The delivery outlives the input.
+    void SetDelivery(Delivery* delivery) { _delivery = delivery; }
+
     // Plays what is due after `frame` frames.
-    void Inject(int frame);
+    void Poll(int frame) override;
     bool Done() const { return _clicks.empty() && _gestures.empty(); }
     // What never came to be played, one line each.
     std::vector<std::string> Missed() const;
@@ -54,6 +67,7 @@ private:
     void InjectGesture(int frame);
     static Engine::Input::TouchScript ScriptOf(const Gesture& gesture, Engine::Vector2 center);
 
+    Delivery* _delivery = nullptr;
     std::vector<Pending> _clicks;
     std::vector<Gesture> _gestures;
 };

@@ -6,6 +6,7 @@
 
 namespace Vorn::Tools {
 void SetupRunCommand(CLI::App& app, int& exitCode);
+void SetupPlayCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupBundleCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
@@ -23,6 +24,7 @@ using namespace Vorn::Tools;
 // Every subcommand of the program, in the order --help lists them.
 const CommandEntry COMMANDS[] = {
     {"run", SetupRunCommand},
+    {"play", SetupPlayCommand},
     {"pack", SetupPackCommand},
     {"bundle", SetupBundleCommand},
     {"setting", SetupSettingCommand},

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "ProgramRun.h"
+#include "engine/render/Bitmap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An environment variable set for the programs a test starts, put back after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : _name(name) {
+        if (const char* old = std::getenv(name))
+            _old = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (_old) {
+            setenv(_name, _old->c_str(), 1);
+        } else {
+            unsetenv(_name);
+        }
+    }
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+// Windowed runs have no display: SDL's offscreen driver gives a real GL
+// context on Mesa's llvmpipe. Mesa's drivers leave allocations behind at exit
+// and are unloaded by then, so their leaks cannot be told apart by name; the
+// headless runs keep checking ours.
+struct Offscreen {
+    ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
+    ScopedEnv asan{"ASAN_OPTIONS", "detect_leaks=0"};
+};
+
+fs::path Scratch(const std::string& name) {
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-play" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The share of pixels two pictures may differ in, by more than the channel
+// tolerance, and still count as the same picture.
+constexpr int CHANNEL_TOLERANCE = 2;
+constexpr double DIFFERING_SHARE = 0.005;
+
+}  // namespace
+
+// Clicks, typing and a drag go into the window's event queue as SDL events and
+// take the way of the mouse and keyboard: the name field gets the text, the
+// button logs in with it, the drag moves the town's camera; the window shows
+// what the CPU rasteriser draws.
+TEST(PlayCommand, PushedMouseAndKeyEventsPlayTheSample) {
+    Offscreen offscreen;
+    fs::path dir = Scratch("sample");
+    ProgramRun run =
+        RunVorn("play --virtual-clock --quiet --size 640x360 --data-dir '" +
+                (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() +
+                "' --click inputName --type Ada@10 --click btnLogin@14 --drag TownMap,-100,0"
+                " --screenshot '" +
+                (dir / "window.png").string() + "' --reference '" + (dir / "cpu.png").string() +
+                "' --at-frame 12");
+    std::string trace = ReadText(dir / "trace.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output << trace;
+    const char* steps[] = {
+        "[town] window Login open", "[vorn] click inputName",     "[vorn] type Ada",
+        "[vorn] click btnLogin",    "[town] login pressed",       "[town] character MayorAda",
+        "[town] window Town open",  "[vorn] drag TownMap,-100,0", "camera rests at x "};
+    std::size_t last = 0;
+    for (const char* step : steps) {
+        std::size_t at = trace.find(step);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << trace;
+        EXPECT_GE(at, last) << step << " out of order\n" << trace;
+        last = at;
+    }
+    // Dragged left, the camera went right of where it starts (x 110).
+    float x = 0;
+    ASSERT_EQ(
+        std::sscanf(trace.c_str() + trace.rfind("camera rests at x "), "camera rests at x %f", &x),
+        1);
+    EXPECT_GT(x, 150) << trace;
+
+    Engine::Bitmap window = Engine::Bitmap::ReadPng((dir / "window.png").string());
+    Engine::Bitmap cpu = Engine::Bitmap::ReadPng((dir / "cpu.png").string());
+    ASSERT_EQ(window.width(), 640);
+    ASSERT_EQ(window.height(), 360);
+    auto difference = Engine::Bitmap::Compare(cpu, window, CHANNEL_TOLERANCE);
+    EXPECT_TRUE(difference.sameSize);
+    EXPECT_LE(static_cast<double>(difference.pixelsOverTolerance), DIFFERING_SHARE * 640 * 360)
+        << "largest channel difference " << difference.maxChannelDifference;
+}
+
+TEST(PlayCommand, WithoutADisplayItSaysSoInOneLine) {
+    ScopedEnv video("SDL_VIDEODRIVER", "no-such-driver");
+    fs::path dir = Scratch("no-display");
+    ProgramRun run =
+        RunVorn("play --frames 3 --quiet --data-dir '" + (dir / "data").string() + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output.rfind("vorn play: ", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("no display to open a window on"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+}
+
+TEST(PlayCommand, BadFormsAreBadUsage) {
+    struct Row {
+        const char* options;
+        const char* message;
+    } rows[] = {
+        {"--size 640", "--size needs WIDTHxHEIGHT in pixels, not '640'."},
+        {"--size 0x100", "--size needs WIDTHxHEIGHT in pixels, not '0x100'."},
+        {"--type Ada", "--type needs TEXT@FRAME, not 'Ada'."},
+        {"--type Ada@soon", "--type: 'Ada@soon' has no frame number after '@'."},
+        {"--server nowhere", "--server needs HOST:PORT, not 'nowhere'."},
+    };
+    for (const auto& row : rows) {
+        ProgramRun run = RunVorn(std::string("play ") + row.options);
+        EXPECT_EQ(run.exitCode, 2) << row.options << "\n" << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << row.options << "\n"
+                                                                   << run.output;
+    }
+}

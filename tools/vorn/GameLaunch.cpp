@@ -1,0 +1,277 @@
+#include "GameLaunch.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "Command.h"
+#include "RunInput.h"
+#include "base/Exceptions.h"
+#include "boot/AppRoot.h"
+#include "boot/Game.h"
+#include "devserver/DevServer.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/DeviceProfile.h"
+#include "engine/Player.h"
+#include "engine/SceneObject.h"
+#include "engine/input/IInputSource.h"
+#include "engine/render/IRenderer.h"
+#include "engine/render/Light.h"
+#include "script/LuaScriptMgr.h"
+
+namespace Vorn::Tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The screen as it is now, into a PNG file; false (with a line on stderr) when
+// it cannot be written.
+bool WriteScreenshot(const std::string& command, Engine::IRenderer& renderer,
+                     const std::string& path) {
+    try {
+        renderer.ReadScreen().WritePng(path);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << command << ": " << Engine::Debug::Describe(error) << "\n";
+        return false;
+    }
+}
+
+// A game that neither quits nor fails in this many frames is reported stuck.
+constexpr int MAX_FRAMES = 60 * 60 * 5;
+
+// The per-user data folder of a game named after its package.
+std::string DefaultDataDir(const std::string& package) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path base = dataHome && *dataHome ? fs::path(dataHome)
+                    : home && *home       ? fs::path(home) / ".local" / "share"
+                                          : fs::temp_directory_path();
+    return (base / "vorn" / fs::path(package).stem()).string();
+}
+
+// Writes every log record, one per line, to the trace file; the first
+// exception record is kept as the run's failure.
+class RunLog : public Engine::ILogSink {
+public:
+    explicit RunLog(const std::string& tracePath) {
+        if (!tracePath.empty()) {
+            _trace.open(tracePath, std::ios::trunc);
+            if (!_trace)
+                throw IOException("Cannot write the trace file '" + tracePath + "'.");
+        }
+    }
+    void Write(const Engine::LogRecord& record) override {
+        static const char* kinds[] = {"log", "warning", "error", "exception"};
+        if (_trace)
+            _trace << kinds[static_cast<int>(record.type)] << ' ' << record.message << '\n';
+        if (record.type == Engine::LogType::Exception && !_failure)
+            _failure = record.message;
+    }
+    const std::optional<std::string>& Failure() const { return _failure; }
+
+private:
+    std::ofstream _trace;
+    std::optional<std::string> _failure;
+};
+
+void WriteServerConfig(const std::string& dataDir, const std::string& host, int port) {
+    std::ofstream config(fs::path(dataDir) / "server.json", std::ios::trunc);
+    config << "{\"host\": \"" << host << "\", \"port\": " << port << "}\n";
+    if (!config)
+        throw IOException("Cannot write " + (fs::path(dataDir) / "server.json").string() + ".");
+}
+
+// The start scene: the frame counter and the boot on one object, and the sun.
+void MakeStartScene() {
+    Engine::SceneObject::Create("Sun")->AddComponent<Engine::Light>();
+    auto root = Engine::SceneObject::Create("AppRoot");
+    root->AddComponent<AppRoot>();
+    root->AddComponent<Town::Game>();
+}
+
+}  // namespace
+
+std::pair<std::string, int> ParseServer(const std::string& server) {
+    auto colon = server.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        throw ArgumentException("--server needs HOST:PORT, not '" + server + "'.");
+    int port = 0;
+    try {
+        port = std::stoi(server.substr(colon + 1));
+    } catch (const std::exception&) {
+        port = 0;
+    }
+    if (port <= 0 || port > 65535)
+        throw ArgumentException("--server has no valid port: '" + server + "'.");
+    return {server.substr(0, colon), port};
+}
+
+void ScriptedInput::AddOptions(CLI::App* command) {
+    command->add_option(
+        "--click", clicks,
+        "Click the object NAME once it is shown (NAME@FRAME: not before that frame); repeatable");
+    command->add_option("--drag", drags,
+                        "Drag one finger from the centre of object NAME by DX,DY pixels "
+                        "(NAME,DX,DY[@FRAME]); repeatable");
+    command->add_option("--pinch", pinches,
+                        "Pinch two fingers on object NAME to FACTOR times their distance "
+                        "(NAME,FACTOR[@FRAME]); repeatable");
+    command->add_option(
+        "--twist", twists,
+        "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
+}
+
+void ScriptedInput::Parse(CLI::App* command) {
+    std::map<const CLI::Option*, std::size_t> taken;
+    for (const CLI::Option* option : command->parse_order()) {
+        std::size_t index = taken[option]++;
+        if (option->get_name() == "--click")
+            input.AddClick(clicks.at(index));
+        if (option->get_name() == "--drag")
+            input.AddDrag(drags.at(index));
+        if (option->get_name() == "--pinch")
+            input.AddPinch(pinches.at(index));
+        if (option->get_name() == "--twist")
+            input.AddTwist(twists.at(index));
+    }
+}
+
+void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
+    command->add_option("--server", launch.server,
+                        "Game server as HOST:PORT (default: a development server in this process)");
+    command->add_option("--data-dir", launch.dataDir,
+                        "Persistent data folder (default: ~/.local/share/vorn/<package name>)");
+    command->add_option("--device", launch.device, "JSON device profile to pretend to be")
+        ->check(CLI::ExistingFile);
+    command->add_option("--trace", launch.trace,
+                        "Write every log record of the run to FILE, one per line");
+    command->add_flag("--quiet", launch.quiet, "No log on stderr");
+    command->add_option("--screenshot", launch.screenshot,
+                        "Write a PNG picture of the screen to FILE");
+    command
+        ->add_option("--at-frame", launch.screenshotFrame,
+                     "Frame after which the screenshot is taken (default: the last frame played)")
+        ->check(CLI::PositiveNumber)
+        ->needs(command->get_option("--screenshot"));
+}
+
+int LaunchGame(const GameLaunchOptions& options, RunInput& input,
+               const std::vector<Engine::Input::IInputSource*>& sources) {
+    const std::string& command = options.command;
+    if (!fs::is_regular_file(options.package)) {
+        std::cerr << command << ": no app package at '" << options.package << "'"
+                  << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)"
+                                                             : "")
+                  << "\n";
+        return Failure;
+    }
+    if (!options.device.empty())
+        Engine::DeviceProfile::LoadFile(options.device);
+    std::string dataDir =
+        options.dataDir.empty() ? DefaultDataDir(options.package) : options.dataDir;
+    fs::create_directories(dataDir);
+    Engine::Application::SetDataPath(fs::absolute(options.package).string());
+    Engine::Application::SetPersistentDataPath(fs::absolute(dataDir).string());
+
+    std::unique_ptr<DevServer> server;
+    if (options.server.empty()) {
+        DevServerOptions serverOptions;
+        serverOptions.Port = 0;
+        serverOptions.AccountsFile = DevServerOptions::DefaultAccountsFile();
+        if (options.quiet)
+            serverOptions.Log = [](const std::string&) {};
+        server = std::make_unique<DevServer>(serverOptions);
+        server->Start();
+        WriteServerConfig(dataDir, "127.0.0.1", server->Port());
+    } else {
+        auto [host, port] = ParseServer(options.server);
+        WriteServerConfig(dataDir, host, port);
+    }
+
+    auto log = std::make_shared<RunLog>(options.trace);
+    Engine::Debug::AddSink(log);
+    if (options.quiet)
+        Engine::Debug::RemoveDefaultSink();
+
+    int frames = 0;
+    bool shot = options.screenshot.empty();
+    bool shotWritten = true;
+    // The screenshot is taken after its frame, and the game plays on.
+    auto takeScreenshot = [&](int frame) {
+        if (shot)
+            return;
+        shot = true;
+        shotWritten = WriteScreenshot(command, Engine::IRenderer::Current(), options.screenshot);
+        if (shotWritten && !options.referenceScreenshot.empty()) {
+            Engine::HeadlessRenderer rasterizer;
+            shotWritten = WriteScreenshot(command, rasterizer, options.referenceScreenshot);
+        }
+        if (shotWritten && !options.quiet) {
+            std::cout << command << ": wrote " << options.screenshot << " after frame " << frame
+                      << "\n";
+        }
+    };
+    {
+        Engine::Player player;
+        MakeStartScene();
+        int limit = options.frames > 0 ? options.frames : options.untilClosed ? -1 : MAX_FRAMES;
+        int played = 0;
+        auto goOn = [&] {
+            ++played;
+            input.Poll(played);
+            for (auto* source : sources)
+                source->Poll(played);
+            if (played == options.screenshotFrame)
+                takeScreenshot(played);
+            return !log->Failure();
+        };
+        if (options.virtualClock) {
+            while ((limit < 0 || frames < limit) && !player.quitRequested() && !log->Failure()) {
+                player.Step(1.0f / 60);
+                ++frames;
+                goOn();
+            }
+            if (player.quitRequested())
+                player.Quit();
+        } else {
+            frames = player.Run(limit, goOn);
+        }
+        // Without a frame given, or when the game ended before it: the last frame.
+        takeScreenshot(frames);
+        if (!player.hasQuit())
+            player.Quit();
+        bool quitByItself = player.quitRequested() && !log->Failure();
+        Framework::Lua::LuaScriptMgr::Instance().Dispose();
+        if (!log->Failure() && options.frames == 0 && !quitByItself) {
+            std::cerr << command << ": the game was still running after " << frames << " frames\n";
+            Engine::Debug::RemoveSink(log);
+            return Failure;
+        }
+    }
+    if (server)
+        server->Stop();
+    Engine::Debug::RemoveSink(log);
+    if (log->Failure()) {
+        std::cerr << command << ": the game failed: " << *log->Failure() << "\n";
+        return Failure;
+    }
+    if (!shotWritten)
+        return Failure;
+    for (const auto& missed : input.Missed())
+        std::cerr << command << ": " << missed << "\n";
+    if (!input.Done())
+        return Failure;
+    if (!options.quiet)
+        std::cout << command << ": " << fs::path(options.package).filename().string() << " played "
+                  << frames << " frames\n";
+    return Success;
+}
+
+}  // namespace Vorn::Tools

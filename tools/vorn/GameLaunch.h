@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "RunInput.h"
+
+namespace Engine::Input {
+class IInputSource;
+}
+
+namespace Vorn::Tools {
+
+// What `vorn run` and `vorn play` share around a game's frames: the app
+// package and the data folder, the game server (given, or a development
+// server in this process), the run's log, the frame loop that polls the input
+// sources after every frame, the screenshot and how the run ended.
+struct GameLaunchOptions {
+    std::string command;  // the name in messages, "vorn run"
+    std::string package;
+    std::string server;   // HOST:PORT; empty: an in-process development server
+    std::string dataDir;  // empty: the per-user folder of the package's name
+    std::string device;
+    int frames = 0;            // 0: until the game quits (at most MAX_FRAMES unless untilClosed)
+    bool untilClosed = false;  // a window: no frame limit, closing it ends the run
+    bool virtualClock = false;
+    std::string trace;
+    bool quiet = false;
+    std::string screenshot;
+    int screenshotFrame = -1;  // -1: after the last frame
+    // With the screenshot, the CPU rasteriser's picture of the same frame (a
+    // window's renderer is compared with it).
+    std::string referenceScreenshot;
+};
+
+// Adds the options of a game's launch that `vorn run` and `vorn play` share
+// (server, data folder, device, trace, quiet, screenshot).
+void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch);
+
+// The scripted input both commands take: clicks and gestures on objects by
+// name (--click, --drag, --pinch, --twist), played in the order given.
+struct ScriptedInput {
+    std::vector<std::string> clicks, drags, pinches, twists;
+    RunInput input;
+
+    void AddOptions(CLI::App* command);
+    // After parsing: the options into `input`; ArgumentException for a bad form.
+    void Parse(CLI::App* command);
+};
+
+// HOST:PORT into its parts; ArgumentException for a bad form.
+std::pair<std::string, int> ParseServer(const std::string& server);
+
+// Boots the game in a new player and plays it; `input` (scripted clicks and
+// gestures) and then each of `sources` are polled after every frame. Returns
+// the exit code, with the reason of a failure on stderr.
+int LaunchGame(const GameLaunchOptions& options, RunInput& input,
+               const std::vector<Engine::Input::IInputSource*>& sources = {});
+
+}  // namespace Vorn::Tools

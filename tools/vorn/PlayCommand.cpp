@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include "Command.h"
+#include "GameLaunch.h"
+#include "base/Exceptions.h"
+#include "engine/Debug.h"
+#include "engine/DeviceProfile.h"
+#include "engine/Screen.h"
+#include "engine/render/IRenderer.h"
+#include "filesystem/AppPackageBuilder.h"
+#include "windowed/EventPusher.h"
+#include "windowed/RasterPresenter.h"
+#include "windowed/Window.h"
+#include "windowed/WindowInput.h"
+
+namespace Vorn::Tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Text typed at a frame: TEXT@FRAME.
+struct Typing {
+    std::string text;
+    int frame = 0;
+};
+
+struct PlayOptions {
+    GameLaunchOptions launch;
+    ScriptedInput input;
+    std::vector<std::string> types;
+    std::vector<Typing> typings;
+    std::string game;  // an app package or a game folder; empty: the sample
+    std::string size;  // WxH
+};
+
+// WIDTHxHEIGHT in pixels; ArgumentException for a bad form.
+std::pair<int, int> ParseSize(const std::string& size) {
+    auto x = size.find('x');
+    int width = 0, height = 0;
+    try {
+        std::size_t usedWidth = 0, usedHeight = 0;
+        if (x != std::string::npos) {
+            width = std::stoi(size.substr(0, x), &usedWidth);
+            height = std::stoi(size.substr(x + 1), &usedHeight);
+        }
+        if (usedWidth != x || usedHeight != size.size() - x - 1)
+            width = 0;
+    } catch (const std::exception&) {
+        width = 0;
+    }
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        throw ArgumentException("--size needs WIDTHxHEIGHT in pixels, not '" + size + "'.");
+    return {width, height};
+}
+
+// A game folder packed for the length of one run, into a scratch folder of its own.
+class PackedFolder {
+public:
+    explicit PackedFolder(const fs::path& folder) {
+        _scratch = fs::temp_directory_path() / ("vorn-play-" + std::to_string(::getpid()));
+        fs::create_directories(_scratch);
+        fs::path absolute = fs::absolute(folder).lexically_normal();
+        if (absolute.filename().empty())
+            absolute = absolute.parent_path();
+        // Named after the folder, so the data folder is the game's.
+        _package = _scratch / (absolute.filename().string() + ".zip");
+        Core::FileSystem::AppPackageBuilder::Build(folder.string(), _package.string());
+    }
+    ~PackedFolder() {
+        std::error_code ignored;
+        fs::remove_all(_scratch, ignored);
+    }
+    const fs::path& Package() const { return _package; }
+
+private:
+    fs::path _scratch;
+    fs::path _package;
+};
+
+Typing ParseTyping(const std::string& spec) {
+    auto at = spec.rfind('@');
+    Typing typing{spec.substr(0, at == std::string::npos ? spec.size() : at), 0};
+    if (at == std::string::npos || typing.text.empty())
+        throw ArgumentException("--type needs TEXT@FRAME, not '" + spec + "'.");
+    try {
+        std::size_t used = 0;
+        typing.frame = std::stoi(spec.substr(at + 1), &used);
+        if (used != spec.size() - at - 1)
+            typing.frame = -1;
+    } catch (const std::exception&) {
+        typing.frame = -1;
+    }
+    if (typing.frame <= 0)
+        throw ArgumentException("--type: '" + spec + "' has no frame number after '@'.");
+    return typing;
+}
+
+// Scripted clicks, gestures and typing, pushed into the window's event queue
+// so they take the way of the mouse, the fingers and the keyboard. A gesture
+// of one finger is the mouse; one of more fingers comes from the touch screen.
+class PushedInput : public RunInput::Delivery, public Engine::Input::IInputSource {
+public:
+    PushedInput(const Engine::Windowed::Window& window, std::vector<Typing> typings)
+        : _pusher(window), _typings(std::move(typings)) {}
+
+    void Click(Engine::Vector2 point) override { _pusher.Click(point); }
+
+    void Touches(const std::vector<Engine::Input::TouchScript::Event>& events) override {
+        using Kind = Engine::Input::TouchScript::Kind;
+        if (_down == 0) {
+            _mouse = std::all_of(events.begin(), events.end(),
+                                 [](const auto& event) { return event.fingerId == 0; });
+        }
+        for (const auto& event : events) {
+            if (_mouse) {
+                if (event.kind == Kind::Down)
+                    _pusher.MouseDown(event.position);
+                if (event.kind == Kind::Move)
+                    _pusher.MouseMove(event.position);
+                if (event.kind == Kind::Up)
+                    _pusher.MouseUp(event.position);
+            } else {
+                if (event.kind == Kind::Down)
+                    _pusher.FingerDown(event.fingerId, event.position);
+                if (event.kind == Kind::Move)
+                    _pusher.FingerMove(event.fingerId, event.position);
+                if (event.kind == Kind::Up)
+                    _pusher.FingerUp(event.fingerId, event.position);
+            }
+            if (event.kind == Kind::Down)
+                ++_down;
+            if (event.kind == Kind::Up)
+                --_down;
+        }
+    }
+
+    // Typing due after `frame`; the window's own input reads it on its next poll.
+    void Poll(int frame) override {
+        for (auto it = _typings.begin(); it != _typings.end();) {
+            if (it->frame > frame) {
+                ++it;
+                continue;
+            }
+            Engine::Debug::Log("[vorn] type " + it->text + " after frame " + std::to_string(frame));
+            _pusher.Type(it->text);
+            it = _typings.erase(it);
+        }
+    }
+    std::vector<std::string> Missed() const {
+        std::vector<std::string> lines;
+        for (const auto& typing : _typings)
+            lines.push_back("never typed '" + typing.text + "': the game ended first");
+        return lines;
+    }
+
+private:
+    Engine::Windowed::EventPusher _pusher;
+    std::vector<Typing> _typings;
+    int _down = 0;
+    bool _mouse = true;
+};
+
+int Play(PlayOptions& options) {
+    GameLaunchOptions& launch = options.launch;
+    std::optional<PackedFolder> packed;
+    if (!options.game.empty() && fs::is_directory(options.game)) {
+        packed.emplace(options.game);
+        launch.package = packed->Package().string();
+    } else if (!options.game.empty()) {
+        launch.package = options.game;
+    }
+    // The device first: its screen is the window's size unless --size says otherwise.
+    if (!launch.device.empty())
+        Engine::DeviceProfile::LoadFile(launch.device);
+    launch.device.clear();
+    if (!options.size.empty()) {
+        auto [width, height] = ParseSize(options.size);
+        Engine::Screen::Resize(width, height);
+    }
+    std::string title =
+        "Vorn - " +
+        fs::path(options.game.empty() ? launch.package : options.game).filename().string();
+    Engine::Windowed::Window window(title, Engine::Screen::width(), Engine::Screen::height());
+    Engine::Windowed::WindowInput input(window);
+    PushedInput pushed(window, options.typings);
+    options.input.input.SetDelivery(&pushed);
+    Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::RasterPresenter>(window));
+    int code = Failure;
+    try {
+        // Pushed events first, so the window's input takes them in the same poll.
+        code = LaunchGame(launch, options.input.input, {&pushed, &input});
+        for (const auto& missed : pushed.Missed())
+            std::cerr << "vorn play: " << missed << "\n";
+        if (code == Success && !pushed.Missed().empty())
+            code = Failure;
+    } catch (...) {
+        Engine::IRenderer::SetCurrent(nullptr);
+        throw;
+    }
+    Engine::IRenderer::SetCurrent(nullptr);
+    return code;
+}
+
+}  // namespace
+
+void SetupPlayCommand(CLI::App& app, int& exitCode) {
+    auto options = std::make_shared<PlayOptions>();
+    options->launch.command = "vorn play";
+    options->launch.package = VORN_SAMPLE_PACKAGE;
+    options->launch.untilClosed = true;
+    CLI::App* play =
+        app.add_subcommand("play", "Play a game in a window (default: the Town sample)");
+    play->add_option("GAME", options->game,
+                     "App package (ZIP) or game folder (with assets/ and resources/)")
+        ->check(CLI::ExistingPath);
+    play->add_option("--size", options->size,
+                     "Window size WIDTHxHEIGHT (default: the device's screen, or 1280x720)");
+    play->add_option("--frames", options->launch.frames,
+                     "Frames to play, then quit (default: until the window is closed)")
+        ->check(CLI::NonNegativeNumber);
+    play->add_flag("--virtual-clock", options->launch.virtualClock,
+                   "Fixed 1/60 s frames as fast as possible (repeatable runs)");
+    play->add_option(
+        "--type", options->types,
+        "Type TEXT into the selected input field after frame FRAME (TEXT@FRAME); repeatable");
+    AddLaunchOptions(play, options->launch);
+    play->add_option(
+            "--reference", options->launch.referenceScreenshot,
+            "With --screenshot: also write the CPU rasteriser's picture of the same frame to FILE")
+        ->needs(play->get_option("--screenshot"));
+    options->input.AddOptions(play);
+    play->callback([options, play, &exitCode] {
+        try {
+            options->input.Parse(play);
+            for (const auto& spec : options->types)
+                options->typings.push_back(ParseTyping(spec));
+            if (!options->size.empty())
+                ParseSize(options->size);
+            if (!options->launch.server.empty())
+                ParseServer(options->launch.server);
+        } catch (const ArgumentException& error) {
+            std::cerr << "vorn play: " << error.what() << " (see vorn play --help)\n";
+            exitCode = BadUsage;
+            return;
+        }
+        try {
+            exitCode = Play(*options);
+        } catch (const std::exception& error) {
+            std::cerr << "vorn play: " << Engine::Debug::Describe(error) << "\n";
+            exitCode = Failure;
+        }
+    });
+}
+
+}  // namespace Vorn::Tools
