@@ -28,8 +28,9 @@ float WindowY(Vector2 point) {
 void EventPusher::Mouse(unsigned type, Vector2 point) {
     SDL_Event event{};
     event.type = type;
-    int x = static_cast<int>(std::lround(WindowX(point)));
-    int y = static_cast<int>(std::lround(WindowY(point)));
+    // The window pixel the point lies in.
+    int x = static_cast<int>(std::floor(point.x));
+    int y = static_cast<int>(std::floor(static_cast<float>(Screen::height()) - point.y));
     if (type == SDL_MOUSEMOTION) {
         event.motion.windowID = static_cast<Uint32>(_window.id());
         event.motion.x = x, event.motion.y = y;

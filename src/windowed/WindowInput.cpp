@@ -159,7 +159,13 @@ void WindowInput::Handle(const SDL_Event& event) {
             if (ui)
                 ui->TypeText(event.text.text);
             break;
+        case SDL_KEYUP:
+            if (auto key = KeyOf(event.key.keysym.sym))
+                Input::Keyboard::KeyUp(*key);
+            break;
         case SDL_KEYDOWN:
+            if (auto key = KeyOf(event.key.keysym.sym))
+                Input::Keyboard::KeyDown(*key);
             if (!ui)
                 break;
             if (event.key.keysym.sym == SDLK_BACKSPACE)

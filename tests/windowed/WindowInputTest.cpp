@@ -1,0 +1,172 @@
+#include "windowed/WindowInput.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Player.h"
+#include "engine/SceneObject.h"
+#include "engine/Screen.h"
+#include "engine/input/GestureManager.h"
+#include "engine/input/GestureRecognizer.h"
+#include "engine/input/Keyboard.h"
+#include "engine/render/IRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasRasterizer.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "windowed/EventPusher.h"
+#include "windowed/RasterPresenter.h"
+#include "windowed/Window.h"
+
+using namespace Engine;
+using namespace Engine::UI;
+
+namespace {
+
+// Notes every touch the gesture system hands on.
+class TouchRecorder : public Input::GestureRecognizer {
+public:
+    std::vector<std::string> touches;
+
+protected:
+    void OnTouchBegan(const Input::Touch& touch) override { Note("began", touch); }
+    void OnTouchMoved(const Input::Touch& touch) override { Note("moved", touch); }
+    void OnTouchEnded(const Input::Touch& touch) override { Note("ended", touch); }
+
+private:
+    void Note(const char* what, const Input::Touch& touch) {
+        touches.push_back(std::string(what) + " " + std::to_string(touch.fingerId) + " " +
+                          std::to_string(static_cast<int>(touch.position.x)) + "," +
+                          std::to_string(static_cast<int>(touch.position.y)));
+    }
+};
+
+class WindowInputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
+        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+        events = EventSystem::current();
+        recorder = std::make_shared<TouchRecorder>();
+        recorder->SetMaximumNumberOfTouchesToTrack(4);
+        Input::GestureManager::Instance().AddGesture(recorder);
+    }
+    void TearDown() override {
+        Input::GestureManager::Instance().Clear();
+        Screen::SetResolution(1280, 720);
+    }
+
+    std::shared_ptr<SceneObject> Element(const std::string& name, Vector2 position, Vector2 size) {
+        auto object = SceneObject::Create<RectTransform>(name);
+        object->transform()->SetParent(canvas->transform(), false);
+        auto rect = std::static_pointer_cast<RectTransform>(object->transform());
+        rect->SetSizeDelta(size);
+        rect->SetAnchoredPosition(position);
+        object->AddComponent<Image>();
+        return object;
+    }
+
+    void Poll() { input.Poll(1); }
+
+    Player player;
+    Windowed::Window window{"test", 320, 200};
+    Windowed::WindowInput input{window};
+    Windowed::EventPusher pusher{window};
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<EventSystem> events;
+    std::shared_ptr<TouchRecorder> recorder;
+};
+
+}  // namespace
+
+TEST_F(WindowInputTest, TheWindowSetsTheScreenAndAResizeChangesIt) {
+    EXPECT_EQ(Screen::width(), 320);
+    EXPECT_EQ(Screen::height(), 200);
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    event.window.data1 = 200;
+    event.window.data2 = 400;
+    input.Handle(event);
+    EXPECT_EQ(Screen::width(), 200);
+    EXPECT_EQ(Screen::height(), 400);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+    Screen::SetOrientation(ScreenOrientation::LandscapeLeft);
+}
+
+// The mouse is finger 0 in screen pixels (origin bottom left): a button under
+// it gets the click, and the gesture system sees the same finger.
+TEST_F(WindowInputTest, TheMouseIsOneFingerForTheUIAndTheGestures) {
+    auto object = Element("button", {0, 0}, {100, 40});
+    int clicks = 0;
+    object->AddComponent<Button>()->onClick().Add(
+        Vorn::Delegate<void()>::FromCallable([&] { ++clicks; }));
+    Vector2 center = EventSystem::ScreenCenterOf(*object);
+    pusher.MouseDown(center);
+    pusher.MouseMove(center + Vector2{2, 0});
+    pusher.MouseUp(center + Vector2{2, 0});
+    Poll();
+    EXPECT_EQ(clicks, 1);
+    // The window's pixels are whole: the point comes back as the centre of its pixel.
+    std::vector<std::string> expected = {"began 0 160,99", "moved 0 162,99", "ended 0 162,99"};
+    EXPECT_EQ(recorder->touches, expected);
+}
+
+TEST_F(WindowInputTest, TouchScreenFingersAreTouchesOfTheirOwn) {
+    pusher.FingerDown(0, {40, 50});
+    pusher.FingerDown(1, {200, 50});
+    pusher.FingerMove(1, {210, 60});
+    pusher.FingerUp(0, {40, 50});
+    pusher.FingerUp(1, {210, 60});
+    Poll();
+    std::vector<std::string> expected = {"began 10 40,50", "began 11 200,50", "moved 11 210,60",
+                                         "ended 10 40,50", "ended 11 210,60"};
+    EXPECT_EQ(recorder->touches, expected);
+}
+
+TEST_F(WindowInputTest, TypingGoesToTheSelectedInputFieldAndKeysToScripts) {
+    auto object = Element("field", {0, 0}, {200, 40});
+    auto field = object->AddComponent<InputField>();
+    auto label = SceneObject::Create<RectTransform>("label");
+    label->transform()->SetParent(object->transform(), false);
+    field->SetTextComponent(label->AddComponent<Text>());
+    pusher.Click(EventSystem::ScreenCenterOf(*object));
+    pusher.Type("Ad\xC3\xA5");  // with a two-byte character
+    pusher.Key(SDLK_BACKSPACE);
+    pusher.Type("a");
+    Poll();
+    EXPECT_EQ(field->text(), "Ada");
+    pusher.Key(SDLK_ESCAPE);
+    SDL_Event held{};
+    held.type = SDL_KEYDOWN;
+    held.key.keysym.sym = SDLK_LEFT;
+    SDL_PushEvent(&held);
+    Poll();
+    player.Step(0.02f);
+    EXPECT_TRUE(Input::Keyboard::GetKeyDown(Input::KeyCode::Escape));
+    EXPECT_TRUE(Input::Keyboard::GetKeyUp(Input::KeyCode::Escape));
+    EXPECT_TRUE(Input::Keyboard::GetKey(Input::KeyCode::LeftArrow));
+    EXPECT_FALSE(Input::Keyboard::GetKey(Input::KeyCode::Escape));
+}
+
+// What the window shows is the CPU rasteriser's picture, read back from GL.
+TEST_F(WindowInputTest, ThePresenterShowsTheRasterisersPicture) {
+    Element("box", {-40, 20}, {100, 60})->GetComponent<Image>()->SetColor({0.2f, 0.6f, 0.9f, 1});
+    Element("half", {40, -20}, {100, 60})->GetComponent<Image>()->SetColor({1, 0.5f, 0, 0.5f});
+    Windowed::RasterPresenter presenter(window);
+    Bitmap shown = presenter.ReadScreen();
+    Bitmap drawn = CanvasRasterizer::RenderScreen();
+    auto difference = Bitmap::Compare(drawn, shown, 0);
+    EXPECT_TRUE(difference.sameSize);
+    EXPECT_EQ(difference.pixelsOverTolerance, 0) << difference.maxChannelDifference;
+    EXPECT_EQ(presenter.drawCalls(), 1);
+}
