@@ -1,5 +1,7 @@
 #include "script/LuaScriptMgr.h"
 
+#include <chrono>
+
 #include <lua.hpp>
 
 #include "binding/EngineScriptExports.h"
@@ -242,8 +244,26 @@ void LuaScriptMgr::DetachProfiler() {
 }
 
 void LuaScriptMgr::Call(const LuaFunction& function) {
-    if (function)
-        function.Call();
+    if (!function)
+        return;
+    // Counted also when the call raises, which it reports through the log.
+    struct Timed {
+        double& total;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        ~Timed() {
+            total +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    } timed{_scriptSeconds};
+    function.Call();
+}
+
+std::size_t LuaScriptMgr::scriptMemoryBytes() const {
+    if (!_lua)
+        return 0;
+    lua_State* L = _lua->L();
+    return static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 +
+           static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
 }
 
 void LuaScriptMgr::OnUpdate() {

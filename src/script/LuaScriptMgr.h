@@ -49,6 +49,12 @@ public:
     static bool IsX64() { return sizeof(void*) == 8; }
 
     Vorn::Script::Binding::LuaState* lua() const { return _lua.get(); }
+    // Seconds spent in the per-frame script functions (update, late update,
+    // fixed update) since the process started; the developer overlay shows
+    // its growth per frame.
+    double scriptSeconds() const { return _scriptSeconds; }
+    // Bytes the interpreter holds now; 0 before Init.
+    std::size_t scriptMemoryBytes() const;
     const std::shared_ptr<LuaLoader>& luaLoader() const { return _luaLoader; }
 
     // The environment table newly loaded modules get (SetLoaderEnv).
@@ -74,6 +80,7 @@ private:
     void Call(const Vorn::Script::Binding::LuaFunction& function);
 
     std::unique_ptr<Vorn::Script::Binding::LuaState> _lua;
+    double _scriptSeconds = 0;
     std::shared_ptr<LuaLoader> _luaLoader;
     Vorn::Script::Binding::LuaFunction updateFunction;
     Vorn::Script::Binding::LuaFunction fixedUpdateFunction;

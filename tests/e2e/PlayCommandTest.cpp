@@ -138,3 +138,24 @@ TEST(PlayCommand, BadFormsAreBadUsage) {
                                                                    << run.output;
     }
 }
+
+// F3 (pushed as a key event) shows the developer overlay over the game's top-left corner.
+TEST(PlayCommand, TheDeveloperOverlayComesWithItsKey) {
+    Offscreen offscreen;
+    fs::path dir = Scratch("overlay");
+    ProgramRun run = RunVorn("play --virtual-clock --quiet --size 640x360 --frames 20 --data-dir '" +
+                             (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() +
+                             "' --key F3@3 --screenshot '" + (dir / "window.png").string() + "'");
+    std::string trace = ReadText(dir / "trace.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output << trace;
+    EXPECT_NE(trace.find("[vorn] key F3 after frame 3\nlog [vorn] developer overlay shown"), std::string::npos)
+        << trace;
+    // The panel darkens the sample's blue background under it.
+    Engine::Bitmap window = Engine::Bitmap::ReadPng((dir / "window.png").string());
+    EXPECT_LT(window.GetPixel(12, 100).b, 0.15f);
+    EXPECT_GT(window.GetPixel(12, 200).b, 0.2f);
+
+    ProgramRun unnamed = RunVorn("play --key NoSuchKey@3");
+    EXPECT_EQ(unnamed.exitCode, 2) << unnamed.output;
+    EXPECT_NE(unnamed.output.find("--key: no key is named 'NoSuchKey'."), std::string::npos) << unnamed.output;
+}

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Command.h"
+#include "DevOverlay.h"
 #include "RunInput.h"
 #include "base/Exceptions.h"
 #include "boot/AppRoot.h"
@@ -221,6 +222,8 @@ int LaunchGame(const GameLaunchOptions& options, RunInput& input,
     {
         Engine::Player player;
         MakeStartScene();
+        if (options.developerOverlay)
+            DevOverlay::Create();
         int limit = options.frames > 0 ? options.frames : options.untilClosed ? -1 : MAX_FRAMES;
         int played = 0;
         auto goOn = [&] {

@@ -33,6 +33,8 @@ struct GameLaunchOptions {
     // With the screenshot, the CPU rasteriser's picture of the same frame (a
     // window's renderer is compared with it).
     std::string referenceScreenshot;
+    // The developer overlay (DevOverlay), hidden until its key is pressed.
+    bool developerOverlay = false;
 };
 
 // Adds the options of a game's launch that `vorn run` and `vorn play` share

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include "Command.h"
@@ -26,16 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Text typed at a frame: TEXT@FRAME.
+// Text typed, or a key pressed, at a frame: TEXT@FRAME, KEY@FRAME.
 struct Typing {
     std::string text;
     int frame = 0;
+    int key = 0;  // an SDL key code; 0: the text is typed
 };
 
 struct PlayOptions {
     GameLaunchOptions launch;
     ScriptedInput input;
-    std::vector<std::string> types;
+    std::vector<std::string> types, keys;
     std::vector<Typing> typings;
     std::string game;  // an app package or a game folder; empty: the sample
     std::string size;  // WxH
@@ -85,11 +87,13 @@ private:
     fs::path _package;
 };
 
-Typing ParseTyping(const std::string& spec) {
+// --type TEXT@FRAME, or --key KEY@FRAME with an SDL key name (F3, Escape, Return, A...).
+Typing ParseTyping(const std::string& spec, const std::string& option) {
+    const char* form = option == "--key" ? "KEY@FRAME" : "TEXT@FRAME";
     auto at = spec.rfind('@');
     Typing typing{spec.substr(0, at == std::string::npos ? spec.size() : at), 0};
     if (at == std::string::npos || typing.text.empty())
-        throw ArgumentException("--type needs TEXT@FRAME, not '" + spec + "'.");
+        throw ArgumentException(option + " needs " + form + ", not '" + spec + "'.");
     try {
         std::size_t used = 0;
         typing.frame = std::stoi(spec.substr(at + 1), &used);
@@ -99,7 +103,12 @@ Typing ParseTyping(const std::string& spec) {
         typing.frame = -1;
     }
     if (typing.frame <= 0)
-        throw ArgumentException("--type: '" + spec + "' has no frame number after '@'.");
+        throw ArgumentException(option + ": '" + spec + "' has no frame number after '@'.");
+    if (option == "--key") {
+        typing.key = static_cast<int>(SDL_GetKeyFromName(typing.text.c_str()));
+        if (typing.key == SDLK_UNKNOWN)
+            throw ArgumentException("--key: no key is named '" + typing.text + "'.");
+    }
     return typing;
 }
 
@@ -149,15 +158,21 @@ public:
                 ++it;
                 continue;
             }
-            Engine::Debug::Log("[vorn] type " + it->text + " after frame " + std::to_string(frame));
-            _pusher.Type(it->text);
+            Engine::Debug::Log(std::string("[vorn] ") + (it->key ? "key " : "type ") + it->text +
+                               " after frame " + std::to_string(frame));
+            if (it->key) {
+                _pusher.Key(it->key);
+            } else {
+                _pusher.Type(it->text);
+            }
             it = _typings.erase(it);
         }
     }
     std::vector<std::string> Missed() const {
         std::vector<std::string> lines;
         for (const auto& typing : _typings)
-            lines.push_back("never typed '" + typing.text + "': the game ended first");
+            lines.push_back(std::string(typing.key ? "never pressed '" : "never typed '") +
+                            typing.text + "': the game ended first");
         return lines;
     }
 
@@ -216,6 +231,7 @@ void SetupPlayCommand(CLI::App& app, int& exitCode) {
     options->launch.command = "vorn play";
     options->launch.package = VORN_SAMPLE_PACKAGE;
     options->launch.untilClosed = true;
+    options->launch.developerOverlay = true;
     CLI::App* play =
         app.add_subcommand("play", "Play a game in a window (default: the Town sample)");
     play->add_option("GAME", options->game,
@@ -229,6 +245,10 @@ void SetupPlayCommand(CLI::App& app, int& exitCode) {
     play->add_flag("--virtual-clock", options->launch.virtualClock,
                    "Fixed 1/60 s frames as fast as possible (repeatable runs)");
     play->add_option(
+        "--key", options->keys,
+        "Press and release the key KEY (an SDL key name: F3, Escape, Return...) after frame FRAME "
+        "(KEY@FRAME); repeatable");
+    play->add_option(
         "--type", options->types,
         "Type TEXT into the selected input field after frame FRAME (TEXT@FRAME); repeatable");
     AddLaunchOptions(play, options->launch);
@@ -241,7 +261,9 @@ void SetupPlayCommand(CLI::App& app, int& exitCode) {
         try {
             options->input.Parse(play);
             for (const auto& spec : options->types)
-                options->typings.push_back(ParseTyping(spec));
+                options->typings.push_back(ParseTyping(spec, "--type"));
+            for (const auto& spec : options->keys)
+                options->typings.push_back(ParseTyping(spec, "--key"));
             if (!options->size.empty())
                 ParseSize(options->size);
             if (!options->launch.server.empty())
