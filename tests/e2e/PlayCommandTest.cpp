@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ProgramRun.h"
 #include "engine/render/Bitmap.h"
@@ -143,12 +145,14 @@ TEST(PlayCommand, BadFormsAreBadUsage) {
 TEST(PlayCommand, TheDeveloperOverlayComesWithItsKey) {
     Offscreen offscreen;
     fs::path dir = Scratch("overlay");
-    ProgramRun run = RunVorn("play --virtual-clock --quiet --size 640x360 --frames 20 --data-dir '" +
-                             (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() +
-                             "' --key F3@3 --screenshot '" + (dir / "window.png").string() + "'");
+    ProgramRun run =
+        RunVorn("play --virtual-clock --quiet --size 640x360 --frames 20 --data-dir '" +
+                (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() +
+                "' --key F3@3 --screenshot '" + (dir / "window.png").string() + "'");
     std::string trace = ReadText(dir / "trace.txt");
     ASSERT_EQ(run.exitCode, 0) << run.output << trace;
-    EXPECT_NE(trace.find("[vorn] key F3 after frame 3\nlog [vorn] developer overlay shown"), std::string::npos)
+    EXPECT_NE(trace.find("[vorn] key F3 after frame 3\nlog [vorn] developer overlay shown"),
+              std::string::npos)
         << trace;
     // The panel darkens the sample's blue background under it.
     Engine::Bitmap window = Engine::Bitmap::ReadPng((dir / "window.png").string());
@@ -157,5 +161,76 @@ TEST(PlayCommand, TheDeveloperOverlayComesWithItsKey) {
 
     ProgramRun unnamed = RunVorn("play --key NoSuchKey@3");
     EXPECT_EQ(unnamed.exitCode, 2) << unnamed.output;
-    EXPECT_NE(unnamed.output.find("--key: no key is named 'NoSuchKey'."), std::string::npos) << unnamed.output;
+    EXPECT_NE(unnamed.output.find("--key: no key is named 'NoSuchKey'."), std::string::npos)
+        << unnamed.output;
+}
+
+namespace {
+
+// Waits until the trace at `path` holds `text`, or `seconds` of wall-clock time pass.
+bool TraceShows(const fs::path& path, const std::string& text, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadText(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+void Replace(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = ReadText(file);
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::trunc) << text;
+}
+
+}  // namespace
+
+// Saved while the game runs, a changed module is the game's from the next
+// frame on (its running state kept), and one that does not compile is shown
+// and logged while the version before it plays on.
+TEST(PlayCommand, WatchedModulesReloadInTheRunningGame) {
+    Offscreen offscreen;
+    fs::path dir = Scratch("watch");
+    fs::path game = dir / "game";
+    fs::copy(fs::path(VORN_BINARY_DIR) / "samples" / "town" / "stage", game,
+             fs::copy_options::recursive);
+    fs::path trace = dir / "trace.txt";
+    std::thread editor([&] {
+        ASSERT_TRUE(TraceShows(trace, "[town] window Login open", 120));
+        Replace(game / "assets/Lua/Town/Game.lua", "Engine.Debug.Log(\"[town] \" .. text)",
+                "Engine.Debug.Log(\"[town2] \" .. text)");
+        Replace(game / "assets/Lua/Town/Mail.lua", "return Mail", "return = Mail");
+    });
+    ProgramRun run =
+        RunVorn("play '" + game.string() + "' --watch --quiet --size 320x180 --data-dir '" +
+                (dir / "data").string() + "' --trace '" + trace.string() + "' --screenshot '" +
+                (dir / "window.png").string() + "'");
+    editor.join();
+    std::string text = ReadText(trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output << text;
+    std::size_t reloaded = text.find("log [vorn] reloaded Town.Game from assets/Lua/Town/Game.lua");
+    ASSERT_NE(reloaded, std::string::npos) << text;
+    // The game went on from where it was, through the module's new functions:
+    // it logged in by itself once, entered the town and quit by itself. (Other
+    // modules that took the old Game.Log as a value still log with it.)
+    EXPECT_NE(text.find("[town2] logging in by itself", reloaded), std::string::npos) << text;
+    EXPECT_EQ(text.find("logging in by itself"), text.rfind("logging in by itself")) << text;
+    EXPECT_EQ(text.find("signed in as"), text.rfind("signed in as")) << text;
+    EXPECT_NE(text.find("[town2] entered the game", reloaded), std::string::npos) << text;
+    EXPECT_NE(text.find("[town2] quit", reloaded), std::string::npos) << text;
+    EXPECT_NE(text.find("error [vorn] reload of Town.Mail failed: Town.Mail:"), std::string::npos)
+        << text;
+    // The error stays over the game's lower half until a save reloads cleanly.
+    Engine::Bitmap window = Engine::Bitmap::ReadPng((dir / "window.png").string());
+    Engine::Color shown = window.GetPixel(160, 170);
+    EXPECT_GT(shown.r, 0.3f);
+    EXPECT_LT(shown.g, 0.2f);
+
+    ProgramRun package = RunVorn("play --watch");
+    EXPECT_EQ(package.exitCode, 2) << package.output;
+    EXPECT_NE(package.output.find("--watch needs a game folder to watch"), std::string::npos)
+        << package.output;
 }

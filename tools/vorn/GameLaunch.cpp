@@ -10,6 +10,7 @@
 
 #include "Command.h"
 #include "DevOverlay.h"
+#include "GameWatcher.h"
 #include "RunInput.h"
 #include "base/Exceptions.h"
 #include "boot/AppRoot.h"
@@ -70,8 +71,9 @@ public:
     }
     void Write(const Engine::LogRecord& record) override {
         static const char* kinds[] = {"log", "warning", "error", "exception"};
+        // Line by line, so a trace can be followed while the game runs.
         if (_trace)
-            _trace << kinds[static_cast<int>(record.type)] << ' ' << record.message << '\n';
+            _trace << kinds[static_cast<int>(record.type)] << ' ' << record.message << std::endl;
         if (record.type == Engine::LogType::Exception && !_failure)
             _failure = record.message;
     }
@@ -224,6 +226,8 @@ int LaunchGame(const GameLaunchOptions& options, RunInput& input,
         MakeStartScene();
         if (options.developerOverlay)
             DevOverlay::Create();
+        if (!options.watchFolder.empty())
+            GameWatcher::Create(options.watchFolder);
         int limit = options.frames > 0 ? options.frames : options.untilClosed ? -1 : MAX_FRAMES;
         int played = 0;
         auto goOn = [&] {

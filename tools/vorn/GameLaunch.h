@@ -35,6 +35,8 @@ struct GameLaunchOptions {
     std::string referenceScreenshot;
     // The developer overlay (DevOverlay), hidden until its key is pressed.
     bool developerOverlay = false;
+    // A game folder whose saved script modules reload in the running game (GameWatcher).
+    std::string watchFolder;
 };
 
 // Adds the options of a game's launch that `vorn run` and `vorn play` share

@@ -41,6 +41,7 @@ struct PlayOptions {
     std::vector<Typing> typings;
     std::string game;  // an app package or a game folder; empty: the sample
     std::string size;  // WxH
+    bool watch = false;
 };
 
 // WIDTHxHEIGHT in pixels; ArgumentException for a bad form.
@@ -188,6 +189,8 @@ int Play(PlayOptions& options) {
     std::optional<PackedFolder> packed;
     if (!options.game.empty() && fs::is_directory(options.game)) {
         packed.emplace(options.game);
+        if (options.watch)
+            launch.watchFolder = options.game;
         launch.package = packed->Package().string();
     } else if (!options.game.empty()) {
         launch.package = options.game;
@@ -242,6 +245,9 @@ void SetupPlayCommand(CLI::App& app, int& exitCode) {
     play->add_option("--frames", options->launch.frames,
                      "Frames to play, then quit (default: until the window is closed)")
         ->check(CLI::NonNegativeNumber);
+    play->add_flag(
+        "--watch", options->watch,
+        "Reload the game folder's script modules in the running game when they are saved");
     play->add_flag("--virtual-clock", options->launch.virtualClock,
                    "Fixed 1/60 s frames as fast as possible (repeatable runs)");
     play->add_option(
@@ -268,6 +274,9 @@ void SetupPlayCommand(CLI::App& app, int& exitCode) {
                 ParseSize(options->size);
             if (!options->launch.server.empty())
                 ParseServer(options->launch.server);
+            if (options->watch && (options->game.empty() || !fs::is_directory(options->game)))
+                throw ArgumentException(
+                    "--watch needs a game folder to watch, not an app package.");
         } catch (const ArgumentException& error) {
             std::cerr << "vorn play: " << error.what() << " (see vorn play --help)\n";
             exitCode = BadUsage;
