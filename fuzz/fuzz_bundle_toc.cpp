@@ -7,6 +7,7 @@
 
 #include "engine/content/AssetBundle.h"
 #include "engine/content/ContentArchive.h"
+#include "engine/content/ZipWriter.h"
 #include "engine/content/TextAsset.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "asset/AssetBundleUtils.h"
 #include "base/Exceptions.h"
+#include "base/RelativePath.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/content/AssetReader.h"
 
@@ -33,13 +34,6 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-bool IsPlainRelative(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/' ||
-        path.find('\\') != std::string::npos)
-        return false;
-    auto resolved = Engine::ResolveRelativePath("", path);
-    return resolved && *resolved == path;
-}
 
 struct BundleSpec {
     std::string name;
@@ -87,7 +81,7 @@ Settings ReadBuildFile(const fs::path& sourceFolder) {
         }
         BundleSpec spec;
         spec.name = entry["name"];
-        if (!IsPlainRelative(spec.name))
+        if (!RelativePath::IsNormal(spec.name))
             throw BuildError("the bundle name '" + spec.name + "' is not a plain relative path");
         if (!names.insert(spec.name).second)
             throw BuildError("the bundle name '" + spec.name + "' is used twice");
@@ -105,7 +99,7 @@ Settings ReadBuildFile(const fs::path& sourceFolder) {
         strings("folders", spec.folders);
         strings("dependencies", spec.dependencies);
         for (const auto& folder : spec.folders) {
-            if (!IsPlainRelative(folder))
+            if (!RelativePath::IsNormal(folder))
                 throw BuildError("'" + spec.name + "': the folder '" + folder +
                                  "' is not a plain relative path");
             if (!fs::is_directory(sourceFolder / folder))
@@ -242,7 +236,7 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText,
                     json.is_object() && json.contains("texture") && json["texture"].is_string()
                         ? json["texture"].get<std::string>()
                         : "";
-                auto texturePath = Engine::ResolveRelativePath(path, texture);
+                auto texturePath = RelativePath::Resolve(path, texture);
                 if (texture.empty() || !texturePath || !bundleOf.count(*texturePath)) {
                     throw FormatException(path + ": its texture '" + texture +
                                           "' is not in any bundle");

@@ -1,7 +1,5 @@
 #include "filesystem/AppPackageBuilder.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,6 +7,7 @@
 #include <memory>
 
 #include "base/Exceptions.h"
+#include "engine/content/ZipWriter.h"
 
 namespace Vorn::Core::FileSystem {
 
@@ -22,8 +21,76 @@ constexpr std::array<std::string_view, 18> STORED_EXTENSIONS = {
     "mp4", "webm", "zip",  "gz",   "bz2", "xz",  "7z",  "bundle", "unity3d",
 };
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+// Collects what a folder holds, in the way `vorn pack` may pack it: links
+// that stay inside the source folder stand for what they lead to; links out
+// of it, dangling links, loops and anything that is neither file nor folder
+// are refused, so a package never holds what its folder does not.
+class FolderWalk {
+public:
+    FolderWalk(const std::string& sourceFolder, std::vector<PackedEntry>& entries,
+               std::vector<std::pair<std::string, fs::path>>& files)
+        : _folder(sourceFolder), _canonicalFolder(fs::canonical(sourceFolder)),
+          _entries(entries), _files(files) {}
+
+    void Add(const fs::path& path, const std::string& name) {
+        fs::path real = path;
+        fs::file_status status = fs::symlink_status(path);
+        if (fs::is_symlink(status)) {
+            std::error_code error;
+            real = fs::canonical(path, error);
+            if (error)
+                throw IOException("'" + path.string() + "' is a dangling link.");
+            if (!Inside(real)) {
+                throw IOException("'" + path.string() + "' links to '" + real.string() +
+                                  "', outside the folder '" + _folder + "'.");
+            }
+            status = fs::status(real);
+        }
+        if (fs::is_directory(status)) {
+            if (std::find(_chain.begin(), _chain.end(), real) != _chain.end())
+                throw IOException("'" + path.string() + "' links back into its own folder.");
+            _entries.push_back({name + "/", 0, true, false});
+            _chain.push_back(real);
+            for (const auto& item : fs::directory_iterator(real))
+                Add(path / item.path().filename(), name + "/" + item.path().filename().string());
+            _chain.pop_back();
+        } else if (fs::is_regular_file(status)) {
+            _entries.push_back(
+                {name, static_cast<std::uint64_t>(fs::file_size(real)), false,
+                 !AppPackageBuilder::IsAlreadyCompressed(name)});
+            _files.emplace_back(name, real);
+        } else {
+            throw IOException("'" + path.string() + "' is " + Kind(status) +
+                              ", neither a file nor a folder.");
+        }
+    }
+
+private:
+    bool Inside(const fs::path& real) const {
+        auto [end, at] = std::mismatch(_canonicalFolder.begin(), _canonicalFolder.end(),
+                                       real.begin(), real.end());
+        return end == _canonicalFolder.end();
+    }
+
+    static std::string Kind(fs::file_status status) {
+        switch (status.type()) {
+            case fs::file_type::fifo:
+                return "a FIFO";
+            case fs::file_type::socket:
+                return "a socket";
+            case fs::file_type::block:
+            case fs::file_type::character:
+                return "a device";
+            default:
+                return "of an unknown kind";
+        }
+    }
+
+    std::string _folder;
+    fs::path _canonicalFolder;
+    std::vector<PackedEntry>& _entries;
+    std::vector<std::pair<std::string, fs::path>>& _files;
+    std::vector<fs::path> _chain;  // the real folders being walked, outermost first
 };
 
 }  // namespace
@@ -46,21 +113,15 @@ std::vector<PackedEntry> AppPackageBuilder::Build(const std::string& sourceFolde
     bool anyRoot = false;
     for (const char* top : {"assets", "resources"}) {
         fs::path root = fs::path(sourceFolder) / top;
-        if (!fs::is_directory(root))
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(root, error)))
+            continue;
+        // A file of that name is no root; a dangling link is refused by the walk.
+        fs::file_status target = fs::status(root, error);
+        if (fs::exists(target) && !fs::is_directory(target))
             continue;
         anyRoot = true;
-        entries.push_back({std::string(top) + "/", 0, true, false});
-        for (const auto& item : fs::recursive_directory_iterator(root)) {
-            std::string name =
-                std::string(top) + "/" + fs::relative(item.path(), root).generic_string();
-            if (item.is_directory()) {
-                entries.push_back({name + "/", 0, true, false});
-            } else if (item.is_regular_file()) {
-                entries.push_back({name, static_cast<std::uint64_t>(item.file_size()), false,
-                                   !IsAlreadyCompressed(name)});
-                files.emplace_back(name, item.path());
-            }
-        }
+        FolderWalk(sourceFolder, entries, files).Add(root, top);
     }
     if (!anyRoot)
         throw ArgumentException("'" + sourceFolder + "' holds neither assets/ nor resources/.",
@@ -69,43 +130,17 @@ std::vector<PackedEntry> AppPackageBuilder::Build(const std::string& sourceFolde
               [](const auto& a, const auto& b) { return a.name < b.name; });
     std::sort(files.begin(), files.end());
 
-    int error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(outputPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
-    if (!archive)
-        throw IOException("Could not create the archive '" + outputPath + "'.");
-    auto fail = [&](const std::string& what) {
-        throw IOException("Could not write " + what + " to '" + outputPath +
-                          "': " + zip_strerror(archive.get()) + ".");
-    };
+    Engine::ZipWriter archive(outputPath);
     for (const auto& entry : entries) {
         if (entry.directory) {
-            if (zip_dir_add(archive.get(), entry.name.substr(0, entry.name.size() - 1).c_str(),
-                            ZIP_FL_ENC_UTF_8) < 0) {
-                fail(entry.name);
-            }
+            archive.AddDirectory(entry.name);
             continue;
         }
         auto source =
             std::lower_bound(files.begin(), files.end(), std::make_pair(entry.name, fs::path()));
-        zip_source_t* data = zip_source_file(archive.get(), source->second.c_str(), 0, -1);
-        if (data == nullptr)
-            fail(entry.name);
-        zip_int64_t index = zip_file_add(archive.get(), entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(data);
-            fail(entry.name);
-        }
-        if (zip_set_file_compression(archive.get(), index,
-                                     entry.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0) {
-            fail(entry.name);
-        }
+        archive.AddFile(entry.name, source->second.string(), entry.deflated);
     }
-    // zip_close writes beside the target and renames, so a failed build leaves
-    // no half archive.
-    if (zip_close(archive.get()) != 0)
-        fail("the archive");
-    archive.release();
+    archive.Close();
     return entries;
 }
 

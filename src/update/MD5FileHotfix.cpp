@@ -5,15 +5,14 @@
 #include <system_error>
 
 #include "base/Md5.h"
+#include "base/RelativePath.h"
 #include "core/VornCore.h"
 #include "filesystem/OuterPackage.h"
-#include "filesystem/VirtualPath.h"
 
 namespace Vorn::Framework {
 
 namespace fs = std::filesystem;
 using Core::FileSystem::OuterPackage;
-using Core::FileSystem::VirtualPath;
 
 namespace {
 
@@ -57,8 +56,8 @@ std::vector<std::string> MD5FileHotfix::CompareVersion(const std::string& newVer
     // A list is outside input: one bad name fails the run before any download.
     // A name is a path below the update's own folder, remote and local alike.
     for (const MD5FileInfo& info : _remoteList) {
-        VirtualPath::Check(info.Name, "name");
-        VirtualPath::Check(RelativePath + info.Name, "name");
+        Vorn::RelativePath::Check(info.Name, "name");
+        Vorn::RelativePath::Check(RelativePath + info.Name, "name");
     }
     std::optional<MD5FileDictionary> local;
     try {

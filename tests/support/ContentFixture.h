@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/content/ContentArchive.h"
+#include "engine/content/ZipWriter.h"
 #include "engine/content/Texture2D.h"
 
 #define STB_IMAGE_WRITE_STATIC
