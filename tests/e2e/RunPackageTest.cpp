@@ -51,3 +51,31 @@ TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
         << run.output;
     EXPECT_NE(run.output.find("in function 'boot'"), std::string::npos) << run.output;
 }
+
+// A 1 MB package whose start file inflates to 1 GiB: refused by its declared
+// size before anything is inflated, with no more memory than a plain run.
+TEST(RunPackage, AStartFileThatInflatesToAGibibyteIsRefusedWithoutTheMemory) {
+    fs::path dir = PackScripts("run-bomb", "function LuaGameAppStart() end\n");
+    auto run = [&] {
+        return RunVorn("run --package '" + (dir / "app.zip").string() +
+                       "' --frames 30 --virtual-clock --data-dir '" + (dir / "data").string() + "'");
+    };
+    ProgramRun plain = run();
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    // Zeros, sparse on disk: vorn pack deflates them into about a megabyte.
+    fs::resize_file(dir / "src/assets/Vorn/Lua/Framework/RequireList.lua", 1ull << 30);
+    ProgramRun pack =
+        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    EXPECT_LT(fs::file_size(dir / "app.zip"), 2u << 20);
+    ProgramRun bomb = run();
+    EXPECT_EQ(bomb.exitCode, 1) << bomb.output;
+    EXPECT_NE(bomb.output.find("vorn run: the game failed: Vorn::IOException: Cannot read "
+                               "'assets/Vorn/Lua/Framework/RequireList.lua' in '" +
+                               (dir / "app.zip").string() +
+                               "': the entry is too large (1073741824 bytes, at most 536870912)."),
+              std::string::npos)
+        << bomb.output;
+    EXPECT_LT(bomb.peakResidentKiB, plain.peakResidentKiB + 64 * 1024)
+        << "plain run " << plain.peakResidentKiB << " KiB";
+}
