@@ -15,6 +15,7 @@
 #include "base/RelativePath.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/content/AssetReader.h"
+#include "filesystem/FolderListing.h"
 
 namespace Vorn::Framework::Asset {
 
@@ -172,10 +173,11 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText,
     std::map<std::string, std::size_t> folderDepth;
     for (const auto& spec : settings.bundles) {
         for (const auto& folder : spec.folders) {
-            for (const auto& item : fs::recursive_directory_iterator(sourceFolder / folder)) {
-                if (!item.is_regular_file())
+            for (const auto& item :
+                 Core::FileSystem::FolderListing::List(sourceFolder, sourceFolder / folder, folder)) {
+                if (item.directory)
                     continue;
-                std::string path = fs::relative(item.path(), sourceFolder).generic_string();
+                const std::string& path = item.name;
                 if (path == BUILD_FILE)
                     continue;
                 auto known = folderDepth.find(path);

@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "engine/content/ZipWriter.h"
+#include "filesystem/FolderListing.h"
 
 namespace Vorn::Core::FileSystem {
 
@@ -19,78 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 18> STORED_EXTENSIONS = {
     "png", "jpg",  "jpeg", "webp", "gif", "ogg", "mp3", "m4a",    "aac",
     "mp4", "webm", "zip",  "gz",   "bz2", "xz",  "7z",  "bundle", "unity3d",
-};
-
-// Collects what a folder holds, in the way `vorn pack` may pack it: links
-// that stay inside the source folder stand for what they lead to; links out
-// of it, dangling links, loops and anything that is neither file nor folder
-// are refused, so a package never holds what its folder does not.
-class FolderWalk {
-public:
-    FolderWalk(const std::string& sourceFolder, std::vector<PackedEntry>& entries,
-               std::vector<std::pair<std::string, fs::path>>& files)
-        : _folder(sourceFolder), _canonicalFolder(fs::canonical(sourceFolder)),
-          _entries(entries), _files(files) {}
-
-    void Add(const fs::path& path, const std::string& name) {
-        fs::path real = path;
-        fs::file_status status = fs::symlink_status(path);
-        if (fs::is_symlink(status)) {
-            std::error_code error;
-            real = fs::canonical(path, error);
-            if (error)
-                throw IOException("'" + path.string() + "' is a dangling link.");
-            if (!Inside(real)) {
-                throw IOException("'" + path.string() + "' links to '" + real.string() +
-                                  "', outside the folder '" + _folder + "'.");
-            }
-            status = fs::status(real);
-        }
-        if (fs::is_directory(status)) {
-            if (std::find(_chain.begin(), _chain.end(), real) != _chain.end())
-                throw IOException("'" + path.string() + "' links back into its own folder.");
-            _entries.push_back({name + "/", 0, true, false});
-            _chain.push_back(real);
-            for (const auto& item : fs::directory_iterator(real))
-                Add(path / item.path().filename(), name + "/" + item.path().filename().string());
-            _chain.pop_back();
-        } else if (fs::is_regular_file(status)) {
-            _entries.push_back(
-                {name, static_cast<std::uint64_t>(fs::file_size(real)), false,
-                 !AppPackageBuilder::IsAlreadyCompressed(name)});
-            _files.emplace_back(name, real);
-        } else {
-            throw IOException("'" + path.string() + "' is " + Kind(status) +
-                              ", neither a file nor a folder.");
-        }
-    }
-
-private:
-    bool Inside(const fs::path& real) const {
-        auto [end, at] = std::mismatch(_canonicalFolder.begin(), _canonicalFolder.end(),
-                                       real.begin(), real.end());
-        return end == _canonicalFolder.end();
-    }
-
-    static std::string Kind(fs::file_status status) {
-        switch (status.type()) {
-            case fs::file_type::fifo:
-                return "a FIFO";
-            case fs::file_type::socket:
-                return "a socket";
-            case fs::file_type::block:
-            case fs::file_type::character:
-                return "a device";
-            default:
-                return "of an unknown kind";
-        }
-    }
-
-    std::string _folder;
-    fs::path _canonicalFolder;
-    std::vector<PackedEntry>& _entries;
-    std::vector<std::pair<std::string, fs::path>>& _files;
-    std::vector<fs::path> _chain;  // the real folders being walked, outermost first
 };
 
 }  // namespace
@@ -121,7 +50,14 @@ std::vector<PackedEntry> AppPackageBuilder::Build(const std::string& sourceFolde
         if (fs::exists(target) && !fs::is_directory(target))
             continue;
         anyRoot = true;
-        FolderWalk(sourceFolder, entries, files).Add(root, top);
+        for (auto& item : FolderListing::List(sourceFolder, root, top)) {
+            if (item.directory) {
+                entries.push_back({item.name + "/", 0, true, false});
+            } else {
+                entries.push_back({item.name, item.size, false, !IsAlreadyCompressed(item.name)});
+                files.emplace_back(item.name, std::move(item.source));
+            }
+        }
     }
     if (!anyRoot)
         throw ArgumentException("'" + sourceFolder + "' holds neither assets/ nor resources/.",

@@ -22,9 +22,8 @@ public:
     // Every folder gets an entry of its own, so the inner package knows it.
     // Files are stored when their extension says they are compressed already,
     // deflated otherwise. Entries are in name order. Returns what was written.
-    // A link inside the folder is packed as what it leads to; a link out of
-    // the folder, a dangling link, a link loop, a FIFO, a socket or a device
-    // raises IOException naming it, and nothing is written.
+    // Links and odd files are taken as FolderListing says; what it refuses
+    // stops the build before anything is written.
     static std::vector<PackedEntry> Build(const std::string& sourceFolder,
                                           const std::string& outputPath);
     static bool IsAlreadyCompressed(std::string_view fileName);
