@@ -55,8 +55,22 @@ RelativePath::Fault RelativePath::Inspect(std::string_view path) {
         return Fault::Nul;
     if ((!path.empty() && IsSeparator(path[0])) || HasDriveLetter(path))
         return Fault::Absolute;
-    std::vector<std::string_view> segments;
-    return Walk(path, segments) ? Fault::None : Fault::Climbs;
+    // Counting is enough here: this runs on every file-system call.
+    int depth = 0;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end]))
+            ++end;
+        std::string_view segment = path.substr(start, end - start);
+        if (segment == "..") {
+            if (--depth < 0)
+                return Fault::Climbs;
+        } else if (!segment.empty() && segment != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return Fault::None;
 }
 
 std::optional<std::string> RelativePath::Normalize(std::string_view path) {

@@ -33,8 +33,7 @@ std::shared_ptr<ZipPackage> ZipPackage::Open(const std::string& archivePath, std
             checked.remove_suffix(1);
         // Keys become outer paths on copy-on-write, so they keep the same rule.
         RelativePath::Check(checked, "entryName", key.empty() || directory);
-        auto entry = archive->Find(name);
-        map.emplace(std::move(key), entry ? *entry : Engine::ContentArchive::Entry{});
+        map.emplace(std::move(key), name);
     };
     package->_zipFileEntryDict.reserve(archive->entryNames().size());
     for (const auto& name : archive->entryNames())
@@ -53,15 +52,17 @@ bool ZipPackage::ExistsDirectory(std::string_view path) const {
 }
 
 std::shared_ptr<EntryStream> ZipPackage::OpenEntry(std::string_view path) const {
-    if (!ExistsFile(path))
+    auto it = _zipFileEntryDict.find(path);
+    if (it == _zipFileEntryDict.end())
         return nullptr;
-    return std::make_shared<EntryStream>(_archive->OpenEntry(EntryName(path)));
+    return std::make_shared<EntryStream>(_archive->OpenEntry(it->second));
 }
 
 std::vector<std::uint8_t> ZipPackage::ReadAll(std::string_view path) const {
-    if (!ExistsFile(path))
+    auto it = _zipFileEntryDict.find(path);
+    if (it == _zipFileEntryDict.end())
         throw FileNotFoundException("Could not find file '" + std::string(path) + "'.");
-    return _archive->Read(EntryName(path));
+    return _archive->Read(it->second);
 }
 
 std::vector<std::string> ZipPackage::Enumerate(std::string_view folder) const {

@@ -44,12 +44,11 @@ private:
             return std::hash<std::string_view>{}(key);
         }
     };
-    using EntryMap = std::unordered_map<std::string, Engine::ContentArchive::Entry, KeyHash,
-                                        std::equal_to<>>;
+    // Key -> the entry's full name, as the archive keeps it for its life.
+    using EntryMap = std::unordered_map<std::string, std::string_view, KeyHash, std::equal_to<>>;
 
     ZipPackage(std::shared_ptr<Engine::ContentArchive> archive, std::string prefix)
         : _archive(std::move(archive)), _prefix(std::move(prefix)) {}
-    std::string EntryName(std::string_view path) const { return _prefix + std::string(path); }
 
     std::shared_ptr<Engine::ContentArchive> _archive;
     std::string _prefix;

@@ -120,24 +120,25 @@ std::optional<std::uint64_t> ContentArchive::EntrySize(std::string_view name) co
 }
 
 std::optional<ContentArchive::Entry> ContentArchive::Find(std::string_view name) const {
-    auto it = _index.find(std::string(name));
+    auto it = _index.find(name);
     if (it == _index.end())
         return std::nullopt;
     return it->second;
 }
 
-const ContentArchive::Entry& ContentArchive::Lookup(std::string_view name) const {
-    auto it = _index.find(std::string(name));
+ContentArchive::EntryIndex::const_iterator ContentArchive::Lookup(std::string_view name) const {
+    auto it = _index.find(name);
     if (it == _index.end()) {
         throw Vorn::FileNotFoundException("'" + _path + "' has no entry '" + std::string(name) +
                                           "'.");
     }
-    return it->second;
+    return it;
 }
 
 std::unique_ptr<ContentArchive::EntryReader> ContentArchive::OpenEntry(
     std::string_view name) const {
-    const Entry& entry = Lookup(name);
+    auto found = Lookup(name);
+    const Entry& entry = found->second;
     // Refused before anything is inflated or allocated.
     if (entry.size > MAX_ENTRY_SIZE) {
         throw Vorn::IOException("Cannot read '" + std::string(name) + "' in '" + _path +
@@ -151,7 +152,7 @@ std::unique_ptr<ContentArchive::EntryReader> ContentArchive::OpenEntry(
                                 "': " + zip_strerror(_archive) + ".");
     }
     return std::unique_ptr<EntryReader>(
-        new EntryReader(shared_from_this(), std::string(name), entry, file));
+        new EntryReader(shared_from_this(), found->first, entry, file));
 }
 
 std::vector<std::uint8_t> ContentArchive::Read(std::string_view name) const {
@@ -163,8 +164,9 @@ std::vector<std::uint8_t> ContentArchive::Read(std::string_view name) const {
 }
 
 ContentArchive::EntryReader::EntryReader(std::shared_ptr<const ContentArchive> archive,
-                                         std::string name, const Entry& entry, zip_file* file)
-    : _archive(std::move(archive)), _name(std::move(name)), _entry(entry), _file(file) {}
+                                         std::string_view name, const Entry& entry,
+                                         zip_file* file)
+    : _archive(std::move(archive)), _name(name), _entry(entry), _file(file) {}
 
 ContentArchive::EntryReader::~EntryReader() {
     std::lock_guard lock(_archive->_mutex);
@@ -172,7 +174,7 @@ ContentArchive::EntryReader::~EntryReader() {
 }
 
 Vorn::IOException ContentArchive::EntryReader::Failure(const std::string& why) const {
-    return Vorn::IOException("Cannot read '" + _name + "' in '" + _archive->_path + "': " + why +
+    return Vorn::IOException("Cannot read '" + std::string(_name) + "' in '" + _archive->_path + "': " + why +
                              ".");
 }
 

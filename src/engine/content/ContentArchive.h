@@ -51,9 +51,7 @@ public:
     const std::vector<std::string>& entryNames() const { return _names; }
     // Folder entries (names ending in '/'), in archive order.
     const std::vector<std::string>& directoryNames() const { return _directories; }
-    bool Contains(std::string_view name) const {
-        return _index.find(std::string(name)) != _index.end();
-    }
+    bool Contains(std::string_view name) const { return _index.find(name) != _index.end(); }
     std::optional<std::uint64_t> EntrySize(std::string_view name) const;
     std::optional<Entry> Find(std::string_view name) const;
     // The entry's uncompressed content. Raises FileNotFoundException for a
@@ -67,7 +65,15 @@ private:
     ContentArchive(std::string path, zip* archive, std::vector<std::uint8_t> memory);
     static std::shared_ptr<ContentArchive> OpenFile(const std::string& path);
     void Index();
-    const Entry& Lookup(std::string_view name) const;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using EntryIndex = std::unordered_map<std::string, Entry, NameHash, std::equal_to<>>;
+
+    EntryIndex::const_iterator Lookup(std::string_view name) const;
 
     std::string _path;
     std::vector<std::uint8_t> _memory;  // the archive's bytes when opened from memory
@@ -75,7 +81,7 @@ private:
     zip* _archive;
     std::vector<std::string> _names;
     std::vector<std::string> _directories;
-    std::unordered_map<std::string, Entry> _index;
+    EntryIndex _index;
 };
 
 // Reads one entry from start to end, never past the size the archive declares.
@@ -89,7 +95,7 @@ public:
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
 
-    const std::string& name() const { return _name; }
+    std::string_view name() const { return _name; }
     const Entry& entry() const { return _entry; }
     std::uint64_t position() const { return _position; }
     // Fills `buffer` as far as the content goes; fewer bytes only at its end.
@@ -97,12 +103,12 @@ public:
 
 private:
     friend class ContentArchive;
-    EntryReader(std::shared_ptr<const ContentArchive> archive, std::string name,
+    EntryReader(std::shared_ptr<const ContentArchive> archive, std::string_view name,
                 const Entry& entry, zip_file* file);
     Vorn::IOException Failure(const std::string& why) const;
 
     std::shared_ptr<const ContentArchive> _archive;
-    std::string _name;
+    std::string_view _name;  // the archive's own copy, alive with it
     Entry _entry;
     zip_file* _file;
     std::uint64_t _position = 0;
