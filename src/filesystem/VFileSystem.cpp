@@ -47,15 +47,6 @@ void CreateOuterParent(std::string_view virtualPath) {
     CreateOuterFolder(virtualPath.substr(0, slash));
 }
 
-// The package a whole-file read uses: the outer one wins.
-const IPackage& PackageToRead(std::string_view virtualPath) {
-    if (Outer().ExistsFile(virtualPath))
-        return Outer();
-    if (const ZipPackage* inner = InnerPackage::Package())
-        return *inner;
-    throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
-}
-
 std::shared_ptr<EntryStream> OpenInner(std::string_view virtualPath) {
     auto inner = InnerPackage::OpenReadStream(virtualPath);
     if (!inner)
@@ -101,8 +92,8 @@ std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, File
 
 std::vector<std::uint8_t> VFileSystem::ReadAllBytes(std::string_view virtualPath) {
     Check(virtualPath);
-    if (Outer().ExistsFile(virtualPath))
-        return Outer().ReadAll(virtualPath);
+    if (auto outer = Outer().OpenRead(virtualPath))
+        return outer->ReadToEnd();
     auto inner = OpenInner(virtualPath);
     // The stream closes when `inner` goes, on errors too. It never yields more
     // than the entry's declared size, which the archive caps, so neither does
@@ -139,7 +130,12 @@ std::vector<std::uint8_t> VFileSystem::ReadAllBytes(std::string_view virtualPath
 
 std::string VFileSystem::ReadAllText(std::string_view virtualPath, Encoding encoding) {
     Check(virtualPath);
-    return TextEncoding::Decode(PackageToRead(virtualPath).ReadAll(virtualPath), encoding);
+    if (auto outer = Outer().OpenRead(virtualPath))
+        return TextEncoding::Decode(outer->ReadToEnd(), encoding);
+    const ZipPackage* inner = InnerPackage::Package();
+    if (!inner)
+        throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
+    return TextEncoding::Decode(inner->ReadAll(virtualPath), encoding);
 }
 
 std::vector<std::string> VFileSystem::ReadAllLines(std::string_view virtualPath,
