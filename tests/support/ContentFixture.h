@@ -1,9 +1,10 @@
 #pragma once
 
 // Test support shared by the engine and asset suites: content trees from
-// tests/data/content copied into the build folder with their images drawn at
+// tests/data/content copied into a temporary folder with their images drawn at
 // test time (the tree's images.json says which), and packages zipped from them.
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -77,9 +78,11 @@ inline std::vector<std::uint8_t> RawTexture(int width, int height, Engine::Textu
     return file.Serialize();
 }
 
-// A folder for one test's files under the build folder, emptied first.
+// A folder for one test's files, emptied first. Under the test's temporary
+// folder, so that copies of a suite run at once (each with its own
+// TEST_TMPDIR) do not share it.
 inline fs::path ScratchFolder(const std::string& name) {
-    fs::path folder = fs::path(VORN_BINARY_DIR) / "test-content" / name;
+    fs::path folder = fs::path(testing::TempDir()) / "vorn-content" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
