@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "base/StringMap.h"
 #include "engine/content/ContentArchive.h"
 #include "filesystem/EntryStream.h"
 #include "filesystem/IPackage.h"
@@ -35,17 +35,10 @@ public:
     // OpenRead with the entry's own stream type (which knows whether it is compressed).
     std::shared_ptr<EntryStream> OpenEntry(std::string_view path) const;
     std::size_t FileCount() const { return _zipFileEntryDict.size(); }
-    const std::string& ArchivePath() const { return _archive->path(); }
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const {
-            return std::hash<std::string_view>{}(key);
-        }
-    };
     // Key -> the entry's full name, as the archive keeps it for its life.
-    using EntryMap = std::unordered_map<std::string, std::string_view, KeyHash, std::equal_to<>>;
+    using EntryMap = StringMap<std::string_view>;
 
     ZipPackage(std::shared_ptr<Engine::ContentArchive> archive, std::string prefix)
         : _archive(std::move(archive)), _prefix(std::move(prefix)) {}

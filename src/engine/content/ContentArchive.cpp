@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "base/Exceptions.h"
 #include "engine/content/ZipError.h"
@@ -113,17 +114,10 @@ void ContentArchive::Index() {
 }
 
 std::optional<std::uint64_t> ContentArchive::EntrySize(std::string_view name) const {
-    auto entry = Find(name);
-    if (!entry)
-        return std::nullopt;
-    return entry->size;
-}
-
-std::optional<ContentArchive::Entry> ContentArchive::Find(std::string_view name) const {
     auto it = _index.find(name);
     if (it == _index.end())
         return std::nullopt;
-    return it->second;
+    return it->second.size;
 }
 
 ContentArchive::EntryIndex::const_iterator ContentArchive::Lookup(std::string_view name) const {

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/StringMap.h"
 
 struct zip;
 struct zip_file;
@@ -53,7 +53,6 @@ public:
     const std::vector<std::string>& directoryNames() const { return _directories; }
     bool Contains(std::string_view name) const { return _index.find(name) != _index.end(); }
     std::optional<std::uint64_t> EntrySize(std::string_view name) const;
-    std::optional<Entry> Find(std::string_view name) const;
     // The entry's uncompressed content. Raises FileNotFoundException for a
     // missing entry and IOException for a damaged one (CRC, truncation, size).
     std::vector<std::uint8_t> Read(std::string_view name) const;
@@ -65,13 +64,7 @@ private:
     ContentArchive(std::string path, zip* archive, std::vector<std::uint8_t> memory);
     static std::shared_ptr<ContentArchive> OpenFile(const std::string& path);
     void Index();
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    using EntryIndex = std::unordered_map<std::string, Entry, NameHash, std::equal_to<>>;
+    using EntryIndex = Vorn::StringMap<Entry>;
 
     EntryIndex::const_iterator Lookup(std::string_view name) const;
 
