@@ -7,8 +7,8 @@
 
 #include "engine/content/AssetBundle.h"
 #include "engine/content/ContentArchive.h"
-#include "engine/content/ZipWriter.h"
 #include "engine/content/TextAsset.h"
+#include "engine/content/ZipWriter.h"
 
 namespace {
 

@@ -35,7 +35,6 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-
 struct BundleSpec {
     std::string name;
     std::vector<std::string> folders;
@@ -173,8 +172,8 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText,
     std::map<std::string, std::size_t> folderDepth;
     for (const auto& spec : settings.bundles) {
         for (const auto& folder : spec.folders) {
-            for (const auto& item :
-                 Core::FileSystem::FolderListing::List(sourceFolder, sourceFolder / folder, folder)) {
+            for (const auto& item : Core::FileSystem::FolderListing::List(
+                     sourceFolder, sourceFolder / folder, folder)) {
                 if (item.directory)
                     continue;
                 const std::string& path = item.name;

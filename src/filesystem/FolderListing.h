@@ -14,7 +14,7 @@
 namespace Vorn::Core::FileSystem {
 
 struct ListedItem {
-    std::string name;             // `name` of List, '/', the path below `start`
+    std::string name;              // `name` of List, '/', the path below `start`
     std::filesystem::path source;  // the real file or folder
     bool directory = false;
     std::uint64_t size = 0;  // of a file

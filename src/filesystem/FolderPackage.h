@@ -26,7 +26,9 @@ public:
 
     const std::string& Root() const { return _ROOT; }
     // The root, '/' and the path; an empty path names the root itself.
-    std::string RealPath(std::string_view path) const { return _ROOT_BACKSLASH + std::string(path); }
+    std::string RealPath(std::string_view path) const {
+        return _ROOT_BACKSLASH + std::string(path);
+    }
     // RealPath, refused with ArgumentException when it leads out of the root
     // through a symlink.
     std::string CheckedRealPath(std::string_view path) const;

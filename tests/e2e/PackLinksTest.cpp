@@ -68,9 +68,7 @@ TEST(PackCommand, RefusesWhatIsNeitherAFileNorAFolderInside) {
          [](const Tree& t) { fs::create_directory_symlink("..", t.src / "assets/Game/loop"); },
          "Game/loop' links back into its own folder."},
         {"FIFO",
-         [](const Tree& t) {
-             ASSERT_EQ(::mkfifo((t.src / "assets/pipe").c_str(), 0600), 0);
-         },
+         [](const Tree& t) { ASSERT_EQ(::mkfifo((t.src / "assets/pipe").c_str(), 0600), 0); },
          "pipe' is a FIFO, neither a file nor a folder."},
         {"socket",
          [](const Tree& t) {

@@ -33,9 +33,7 @@ const Read READS[] = {
      }},
     {"OpenFile copying out",
      [](const std::string& p) { VFileSystem::OpenFile(p, FileMode::Open, FileAccess::ReadWrite); }},
-    {"ZipPackage::ReadAll", [](const std::string& p) {
-         InnerPackage::Package()->ReadAll(p);
-     }},
+    {"ZipPackage::ReadAll", [](const std::string& p) { InnerPackage::Package()->ReadAll(p); }},
 };
 
 // A package whose entry declares another size than its data has.
@@ -63,9 +61,10 @@ class EntryLimitsTest : public PackageFixture {};
 
 TEST_F(EntryLimitsTest, EveryReadKeepsToTheDeclaredSizeAndTheCap) {
     for (const Lie& lie : LIES) {
-        WriteZip(appPackage, {{"assets/", ""},
-                              {"assets/RequireList.lua", std::string(lie.dataSize, '\0'), lie.deflate},
-                              {"assets/fine.txt", "fine"}});
+        WriteZip(appPackage,
+                 {{"assets/", ""},
+                  {"assets/RequireList.lua", std::string(lie.dataSize, '\0'), lie.deflate},
+                  {"assets/fine.txt", "fine"}});
         TestSupport::SetDeclaredSize(appPackage, "assets/RequireList.lua", lie.declared);
         InnerPackage::Init(appPackage);
         for (const Read& read : READS) {
@@ -98,7 +97,8 @@ TEST_F(EntryLimitsTest, EachLieIsRefusedWithAMessageNamingTheEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteZip(appPackage, {{"assets/RequireList.lua", std::string(c.dataSize, '\0'), c.deflate}});
+        WriteZip(appPackage,
+                 {{"assets/RequireList.lua", std::string(c.dataSize, '\0'), c.deflate}});
         TestSupport::SetDeclaredSize(appPackage, "assets/RequireList.lua", c.declared);
         InnerPackage::Init(appPackage);
         std::size_t buffer = VFileSystem::ByteBufferSize();

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/content/ContentArchive.h"
-#include "engine/content/ZipWriter.h"
 #include "engine/content/Texture2D.h"
+#include "engine/content/ZipWriter.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

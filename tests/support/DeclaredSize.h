@@ -14,8 +14,7 @@ namespace TestSupport {
 // its local header and in the central directory alike, so that the archive
 // stays consistent and only the data disagrees: the shape of a crafted package.
 // The archive must be one without ZIP64 fields (any archive a test writes).
-inline void SetDeclaredSize(const std::string& path, const std::string& entry,
-                            std::uint32_t size) {
+inline void SetDeclaredSize(const std::string& path, const std::string& entry, std::uint32_t size) {
     std::vector<char> bytes;
     {
         std::ifstream in(path, std::ios::binary);
@@ -35,7 +34,8 @@ inline void SetDeclaredSize(const std::string& path, const std::string& entry,
         std::size_t sizeAt, nameLengthAt, nameAt;
     };
     int patched = 0;
-    for (const Header& header : {Header{"PK\x03\x04", 22, 26, 30}, Header{"PK\x01\x02", 24, 28, 46}}) {
+    for (const Header& header :
+         {Header{"PK\x03\x04", 22, 26, 30}, Header{"PK\x01\x02", 24, 28, 46}}) {
         for (std::size_t at = 0; at + header.nameAt <= bytes.size(); ++at) {
             if (std::string(&bytes[at], 4) != header.signature)
                 continue;
@@ -48,8 +48,8 @@ inline void SetDeclaredSize(const std::string& path, const std::string& entry,
         }
     }
     ASSERT_EQ(patched, 2) << "no local and central header for " << entry;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                  static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace TestSupport

@@ -95,8 +95,12 @@ TEST_F(UtilityFiles, ReadMissingIsEmptyAndMarkIsDropped) {
 
 TEST_F(UtilityFiles, NamesLeavingTheFolderAreRefused) {
     // The NUL would cut the name to "inside.txt" at the system call.
-    const std::string names[] = {"../outside.txt", "/etc/passwd", "sub/../../outside.txt", "",
-                                 "..\\outside.txt", "C:outside.txt",
+    const std::string names[] = {"../outside.txt",
+                                 "/etc/passwd",
+                                 "sub/../../outside.txt",
+                                 "",
+                                 "..\\outside.txt",
+                                 "C:outside.txt",
                                  std::string("inside.txt\0.bak", 15)};
     for (const std::string& name : names) {
         SCOPED_TRACE("'" + Vorn::RelativePath::Printable(name) + "'");

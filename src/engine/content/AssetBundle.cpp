@@ -39,8 +39,8 @@ std::vector<std::shared_ptr<AssetBundle>>& Loaded() {
 // Table names are looked up exactly, so they must be in normal form.
 void CheckContentPath(const std::string& path, const std::string& what) {
     if (!Vorn::RelativePath::IsNormal(path)) {
-        throw ContentJson::Error(
-            what, "the path '" + Vorn::RelativePath::Printable(path) + "' is not a plain relative path");
+        throw ContentJson::Error(what, "the path '" + Vorn::RelativePath::Printable(path) +
+                                           "' is not a plain relative path");
     }
 }
 

@@ -158,8 +158,7 @@ std::vector<std::uint8_t> ContentArchive::Read(std::string_view name) const {
 }
 
 ContentArchive::EntryReader::EntryReader(std::shared_ptr<const ContentArchive> archive,
-                                         std::string_view name, const Entry& entry,
-                                         zip_file* file)
+                                         std::string_view name, const Entry& entry, zip_file* file)
     : _archive(std::move(archive)), _name(name), _entry(entry), _file(file) {}
 
 ContentArchive::EntryReader::~EntryReader() {
@@ -168,13 +167,13 @@ ContentArchive::EntryReader::~EntryReader() {
 }
 
 Vorn::IOException ContentArchive::EntryReader::Failure(const std::string& why) const {
-    return Vorn::IOException("Cannot read '" + std::string(_name) + "' in '" + _archive->_path + "': " + why +
-                             ".");
+    return Vorn::IOException("Cannot read '" + std::string(_name) + "' in '" + _archive->_path +
+                             "': " + why + ".");
 }
 
 std::size_t ContentArchive::EntryReader::Read(std::span<std::uint8_t> buffer) {
-    std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(buffer.size(), _entry.size - _position));
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), _entry.size - _position));
     std::size_t done = 0;
     std::lock_guard lock(_archive->_mutex);
     while (!_ended && done < want) {
