@@ -17,7 +17,7 @@
 #include "update/HotfixCallback.h"
 #include "update/MD5Manager.h"
 #include "update/TransferSetting.h"
-#include "update/WebException.h"
+#include "engine/WebException.h"
 
 namespace Vorn::Framework {
 
@@ -174,7 +174,7 @@ private:
             if (_request->Fail()) {
                 std::string message = _hotfixName + ":download remote :";
                 for (const std::string& path : _request->GetAllTaskRemotePath()) {
-                    message += WebException::SafeUri(path) + ",";
+                    message += Engine::WebException::SafeUri(path) + ",";
                 }
                 Error(std::make_exception_ptr(VornException(message + " Fail")));
                 co_return;

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace Vorn::Framework {
-
+namespace Engine {
 class CurlEasy;
+}
+
+namespace Vorn::Framework {
 
 // One entry of a detailed FTP listing.
 struct FtpFileInfo {
@@ -71,8 +73,8 @@ public:
 
 private:
     // A request for `remotePath` (the root when empty) with the login, time-outs and proxy.
-    CurlEasy& CreateRequest(const std::string& remotePath, bool asFolder = false);
-    std::string Fetch(CurlEasy& request);
+    Engine::CurlEasy& CreateRequest(const std::string& remotePath, bool asFolder = false);
+    std::string Fetch(Engine::CurlEasy& request);
     // Sends one command that names a path ("MKD", "RMD", "DELE") after the login.
     void Command(const std::string& verb, const std::string& remotePath);
     std::vector<std::string> ListLines(const std::string& remotePath, bool namesOnly);
@@ -81,7 +83,7 @@ private:
     std::string _UserName = "anonymous";
     std::string _Password;
     std::string _Proxy;
-    std::unique_ptr<CurlEasy> _Request;
+    std::unique_ptr<Engine::CurlEasy> _Request;
     long _ResponseCode = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "update/DownloadTask.h"
@@ -26,7 +27,10 @@ public:
 
 private:
     static std::shared_ptr<DownloadTask> TaskOf(const std::any& param);
+    // Opens the temporary file: created afresh (never through an existing
+    // name), or continued at `offset` when it is our own plain file.
     void Open(DownloadTask& task, std::int64_t offset);
+    static std::string TooLong(const DownloadTask& task, std::int64_t size);
     void Finish(DownloadTask& task);
     void ReleaseTemp(DownloadTask& task);
 

@@ -20,7 +20,7 @@
 #include "update/MD5FileHotfix.h"
 #include "update/MD5Manager.h"
 #include "update/TransferSetting.h"
-#include "update/WebException.h"
+#include "engine/WebException.h"
 #include "update/WebManager.h"
 
 namespace Vorn::Tools {
@@ -198,7 +198,7 @@ int Update(const UpdateOptions& options) {
                            : Framework::NetType::HTTP);
     runner->SetCredentials(setting.ftpUserName, setting.ftpPassword);
     auto result = std::make_shared<RunResult>();
-    std::cout << "vorn update: " << Framework::WebException::SafeUri(root) << " -> "
+    std::cout << "vorn update: " << Engine::WebException::SafeUri(root) << " -> "
               << Core::FileSystem::OuterPackage::GetRealPath(relative) << "\n"
               << std::flush;
     runner->StartHotfixAsync(result);
