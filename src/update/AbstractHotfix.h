@@ -124,8 +124,10 @@ private:
         try {
             tempFolder = Core::FileSystem::OuterPackage::GetCheckedRealPath("Temp_Download/");
             _request = DownloadRequest::Create();
-            _request->AddTask("vesionfile", SwitchRemoteFileName(GetVersionName()),
-                              tempFolder + GetVersionName(), _netType);
+            auto list = _request->AddTask("vesionfile", SwitchRemoteFileName(GetVersionName()),
+                                          tempFolder + GetVersionName(), _netType);
+            // The list is read whole into memory: a list without an end is refused early.
+            list->MaxBytes = TransferSetting::Get().maxVersionListBytes;
         } catch (...) {
             Error(std::current_exception());
             co_return;

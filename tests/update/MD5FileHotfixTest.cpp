@@ -56,7 +56,24 @@ public:
     }
 
     std::string Outer(const std::string& name) const {
-        return OuterPackage::GetRealPath("Config/" + name);
+        return OuterPackage::GetRealPath(relativePath + name);
+    }
+
+    // Edits the published list as text (names the list encoder would not write).
+    void RewriteList(const std::string& from, const std::string& to) {
+        std::string text = ReadFile(Path("remote/MD5Version.xml"));
+        std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        WriteFile(Path("remote/MD5Version.xml"), text);
+    }
+
+    // A smaller bound for the list or for downloads, so that tests stay quick.
+    void SetBounds(std::int64_t maxVersionListBytes, std::int64_t maxDownloadBytes) {
+        auto setting = TransferSetting::Get();
+        setting.maxVersionListBytes = maxVersionListBytes;
+        setting.maxDownloadBytes = maxDownloadBytes;
+        TransferSetting::Set(setting);
     }
 
     // Writes files to the remote root and its list (MD5s in upper case when asked).
@@ -86,7 +103,7 @@ public:
 
     std::shared_ptr<Recorder> Run() {
         auto runner = MD5FileHotfix::GetInstance();
-        runner->RelativePath = "Config/";
+        runner->RelativePath = relativePath;
         runner->SetRootUri(http->Url());
         runner->SetNetType(NetType::HTTP);
         auto recorder = std::make_shared<Recorder>();
@@ -109,6 +126,7 @@ public:
     }
 
     std::unique_ptr<TestHttpServer> http;
+    std::string relativePath = "Config/";
     int lastMaxBatch = -1;
 };
 
@@ -203,6 +221,7 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
     };
     std::vector<std::string> firstTen = names(twelve2);
     firstTen.resize(10);
+    const auto setting = TransferSetting::Get();
     std::vector<RunCase> rows = {
         {"first run, no local list", [&](auto& t) { t.Publish(v1); }, true, names(v1), v1, v1, 1},
         {"nothing changed",
@@ -295,9 +314,125 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
          v1,
          -1,
          "absolute"},
+        {"a list naming a/..",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1, false, {"a/.."});
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
+         "does not name a file"},
+        {"a list naming the local list",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1, false, {"MD5Version.xml"});
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
+         "collides with a file of the updater"},
+        {"a list naming another entry's temporary file",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1, false, {"a.txt.part"});
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
+         "temporary file of another entry"},
+        {"a list naming one file twice, once with a backslash",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1, false, {"b\\b.txt"});
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
+         "same file as another entry"},
+        {"a name holding a NUL reference",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v2);
+             t.RewriteList("name=\"a.txt\"", "name=\"a&#0;b\"");
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
+         "NUL"},
+        {"a local file damaged while both lists agree",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1);
+             WriteFile(t.Outer("a.txt"), "alpha X");
+         },
+         true,
+         {"a.txt"},
+         v1,
+         v1,
+         1},
+        {"a local file deleted while both lists agree",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1);
+             fs::remove(t.Outer("b/b.txt"));
+         },
+         true,
+         {"b/b.txt"},
+         v1,
+         v1,
+         1},
+        {"a download announced larger than the list says",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v2);
+             t.http->SetFault("b/b.txt", {.corruptWith = std::string(200000, 'x')});
+         },
+         false,
+         {"b/b.txt"},
+         v1,
+         v1,
+         -1,
+         "HotFix:download remote :"},
+        {"a download without a length that never ends",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v2);
+             t.http->SetFault("b/b.txt", {.noContentLength = true, .endless = true});
+         },
+         false,
+         {"b/b.txt"},
+         v1,
+         v1,
+         -1,
+         "HotFix:download remote :"},
+        {"a list without an end",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v2);
+             t.SetBounds(100000, 1 << 20);
+             t.http->SetFault("MD5Version.xml", {.noContentLength = true, .endless = true});
+         },
+         false,
+         {},
+         v1,
+         v1,
+         -1,
+         "download remote version file fail"},
     };
     for (const RunCase& row : rows) {
         SCOPED_TRACE(row.name);
+        Vorn::Framework::TransferSetting::Set(setting);
         // A fresh outer folder, remote root and server record for each row.
         fs::remove_all(OuterPackage::GetRealPath(""));
         fs::remove_all(Path("remote"));
@@ -374,6 +509,92 @@ TEST_F(MD5FileHotfixTest, RemoteListThatCannotBeFetchedOrReadEndsWithAnError) {
     auto unreadable = Run();
     EXPECT_EQ(unreadable->events.back(), "error");
     EXPECT_NE(unreadable->error.find("\"md5\""), std::string::npos) << unreadable->error;
+}
+
+// Lists the updater must refuse before it fetches anything: the old local list
+// survives byte for byte and the temporary folder keeps no body.
+TEST_F(MD5FileHotfixTest, RefusedListsLeaveTheOldListByteForByte) {
+    struct Case {
+        const char* name;
+        std::string relativePath;
+        std::function<void(MD5FileHotfixTest&)> arrange;
+        const char* errorText;
+    };
+    Files v1 = {{"a.txt", "alpha 1"}, {"b/b.txt", "beta 1"}};
+    Files v2 = {{"a.txt", "alpha 2"}, {"b/b.txt", "beta 2"}};
+    const Case cases[] = {
+        {"the downloaded list's own name", "",
+         [&](auto& t) { t.Publish(v2, false, {"Temp_Download/MD5Version.xml"}); },
+         "collides with a file of the updater"},
+        {"a file in the download folder", "",
+         [&](auto& t) { t.Publish(v2, false, {"temp_download/x.bin"}); },
+         "collides with a file of the updater"},
+        {"the local list's temporary file", "Config/",
+         [&](auto& t) { t.Publish(v2, false, {"MD5Version.xml.part"}); },
+         "collides with a file of the updater"},
+        {"an endless list", "Config/",
+         [&](auto& t) {
+             t.Publish(v2);
+             t.http->SetFault("MD5Version.xml", {.noContentLength = true, .endless = true});
+         },
+         "download remote version file fail"},
+        {"a list announced past its bound", "Config/",
+         [&](auto& t) {
+             t.Publish(v2);
+             t.http->SetFault("MD5Version.xml", {.corruptWith = std::string(300000, ' ')});
+         },
+         "download remote version file fail"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(OuterPackage::GetRealPath(""));
+        fs::remove_all(Path("remote"));
+        fs::create_directories(Path("remote"));
+        http->Stop();
+        http = std::make_unique<TestHttpServer>(Path("remote"));
+        relativePath = row.relativePath;
+        SetBounds(200000, 1 << 20);
+        Install(v1);
+        const std::string before = ReadFile(Outer("MD5Version.xml"));
+        row.arrange(*this);
+        auto recorder = Run();
+        EXPECT_EQ(recorder->events.back(), "error");
+        EXPECT_NE(recorder->error.find(row.errorText), std::string::npos) << recorder->error;
+        EXPECT_EQ(Fetched(), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(Outer("MD5Version.xml")), before);
+        for (const auto& [name, content] : v1)
+            EXPECT_EQ(ReadFile(Outer(name)), content) << name;
+        std::error_code ignored;
+        for (const auto& entry :
+             fs::directory_iterator(OuterPackage::GetRealPath("Temp_Download"), ignored)) {
+            EXPECT_LE(fs::file_size(entry.path()), 200000u) << entry.path();
+        }
+    }
+}
+
+TEST_F(MD5FileHotfixTest, BackslashNamesAreFolderSeparators) {
+    Publish({{"a.txt", "alpha"}, {"sub/big.bin", std::string(5000, 'b')}});
+    RewriteList("name=\"sub/big.bin\"", "name=\"sub\\big.bin\"");
+    auto recorder = Run();
+    EXPECT_EQ(recorder->events.back(), "complete") << recorder->error;
+    EXPECT_EQ(ReadFile(Outer("sub/big.bin")), std::string(5000, 'b'));
+    EXPECT_EQ(http->RequestCount("sub/big.bin"), 1);
+    // The next run finds the file in place under the list's own name.
+    auto again = Run();
+    EXPECT_EQ(again->events.back(), "complete") << again->error;
+    EXPECT_EQ(http->RequestCount("sub/big.bin"), 1);
+}
+
+TEST_F(MD5FileHotfixTest, PlantedTemporaryLinkIsNotFollowed) {
+    WriteFile(Path("outside.txt"), "outside");
+    Publish({{"ok.txt", "the real content"}});
+    fs::create_directories(fs::path(Outer("ok.txt")).parent_path());
+    fs::create_symlink(Path("outside.txt"), Outer("ok.txt.part"));
+    auto recorder = Run();
+    EXPECT_EQ(recorder->events.back(), "complete") << recorder->error;
+    EXPECT_EQ(ReadFile(Path("outside.txt")), "outside");
+    EXPECT_FALSE(fs::is_symlink(Outer("ok.txt")));
+    EXPECT_EQ(ReadFile(Outer("ok.txt")), "the real content");
 }
 
 TEST_F(MD5FileHotfixTest, RemoteNamesAreEncodedIntoTheUri) {

@@ -342,6 +342,12 @@ void TestHttpServer::Serve(int fd) {
         if (fault.chunkDelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.chunkDelayMs));
     }
+    if (fault.endless) {
+        const std::string filler(65536, 'x');
+        while (!_server.stopping() && SendAll(fd, filler.data(), filler.size())) {
+        }
+        return;
+    }
     ::shutdown(fd, SHUT_WR);
     // Let the client read everything before the socket closes.
     char drain[256];

@@ -26,6 +26,7 @@ struct Fault {
     int stallMs = 0;                 // pause after the head, before any body byte
     std::string corruptWith;         // send these bytes instead of the file
     std::string redirectTo;          // answer 302 to this path
+    bool endless = false;            // after the body, filler bytes until the client goes away
 };
 
 class ListeningSocket {
