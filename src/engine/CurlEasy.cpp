@@ -172,6 +172,18 @@ std::string CurlEasy::Escape(std::string_view text) {
     return result;
 }
 
+std::string CurlEasy::Unescape(std::string_view text) {
+    GlobalInit();
+    int length = 0;
+    char* plain =
+        curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
+    if (!plain)
+        throw Vorn::InvalidOperationException("curl_easy_unescape failed");
+    std::string result(plain, static_cast<std::size_t>(length));
+    curl_free(plain);
+    return result;
+}
+
 void CurlEasy::Check(CURLcode code) const {
     if (code != CURLE_OK)
         throw WebException(std::string("libcurl option refused: ") + curl_easy_strerror(code));

@@ -72,6 +72,8 @@ public:
 
     // A form field's text in application/x-www-form-urlencoded escaping.
     static std::string Escape(std::string_view text);
+    // The text of a percent-encoded URL part ("a%20b" gives "a b").
+    static std::string Unescape(std::string_view text);
     // Makes sure libcurl's global state exists before any thread uses it.
     static void GlobalInit();
 

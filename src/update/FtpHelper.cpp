@@ -192,10 +192,25 @@ bool FtpHelper::ExistsRemotePath(const std::string& remotePath) {
     return false;
 }
 
+std::string FtpHelper::RootFolder() const {
+    std::size_t scheme = _Uri.find("://");
+    std::size_t slash = _Uri.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (slash == std::string::npos)
+        return {};
+    std::string folder = Engine::CurlEasy::Unescape(std::string_view(_Uri).substr(slash + 1));
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 void FtpHelper::Command(const std::string& verb, const std::string& remotePath) {
-    CheckRemotePath(remotePath);
+    // Quote commands run right after the login, before any change into the
+    // root's folder: the path they name is spelled from the login folder.
+    std::string folder = RootFolder();
+    std::string path = folder.empty() ? remotePath : folder + "/" + remotePath;
+    CheckRemotePath(path);
     Engine::CurlEasy& request = CreateRequest("", true);
-    std::string command = verb + " " + remotePath;
+    std::string command = verb + " " + path;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owner(commands,
                                                                       &curl_slist_free_all);

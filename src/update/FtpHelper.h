@@ -75,7 +75,10 @@ private:
     // A request for `remotePath` (the root when empty) with the login, time-outs and proxy.
     Engine::CurlEasy& CreateRequest(const std::string& remotePath, bool asFolder = false);
     std::string Fetch(Engine::CurlEasy& request);
-    // Sends one command that names a path ("MKD", "RMD", "DELE") after the login.
+    // The folder of the root URI, decoded ("ftp://host/a%20b/c/" gives "a b/c").
+    std::string RootFolder() const;
+    // Sends one command that names a path ("MKD", "RMD", "DELE") after the
+    // login, the path taken below the root URI's folder.
     void Command(const std::string& verb, const std::string& remotePath);
     std::vector<std::string> ListLines(const std::string& remotePath, bool namesOnly);
 
