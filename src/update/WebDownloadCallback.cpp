@@ -95,8 +95,9 @@ bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offs
 }
 
 std::string WebDownloadCallback::TooLong(const DownloadTask& task, std::int64_t size) {
-    return Engine::WebException::SafeUri(task.RemotePath) + " brings " + std::to_string(size) +
-           " bytes or more, more than the " + std::to_string(task.ByteLimit()) + " allowed";
+    return "The answer from " + Engine::WebException::SafeUri(task.RemotePath) + " is larger than the " +
+           std::to_string(task.ByteLimit()) + " bytes allowed (" + std::to_string(size) +
+           " bytes or more)";
 }
 
 void WebDownloadCallback::Open(DownloadTask& task, std::int64_t offset) {
@@ -233,9 +234,15 @@ void WebDownloadCallback::OnCancel(const std::any& param) {
 }
 
 void WebDownloadCallback::ReleaseTemp(DownloadTask& task) {
-    if (!_claimed)
-        return;
     std::string temp = task.TempPath();
+    if (!_claimed) {
+        // A transfer that failed before it opened its file (a range that starts
+        // elsewhere): a partial file not worth continuing goes too, unless
+        // another transfer is writing it.
+        if (_keepPartial || !Claim(temp))
+            return;
+        _claimed = true;
+    }
     std::error_code ignored;
     if (!_keepPartial)
         fs::remove(temp, ignored);

@@ -307,7 +307,7 @@ void TestHttpServer::Serve(int fd) {
     auto range = record.headers.find("range");
     if (range != record.headers.end() && !fault.ignoreRange &&
         range->second.starts_with("bytes=")) {
-        start = std::stoul(range->second.substr(6));
+        start = std::stoul(range->second.substr(6)) + static_cast<std::size_t>(fault.rangeShift);
         if (start >= content.size()) {
             SendText(fd,
                      "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: "
