@@ -204,8 +204,11 @@ private:
         std::filesystem::create_directories(SwitchLocalFileName(""));
         std::string target = SwitchLocalFileName(GetVersionName());
         std::string temp = target + ".part";
-        std::filesystem::copy_file(downloadedList, temp,
-                                   std::filesystem::copy_options::overwrite_existing);
+        // A stale file or a link planted at the temporary name goes (the link
+        // itself), and the copy makes the name afresh rather than write through it.
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        std::filesystem::copy_file(downloadedList, temp);
         std::filesystem::rename(temp, target);
         _request = nullptr;
         if (_hotfixCallback) {

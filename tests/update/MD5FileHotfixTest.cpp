@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UpdateTestSupport.h"
 #include "base/Md5.h"
+#include "core/VornCore.h"
 #include "filesystem/OuterPackage.h"
 #include "update/MD5Manager.h"
 
@@ -595,6 +597,104 @@ TEST_F(MD5FileHotfixTest, PlantedTemporaryLinkIsNotFollowed) {
     EXPECT_EQ(ReadFile(Path("outside.txt")), "outside");
     EXPECT_FALSE(fs::is_symlink(Outer("ok.txt")));
     EXPECT_EQ(ReadFile(Outer("ok.txt")), "the real content");
+}
+
+// A request cancelled after every transfer of it succeeded ends the run with
+// OnCancel; the old list stays. The transfer stalls in the server, and no
+// frame runs between its end and the cancel, so the routine sees both at once.
+TEST_F(MD5FileHotfixTest, RequestCancelledAfterItsTransfersEndsTheRunWithOnCancel) {
+    struct Case {
+        const char* name;
+        std::string stalled;  // the path whose transfer is cancelled
+    };
+    Files v1 = {{"a.txt", "alpha 1"}};
+    Files v2 = {{"a.txt", "alpha 2"}};
+    for (const Case& row : {Case{"while the list downloads", "MD5Version.xml"},
+                            Case{"while a batch downloads", "a.txt"}}) {
+        SCOPED_TRACE(row.name);
+        http->ClearFaults();
+        Install(v1);
+        Publish(v2);
+        const std::string before = ReadFile(Outer("MD5Version.xml"));
+        http->SetFault(row.stalled, {.stallMs = 300});
+        auto runner = MD5FileHotfix::GetInstance();
+        runner->RelativePath = relativePath;
+        runner->SetRootUri(http->Url());
+        runner->SetNetType(NetType::HTTP);
+        auto recorder = std::make_shared<Recorder>();
+        int asked = http->RequestCount(row.stalled);
+        runner->StartHotfixAsync(recorder);
+        ASSERT_TRUE(FramesUntil([&] { return http->RequestCount(row.stalled) > asked; }));
+        auto request = runner->CurrentRequest();
+        ASSERT_TRUE(request);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!request->IsDone() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(request->IsDone());
+        EXPECT_FALSE(request->Fail());
+        request->Cancle();
+        ASSERT_TRUE(FramesUntil([&] { return recorder->Ended(); }));
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"prepare", "cancel"}));
+        EXPECT_EQ(runner->CurrentRequest(), nullptr);
+        EXPECT_EQ(ReadFile(Outer("MD5Version.xml")), before);
+    }
+}
+
+// The last step fails (its folder or the copy of the list): OnError with that
+// failure, and the old list and files stay as they were.
+TEST_F(MD5FileHotfixTest, FinishingFailureKeepsTheOldListAndFiles) {
+    struct Case {
+        const char* name;
+        std::function<void(MD5FileHotfixTest&)> arrange;
+    };
+    Files v1 = {{"a.txt", "alpha 1"}};
+    const Case cases[] = {
+        {"the list's temporary name is a folder",
+         [](auto& t) { WriteFile(t.Outer("MD5Version.xml.part/keep"), "k"); }},
+        {"the local folder is a file",
+         [](auto& t) {
+             fs::remove_all(t.Outer(""));
+             WriteFile(OuterPackage::GetRealPath("Config"), "not a folder");
+             t.Publish({});
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(OuterPackage::GetRealPath(""));
+        Install(v1);
+        Publish(v1);
+        row.arrange(*this);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(OuterPackage::GetRealPath(""))) {
+            if (entry.is_regular_file())
+                before[entry.path().string()] = ReadFile(entry.path().string());
+        }
+        auto recorder = Run();
+        EXPECT_EQ(recorder->events.back(), "error");
+        EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "complete"), 0);
+        for (const auto& [path, content] : before) {
+            if (path.find("Temp_Download") == std::string::npos)
+                EXPECT_EQ(ReadFile(path), content) << path;
+        }
+    }
+}
+
+TEST_F(MD5FileHotfixTest, HotFixAsyncEndsWhenTheRunHasEnded) {
+    Files v1 = {{"a.txt", "alpha"}, {"b/b.txt", "beta"}};
+    Publish(v1);
+    auto runner = MD5FileHotfix::GetInstance();
+    runner->RelativePath = relativePath;
+    runner->SetRootUri(http->Url());
+    runner->SetNetType(NetType::HTTP);
+    auto recorder = std::make_shared<Recorder>();
+    auto handle = Vorn::VornCore::Instance()->StartTask(runner->HotFixAsync(recorder));
+    EXPECT_FALSE(handle.IsDone());
+    EXPECT_EQ(runner->HotfixCallback(), recorder);
+    ASSERT_TRUE(FramesUntil([&] { return handle.IsDone(); }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"prepare", "complete"}));
+    EXPECT_FALSE(runner->IsRunning());
+    for (const auto& [name, content] : v1)
+        EXPECT_EQ(ReadFile(Outer(name)), content) << name;
 }
 
 TEST_F(MD5FileHotfixTest, RemoteNamesAreEncodedIntoTheUri) {
