@@ -175,8 +175,7 @@ std::string CurlEasy::Escape(std::string_view text) {
 std::string CurlEasy::Unescape(std::string_view text) {
     GlobalInit();
     int length = 0;
-    char* plain =
-        curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
+    char* plain = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
     if (!plain)
         throw Vorn::InvalidOperationException("curl_easy_unescape failed");
     std::string result(plain, static_cast<std::size_t>(length));

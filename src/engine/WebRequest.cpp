@@ -68,37 +68,37 @@ void WebRequest::SendWebRequest() {
     if (_timeoutSeconds > 0)
         policy.totalTimeoutMs = static_cast<std::int64_t>(_timeoutSeconds) * 1000;
     s_activeTransfers.fetch_add(1);
-    Vorn::ThreadPool::Shared().QueueUserWorkItem([transfer = _transfer, method = _method,
-                                                  url = _url, body = _body, policy] {
-        try {
-            CurlEasy curl(url, policy);
-            curl.SetBodyWriter([&transfer](std::string_view piece) {
-                transfer->text.append(piece);
-                return true;
-            });
-            curl.SetAbortCheck([&transfer] { return transfer->abort.load(); });
-            if (method == "POST") {
-                curl.Set(CURLOPT_POST, 1L);
-                curl.Set(CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-                curl.Set(CURLOPT_COPYPOSTFIELDS, body.c_str());
-            }
+    Vorn::ThreadPool::Shared().QueueUserWorkItem(
+        [transfer = _transfer, method = _method, url = _url, body = _body, policy] {
             try {
-                curl.Perform();
-            } catch (...) {
+                CurlEasy curl(url, policy);
+                curl.SetBodyWriter([&transfer](std::string_view piece) {
+                    transfer->text.append(piece);
+                    return true;
+                });
+                curl.SetAbortCheck([&transfer] { return transfer->abort.load(); });
+                if (method == "POST") {
+                    curl.Set(CURLOPT_POST, 1L);
+                    curl.Set(CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+                    curl.Set(CURLOPT_COPYPOSTFIELDS, body.c_str());
+                }
+                try {
+                    curl.Perform();
+                } catch (...) {
+                    transfer->responseCode = curl.ResponseCode();
+                    throw;
+                }
                 transfer->responseCode = curl.ResponseCode();
-                throw;
+                if (transfer->responseCode >= 400)
+                    transfer->error = "HTTP/1.1 " + std::to_string(transfer->responseCode);
+            } catch (const std::exception& e) {
+                transfer->networkError = true;
+                transfer->error = e.what();
+                transfer->text.clear();
             }
-            transfer->responseCode = curl.ResponseCode();
-            if (transfer->responseCode >= 400)
-                transfer->error = "HTTP/1.1 " + std::to_string(transfer->responseCode);
-        } catch (const std::exception& e) {
-            transfer->networkError = true;
-            transfer->error = e.what();
-            transfer->text.clear();
-        }
-        transfer->done.store(true, std::memory_order_release);
-        s_activeTransfers.fetch_sub(1);
-    });
+            transfer->done.store(true, std::memory_order_release);
+            s_activeTransfers.fetch_sub(1);
+        });
 }
 
 const WebRequest::Transfer* WebRequest::Finished() const {

@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "base/Exceptions.h"
-#include "engine/Debug.h"
 #include "engine/CurlEasy.h"
-#include "update/TransferSetting.h"
+#include "engine/Debug.h"
 #include "engine/WebException.h"
+#include "filesystem/AtomicFile.h"
+#include "update/TransferSetting.h"
 
 namespace Vorn::Framework {
 
@@ -371,15 +372,7 @@ void FtpHelper::DownloadFile(const std::string& remotePath, const std::string& l
         if (target.has_parent_path())
             fs::create_directories(target.parent_path());
         // Written beside the target and moved over it, so a failed write keeps the old file.
-        std::string temp = localPath + ".part";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes->data()),
-                      static_cast<std::streamsize>(bytes->size()));
-            if (!out)
-                throw IOException("Could not write " + temp);
-        }
-        fs::rename(temp, target);
+        Core::FileSystem::AtomicFile::WriteAllBytes(localPath, *bytes);
     } catch (const std::exception& e) {
         Engine::Debug::LogError(e.what());
     }

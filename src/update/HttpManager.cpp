@@ -11,8 +11,8 @@
 #include "base/ThreadPool.h"
 #include "core/AsyncTaskMessage.h"
 #include "core/SystemMessageQueue.h"
-#include "engine/Debug.h"
 #include "engine/CurlEasy.h"
+#include "engine/Debug.h"
 #include "engine/WebException.h"
 #include "update/TransferSetting.h"
 
@@ -83,8 +83,7 @@ std::string Gunzip(const std::string& compressed, std::int64_t limit) {
         text.append(buffer, sizeof buffer - stream.avail_out);
         if (limit >= 0 && static_cast<std::int64_t>(text.size()) > limit) {
             inflateEnd(&stream);
-            throw IOException("gzip: the answer inflates past " + std::to_string(limit) +
-                              " bytes");
+            throw IOException("gzip: the answer inflates past " + std::to_string(limit) + " bytes");
         }
     } while (result != Z_STREAM_END && stream.avail_in > 0);
     inflateEnd(&stream);
@@ -272,8 +271,8 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error,
                     buffer.reserve(static_cast<std::size_t>(total));
             }
             // Nothing past the announced length is taken.
-            std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(
-                static_cast<std::int64_t>(data.size()), total - received));
+            std::size_t take = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(data.size()), total - received));
             if (file) {
                 file->write(data.data(), static_cast<std::streamsize>(take));
                 if (!*file)

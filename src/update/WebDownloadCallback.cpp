@@ -95,9 +95,9 @@ bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offs
 }
 
 std::string WebDownloadCallback::TooLong(const DownloadTask& task, std::int64_t size) {
-    return "The answer from " + Engine::WebException::SafeUri(task.RemotePath) + " is larger than the " +
-           std::to_string(task.ByteLimit()) + " bytes allowed (" + std::to_string(size) +
-           " bytes or more)";
+    return "The answer from " + Engine::WebException::SafeUri(task.RemotePath) +
+           " is larger than the " + std::to_string(task.ByteLimit()) + " bytes allowed (" +
+           std::to_string(size) + " bytes or more)";
 }
 
 void WebDownloadCallback::Open(DownloadTask& task, std::int64_t offset) {

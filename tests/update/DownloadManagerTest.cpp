@@ -257,13 +257,21 @@ TEST_F(DownloadManagerTest, TransferStopsAtItsExpectedSizeOrTheSettingsBound) {
         const char* bound;
     };
     const Row rows[] = {
-        {"endless, no expected size", {.noContentLength = true, .endless = true}, -1,
+        {"endless, no expected size",
+         {.noContentLength = true, .endless = true},
+         -1,
          "larger than the 300000 bytes allowed"},
-        {"endless, expected size", {.noContentLength = true, .endless = true}, 100000,
+        {"endless, expected size",
+         {.noContentLength = true, .endless = true},
+         100000,
          "larger than the 100000 bytes allowed"},
-        {"announced past the expected size", {.corruptWith = std::string(200000, 'x')}, 100000,
+        {"announced past the expected size",
+         {.corruptWith = std::string(200000, 'x')},
+         100000,
          "larger than the 100000 bytes allowed"},
-        {"announced past the setting's bound", {.corruptWith = std::string(400000, 'x')}, -1,
+        {"announced past the setting's bound",
+         {.corruptWith = std::string(400000, 'x')},
+         -1,
          "larger than the 300000 bytes allowed"},
     };
     for (const Row& row : rows) {

@@ -172,7 +172,8 @@ public:
         for (const auto& name : row.fetched) {
             bool maybe = row.orElse.count(name) > 0;
             bool asked = std::find(fetched.begin(), fetched.end(), name) != fetched.end();
-            if (!maybe || asked) expected.push_back(name);
+            if (!maybe || asked)
+                expected.push_back(name);
         }
         EXPECT_EQ(fetched, expected);
         for (const auto& [name, content] : row.outerAfter) {
@@ -649,8 +650,11 @@ TEST_F(MD5FileHotfixTest, FinishingFailureKeepsTheOldListAndFiles) {
     };
     Files v1 = {{"a.txt", "alpha 1"}};
     const Case cases[] = {
-        {"the list's temporary name is a folder",
-         [](auto& t) { WriteFile(t.Outer("MD5Version.xml.part/keep"), "k"); }},
+        {"the list's name is a folder",
+         [](auto& t) {
+             fs::remove(t.Outer("MD5Version.xml"));
+             WriteFile(t.Outer("MD5Version.xml/keep"), "k");
+         }},
         {"the local folder is a file",
          [](auto& t) {
              fs::remove_all(t.Outer(""));

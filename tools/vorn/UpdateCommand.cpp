@@ -15,12 +15,12 @@
 #include "core/VornCore.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
+#include "engine/WebException.h"
 #include "filesystem/OuterPackage.h"
 #include "update/DownloadManager.h"
 #include "update/MD5FileHotfix.h"
 #include "update/MD5Manager.h"
 #include "update/TransferSetting.h"
-#include "engine/WebException.h"
 #include "update/WebManager.h"
 
 namespace Vorn::Tools {
