@@ -89,6 +89,10 @@ std::string MD5FileHotfix::SwitchRemoteFileName(const std::string& fileName) {
     return RootUri() + encoded;
 }
 
+bool MD5FileHotfix::LocalFileMatches(const MD5FileInfo& info) {
+    return AlreadyInPlace(SwitchLocalFileName(info.Name), info);
+}
+
 void MD5FileHotfix::CheckListNames(const MD5FileDictionary& list) {
     // The updater's own files: the local list (and the temporary file it is
     // written through) and the folder the remote list is downloaded to. Compared
@@ -131,7 +135,7 @@ std::vector<std::string> MD5FileHotfix::CompareVersion(const std::string& newVer
     }
     std::vector<std::string> names = _CompareMD5Version(local ? &*local : nullptr, _remoteList);
     std::erase_if(names, [this](const std::string& name) {
-        return AlreadyInPlace(SwitchLocalFileName(name), *_remoteList.Find(name));
+        return LocalFileMatches(*_remoteList.Find(name));
     });
     return names;
 }
@@ -149,7 +153,7 @@ std::vector<std::string> MD5FileHotfix::_CompareMD5Version(const MD5FileDictiona
         // what they say (damaged or deleted since): the lists alone would keep
         // every later run failing on it.
         const MD5FileInfo* mine = local->Find(info.Name);
-        if (!mine || mine->MD5 != info.MD5 || !AlreadyInPlace(SwitchLocalFileName(info.Name), info))
+        if (!mine || mine->MD5 != info.MD5 || !LocalFileMatches(info))
             names.push_back(info.Name);
     }
     return names;

@@ -29,6 +29,8 @@ public:
     // ('?', '#', '%', spaces...) percent-encoded.
     std::string SwitchRemoteFileName(const std::string& fileName) override;
     std::vector<std::string> CompareVersion(const std::string& newVersionPath) override;
+    // The local file of a list entry is a plain file with the listed size and MD5.
+    bool LocalFileMatches(const MD5FileInfo& info);
     const MD5FileInfo* ExpectedFile(const std::string& fileName) override {
         return _remoteList.Find(fileName);
     }

@@ -677,8 +677,9 @@ TEST_F(MD5FileHotfixTest, FinishingFailureKeepsTheOldListAndFiles) {
         EXPECT_EQ(recorder->events.back(), "error");
         EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "complete"), 0);
         for (const auto& [path, content] : before) {
-            if (path.find("Temp_Download") == std::string::npos)
+            if (path.find("Temp_Download") == std::string::npos) {
                 EXPECT_EQ(ReadFile(path), content) << path;
+            }
         }
     }
 }
