@@ -16,8 +16,9 @@ namespace Engine {
 // true no earlier than the frame after the send), as the engine's asynchronous
 // operations do. Redirects are followed (10 at most); a connect takes 10 s at
 // most, a stall of 30 s without a byte fails the request, and a body past
-// DEFAULT_MAX_BODY_BYTES fails it as a network error. Main thread only. Dispose aborts a
-// request still under way; one that is only let go runs to its end.
+// DEFAULT_MAX_BODY_BYTES fails it as a network error. Main thread only.
+// Dispose aborts a request still under way; one that is only let go runs to
+// its end.
 class WebRequest {
 public:
     static std::shared_ptr<WebRequest> Get(const std::string& url);
