@@ -225,6 +225,35 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
     std::vector<std::string> firstTen = names(twelve2);
     firstTen.resize(10);
     const auto setting = TransferSetting::Get();
+    // A changed file whose transfer goes wrong: the run fails and the old file and list stay.
+    auto BadDownload = [&v1, &v2](const char* row, Fault fault) {
+        return RunCase{row,
+                       [&v1, &v2, fault](auto& t) {
+                           t.Install(v1);
+                           t.Publish(v2);
+                           t.http->SetFault("b/b.txt", fault);
+                       },
+                       false,
+                       {"b/b.txt"},
+                       v1,
+                       v1,
+                       -1,
+                       "HotFix:download remote :"};
+    };
+    // A remote list with one bad name beside the installed files: refused before any download.
+    auto Refused = [&v1](const char* row, const std::string& name, const char* errorText) {
+        return RunCase{row,
+                       [&v1, name](auto& t) {
+                           t.Install(v1);
+                           t.Publish(v1, false, {name});
+                       },
+                       false,
+                       {},
+                       v1,
+                       v1,
+                       -1,
+                       errorText};
+    };
     std::vector<RunCase> rows = {
         {"first run, no local list", [&](auto& t) { t.Publish(v1); }, true, names(v1), v1, v1, 1},
         {"nothing changed",
@@ -285,82 +314,16 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
                {"f06.txt", twelve2["f06.txt"]},
                {"f08.txt", twelve2["f08.txt"]},
                {"f09.txt", twelve2["f09.txt"]}}},
-        {"a corrupted download",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v2);
-             t.http->SetFault("b/b.txt", {.corruptWith = "beta X"});
-         },
-         false,
-         {"b/b.txt"},
-         v1,
-         v1},
-        {"a list naming ../x",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v1, false, {"../x"});
-         },
-         false,
-         {},
-         v1,
-         v1,
-         -1,
-         "climbs above"},
-        {"a list naming an absolute path",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v1, false, {"/etc/x"});
-         },
-         false,
-         {},
-         v1,
-         v1,
-         -1,
-         "absolute"},
-        {"a list naming a/..",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v1, false, {"a/.."});
-         },
-         false,
-         {},
-         v1,
-         v1,
-         -1,
-         "does not name a file"},
-        {"a list naming the local list",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v1, false, {"MD5Version.xml"});
-         },
-         false,
-         {},
-         v1,
-         v1,
-         -1,
-         "collides with a file of the updater"},
-        {"a list naming another entry's temporary file",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v1, false, {"a.txt.part"});
-         },
-         false,
-         {},
-         v1,
-         v1,
-         -1,
-         "temporary file of another entry"},
-        {"a list naming one file twice, once with a backslash",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v1, false, {"b\\b.txt"});
-         },
-         false,
-         {},
-         v1,
-         v1,
-         -1,
-         "same file as another entry"},
+        BadDownload("a corrupted download", {.corruptWith = "beta X"}),
+        Refused("a list naming ../x", "../x", "climbs above"),
+        Refused("a list naming an absolute path", "/etc/x", "absolute"),
+        Refused("a list naming a/..", "a/..", "does not name a file"),
+        Refused("a list naming the local list", "MD5Version.xml",
+                "collides with a file of the updater"),
+        Refused("a list naming another entry's temporary file", "a.txt.part",
+                "temporary file of another entry"),
+        Refused("a list naming one file twice, once with a backslash", "b\\b.txt",
+                "same file as another entry"),
         {"a name holding a NUL reference",
          [&](auto& t) {
              t.Install(v1);
@@ -395,30 +358,10 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
          v1,
          v1,
          1},
-        {"a download announced larger than the list says",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v2);
-             t.http->SetFault("b/b.txt", {.corruptWith = std::string(200000, 'x')});
-         },
-         false,
-         {"b/b.txt"},
-         v1,
-         v1,
-         -1,
-         "HotFix:download remote :"},
-        {"a download without a length that never ends",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v2);
-             t.http->SetFault("b/b.txt", {.noContentLength = true, .endless = true});
-         },
-         false,
-         {"b/b.txt"},
-         v1,
-         v1,
-         -1,
-         "HotFix:download remote :"},
+        BadDownload("a download announced larger than the list says",
+                    {.corruptWith = std::string(200000, 'x')}),
+        BadDownload("a download without a length that never ends",
+                    {.noContentLength = true, .endless = true}),
         {"a list without an end",
          [&](auto& t) {
              t.Install(v1);
