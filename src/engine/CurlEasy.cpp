@@ -1,5 +1,8 @@
 #include "engine/CurlEasy.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 #include "base/Exceptions.h"
@@ -107,14 +110,41 @@ std::size_t CurlEasy::OnBody(char* data, std::size_t size, std::size_t count, vo
 std::size_t CurlEasy::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& self = *static_cast<CurlEasy*>(user);
     std::size_t bytes = size * count;
-    try {
-        if (self._headerReader)
-            self._headerReader(std::string_view(data, bytes));
-    } catch (...) {
-        self._writeFailure = std::current_exception();
-        return 0;
-    }
+    std::string_view line(data, bytes);
+    // A status line starts a response of its own (the next one after a redirect).
+    if (line.starts_with("HTTP/"))
+        self._headers.clear();
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return bytes;
+    std::string name(line.substr(0, colon));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string_view value = line.substr(colon + 1);
+    std::size_t first = value.find_first_not_of(" \t");
+    std::size_t last = value.find_last_not_of("\r\n \t");
+    value = first == std::string_view::npos ? std::string_view()
+                                            : value.substr(first, last - first + 1);
+    self._headers.emplace_back(std::move(name), std::string(value));
     return bytes;
+}
+
+std::string CurlEasy::Header(std::string_view lowerName) const {
+    for (auto it = _headers.rbegin(); it != _headers.rend(); ++it) {
+        if (it->first == lowerName)
+            return it->second;
+    }
+    return {};
+}
+
+std::int64_t CurlEasy::RangeStart() const {
+    std::string range = Header("content-range");
+    if (!range.starts_with("bytes"))
+        return -1;
+    std::size_t digits = range.find_first_of("0123456789");
+    if (digits == std::string::npos)
+        return -1;
+    return std::strtoll(range.c_str() + digits, nullptr, 10);
 }
 
 int CurlEasy::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -131,6 +161,7 @@ void CurlEasy::Perform() {
     _errorBuffer[0] = '\0';
     _writeFailure = nullptr;
     _bodyBytes = 0;
+    _headers.clear();
     CURLcode code = curl_easy_perform(_handle);
     if (_writeFailure)
         std::rethrow_exception(_writeFailure);

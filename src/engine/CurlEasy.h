@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 
@@ -37,8 +39,6 @@ public:
     // Takes each piece of the body; false stops the transfer quietly (Perform
     // then raises an aborted WebException), a throw stops it with that failure.
     using BodyWriter = std::function<bool(std::string_view piece)>;
-    // Takes each header line as received, line break included.
-    using HeaderReader = std::function<void(std::string_view line)>;
     // Asked now and then while the transfer runs; true ends it as aborted.
     using AbortCheck = std::function<bool()>;
 
@@ -56,7 +56,6 @@ public:
         Check(curl_easy_setopt(_handle, option, value));
     }
     void SetBodyWriter(BodyWriter writer) { _bodyWriter = std::move(writer); }
-    void SetHeaderReader(HeaderReader reader) { _headerReader = std::move(reader); }
     void SetAbortCheck(AbortCheck check);
     // The FTP login; an empty user name leaves curl's own (from the URI or anonymous).
     void SetLogin(const std::string& userName, const std::string& password);
@@ -67,6 +66,11 @@ public:
     long ResponseCode() const;
     // The length the server announced for the body, or -1.
     std::int64_t ContentLength() const;
+    // A header of the final response (after redirects) by its lower-case name;
+    // empty when it has none.
+    std::string Header(std::string_view lowerName) const;
+    // Where the body of a 206 answer starts ("Content-Range: bytes a-b/c"), or -1.
+    std::int64_t RangeStart() const;
     // Body bytes handed to the writer so far.
     std::int64_t BodyBytes() const { return _bodyBytes; }
 
@@ -87,7 +91,7 @@ private:
     std::string _uri;
     Policy _policy;
     BodyWriter _bodyWriter;
-    HeaderReader _headerReader;
+    std::vector<std::pair<std::string, std::string>> _headers;  // of the final response
     AbortCheck _abortCheck;
     std::int64_t _bodyBytes = 0;
     std::exception_ptr _writeFailure;

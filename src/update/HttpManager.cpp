@@ -26,32 +26,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Header lines of the final response (a redirect starts a new set).
-struct Headers {
-    std::vector<std::pair<std::string, std::string>> lines;
-
-    std::string Get(const std::string& name) const {
-        for (const auto& [key, value] : lines) {
-            if (key == name)
-                return value;
-        }
-        return {};
-    }
-
-    void Add(std::string_view text) {
-        std::string line(text);
-        if (line.starts_with("HTTP/"))
-            lines.clear();
-        std::size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(" \t"));
-            value.erase(value.find_last_not_of("\r\n \t") + 1);
-            lines.emplace_back(Lower(line.substr(0, colon)), value);
-        }
-    }
-};
-
 std::string NewBoundary() {
     std::random_device device;
     std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
@@ -177,7 +151,6 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
         std::int64_t received = 0;
         bool restarted = false;
         bool prepared = false;
-        Headers headers;
 
         void Prepare() {
             prepared = true;
@@ -185,9 +158,7 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
             FileStream& partial = state.m_continueFileStream;
             if (partial && offset > 0) {
                 if (status == 206) {
-                    std::string range = headers.Get("content-range");
-                    std::size_t digits = range.find_first_of("0123456789");
-                    if (digits == std::string::npos || std::stoll(range.substr(digits)) != offset) {
+                    if (easy.RangeStart() != offset) {
                         throw Engine::WebException("The server answered a different byte range",
                                                    status);
                     }
@@ -226,7 +197,6 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
         }
         easy.Set(CURLOPT_FAILONERROR, 1L);
         easy.Set(CURLOPT_BUFFERSIZE, static_cast<long>(RequestState::BUFFER_SIZE));
-        easy.SetHeaderReader([&transfer](std::string_view line) { transfer.headers.Add(line); });
         easy.SetBodyWriter([&transfer](std::string_view data) { return transfer.Write(data); });
         easy.Perform();
         if (!transfer.prepared)
@@ -251,7 +221,7 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error,
 
         std::vector<std::uint8_t>& buffer;
         FileStream& file;
-        Headers headers;
+        const Engine::CurlEasy* easy = nullptr;
         std::int64_t total = -1;
         std::int64_t received = 0;
         bool started = false;
@@ -259,7 +229,7 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error,
         bool Write(std::string_view data) {
             if (!started) {
                 started = true;
-                std::string length = headers.Get("content-length");
+                std::string length = easy->Header("content-length");
                 std::size_t used = 0;
                 long long announced = length.empty() ? -1 : std::stoll(length, &used);
                 if (length.empty() || used != length.size() || announced < 0 ||
@@ -292,7 +262,7 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error,
         Engine::CurlEasy easy(url, setting.Policy(fileStream ? setting.maxDownloadBytes
                                                              : setting.maxMemoryBodyBytes));
         easy.Set(CURLOPT_FAILONERROR, 1L);
-        easy.SetHeaderReader([&receiver](std::string_view line) { receiver.headers.Add(line); });
+        receiver.easy = &easy;
         easy.SetBodyWriter([&receiver](std::string_view data) { return receiver.Write(data); });
         try {
             easy.Perform();
@@ -302,7 +272,7 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error,
                 throw;
         }
         if (!receiver.started) {
-            std::string length = receiver.headers.Get("content-length");
+            std::string length = easy.Header("content-length");
             receiver.total = length.empty() ? -1 : std::stoll(length);
             if (receiver.total < 0)
                 throw FormatException("Input string was not in a correct format.");
@@ -386,9 +356,7 @@ std::string HttpManager::UploadFile(const std::string& url, const std::string& f
         std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersOwner(
             headerList, &curl_slist_free_all);
         easy.Set(CURLOPT_HTTPHEADER, headerList);
-        Headers headers;
         std::string answer;
-        easy.SetHeaderReader([&headers](std::string_view line) { headers.Add(line); });
         easy.SetBodyWriter([&answer](std::string_view data) {
             answer.append(data);
             return true;
@@ -398,7 +366,7 @@ std::string HttpManager::UploadFile(const std::string& url, const std::string& f
         // Error statuses are web errors: their body is read and dropped.
         if (status >= 400)
             return {};
-        if (Lower(headers.Get("content-encoding")).find("gzip") != std::string::npos)
+        if (Lower(easy.Header("content-encoding")).find("gzip") != std::string::npos)
             answer = Gunzip(answer, setting.maxMemoryBodyBytes);
         if (status != 200)
             std::cout << "upload file error " << std::flush;

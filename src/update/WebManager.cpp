@@ -32,23 +32,6 @@ std::int64_t QueryFtpSize(const std::string& uri, const TransferSetting::Values&
     return length;
 }
 
-// The start of a "Content-Range: bytes a-b/c" header line, or -1 for another line.
-std::int64_t ContentRangeStart(std::string_view line) {
-    constexpr std::string_view name = "content-range:";
-    if (line.size() <= name.size())
-        return -1;
-    std::string lower(line.substr(0, name.size()));
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (lower != name)
-        return -1;
-    std::string_view value = line.substr(name.size());
-    std::size_t digits = value.find_first_of("0123456789");
-    if (value.find("bytes") == std::string_view::npos || digits == std::string_view::npos)
-        return -1;
-    return std::strtoll(std::string(value.substr(digits)).c_str(), nullptr, 10);
-}
-
 // What one attempt of a transfer has seen, shared by libcurl's callbacks.
 struct Attempt {
     Attempt(WebManager::RequestState& state, Engine::CurlEasy& easy) : state(state), easy(easy) {}
@@ -57,7 +40,6 @@ struct Attempt {
     Engine::CurlEasy& easy;
     std::int64_t resumeOffset = 0;
     std::int64_t ftpLength = -1;
-    std::int64_t contentRangeStart = -1;
     bool prepared = false;
     bool declined = false;
 
@@ -78,9 +60,9 @@ struct Attempt {
                 if (status == 206) {
                     // A range that does not start where the partial file ends would
                     // splice the file; the partial file is not worth keeping either.
-                    if (contentRangeStart != resumeOffset) {
+                    if (easy.RangeStart() != resumeOffset) {
                         throw IOException("The server answered a byte range from " +
-                                          std::to_string(contentRangeStart) + " instead of " +
+                                          std::to_string(easy.RangeStart()) + " instead of " +
                                           std::to_string(resumeOffset));
                     }
                     offset = resumeOffset;
@@ -106,13 +88,6 @@ struct Attempt {
         std::vector<std::uint8_t> chunk(data.begin(), data.end());
         state.m_downloadCallback->OnProcess(std::move(chunk), state.m_param);
         return !state.IsStopped();
-    }
-
-    void Header(std::string_view line) {
-        if (line.starts_with("HTTP/"))
-            contentRangeStart = -1;  // a new response (after a redirect)
-        if (std::int64_t start = ContentRangeStart(line); start >= 0)
-            contentRangeStart = start;
     }
 };
 
@@ -181,7 +156,6 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
             attempt.ftpLength = ftpLength;
             easy.Set(CURLOPT_BUFFERSIZE, static_cast<long>(RequestState::BUFFER_SIZE));
             easy.SetBodyWriter([&attempt](std::string_view data) { return attempt.Write(data); });
-            easy.SetHeaderReader([&attempt](std::string_view line) { attempt.Header(line); });
             easy.SetAbortCheck([&state] { return state->IsStopped(); });
             if (state->m_netType == NetType::FTP) {
                 easy.SetLogin(userName, password);
