@@ -81,7 +81,8 @@ bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offs
         return false;
     try {
         // An announced length past the bound is refused before a byte is written.
-        if (length > 0 && offset + length > task->ByteLimit())
+        _byteLimit = task->ByteLimit();
+        if (length > 0 && offset + length > _byteLimit)
             throw IOException(TooLong(*task, offset + length));
         Open(*task, offset);
         task->SetMaxSize(length > 0 ? static_cast<double>(offset + length)
@@ -94,9 +95,9 @@ bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offs
     }
 }
 
-std::string WebDownloadCallback::TooLong(const DownloadTask& task, std::int64_t size) {
+std::string WebDownloadCallback::TooLong(const DownloadTask& task, std::int64_t size) const {
     return "The answer from " + Engine::WebException::SafeUri(task.RemotePath) +
-           " is larger than the " + std::to_string(task.ByteLimit()) + " bytes allowed (" +
+           " is larger than the " + std::to_string(_byteLimit) + " bytes allowed (" +
            std::to_string(size) + " bytes or more)";
 }
 
@@ -156,7 +157,7 @@ void WebDownloadCallback::OnProcess(std::vector<std::uint8_t> buffer, const std:
                           Engine::WebException::SafeUri(task->RemotePath));
     }
     // Stopped at the first byte past the bound, whatever the server announced.
-    if (received > static_cast<double>(task->ByteLimit()))
+    if (received > static_cast<double>(_byteLimit))
         throw IOException(TooLong(*task, static_cast<std::int64_t>(received)));
     if (!task->AppendBytes(buffer))
         throw IOException("Could not write " + task->TempPath());

@@ -30,12 +30,13 @@ private:
     // Opens the temporary file: created afresh (never through an existing
     // name), or continued at `offset` when it is our own plain file.
     void Open(DownloadTask& task, std::int64_t offset);
-    static std::string TooLong(const DownloadTask& task, std::int64_t size);
+    std::string TooLong(const DownloadTask& task, std::int64_t size) const;
     void Finish(DownloadTask& task);
     void ReleaseTemp(DownloadTask& task);
 
-    bool _claimed = false;      // this transfer holds the task's temporary file
-    bool _keepPartial = false;  // the partial file may be continued later
+    bool _claimed = false;        // this transfer holds the task's temporary file
+    bool _keepPartial = false;    // the partial file may be continued later
+    std::int64_t _byteLimit = 0;  // the task's ByteLimit, taken when the body starts
 };
 
 }  // namespace Vorn::Framework
