@@ -55,11 +55,14 @@ std::string NameOf(std::string_view text) {
     return name;
 }
 
-// One compile call: the files every import may resolve to, and the files
-// compiled on the way.
+// One compile call of the file `top`: the files every import may resolve to,
+// and the files compiled on the way. An older file of the same name is left
+// out, so the new text is the one compiled (pb's state then refuses it when
+// it differs from the one it has).
 class Compilation {
 public:
-    Compilation(lua_State* L, int compiler) : _L(L), _compiler(compiler) {
+    Compilation(lua_State* L, int compiler, const std::string& top) : _L(L), _compiler(compiler) {
+        _known.insert(top);
         _schema = CurrentState(L).Schema();
         for (const auto& name : _schema->fileNames) {
             pb::FileDescriptorProto file;
@@ -123,13 +126,14 @@ private:
         pb::compiler::Parser parser;
         parser.RecordErrorsTo(&errors);
         pb::FileDescriptorProto file;
+        file.set_name(name);
         if (!parser.Parse(&tokenizer, &file) || !errors.text.empty())
             throw PbError("protoc: " + name + ":" + errors.text);
         file.set_name(name);
         for (const std::string& import : file.dependency())
             Import(import);
-        _known.erase(name);
-        Add(file);
+        _database.Add(file);
+        _known.insert(name);
         _building.pop_back();
     }
 
@@ -263,7 +267,8 @@ int PushCompiled(lua_State* L, const Source& source) {
     lua_getfield(L, 1, "include_imports");
     bool imports = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    std::vector<pb::FileDescriptorProto> files = Compilation(L, 1).Compile(source.text, source.name);
+    std::vector<pb::FileDescriptorProto> files =
+        Compilation(L, 1, source.name).Compile(source.text, source.name);
     pb::FileDescriptorSet set;
     for (std::size_t i = imports ? 0 : files.size() - 1; i < files.size(); ++i)
         *set.add_file() = files[i];
@@ -274,11 +279,11 @@ int PushCompiled(lua_State* L, const Source& source) {
 
 // Loads the file and the imports pb lacks into pb's current state.
 int LoadCompiled(lua_State* L, const Source& source) {
-    Compilation compilation(L, 1);
+    Compilation compilation(L, 1, source.name);
     std::vector<pb::FileDescriptorProto> files = compilation.Compile(source.text, source.name);
     pb::FileDescriptorSet set;
     for (const auto& file : files) {
-        if (!compilation.Loaded(file.name()))
+        if (&file == &files.back() || !compilation.Loaded(file.name()))
             *set.add_file() = file;
     }
     std::string error = CurrentState(L).Load(set);

@@ -51,6 +51,7 @@ void Reset(lua_State* L, Slice& slice, int index) {
 // slice.new([data[, i[, j]]]) -> slice
 int New(lua_State* L) {
     return Guard(L, [&] {
+        lua_settop(L, 3);
         auto* slice = new (lua_newuserdata(L, sizeof(Slice))) Slice();
         luaL_getmetatable(L, SLICE_TYPE);
         lua_setmetatable(L, -2);
