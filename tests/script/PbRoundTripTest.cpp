@@ -112,7 +112,8 @@ const RoundTrip ROUND_TRIPS[] = {
         sf32: -13 sf64: -14 b: true s: "h\303\251" by: "\000\001\377" c: BLUE)",
      false},
     {"32-bit extremes", "rt.Scalars",
-     "{i32 = -2147483648, u32 = 4294967295, s32 = 2147483647, f32 = 4294967295, sf32 = -2147483648}",
+     "{i32 = -2147483648, u32 = 4294967295, s32 = 2147483647, f32 = 4294967295, sf32 = "
+     "-2147483648}",
      "i32: -2147483648 u32: 4294967295 s32: 2147483647 f32: 4294967295 sf32: -2147483648", false},
     {"64-bit extremes as text", "rt.Scalars",
      R"({i64 = '-9223372036854775808', u64 = '18446744073709551615', s64 = '9223372036854775807',
@@ -173,8 +174,9 @@ TEST_F(PbRoundTripTest, AgreesWithLibprotobufsEncoder) {
 
         std::string encoded =
             Bytes(std::string("return pb.encode('") + row.type + "', " + row.table + ")");
-        if (!row.orderFree)
+        if (!row.orderFree) {
             EXPECT_EQ(encoded, expectedBytes);
+        }
         std::unique_ptr<pb::Message> parsed = schema.New(row.type);
         ASSERT_TRUE(parsed->ParseFromString(encoded)) << encoded;
         EXPECT_TRUE(pb::util::MessageDifferencer::Equals(*parsed, *expected))
@@ -194,8 +196,9 @@ TEST_F(PbRoundTripTest, AgreesWithLibprotobufsEncoder) {
 // Bytes written by a newer schema keep the fields an older one lacks, at
 // every level, through pb.decode and pb.encode with the older type.
 TEST_F(PbRoundTripTest, UnknownFieldsAreKept) {
-    std::unique_ptr<pb::Message> newer = FromText(
-        "legacy.New", R"(id: 1 extra: "kept" more: [7, 8] Part { x: -3 } next { id: 2 extra: "deep" })");
+    std::unique_ptr<pb::Message> newer =
+        FromText("legacy.New",
+                 R"(id: 1 extra: "kept" more: [7, 8] Part { x: -3 } next { id: 2 extra: "deep" })");
     // Old knows only `id`; decoded as New itself nothing is unknown: both keep all.
     for (const char* type : {"legacy.Old", "legacy.New"}) {
         SCOPED_TRACE(type);
@@ -207,8 +210,9 @@ TEST_F(PbRoundTripTest, UnknownFieldsAreKept) {
         EXPECT_TRUE(pb::util::MessageDifferencer::Equals(*reparsed, *newer))
             << reparsed->DebugString();
     }
-    EXPECT_EQ(Eval(state, "local t = pb.decode('legacy.Old', bytes); local n = 0; "
-                          "for k in pairs(t) do n = n + 1 end; return n .. ' ' .. t.id"),
+    EXPECT_EQ(Eval(state,
+                   "local t = pb.decode('legacy.Old', bytes); local n = 0; "
+                   "for k in pairs(t) do n = n + 1 end; return n .. ' ' .. t.id"),
               "1 1");
 }
 
@@ -249,8 +253,9 @@ TEST_F(PbRoundTripTest, NestingStopsAtLibprotobufsLimit) {
 
     state.SetGlobal("ok", Script::Binding::ByteString(NestedNodes(100)));
     state.SetGlobal("deep", Script::Binding::ByteString(NestedNodes(101)));
-    EXPECT_EQ(Eval(state, "local t = pb.decode('rt.Node', ok); local n = 0; "
-                          "while t.child do t = t.child; n = n + 1 end; return n"),
+    EXPECT_EQ(Eval(state,
+                   "local t = pb.decode('rt.Node', ok); local n = 0; "
+                   "while t.child do t = t.child; n = n + 1 end; return n"),
               "100");
     EXPECT_EQ(Eval(state, "return select(2, pcall(pb.decode, 'rt.Node', deep))"),
               "pb.decode: Node: messages nested deeper than 100 levels");

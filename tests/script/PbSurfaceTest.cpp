@@ -82,11 +82,14 @@ protected:
 };
 
 const Case REFLECTION[] = {
-    {"repeated scalar field", "return all(pb.field('game.Unit', 'hp'))", "hp 4 int32 nil packed nil"},
-    {"enum field", "return all(pb.field('.game.Unit', 'kind'))", "kind 3 .game.Kind NONE optional nil"},
+    {"repeated scalar field", "return all(pb.field('game.Unit', 'hp'))",
+     "hp 4 int32 nil packed nil"},
+    {"enum field", "return all(pb.field('.game.Unit', 'kind'))",
+     "kind 3 .game.Kind NONE optional nil"},
     {"oneof member", "return all(pb.field('game.Unit', 'note'))", "note 5 string  optional extra"},
     {"by number", "return all(pb.field('game.Unit', 7))", "leader 7 .game.Unit nil optional nil"},
-    {"declared default", "return all(pb.field('old.Config', 'volume'))", "volume 1 int32 7 optional nil"},
+    {"declared default", "return all(pb.field('old.Config', 'volume'))",
+     "volume 1 int32 7 optional nil"},
     {"required", "return all(pb.field('old.Config', 'on'))", "on 3 bool false required nil"},
     {"enum value", "return all(pb.field('game.Kind', 'VILLAIN'))", "VILLAIN -1"},
     {"unknown field", "return all(pb.field('game.Unit', 'nope'))", ""},
@@ -104,8 +107,8 @@ const Case REFLECTION[] = {
     {"enum number to name", "return pb.enum('game.Kind', 1)", "HERO"},
     {"enum unknown value", "return tostring(pb.enum('game.Kind', 5))", "nil"},
     {"nested enum type", "return all(pb.type('old.Config.Mode'))", ".old.Config.Mode Mode enum"},
-    {"typefmt of a type", "return pb.typefmt('sint64') .. pb.typefmt('message') .. pb.typefmt('enum')",
-     "Jse"},
+    {"typefmt of a type",
+     "return pb.typefmt('sint64') .. pb.typefmt('message') .. pb.typefmt('enum')", "Jse"},
     {"typefmt of a letter", "return pb.typefmt('J') .. ' ' .. pb.typefmt('x')", "sint64 fixed32"},
     {"typefmt of nothing", "return tostring(pb.typefmt('nope'))", "nil"},
 };
@@ -135,7 +138,8 @@ const Case OPTIONS[] = {
      "{id = 5})).id; pb.option('int64_as_number'); return type(id) .. id",
      "string5"},
     {"no default values by default",
-     "return tostring(pb.decode('old.Config', pb.encode('old.Config', {on = true})).volume)", "nil"},
+     "return tostring(pb.decode('old.Config', pb.encode('old.Config', {on = true})).volume)",
+     "nil"},
     {"use_default_values (proto2 declared defaults)",
      "pb.option('use_default_values'); local c = pb.decode('old.Config', pb.encode('old.Config', "
      "{on = true, lang = 'fr'})); pb.option('no_default_values'); "
@@ -174,7 +178,8 @@ const Case HOOKS[] = {
      ".game.Unit.game.Unit"},
     {"hook result replaces the table",
      "pb.hook('game.Unit', function(t) return t.name end); pb.option('enable_hooks'); "
-     "local u = pb.decode('game.Unit', pb.encode('game.Unit', {name = 'a', leader = {name = 'b'}})); "
+     "local u = pb.decode('game.Unit', pb.encode('game.Unit', {name = 'a', leader = {name = "
+     "'b'}})); "
      "pb.option('disable_hooks'); pb.hook('game.Unit', nil); return u",
      "a"},
     {"hook returns the one before",
@@ -236,15 +241,18 @@ const Case WIRE[] = {
     {"unpack raw bytes", "return all(pb.unpack('abcd', 'c@', 3))", "abc 4"},
     {"unpack 64-bit", "return pb.unpack(pb.pack('U', '18446744073709551615'), 'U')",
      "18446744073709551615"},
-    {"unpack floats", "return all(pb.unpack(pb.pack('fFy', 0.5, -1.25, -3), 'fFy'))", "0.5 -1.25 -3"},
+    {"unpack floats", "return all(pb.unpack(pb.pack('fFy', 0.5, -1.25, -3), 'fFy'))",
+     "0.5 -1.25 -3"},
     {"truncated", "return select(2, pcall(pb.unpack, '\\150', 'v'))",
      "pb.unpack: no data for 'v' at 1"},
-    {"bad letter", "return select(2, pcall(pb.pack, 'Q', 1))", "pb.pack: invalid format letter 'Q'"},
+    {"bad letter", "return select(2, pcall(pb.pack, 'Q', 1))",
+     "pb.pack: invalid format letter 'Q'"},
     {"missing value", "return select(2, pcall(pb.pack, 'vv', 1))", "pb.pack: 'v': value expected"},
     {"tohex range", "return pb.tohex('abc', 2)", "62 63"},
     {"fromhex", "return pb.fromhex('0a 03 41 64 61') == pb.encode('game.Unit', {name = 'Ada'})",
      "true"},
-    {"fromhex odd", "return select(2, pcall(pb.fromhex, 'abc'))", "pb.fromhex: odd count of hex digits"},
+    {"fromhex odd", "return select(2, pcall(pb.fromhex, 'abc'))",
+     "pb.fromhex: odd count of hex digits"},
     {"fromhex bad digit", "return select(2, pcall(pb.fromhex, 'zz'))",
      "pb.fromhex: not a hex digit at 1"},
     {"result range", "return pb.result('abcdef', 2, -3)", "bcd"},
@@ -281,16 +289,20 @@ const Case MODULES[] = {
      "local s = require('pb.slice').new('\\5'); return select(2, pcall(s.enter, s))",
      "slice:enter: no length-delimited value at 1"},
     {"decode a slice",
-     "return pb.decode('game.Unit', require('pb.slice').new(pb.encode('game.Unit', {name = 'x'}))).name",
+     "return pb.decode('game.Unit', require('pb.slice').new(pb.encode('game.Unit', {name = "
+     "'x'}))).name",
      "x"},
-    {"slice name", "return (tostring(require('pb.slice').new('')):match('^pb.Slice: ') ~= nil)", "true"},
+    {"slice name", "return (tostring(require('pb.slice').new('')):match('^pb.Slice: ') ~= nil)",
+     "true"},
     {"buffer packs and decodes",
      "local b = require('pb.buffer').new(); b:pack('v', 10):pack('s', 'Ada'); "
      "return pb.decode('game.Unit', b).name .. #b .. ' ' .. b:tohex()",
      "Ada5 0A 03 41 64 61"},
     {"encode into a buffer",
-     "local b = require('pb.buffer').new('x'); local same = pb.encode('game.Unit', {name = 'A'}, b); "
-     "return tostring(same == b) .. tostring(b:result() == 'x' .. pb.encode('game.Unit', {name = 'A'}))",
+     "local b = require('pb.buffer').new('x'); local same = pb.encode('game.Unit', {name = 'A'}, "
+     "b); "
+     "return tostring(same == b) .. tostring(b:result() == 'x' .. pb.encode('game.Unit', {name = "
+     "'A'}))",
      "truetrue"},
     {"buffer reset and delete",
      "local b = require('pb.buffer').new('abc', 'd'); b:reset('z'); local r = b:result() .. #b; "
@@ -312,7 +324,8 @@ const Case MODULES[] = {
      "err:sub(#DIR + 2)",
      "nil none: No such file or directory"},
     {"loadfile",
-     "assert(require('pb.io').dump(DIR .. '/s.pb', protoc:compile('message F { optional int32 x = 1; }', "
+     "assert(require('pb.io').dump(DIR .. '/s.pb', protoc:compile('message F { optional int32 x = "
+     "1; }', "
      "'f.proto'))); local old = pb.state(nil); local ok = pb.loadfile(DIR .. '/s.pb'); "
      "local t = pb.type('F'); pb.state(old); return tostring(ok) .. t",
      "true.F"},
@@ -326,10 +339,12 @@ TEST_F(PbSurfaceTest, CompanionModules) {
 }
 
 const Case PROTOC[] = {
-    {"syntax error names the place", "return select(2, pcall(protoc.load, protoc, 'message {', 'bad.proto'))",
+    {"syntax error names the place",
+     "return select(2, pcall(protoc.load, protoc, 'message {', 'bad.proto'))",
      "protoc: bad.proto:1:9: Expected message name."},
     {"unknown type",
-     "return select(2, pcall(protoc.load, protoc, 'syntax = \"proto3\"; message A { B b = 1; }', 'a.proto'))",
+     "return select(2, pcall(protoc.load, protoc, 'syntax = \"proto3\"; message A { B b = 1; }', "
+     "'a.proto'))",
      "protoc: a.proto: A.b: \"B\" is not defined."},
     {"import of a loaded file",
      R"(assert(protoc:load('syntax = "proto3"; import "game.proto"; package ext; message Squad { repeated game.Unit units = 1; }', 'squad.proto'))
@@ -370,7 +385,8 @@ const Case PROTOC[] = {
     {"other text under a loaded name",
      "return select(2, pcall(protoc.load, protoc, 'message Z {}', 'game.proto'))",
      "protoc: a different game.proto is already loaded"},
-    {"text without a name", "protoc:load('message N1 { optional int32 a = 1; }'); "
+    {"text without a name",
+     "protoc:load('message N1 { optional int32 a = 1; }'); "
      "protoc:load('message N2 { optional int32 a = 1; }'); return pb.type('N1') .. pb.type('N2')",
      ".N1.N2"},
     {"called without self", "return select(2, pcall(protoc.load, 'x'))",

@@ -122,8 +122,7 @@ int Decode(lua_State* L) {
         int target = 0;
         if (!lua_isnoneornil(L, 3)) {
             if (!lua_istable(L, 3))
-                throw PbError(std::string("pb.decode: table expected, got ") +
-                              luaL_typename(L, 3));
+                throw PbError(std::string("pb.decode: table expected, got ") + luaL_typename(L, 3));
             target = 3;
         }
         PbState& state = CurrentState(L);
@@ -132,8 +131,9 @@ int Decode(lua_State* L) {
         std::unique_ptr<pb::Message> message(schema->factory->GetPrototype(descriptor)->New());
         if (!message->ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
             if (NestsDeeperThan(bytes, descriptor, MAX_NESTING))
-                throw PbError("pb.decode: " + descriptor->name() + ": messages nested deeper than " +
-                              std::to_string(MAX_NESTING) + " levels");
+                throw PbError("pb.decode: " + descriptor->name() +
+                              ": messages nested deeper than " + std::to_string(MAX_NESTING) +
+                              " levels");
             throw PbError("pb.decode: malformed " + descriptor->name());
         }
         PbOptions options = state.options;
@@ -492,19 +492,34 @@ int TypeFmt(lua_State* L) {
 // pb.clear(): forgets every loaded file, hook and defaults table of the state.
 int Clear(lua_State* L) {
     if (!lua_isnoneornil(L, 1))
-        return luaL_error(L, "pb.clear: types cannot be removed one by one; pb.clear() forgets all");
+        return luaL_error(L,
+                          "pb.clear: types cannot be removed one by one; pb.clear() forgets all");
     ClearCurrentState(L);
     return 0;
 }
 
 const luaL_Reg FUNCTIONS[] = {
-    {"load", Load},         {"loadfile", LoadFile},     {"encode", Encode},
-    {"decode", Decode},     {"type", Type},             {"types", Types},
-    {"field", Field},       {"fields", Fields},         {"enum", Enum},
-    {"defaults", Defaults}, {"hook", Hook},             {"option", OptionFunction},
-    {"state", StateFunction}, {"pack", Pack},           {"unpack", Unpack},
-    {"tohex", ToHexFunction}, {"fromhex", FromHexFunction}, {"result", Result},
-    {"typefmt", TypeFmt},   {"clear", Clear},           {nullptr, nullptr},
+    {"load", Load},
+    {"loadfile", LoadFile},
+    {"encode", Encode},
+    {"decode", Decode},
+    {"type", Type},
+    {"types", Types},
+    {"field", Field},
+    {"fields", Fields},
+    {"enum", Enum},
+    {"defaults", Defaults},
+    {"hook", Hook},
+    {"option", OptionFunction},
+    {"state", StateFunction},
+    {"pack", Pack},
+    {"unpack", Unpack},
+    {"tohex", ToHexFunction},
+    {"fromhex", FromHexFunction},
+    {"result", Result},
+    {"typefmt", TypeFmt},
+    {"clear", Clear},
+    {nullptr, nullptr},
 };
 
 // Companions that scripts require by name; opened on first require.

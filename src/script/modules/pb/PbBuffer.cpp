@@ -106,7 +106,7 @@ int Collect(lua_State* L) {
 }
 
 const luaL_Reg FUNCTIONS[] = {
-    {"new", New},       {"delete", Delete}, {"reset", Reset},          {"pack", Pack},
+    {"new", New},       {"delete", Delete},       {"reset", Reset},   {"pack", Pack},
     {"result", Result}, {"tohex", ToHexFunction}, {nullptr, nullptr},
 };
 

@@ -112,11 +112,16 @@ int DecodeDouble(lua_State* L) {
 }
 
 const luaL_Reg FUNCTIONS[] = {
-    {"encode_int32", EncodeInt32},   {"encode_uint32", EncodeUInt32},
-    {"encode_sint32", EncodeSInt32}, {"decode_sint32", DecodeSInt32},
-    {"encode_sint64", EncodeSInt64}, {"decode_sint64", DecodeSInt64},
-    {"encode_float", EncodeFloat},   {"decode_float", DecodeFloat},
-    {"encode_double", EncodeDouble}, {"decode_double", DecodeDouble},
+    {"encode_int32", EncodeInt32},
+    {"encode_uint32", EncodeUInt32},
+    {"encode_sint32", EncodeSInt32},
+    {"decode_sint32", DecodeSInt32},
+    {"encode_sint64", EncodeSInt64},
+    {"decode_sint64", DecodeSInt64},
+    {"encode_float", EncodeFloat},
+    {"decode_float", DecodeFloat},
+    {"encode_double", EncodeDouble},
+    {"decode_double", DecodeDouble},
     {nullptr, nullptr},
 };
 

@@ -16,17 +16,27 @@ void PushDefaultValue(lua_State* L, const pb::FieldDescriptor* field, const PbOp
         return;
     }
     switch (field->cpp_type()) {
-        case pb::FieldDescriptor::CPPTYPE_INT32: lua_pushnumber(L, field->default_value_int32()); break;
-        case pb::FieldDescriptor::CPPTYPE_UINT32: lua_pushnumber(L, field->default_value_uint32()); break;
+        case pb::FieldDescriptor::CPPTYPE_INT32:
+            lua_pushnumber(L, field->default_value_int32());
+            break;
+        case pb::FieldDescriptor::CPPTYPE_UINT32:
+            lua_pushnumber(L, field->default_value_uint32());
+            break;
         case pb::FieldDescriptor::CPPTYPE_INT64:
             PushInt64(L, field->default_value_int64(), options.int64Mode);
             break;
         case pb::FieldDescriptor::CPPTYPE_UINT64:
             PushUInt64(L, field->default_value_uint64(), options.int64Mode);
             break;
-        case pb::FieldDescriptor::CPPTYPE_DOUBLE: lua_pushnumber(L, field->default_value_double()); break;
-        case pb::FieldDescriptor::CPPTYPE_FLOAT: lua_pushnumber(L, field->default_value_float()); break;
-        case pb::FieldDescriptor::CPPTYPE_BOOL: lua_pushboolean(L, field->default_value_bool()); break;
+        case pb::FieldDescriptor::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, field->default_value_double());
+            break;
+        case pb::FieldDescriptor::CPPTYPE_FLOAT:
+            lua_pushnumber(L, field->default_value_float());
+            break;
+        case pb::FieldDescriptor::CPPTYPE_BOOL:
+            lua_pushboolean(L, field->default_value_bool());
+            break;
         case pb::FieldDescriptor::CPPTYPE_ENUM: {
             const pb::EnumValueDescriptor* value = field->default_value_enum();
             if (options.enumAsValue)
@@ -40,11 +50,14 @@ void PushDefaultValue(lua_State* L, const pb::FieldDescriptor* field, const PbOp
             lua_pushlstring(L, text.data(), text.size());
             break;
         }
-        case pb::FieldDescriptor::CPPTYPE_MESSAGE: lua_pushnil(L); break;
+        case pb::FieldDescriptor::CPPTYPE_MESSAGE:
+            lua_pushnil(L);
+            break;
     }
 }
 
-void PushDefaults(lua_State* L, int defaults, const pb::Descriptor* type, const PbOptions& options) {
+void PushDefaults(lua_State* L, int defaults, const pb::Descriptor* type,
+                  const PbOptions& options) {
     lua_getfield(L, defaults, type->full_name().c_str());
     if (lua_istable(L, -1))
         return;

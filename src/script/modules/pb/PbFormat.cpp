@@ -18,9 +18,9 @@ struct Letter {
 
 // One row per field type; enums travel as int32 varints, messages as bytes.
 const Letter TYPES[] = {
-    {"F", "double"},  {"f", "float"},    {"I", "int64"},    {"U", "uint64"},   {"i", "int32"},
-    {"X", "fixed64"}, {"x", "fixed32"},  {"b", "bool"},     {"s", "string"},   {"s", "bytes"},
-    {"s", "message"}, {"u", "uint32"},   {"e", "enum"},     {"y", "sfixed32"}, {"Y", "sfixed64"},
+    {"F", "double"},  {"f", "float"},   {"I", "int64"}, {"U", "uint64"},   {"i", "int32"},
+    {"X", "fixed64"}, {"x", "fixed32"}, {"b", "bool"},  {"s", "string"},   {"s", "bytes"},
+    {"s", "message"}, {"u", "uint32"},  {"e", "enum"},  {"y", "sfixed32"}, {"Y", "sfixed64"},
     {"j", "sint32"},  {"J", "sint64"},
 };
 
@@ -67,23 +67,44 @@ int PackFormat(lua_State* L, std::string& out, std::string_view format, int firs
         if (lua_isnone(L, slot))
             throw PbError(what + ": value expected");
         switch (letter) {
-            case 'v': case 'U': Wire::AppendVarint(out, ToUInt64(L, slot, what)); break;
-            case 'I': Wire::AppendVarint(out, static_cast<std::uint64_t>(ToInt64(L, slot, what))); break;
-            case 'i': case 'e':
+            case 'v':
+            case 'U':
+                Wire::AppendVarint(out, ToUInt64(L, slot, what));
+                break;
+            case 'I':
+                Wire::AppendVarint(out, static_cast<std::uint64_t>(ToInt64(L, slot, what)));
+                break;
+            case 'i':
+            case 'e':
                 Wire::AppendVarint(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(
                                             static_cast<std::int32_t>(ToInt64(L, slot, what)))));
                 break;
-            case 'u': Wire::AppendVarint(out, static_cast<std::uint32_t>(ToUInt64(L, slot, what))); break;
-            case 'j':
-                Wire::AppendVarint(out, Wire::ZigZag32(static_cast<std::int32_t>(ToInt64(L, slot, what))));
+            case 'u':
+                Wire::AppendVarint(out, static_cast<std::uint32_t>(ToUInt64(L, slot, what)));
                 break;
-            case 'J': Wire::AppendVarint(out, Wire::ZigZag64(ToInt64(L, slot, what))); break;
-            case 'd': case 'x': case 'y':
+            case 'j':
+                Wire::AppendVarint(
+                    out, Wire::ZigZag32(static_cast<std::int32_t>(ToInt64(L, slot, what))));
+                break;
+            case 'J':
+                Wire::AppendVarint(out, Wire::ZigZag64(ToInt64(L, slot, what)));
+                break;
+            case 'd':
+            case 'x':
+            case 'y':
                 Wire::AppendFixed32(out, static_cast<std::uint32_t>(ToUInt64(L, slot, what)));
                 break;
-            case 'q': case 'X': case 'Y': Wire::AppendFixed64(out, ToUInt64(L, slot, what)); break;
-            case 'f': Wire::AppendFixed32(out, Bits(static_cast<float>(ToDouble(L, slot, what)))); break;
-            case 'F': Wire::AppendFixed64(out, Bits(ToDouble(L, slot, what))); break;
+            case 'q':
+            case 'X':
+            case 'Y':
+                Wire::AppendFixed64(out, ToUInt64(L, slot, what));
+                break;
+            case 'f':
+                Wire::AppendFixed32(out, Bits(static_cast<float>(ToDouble(L, slot, what))));
+                break;
+            case 'F':
+                Wire::AppendFixed64(out, Bits(ToDouble(L, slot, what)));
+                break;
             case 'b':
                 if (!lua_isboolean(L, slot))
                     throw PbError(what + ": boolean expected, got " + luaL_typename(L, slot));
@@ -95,8 +116,11 @@ int PackFormat(lua_State* L, std::string& out, std::string_view format, int firs
                 out.append(bytes);
                 break;
             }
-            case 'c': out.append(CheckBytes(L, slot, what.c_str())); break;
-            default: throw PbError(std::string(who) + ": invalid format letter '" + letter + "'");
+            case 'c':
+                out.append(CheckBytes(L, slot, what.c_str()));
+                break;
+            default:
+                throw PbError(std::string(who) + ": invalid format letter '" + letter + "'");
         }
         ++slot;
     }
@@ -119,9 +143,13 @@ int UnpackFormat(lua_State* L, std::string_view data, std::size_t lower, std::si
         std::uint32_t word = 0;
         std::uint64_t quad = 0;
         switch (letter) {
-            case ' ': continue;
-            case '@': lua_pushnumber(L, static_cast<lua_Number>(pos + 1)); break;
-            case '*': case '+': {
+            case ' ':
+                continue;
+            case '@':
+                lua_pushnumber(L, static_cast<lua_Number>(pos + 1));
+                break;
+            case '*':
+            case '+': {
                 long to = OptInteger(L, argument, 0, what.c_str());
                 if (lua_isnoneornil(L, argument))
                     throw PbError(what + ": position expected");
@@ -150,7 +178,14 @@ int UnpackFormat(lua_State* L, std::string_view data, std::size_t lower, std::si
                 lua_pushlstring(L, bytes.data(), bytes.size());
                 break;
             }
-            case 'v': case 'b': case 'i': case 'e': case 'j': case 'u': case 'I': case 'J':
+            case 'v':
+            case 'b':
+            case 'i':
+            case 'e':
+            case 'j':
+            case 'u':
+            case 'I':
+            case 'J':
             case 'U':
                 if (!Wire::ReadVarint(data, pos, varint))
                     throw truncated(letter);
@@ -169,7 +204,10 @@ int UnpackFormat(lua_State* L, std::string_view data, std::size_t lower, std::si
                 else
                     PushInt64(L, Wire::UnZigZag64(varint), mode);
                 break;
-            case 'd': case 'x': case 'y': case 'f':
+            case 'd':
+            case 'x':
+            case 'y':
+            case 'f':
                 if (!Wire::ReadFixed32(data, pos, word))
                     throw truncated(letter);
                 if (letter == 'y') {
@@ -182,7 +220,10 @@ int UnpackFormat(lua_State* L, std::string_view data, std::size_t lower, std::si
                     lua_pushnumber(L, word);
                 }
                 break;
-            case 'q': case 'X': case 'Y': case 'F':
+            case 'q':
+            case 'X':
+            case 'Y':
+            case 'F':
                 if (!Wire::ReadFixed64(data, pos, quad))
                     throw truncated(letter);
                 if (letter == 'Y') {
@@ -195,7 +236,8 @@ int UnpackFormat(lua_State* L, std::string_view data, std::size_t lower, std::si
                     PushUInt64(L, quad, mode);
                 }
                 break;
-            default: throw PbError(std::string(who) + ": invalid format letter '" + letter + "'");
+            default:
+                throw PbError(std::string(who) + ": invalid format letter '" + letter + "'");
         }
         ++pushed;
     }

@@ -22,8 +22,7 @@ namespace Vorn::Framework::Lua::Pb {
 
 // Appends the values at stack slots `first`.. to `out` as `format` says.
 // Returns the slot after the last value taken.
-int PackFormat(lua_State* L, std::string& out, std::string_view format, int first,
-               const char* who);
+int PackFormat(lua_State* L, std::string& out, std::string_view format, int first, const char* who);
 
 // Reads values as `format` says from `data`, starting at offset `pos`
 // (advanced), never before `lower`; arguments are taken from slot `argument`

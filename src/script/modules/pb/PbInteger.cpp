@@ -77,8 +77,8 @@ double ToDouble(lua_State* L, int index, const std::string& what) {
 }
 
 void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode) {
-    bool exact = value >= -static_cast<std::int64_t>(EXACT) &&
-                 value <= static_cast<std::int64_t>(EXACT);
+    bool exact =
+        value >= -static_cast<std::int64_t>(EXACT) && value <= static_cast<std::int64_t>(EXACT);
     if (mode == Int64Mode::Number && exact)
         lua_pushnumber(L, static_cast<lua_Number>(value));
     else

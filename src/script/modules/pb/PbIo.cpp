@@ -29,7 +29,8 @@ int Read(lua_State* L) {
     return Guard(L, [&] {
         std::string bytes;
         if (lua_isnoneornil(L, 1)) {
-            bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+            bytes.assign(std::istreambuf_iterator<char>(std::cin),
+                         std::istreambuf_iterator<char>());
         } else {
             if (lua_type(L, 1) != LUA_TSTRING)
                 throw PbError("pb.io.read: path expected");

@@ -58,7 +58,8 @@ void PbMessageReader::RunHook(const pb::Message& message) {
     lua_pushvalue(L, -2);
     lua_pushstring(L, ("." + name).c_str());
     if (lua_pcall(L, 2, 1, 0) != 0) {
-        std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error object is not a string";
+        std::string error =
+            lua_tostring(L, -1) ? lua_tostring(L, -1) : "error object is not a string";
         lua_pop(L, 1);
         throw PbError("pb.decode: hook of " + name + ": " + error);
     }

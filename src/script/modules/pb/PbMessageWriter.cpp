@@ -135,7 +135,8 @@ void PbMessageWriter::Fill(int table, pb::Message& message, const std::string& p
         std::string fieldPath = path + "." + field->name();
         int value = lua_gettop(L);
         if (const pb::OneofDescriptor* oneof = field->real_containing_oneof()) {
-            if (const pb::FieldDescriptor* set = reflection->GetOneofFieldDescriptor(message, oneof))
+            if (const pb::FieldDescriptor* set =
+                    reflection->GetOneofFieldDescriptor(message, oneof))
                 throw PbError(fieldPath + ": oneof '" + oneof->name() + "' already has '" +
                               set->name() + "'");
         }

@@ -14,8 +14,8 @@ enum class Scan { End, Deep, Bad };
 
 // Scans fields until the data ends or the group `group` (0: none) closes.
 // `type` is null for unknown groups, whose fields are only skipped.
-Scan Walk(std::string_view data, std::size_t& pos, const pb::Descriptor* type, int depth,
-          int limit, std::uint64_t group) {
+Scan Walk(std::string_view data, std::size_t& pos, const pb::Descriptor* type, int depth, int limit,
+          std::uint64_t group) {
     if (depth > limit)
         return Scan::Deep;
     while (pos < data.size()) {
@@ -23,9 +23,9 @@ Scan Walk(std::string_view data, std::size_t& pos, const pb::Descriptor* type, i
         if (!Wire::ReadVarint(data, pos, key))
             return Scan::Bad;
         std::uint64_t number = key >> 3;
-        const pb::FieldDescriptor* field =
-            type && number <= 0x1fffffff ? type->FindFieldByNumber(static_cast<int>(number))
-                                         : nullptr;
+        const pb::FieldDescriptor* field = type && number <= 0x1fffffff
+                                               ? type->FindFieldByNumber(static_cast<int>(number))
+                                               : nullptr;
         std::uint64_t varint = 0;
         std::uint32_t word = 0;
         std::string_view value;
@@ -54,8 +54,9 @@ Scan Walk(std::string_view data, std::size_t& pos, const pb::Descriptor* type, i
                 break;
             case Wire::START_GROUP: {
                 const pb::Descriptor* inner =
-                    field && field->type() == pb::FieldDescriptor::TYPE_GROUP ? field->message_type()
-                                                                              : nullptr;
+                    field && field->type() == pb::FieldDescriptor::TYPE_GROUP
+                        ? field->message_type()
+                        : nullptr;
                 Scan scan = Walk(data, pos, inner, depth + 1, limit, number);
                 if (scan != Scan::End)
                     return scan;

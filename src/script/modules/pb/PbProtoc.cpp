@@ -92,7 +92,8 @@ public:
         pb::DescriptorPool pool(&_database, &errors);
         const pb::FileDescriptor* file = pool.FindFileByName(name);
         if (!file)
-            throw PbError("protoc: " + (errors.text.empty() ? "cannot build " + name : errors.text));
+            throw PbError("protoc: " +
+                          (errors.text.empty() ? "cannot build " + name : errors.text));
         std::vector<const pb::FileDescriptor*> order;
         Collect(file, order);
         std::vector<pb::FileDescriptorProto> files(order.size());
@@ -140,7 +141,8 @@ private:
     void Import(const std::string& name) {
         if (_known.count(name))
             return;
-        if (const pb::FileDescriptor* own = pb::DescriptorPool::generated_pool()->FindFileByName(name)) {
+        if (const pb::FileDescriptor* own =
+                pb::DescriptorPool::generated_pool()->FindFileByName(name)) {
             pb::FileDescriptorProto file;
             own->CopyTo(&file);
             Add(file);
@@ -154,7 +156,8 @@ private:
         pb::DescriptorPool pool(&_database, &errors);
         const pb::FileDescriptor* file = pool.FindFileByName(name);
         if (!file)
-            throw PbError("protoc: " + (errors.text.empty() ? "cannot build " + name : errors.text));
+            throw PbError("protoc: " +
+                          (errors.text.empty() ? "cannot build " + name : errors.text));
         pb::FileDescriptorProto resolved;
         file->CopyTo(&resolved);
         Remember(resolved);
@@ -202,7 +205,8 @@ private:
         lua_pop(L, 1);
     }
 
-    static void Collect(const pb::FileDescriptor* file, std::vector<const pb::FileDescriptor*>& order) {
+    static void Collect(const pb::FileDescriptor* file,
+                        std::vector<const pb::FileDescriptor*>& order) {
         if (std::find(order.begin(), order.end(), file) != order.end())
             return;
         for (int i = 0; i < file->dependency_count(); ++i)
@@ -336,9 +340,8 @@ int New(lua_State* L) {
 }
 
 const luaL_Reg METHODS[] = {
-    {"new", New},           {"compile", Compile},   {"compilefile", CompileFile},
-    {"load", LoadText},     {"loadfile", LoadFile}, {"addpath", AddPath},
-    {nullptr, nullptr},
+    {"new", New},           {"compile", Compile}, {"compilefile", CompileFile}, {"load", LoadText},
+    {"loadfile", LoadFile}, {"addpath", AddPath}, {nullptr, nullptr},
 };
 
 void PushCompiler(lua_State* L) {

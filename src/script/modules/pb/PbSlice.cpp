@@ -118,10 +118,11 @@ int Enter(lua_State* L) {
             inner = Level{start, start, start + value.size()};
             top.pos = pos;
         } else {
-            std::string_view level = std::string_view(slice.data).substr(top.start, top.end - top.start);
+            std::string_view level =
+                std::string_view(slice.data).substr(top.start, top.end - top.start);
             std::string_view part = SubBytes(L, level, 2, 3);
-            std::size_t start = part.empty() ? top.end
-                                             : static_cast<std::size_t>(part.data() - slice.data.data());
+            std::size_t start =
+                part.empty() ? top.end : static_cast<std::size_t>(part.data() - slice.data.data());
             inner = Level{start, start, start + part.size()};
         }
         slice.levels.push_back(inner);
