@@ -152,6 +152,10 @@ const Case OPTIONS[] = {
      "true 0 NONE 0 nil nil nil nil"},
     {"defaults table", "local d = pb.defaults('old.Config'); return d.volume .. d.lang .. d.mode",
      "7enB"},
+    {"defaults table follows the enum option",
+     "pb.option('enum_as_value'); local m = pb.defaults('old.Config').mode; "
+     "pb.option('enum_as_name'); return m .. pb.defaults('old.Config').mode",
+     "1B"},
     {"own defaults table",
      "pb.defaults('game.Unit', {name = 'nobody'}); pb.option('use_default_values'); "
      "local u = pb.decode('game.Unit', ''); pb.option('no_default_values'); "

@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,7 +51,8 @@ const pb::Descriptor* CheckMessage(const PbSchema& schema, const std::string& na
 int LoadSet(lua_State* L, std::string_view bytes, const char* who) {
     pb::FileDescriptorSet set;
     std::string error;
-    if (!set.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX) ||
+        !set.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
         error = "not a serialized FileDescriptorSet";
     else
         error = CurrentState(L).Load(set);
@@ -128,6 +130,8 @@ int Decode(lua_State* L) {
         PbState& state = CurrentState(L);
         std::shared_ptr<PbSchema> schema = state.Schema();
         const pb::Descriptor* descriptor = CheckMessage(*schema, type, "pb.decode");
+        if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+            throw PbError("pb.decode: more than 2 GiB of data");
         std::unique_ptr<pb::Message> message(schema->factory->GetPrototype(descriptor)->New());
         if (!message->ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
             if (NestsDeeperThan(bytes, descriptor, MAX_NESTING))
@@ -350,49 +354,45 @@ int Enum(lua_State* L) {
     });
 }
 
-// Shared by pb.defaults and pb.hook: the state's table `name` keyed by the
-// full name of a message type. With a second argument (a value or nil) the
-// entry is replaced; returns the entry before the call.
-template <class Fetch>
-int TypeEntry(lua_State* L, const char* name, const char* who, Fetch fetch) {
+// pb.defaults(type[, table | nil]) -> the type's defaults table before the
+// call; a table replaces the built one, nil brings it back.
+int Defaults(lua_State* L) {
+    bool replace = lua_gettop(L) >= 2;
+    if (replace && !lua_isnil(L, 2))
+        luaL_checktype(L, 2, LUA_TTABLE);
     return Guard(L, [&] {
-        std::string type = CheckName(L, 1, who);
+        std::string type = CheckName(L, 1, "pb.defaults");
         PbState& state = CurrentState(L);
-        const pb::Descriptor* descriptor = CheckMessage(*state.Schema(), type, who);
-        bool replace = lua_gettop(L) >= 2;
-        PushStateTable(L, name);
-        int table = lua_gettop(L);
-        fetch(table, descriptor, state.options);
+        const pb::Descriptor* descriptor = CheckMessage(*state.Schema(), type, "pb.defaults");
+        PushStateTable(L, "defaults");
+        int defaults = lua_gettop(L);
+        PushStateTable(L, "built");
+        PushDefaults(L, defaults, defaults + 1, descriptor, state.options);
         if (replace) {
             lua_pushvalue(L, 2);
-            lua_setfield(L, table, descriptor->full_name().c_str());
+            lua_setfield(L, defaults, descriptor->full_name().c_str());
         }
         return 1;
     });
 }
 
-// pb.defaults(type[, table | nil]) -> the type's defaults table (before the call)
-int Defaults(lua_State* L) {
+// pb.hook(type[, function | nil]) -> the type's decode hook before the call, or nil
+int Hook(lua_State* L) {
     bool replace = lua_gettop(L) >= 2;
     if (replace && !lua_isnil(L, 2))
-        luaL_checktype(L, 2, LUA_TTABLE);
-    return TypeEntry(L, "defaults", "pb.defaults",
-                     [&](int table, const pb::Descriptor* type, const PbOptions& options) {
-                         if (replace)
-                             lua_getfield(L, table, type->full_name().c_str());
-                         else
-                             PushDefaults(L, table, type, options);
-                     });
-}
-
-// pb.hook(type[, function | nil]) -> the type's decode hook (before the call), or nil
-int Hook(lua_State* L) {
-    if (lua_gettop(L) >= 2 && !lua_isnil(L, 2))
         luaL_checktype(L, 2, LUA_TFUNCTION);
-    return TypeEntry(L, "hooks", "pb.hook",
-                     [&](int table, const pb::Descriptor* type, const PbOptions&) {
-                         lua_getfield(L, table, type->full_name().c_str());
-                     });
+    return Guard(L, [&] {
+        std::string type = CheckName(L, 1, "pb.hook");
+        const pb::Descriptor* descriptor = CheckMessage(*CurrentState(L).Schema(), type, "pb.hook");
+        PushStateTable(L, "hooks");
+        int hooks = lua_gettop(L);
+        lua_getfield(L, hooks, descriptor->full_name().c_str());
+        if (replace) {
+            lua_pushvalue(L, 2);
+            lua_setfield(L, hooks, descriptor->full_name().c_str());
+        }
+        return 1;
+    });
 }
 
 struct Option {
@@ -417,6 +417,7 @@ int OptionFunction(lua_State* L) {
     for (const Option& option : OPTIONS) {
         if (std::strcmp(option.name, name) == 0) {
             option.apply(CurrentState(L).options);
+            ForgetBuiltDefaults(L);
             return 0;
         }
     }

@@ -56,9 +56,14 @@ void PushDefaultValue(lua_State* L, const pb::FieldDescriptor* field, const PbOp
     }
 }
 
-void PushDefaults(lua_State* L, int defaults, const pb::Descriptor* type,
+void PushDefaults(lua_State* L, int defaults, int built, const pb::Descriptor* type,
                   const PbOptions& options) {
-    lua_getfield(L, defaults, type->full_name().c_str());
+    const char* name = type->full_name().c_str();
+    lua_getfield(L, defaults, name);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_getfield(L, built, name);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
@@ -72,7 +77,7 @@ void PushDefaults(lua_State* L, int defaults, const pb::Descriptor* type,
         lua_setfield(L, -2, field->name().c_str());
     }
     lua_pushvalue(L, -1);
-    lua_setfield(L, defaults < 0 ? defaults - 2 : defaults, type->full_name().c_str());
+    lua_setfield(L, built, name);
 }
 
 }  // namespace Vorn::Framework::Lua::Pb

@@ -17,11 +17,11 @@ void PushDefaultValue(lua_State* L, const google::protobuf::FieldDescriptor* fie
                       const PbOptions& options);
 
 // Pushes the defaults table of `type` (pb.defaults; decode copies it into
-// the fields a message lacks under use_default_values): the default of every
-// singular scalar field that has no presence of its own (none in a oneof).
-// Built on first use into the state's table at `defaults`, unless a script
-// set its own there.
-void PushDefaults(lua_State* L, int defaults, const google::protobuf::Descriptor* type,
+// the fields a message lacks under use_default_values): the script's own from
+// the state's table at `defaults`, else the one built from the descriptor
+// (kept in the table at `built`): the default of every singular scalar field
+// without presence of its own (none in a oneof).
+void PushDefaults(lua_State* L, int defaults, int built, const google::protobuf::Descriptor* type,
                   const PbOptions& options);
 
 }  // namespace Vorn::Framework::Lua::Pb

@@ -26,6 +26,8 @@ void PbMessageReader::Read(const pb::Message& message, int target) {
     _hooks = lua_gettop(L);
     PushStateTable(L, "defaults");
     _defaults = lua_gettop(L);
+    PushStateTable(L, "built");
+    _built = lua_gettop(L);
     if (target != 0) {
         lua_pushvalue(L, target);
         Fill(message, lua_gettop(L));
@@ -97,7 +99,7 @@ void PbMessageReader::Fill(const pb::Message& message, int table) {
         lua_setfield(L, table, field->name().c_str());
     }
     if (_options.useDefaultValues) {
-        PushDefaults(L, _defaults, message.GetDescriptor(), _options);
+        PushDefaults(L, _defaults, _built, message.GetDescriptor(), _options);
         lua_pushnil(L);
         while (lua_next(L, -2)) {
             lua_pushvalue(L, -2);

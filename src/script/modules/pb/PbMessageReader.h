@@ -35,6 +35,7 @@ private:
     const PbOptions& _options;
     int _hooks = 0;
     int _defaults = 0;
+    int _built = 0;
 };
 
 }  // namespace Vorn::Framework::Lua::Pb

@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -120,6 +121,8 @@ private:
             throw PbError("protoc: import cycle through " + name);
         if (_building.size() > static_cast<std::size_t>(MAX_NESTING))
             throw PbError("protoc: imports nest deeper than " + std::to_string(MAX_NESTING));
+        if (text.size() > static_cast<std::size_t>(INT_MAX))
+            throw PbError("protoc: " + name + " is larger than 2 GiB");
         _building.push_back(name);
         pb::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
         ParseErrors errors;

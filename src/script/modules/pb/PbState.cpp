@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <initializer_list>
+
 #include "script/modules/pb/PbError.h"
 
 namespace Vorn::Framework::Lua::Pb {
@@ -41,6 +43,14 @@ StateBox* TestState(lua_State* L, int index) {
     return same ? static_cast<StateBox*>(lua_touserdata(L, index)) : nullptr;
 }
 
+// Gives each named table of the environment on top a new empty table.
+void ResetTables(lua_State* L, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        lua_newtable(L);
+        lua_setfield(L, -2, name);
+    }
+}
+
 void PushNewState(lua_State* L) {
     void* memory = lua_newuserdata(L, sizeof(StateBox));
     new (memory) StateBox{std::make_shared<PbState>()};
@@ -57,11 +67,8 @@ void PushNewState(lua_State* L) {
         lua_setfield(L, -2, "__tostring");
     }
     lua_setmetatable(L, -2);
-    lua_createtable(L, 0, 2);
-    lua_newtable(L);
-    lua_setfield(L, -2, "hooks");
-    lua_newtable(L);
-    lua_setfield(L, -2, "defaults");
+    lua_createtable(L, 0, 3);
+    ResetTables(L, {"hooks", "defaults", "built"});
     lua_setfenv(L, -2);
 }
 
@@ -142,10 +149,14 @@ void ClearCurrentState(lua_State* L) {
     StateBox& box = PushCurrent(L);
     box.state->Clear();
     lua_getfenv(L, -1);
-    lua_newtable(L);
-    lua_setfield(L, -2, "hooks");
-    lua_newtable(L);
-    lua_setfield(L, -2, "defaults");
+    ResetTables(L, {"hooks", "defaults", "built"});
+    lua_pop(L, 2);
+}
+
+void ForgetBuiltDefaults(lua_State* L) {
+    PushCurrent(L);
+    lua_getfenv(L, -1);
+    ResetTables(L, {"built"});
     lua_pop(L, 2);
 }
 

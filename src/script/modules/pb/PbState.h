@@ -58,11 +58,14 @@ private:
 
 // The state pb's functions use now; the first is made when pb opens.
 PbState& CurrentState(lua_State* L);
-// Pushes the current state's table `name` ("hooks" or "defaults"), keyed by
-// full type name.
+// Pushes the current state's table `name`, keyed by full type name: "hooks",
+// "defaults" (the scripts' own defaults tables) or "built" (those built from
+// the descriptors, for the options in force when they were built).
 void PushStateTable(lua_State* L, const char* name);
 // Forgets the current state's files, hooks and defaults (pb.clear()).
 void ClearCurrentState(lua_State* L);
+// Drops the built defaults tables, after an option that shapes them changed.
+void ForgetBuiltDefaults(lua_State* L);
 // pb.state([state | nil]) -> the state in use before the call.
 int StateFunction(lua_State* L);
 
