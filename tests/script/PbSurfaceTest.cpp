@@ -24,6 +24,7 @@ message Unit {
   oneof extra { string note = 5; int32 level = 6; }
   Unit leader = 7;
   uint64 gold = 8;
+  map<string, int32> stats = 9;
 }
 )";
 
@@ -96,7 +97,7 @@ const Case REFLECTION[] = {
     {"fields in order",
      "local t = {}; for name, number in pb.fields('game.Unit') do t[#t + 1] = name .. number end; "
      "return table.concat(t, ',')",
-     "name1,id2,kind3,hp4,note5,level6,leader7,gold8"},
+     "name1,id2,kind3,hp4,note5,level6,leader7,gold8,stats9"},
     {"enum values",
      "local t = {}; for name, number in pb.fields('game.Kind') do t[#t + 1] = name .. number end; "
      "return table.concat(t, ',')",
@@ -115,6 +116,36 @@ const Case REFLECTION[] = {
 
 TEST_F(PbSurfaceTest, Reflection) {
     RunCases(REFLECTION, std::size(REFLECTION));
+}
+
+const Case ENCODE_ERRORS[] = {
+    {"not a table", "return select(2, pcall(pb.encode, 'game.Unit', 5))",
+     "pb.encode: table expected, got number"},
+    {"item of a list", "return select(2, pcall(pb.encode, 'game.Unit', {hp = {1, 'x'}}))",
+     "Unit.hp[2]: integer expected, got string"},
+    {"deep enum",
+     "return select(2, pcall(pb.encode, 'game.Unit', {leader = {leader = {kind = 'BAD'}}}))",
+     "Unit.leader.leader.kind: no value 'BAD' in game.Kind"},
+    {"map value", "return select(2, pcall(pb.encode, 'game.Unit', {stats = {hp = 'lots'}}))",
+     "Unit.stats[value]: integer expected, got string"},
+    {"map key", "return select(2, pcall(pb.encode, 'game.Unit', {stats = {[1] = 2}}))",
+     "Unit.stats[key]: string expected, got number"},
+    {"message field", "return select(2, pcall(pb.encode, 'game.Unit', {leader = 5}))",
+     "Unit.leader: table expected, got number"},
+    {"two members of a oneof",
+     "return select(2, pcall(pb.encode, 'game.Unit', {note = 'a', level = 2}))",
+     "Unit.level: oneof 'extra' already has 'note'"},
+    {"out of range", "return select(2, pcall(pb.encode, 'game.Unit', {id = 2^64}))",
+     "Unit.id: number out of range"},
+    {"text that is no integer", "return select(2, pcall(pb.encode, 'game.Unit', {id = '12x'}))",
+     "Unit.id: integer expected, got string"},
+    {"negative into unsigned is two's complement",
+     "return pb.decode('game.Unit', pb.encode('game.Unit', {gold = -1})).gold",
+     "18446744073709551615"},
+};
+
+TEST_F(PbSurfaceTest, EncodeErrorsNameTheField) {
+    RunCases(ENCODE_ERRORS, std::size(ENCODE_ERRORS));
 }
 
 const Case OPTIONS[] = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct lua_State;
 
@@ -24,15 +25,28 @@ public:
     void Write(int table, google::protobuf::Message& message);
 
 private:
-    void Fill(int table, google::protobuf::Message& message, const std::string& path, int depth);
+    // One step of the path to the value being written, rendered only for an
+    // error ("Person.tags[key]", "Person.scores[2]").
+    struct Step {
+        const std::string* field;  // or null for an index
+        long index;                // 1-based item, or KEY / VALUE of a map entry
+    };
+    static constexpr long KEY = -1;
+    static constexpr long VALUE = -2;
+    std::string Path() const;
+
+    void Fill(int table, google::protobuf::Message& message, int depth);
     // Sets (or, for repeated fields, appends) the value at `index`.
     void SetValue(int index, google::protobuf::Message& message,
-                  const google::protobuf::FieldDescriptor* field, const std::string& path,
-                  int depth);
-    int ToEnum(int index, const google::protobuf::FieldDescriptor* field, const std::string& path);
+                  const google::protobuf::FieldDescriptor* field, int depth);
+    // As SetValue for the non-message types; its errors lack the path.
+    void SetScalar(int index, google::protobuf::Message& message,
+                   const google::protobuf::FieldDescriptor* field);
+    int ToEnum(int index, const google::protobuf::FieldDescriptor* field);
 
     lua_State* _L;
-    std::string _topName;
+    const std::string* _topName = nullptr;
+    std::vector<Step> _path;
 };
 
 }  // namespace Vorn::Framework::Lua::Pb
