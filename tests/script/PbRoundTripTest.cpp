@@ -46,6 +46,7 @@ message Choice {
   string tail = 4;
 }
 message Node { string name = 1; Node child = 2; repeated Node children = 3; }
+message Tree { map<string, Tree> kids = 1; }
 )";
 
 const char* const LEGACY_PROTO = R"(
@@ -250,6 +251,16 @@ TEST_F(PbRoundTripTest, NestingStopsAtLibprotobufsLimit) {
     EXPECT_EQ(Bytes(NestedTables(101) + "return pb.encode('rt.Node', top)"), tooDeep);
     EXPECT_EQ(Bytes("local t = {}; t.child = t; return pb.encode('rt.Node', t)"), tooDeep);
     EXPECT_EQ(Bytes("local t = {}; t.children = {t}; return pb.encode('rt.Node', t)"), tooDeep);
+
+    // A map entry is a message level of its own, for libprotobuf as for pb.
+    std::string trees =
+        "local top = {}; local t = top; for i = 1, LEVELS do local k = {}; "
+        "t.kids = {k = k}; t = k end; return pb.encode('rt.Tree', top)";
+    std::string fifty = Bytes("LEVELS = 50; " + trees);
+    std::unique_ptr<pb::Message> tree = schema.New("rt.Tree");
+    EXPECT_TRUE(tree->ParseFromString(fifty));
+    EXPECT_EQ(Bytes("LEVELS = 51; " + trees),
+              "error: pb.encode: Tree: messages nested deeper than 100 levels");
 
     state.SetGlobal("ok", Script::Binding::ByteString(NestedNodes(100)));
     state.SetGlobal("deep", Script::Binding::ByteString(NestedNodes(101)));
