@@ -323,6 +323,15 @@ const Case MODULES[] = {
     {"slice enter without a value",
      "local s = require('pb.slice').new('\\5'); return select(2, pcall(s.enter, s))",
      "slice:enter: no length-delimited value at 1"},
+    {"slice levels are bounded",
+     "local s = require('pb.slice').new(pb.pack(string.rep('(', 101) .. string.rep(')', 101))); "
+     "for i = 1, 100 do s:enter() end; return select(2, pcall(s.enter, s))",
+     "slice:enter: levels nest deeper than 100"},
+    {"decode into a table",
+     "local t = {keep = 1}; local r = pb.decode('game.Unit', pb.encode('game.Unit', {name = 'a'}), "
+     "t); "
+     "return tostring(r == t) .. t.keep .. t.name",
+     "true1a"},
     {"decode a slice",
      "return pb.decode('game.Unit', require('pb.slice').new(pb.encode('game.Unit', {name = "
      "'x'}))).name",
