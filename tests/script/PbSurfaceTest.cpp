@@ -118,6 +118,28 @@ TEST_F(PbSurfaceTest, Reflection) {
     RunCases(REFLECTION, std::size(REFLECTION));
 }
 
+const Case LOADING[] = {
+    {"a set that fails to build leaves the schema as it was",
+     R"(assert(protoc:load('import "google/protobuf/descriptor.proto";', 'd.proto'))
+        local bad = pb.encode('google.protobuf.FileDescriptorSet', {file = {{name = 'bad.proto',
+          message_type = {{name = 'X', field = {{name = 'y', number = 1, label = 'LABEL_OPTIONAL',
+            type = 'TYPE_MESSAGE', type_name = '.Nope'}}}}}}})
+        local ok, err = pb.load(bad)
+        local later = protoc:load('syntax = "proto3"; message Later { int32 a = 1; }', 'later.proto')
+        return all(ok, err, later, pb.type('X'), pb.type('Later')))",
+     "false pb.load: bad.proto: X.y: \".Nope\" is not defined. true nil .Later Later message"},
+    {"a different file under a loaded name is refused",
+     R"(local other = protoc.new():compile('syntax = "proto3"; message Other { int32 a = 1; }', 'game.proto')
+        return all(pb.load(other)))",
+     "false pb.load: a different game.proto is already loaded"},
+    {"the same set twice",
+     "local set = protoc.new():compile(GAME, 'game.proto'); return all(pb.load(set))", "true"},
+};
+
+TEST_F(PbSurfaceTest, Loading) {
+    RunCases(LOADING, std::size(LOADING));
+}
+
 const Case ENCODE_ERRORS[] = {
     {"not a table", "return select(2, pcall(pb.encode, 'game.Unit', 5))",
      "pb.encode: table expected, got number"},
