@@ -293,6 +293,23 @@ TEST_F(DownloadManagerTest, TransferStopsAtItsExpectedSizeOrTheSettingsBound) {
     }
 }
 
+TEST_F(DownloadManagerTest, FtpFileLargerThanItsExpectedSizeIsRefusedByItsSize) {
+    TestFtpServer ftp(Path("www"), "player", "pw");
+    DownloadManager::Instance()->SetCredentials("player", "pw");
+    WriteFile(Path("out/a.txt"), "previous");
+    auto request = DownloadRequest::Create();
+    auto task = request->AddTask("a", ftp.Url("a.txt"), Path("out/a.txt"), NetType::FTP);
+    task->ExpectedSize = 50000;  // the server's SIZE says 100000
+    ASSERT_TRUE(Download(request));
+    ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(request->Fail());
+    EXPECT_TRUE(LogContains("larger than the 50000 bytes allowed"));
+    EXPECT_EQ(task->DownloadedSize(), 0.0);
+    EXPECT_EQ(ReadFile(Path("out/a.txt")), "previous");
+    EXPECT_FALSE(fs::exists(Path("out/a.txt.part")));
+    DownloadManager::Instance()->SetCredentials("Anonymous", "");
+}
+
 TEST_F(DownloadManagerTest, FtpResumesWithRestAndStartsAfreshWithout) {
     TestFtpServer ftp(Path("www"), "player", "pw");
     DownloadManager::Instance()->SetCredentials("player", "pw");
