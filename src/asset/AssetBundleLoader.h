@@ -80,6 +80,8 @@ private:
     void CheckAssetTasks();
     void CheckSceneTasks();
     void PrepareSingleSceneLoad();
+    // Forgets the scene record of `path` when it is `ref`, with its hold.
+    void DropSceneRecord(const std::string& path, const std::shared_ptr<BundleRef>& ref);
     void UnregisterBundleTask(const std::string& name);
 
     BundleCache _cachedBundleDict{512};

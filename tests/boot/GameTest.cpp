@@ -1,3 +1,4 @@
+#include "asset/AssetManager.h"
 #include "boot/Game.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,7 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         EXPECT_FALSE(gestures.LastTouchCaptured()) << "beside the button";
         gestures.TouchUp(7, centre + Engine::Vector2{200, 0});
         host.Dispose();
+        Vorn::Framework::Asset::AssetManager::Reset();
         gestures.Clear();
     }
     SystemInfo::Reset();
