@@ -37,14 +37,21 @@ std::optional<std::vector<char>> LuaLoader::ReadPath(const std::string& path) co
 namespace {
 
 // 1: the chunk is on the stack; 0: the not-found text is; -1: an error message is.
-// `withEnvironment`: the loader environment applies (modules loaded by require).
+// `withEnvironment`: the loader environment applies (modules loaded by require);
+// otherwise (loadfile, dofile) `fileName` may also be a virtual path itself.
 int FindAndLoad(lua_State* L, const std::string& fileName, bool withEnvironment) {
     try {
         LuaState* state = LuaState::From(L);
         if (!state)
             throw InvalidOperationException("the loader runs only in the host's state");
         const auto& service = state->FileService();
-        auto bytes = service.ReadFile(fileName);
+        std::optional<std::vector<char>> bytes;
+        if (!withEnvironment && !fileName.empty() && VFileSystem::ExistsFile(fileName)) {
+            auto content = VFileSystem::ReadAllBytes(fileName);
+            bytes.emplace(content.begin(), content.end());
+        } else {
+            bytes = service.ReadFile(fileName);
+        }
         if (!bytes) {
             std::string text = service.NotFoundText(fileName);
             lua_pushlstring(L, text.data(), text.size());
