@@ -34,7 +34,7 @@ TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
         function LuaGameAppQuit() print('quit after ' .. frames) end
     )");
     ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
-                             "' --frames 30 --virtual-clock --data-dir '" + (dir / "data").string() + "'");
+                             "' --frames 30 --virtual-clock --strict --data-dir '" + (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("started on 6"), std::string::npos) << run.output;
     // The boot takes a few frames before the scripts start; the rest are theirs.
@@ -50,4 +50,36 @@ TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("in function 'boot'"), std::string::npos) << run.output;
+}
+
+// A failing event handler is caught and logged by the bridge, which goes on:
+// the run goes on too, and only --strict fails it at the end, listing the error.
+TEST(RunPackage, CaughtFailuresEndTheRunOnlyWhenStrict) {
+    fs::path dir = PackScripts("run-caught", R"(
+        local frames = 0
+        function LuaGameAppStart()
+            local bridge = Vorn.Framework.Lua.LuaEventBridge.Instance
+            bridge:SetStringEventHandler(function() error('handler broke') end)
+            bridge:SendToLuaEvent('UI_EVENT_Main_btn_Click', nil, nil, nil)
+        end
+        function LuaGameAppUpdate() frames = frames + 1 end
+        function LuaGameAppQuit() print('quit after ' .. frames) end
+    )");
+    struct Case {
+        const char* name;
+        const char* option;
+        int exitCode;
+    };
+    const Case cases[] = {{"default", "", 0}, {"strict", "--strict", 1}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --frames 30 --virtual-clock " +
+                                 row.option + " --data-dir '" + (dir / "data").string() + "'");
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+        EXPECT_NE(run.output.find("quit after 2"), std::string::npos) << "played to the end\n" << run.output;
+        bool listed = run.output.find("vorn run: --strict: 1 error was logged:\n  exception ") != std::string::npos &&
+                      run.output.find("handler broke") != std::string::npos;
+        EXPECT_EQ(listed, row.exitCode == 1) << run.output;
+        EXPECT_EQ(run.output.find("the game failed"), std::string::npos) << run.output;
+    }
 }

@@ -29,7 +29,7 @@ std::string ReadFile(const fs::path& path) {
 
 // Plays the sample headless on the virtual clock; the trace is returned in `trace`.
 ProgramRun PlayTown(const fs::path& dir, const std::string& extra, std::string* trace = nullptr) {
-    ProgramRun run = RunVorn("run --virtual-clock --quiet --data-dir '" + (dir / "data").string() + "' --trace '" +
+    ProgramRun run = RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() + "' --trace '" +
                              (dir / "trace.txt").string() + "' " + extra);
     if (trace) *trace = ReadFile(dir / "trace.txt");
     return run;

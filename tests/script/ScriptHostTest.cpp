@@ -356,6 +356,18 @@ TEST_F(ScriptHostTest, DisposeUnregistersAndCallsDispose) {
     player.Step(0.02f);  // nothing left to call
 }
 
+TEST_F(ScriptHostTest, DisposeLeavesTheHubSoTheHostCanStartAgain) {
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", REQUIRE_LIST}});
+    host.Init();
+    host.Start();
+    host.Dispose();
+    host.Init();
+    EXPECT_NO_THROW(host.Start()) << "none of the six callbacks is still registered";
+    player.Step(0.02f);
+    EXPECT_EQ(Eval(lua(), "return table.concat(trace, ',')"), "list,start,fixed,update,late")
+        << "each moment reaches the new state once";
+}
+
 TEST_F(ScriptHostTest, ProfilerAttachesAndDetaches) {
     Prepare({{"Vorn/Lua/Framework/RequireList.lua", "function work() return 1 end"}});
     host.Init();
