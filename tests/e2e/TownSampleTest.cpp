@@ -75,7 +75,10 @@ TEST(TownSample, AStoppedServerFailsWithTheConnectionError) {
     ProgramRun run = PlayTown(dir, "--server 127.0.0.1:1");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("vorn run: the game failed: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("ConnectionRefused"), std::string::npos) << run.output;
+    // The session's refused connect is logged as it is caught; what ends the run
+    // is the game's own uncaught error about it.
+    EXPECT_NE(run.output.find("cannot connect to the game server at 127.0.0.1:1"), std::string::npos)
+        << run.output;
 }
 
 TEST(TownSample, ShadowPolicyFollowsTheDeviceProfile) {
