@@ -370,7 +370,10 @@ void AssetBundleLoader::LoadScene(const std::string& path, Engine::LoadSceneMode
     auto ref = LoadBundle(bundleName);
     ref->Retain();
     _loadedSceneBundleDict.Add(path, ref);
-    Engine::SceneManager::LoadScene(assetName, mode);
+    // A scene its bundle lacks (the engine has logged it) keeps no record, so
+    // that loading it again is not refused as a duplicate.
+    if (!Engine::SceneManager::LoadScene(assetName, mode))
+        DropSceneRecord(path, ref);
 }
 
 void AssetBundleLoader::LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,

@@ -428,6 +428,14 @@ TEST_F(AssetBundleLoaderTest, ASceneThatCannotStartCompletesAsFailedAndCanBeRetr
         auto texts = BundleLoader().CachedBundle("texts");
         EXPECT_TRUE(!texts || texts->RefCount() == 0) << "the failed load holds nothing";
     }
+    for (const char* attempt : {"synchronous", "synchronous again"}) {
+        SCOPED_TRACE(attempt);
+        EXPECT_NO_THROW(AssetManager::LoadScene("Texts/hello", Engine::LoadSceneMode::Additive))
+            << "no record of a scene that never loaded";
+        auto texts = BundleLoader().CachedBundle("texts");
+        ASSERT_TRUE(texts);
+        EXPECT_EQ(texts->RefCount(), 0);
+    }
 }
 
 TEST_F(AssetBundleLoaderTest, UnloadingASceneWhileItLoadsLeavesItUnloaded) {
