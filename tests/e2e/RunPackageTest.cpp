@@ -95,3 +95,18 @@ TEST(RunPackage, CaughtFailuresEndTheRunOnlyWhenStrict) {
         EXPECT_EQ(run.output.find("the game failed"), std::string::npos) << run.output;
     }
 }
+
+// vorn pack adds the framework's own scripts, so LuaSocket's Lua modules load
+// from the package and not from the host's disk.
+TEST(RunPackage, PackedGamesCarryTheFrameworksScripts) {
+    fs::path dir = PackScripts("run-socket", R"(
+        function LuaGameAppStart()
+            local http, url = require('socket.http'), require('socket.url')
+            print('socket ' .. type(http.request) .. ' ' .. url.escape('a b'))
+        end
+    )");
+    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
+                             "' --frames 10 --virtual-clock --strict --data-dir '" + (dir / "data").string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("socket function a%20b"), std::string::npos) << run.output;
+}

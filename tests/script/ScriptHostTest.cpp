@@ -250,7 +250,7 @@ TEST_F(ScriptHostTest, RequireSearchesOnlyThePackageAndTheFrameworksModules) {
 
     // The framework's copies travel in the package and load there.
     std::vector<File> files = {{"Vorn/Lua/Framework/RequireList.lua", ""}};
-    fs::path root = fs::path(VORN_FRAMEWORK_LUA_ROOT);
+    fs::path root = fs::path(VORN_FRAMEWORK_LUA_ROOT) / "assets";
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file())
             continue;
