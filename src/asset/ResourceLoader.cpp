@@ -6,9 +6,9 @@
 #include "asset/SceneProgressTask.h"
 #include "core/VornCore.h"
 #include "engine/Debug.h"
-#include "engine/content/SceneManager.h"
 #include "engine/content/AsyncOperation.h"
 #include "engine/content/Resources.h"
+#include "engine/content/SceneManager.h"
 
 namespace Vorn::Framework::Asset {
 

@@ -37,16 +37,16 @@ std::optional<std::vector<char>> LuaLoader::ReadPath(const std::string& path) co
 namespace {
 
 // 1: the chunk is on the stack; 0: the not-found text is; -1: an error message is.
-// `withEnvironment`: the loader environment applies (modules loaded by require);
-// otherwise (loadfile, dofile) `fileName` may also be a virtual path itself.
-int FindAndLoad(lua_State* L, const std::string& fileName, bool withEnvironment) {
+// `forRequire`: a module, which gets the loader environment; otherwise (loadfile,
+// dofile) `fileName` may also be a virtual path of its own.
+int FindAndLoad(lua_State* L, const std::string& fileName, bool forRequire) {
     try {
         LuaState* state = LuaState::From(L);
         if (!state)
             throw InvalidOperationException("the loader runs only in the host's state");
         const auto& service = state->FileService();
         std::optional<std::vector<char>> bytes;
-        if (!withEnvironment && !fileName.empty() && VFileSystem::ExistsFile(fileName)) {
+        if (!forRequire && !fileName.empty() && VFileSystem::ExistsFile(fileName)) {
             auto content = VFileSystem::ReadAllBytes(fileName);
             bytes.emplace(content.begin(), content.end());
         } else {
@@ -58,7 +58,7 @@ int FindAndLoad(lua_State* L, const std::string& fileName, bool withEnvironment)
             return 0;
         }
         LuaState::LoadChunk(L, *bytes, "@" + fileName, service.Mode());
-        if (withEnvironment && LuaScriptMgr::_loaderEnvChanged) {
+        if (forRequire && LuaScriptMgr::_loaderEnvChanged) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, LuaScriptMgr::_loaderEnvRef);
             lua_setfenv(L, -2);
         }

@@ -1,4 +1,3 @@
-#include "asset/AssetManager.h"
 #include "boot/Game.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <fstream>
 
 #include "ScriptHarness.h"
+#include "asset/AssetManager.h"
 #include "binding/LuaState.h"
 #include "boot/AppRoot.h"
 #include "engine/Application.h"
