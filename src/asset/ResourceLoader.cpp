@@ -170,8 +170,8 @@ void ResourceLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallback
         _sceneLoads.erase(pending);
         if (!loading->operation->isDone()) {
             loading->superseded = true;
-            VornCore::Instance()->StartTask(SceneUnloadTask(loading->operation, name,
-                                                            std::move(callback), std::move(param)));
+            VornCore::Instance()->StartTask(
+                SceneUnloadTask(loading->operation, name, std::move(callback), std::move(param)));
             return;
         }
     }

@@ -178,8 +178,8 @@ int CallOverload(lua_State* L) {
 
 }  // namespace
 
-void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches,
-                     int count, bool method) {
+void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches, int count,
+                     bool method) {
     if (count > 32)
         throw ArgumentOutOfRangeException("count", "at most 32 overloads of one function");
     auto* set = static_cast<OverloadSet*>(lua_newuserdata(L, sizeof(OverloadSet)));

@@ -148,8 +148,8 @@ void PushFunction(lua_State* L, std::string name, F f, bool method = false) {
 // stack top, in order) whose parameters accept the arguments; when none does,
 // explicit nil arguments count as absent ones (never a method's receiver,
 // `method` true). Pops them.
-void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches,
-                     int count, bool method);
+void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches, int count,
+                     bool method);
 
 template <class R, class... Args>
 Delegate<R(Args...)> MakeScriptDelegate(lua_State* L, int index);

@@ -23,6 +23,11 @@ bool IsDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool IsHexDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
@@ -93,8 +98,7 @@ bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
                 if (close == std::string_view::npos)
                     return false;
                 std::string_view hex = text.substr(i + 2, close - i - 2);
-                if (hex.size() % 2 != 0 ||
-                    !std::all_of(hex.begin(), hex.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); }))
+                if (hex.size() % 2 != 0 || !IsHexDigits(hex))
                     return false;
                 tokens.push_back({Token::Blob, text.substr(start, close + 1 - start)});
                 i = close + 1;
@@ -103,7 +107,8 @@ bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
             while (i < text.size() && IsIdentifierPart(text[i]))
                 ++i;
             tokens.push_back({Token::Word, text.substr(start, i - start)});
-        } else if ((c >= '0' && c <= '9') || (c == '.' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')) {
+        } else if ((c >= '0' && c <= '9') ||
+                   (c == '.' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')) {
             std::size_t start = i;
             while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.'))
                 ++i;
@@ -195,8 +200,8 @@ private:
     }
     bool AtConstraintStart() const {
         static constexpr std::string_view STARTS[] = {
-            "CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK",
-            "DEFAULT", "COLLATE", "REFERENCES", "GENERATED", "AS"};
+            "CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+            "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
         return std::any_of(std::begin(STARTS), std::end(STARTS),
                            [&](std::string_view start) { return AtWord(start); });
     }
@@ -243,8 +248,8 @@ private:
             ++_at;
             return true;
         }
-        if (TakeWord("NULL") || TakeWord("TRUE") || TakeWord("FALSE") ||
-            TakeWord("CURRENT_TIME") || TakeWord("CURRENT_DATE") || TakeWord("CURRENT_TIMESTAMP"))
+        if (TakeWord("NULL") || TakeWord("TRUE") || TakeWord("FALSE") || TakeWord("CURRENT_TIME") ||
+            TakeWord("CURRENT_DATE") || TakeWord("CURRENT_TIMESTAMP"))
             return true;
         return SignedNumber();
     }

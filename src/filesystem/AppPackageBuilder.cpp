@@ -40,9 +40,9 @@ bool AppPackageBuilder::IsAlreadyCompressed(std::string_view fileName) {
            STORED_EXTENSIONS.end();
 }
 
-std::vector<PackedEntry> AppPackageBuilder::Build(const std::string& sourceFolder,
-                                                  const std::string& outputPath,
-                                                  const std::vector<std::string>& frameworkFolders) {
+std::vector<PackedEntry> AppPackageBuilder::Build(
+    const std::string& sourceFolder, const std::string& outputPath,
+    const std::vector<std::string>& frameworkFolders) {
     std::vector<PackedEntry> entries;
     std::vector<std::pair<std::string, fs::path>> files;  // entry name, source
     std::set<std::string> names;

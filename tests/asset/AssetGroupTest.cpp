@@ -119,7 +119,8 @@ TEST_F(AssetGroupTest, TheAtlasHelperHandsOutSpritesAndHoldsItsAtlases) {
         EXPECT_EQ(helper.LoadAtlasSprite("UI/Atlas/Main", "a")->name(), "a");
         EXPECT_EQ(helper.LoadAtlasSprite("UI/Atlas/Main", "zzz"), nullptr);
         EXPECT_EQ(Warnings(),
-                  std::vector<std::string>{"AtlasAssetHelper: the atlas 'UI/Atlas/Main' has no sprite 'zzz'"})
+                  std::vector<std::string>{
+                      "AtlasAssetHelper: the atlas 'UI/Atlas/Main' has no sprite 'zzz'"})
             << "a missing sprite is named";
         log->Clear();
         EXPECT_EQ(helper.Count(), 1u);

@@ -121,8 +121,8 @@ TEST_F(AssetManagerTest, ExtensionsAreCutOnlyWhenTheSettingSaysAndOnlyAtALaterDo
     std::vector<std::string> got;
     auto handleCallback = AssetLoadCallback::FromCallable(
         [&](std::shared_ptr<IAssetRef> handle, std::any) { got.push_back(handle->AssetPath()); });
-    auto objectCallback = ObjectLoadCallback::FromCallable(
-        [&](std::shared_ptr<Engine::Object> object, std::any) {
+    auto objectCallback =
+        ObjectLoadCallback::FromCallable([&](std::shared_ptr<Engine::Object> object, std::any) {
             got.push_back(object ? Text(object) : "none");
         });
     AssetManager::LoadAssetAsync("Texts/second.txt", handleCallback, {});

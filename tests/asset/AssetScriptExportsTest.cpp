@@ -123,7 +123,8 @@ TEST_F(AssetScriptExportsTest, AnExplicitNilTypeMeansNoType) {
         SCOPED_TRACE(call);
         EXPECT_EQ(Eval(*state, std::string(R"(
             got = nil
-            Vorn.Framework.Asset.AssetManager.)") + call +
+            Vorn.Framework.Asset.AssetManager.)") +
+                                   call +
                                    R"(('Texts/hello', nil, function(result, param)
                 local object = result.AssetObject or result
                 got = object.text .. ' ' .. param
@@ -133,11 +134,13 @@ TEST_F(AssetScriptExportsTest, AnExplicitNilTypeMeansNoType) {
         Frame();
         EXPECT_EQ(Eval(*state, "return got"), "Hello, Vorn p");
     }
-    EXPECT_EQ(Eval(*state, "return Vorn.Framework.Asset.AssetManager.LoadAsset('Texts/hello', "
-                           "nil).AssetObject.text"),
+    EXPECT_EQ(Eval(*state,
+                   "return Vorn.Framework.Asset.AssetManager.LoadAsset('Texts/hello', "
+                   "nil).AssetObject.text"),
               "Hello, Vorn");
-    EXPECT_EQ(Eval(*state, "return Vorn.Framework.Asset.AssetManager.GetAsset('Texts/hello', nil, "
-                           "nil).text"),
+    EXPECT_EQ(Eval(*state,
+                   "return Vorn.Framework.Asset.AssetManager.GetAsset('Texts/hello', nil, "
+                   "nil).text"),
               "Hello, Vorn")
         << "a trailing nil is no argument";
 }
@@ -168,8 +171,10 @@ TEST_F(AssetScriptExportsTest, AMissingAssetIsNamedInOneWarning) {
         return tostring(first) .. ' ' .. tostring(second))"),
               "nil nil");
     EXPECT_EQ(Warnings(), std::vector<std::string>{"ResourceLoader found no Object at 'UI/Mian'"});
-    Eval(*state, R"(Vorn.Framework.Asset.AssetManager.LoadAssetAsync('UI/Later', function() end, nil))");
+    Eval(*state,
+         R"(Vorn.Framework.Asset.AssetManager.LoadAssetAsync('UI/Later', function() end, nil))");
     Frame();
-    EXPECT_EQ(Warnings(), (std::vector<std::string>{"ResourceLoader found no Object at 'UI/Mian'",
-                                                    "ResourceLoader found no Object at 'UI/Later'"}));
+    EXPECT_EQ(Warnings(),
+              (std::vector<std::string>{"ResourceLoader found no Object at 'UI/Mian'",
+                                        "ResourceLoader found no Object at 'UI/Later'"}));
 }

@@ -235,7 +235,8 @@ TEST_F(ResourceLoaderTest, UnloadingASceneWhileItLoadsLeavesItUnloaded) {
     std::vector<std::string> trace;
     auto callback = SceneLoadCallback::FromCallable([&](bool done, float progress, std::any param) {
         if (done)
-            trace.push_back(std::any_cast<std::string>(param) + " done " + std::to_string(progress));
+            trace.push_back(std::any_cast<std::string>(param) + " done " +
+                            std::to_string(progress));
     });
     AssetManager::LoadSceneAsync("Scenes/Town/Town", Engine::LoadSceneMode::Additive, callback,
                                  std::string("load"));

@@ -237,9 +237,8 @@ TEST_F(ScriptHostTest, RequireSearchesOnlyThePackageAndTheFrameworksModules) {
         << "the preload lookup, then the framework loader, nothing after";
     for (const char* name : {"HostOnlyModule", "socket", "socket.http", "ltn12"}) {
         SCOPED_TRACE(name);
-        std::string result =
-            Eval(lua(), std::string("local ok, err = pcall(require, '") + name +
-                            "'); return tostring(ok) .. ' ' .. tostring(err)");
+        std::string result = Eval(lua(), std::string("local ok, err = pcall(require, '") + name +
+                                             "'); return tostring(ok) .. ' ' .. tostring(err)");
         EXPECT_EQ(result.rfind("false module '", 0), 0u) << result;
         EXPECT_EQ(result.find("/usr/"), std::string::npos) << result;
     }
