@@ -110,6 +110,10 @@ void LuaScriptMgr::AddSearchPath(std::string pattern) {
 }
 
 void LuaScriptMgr::Init() {
+    // A second state would leave the first one's hub callbacks and handles
+    // pointing at a closed interpreter.
+    if (_lua)
+        throw InvalidOperationException("LuaScriptMgr.Init has run already; Dispose it first.");
     auto setting = Vorn::Core::SettingManager::Get<Vorn::Core::VornSetting>();
     _bytecode = IsPhone() && setting->luaEncrypt == Vorn::Core::LuaEncrypt::Bytecode;
     _loaderEnvRef = LUA_NOREF;

@@ -367,6 +367,17 @@ TEST_F(ScriptHostTest, DisposeLeavesTheHubSoTheHostCanStartAgain) {
         << "each moment reaches the new state once";
 }
 
+TEST_F(ScriptHostTest, ASecondInitIsRefusedAndTheStateGoesOn) {
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", REQUIRE_LIST}});
+    host.Init();
+    host.Start();
+    auto* state = host.lua();
+    EXPECT_THROW(host.Init(), InvalidOperationException);
+    EXPECT_EQ(host.lua(), state);
+    player.Step(0.02f);
+    EXPECT_EQ(Eval(lua(), "return table.concat(trace, ',')"), "list,start,fixed,update,late");
+}
+
 TEST_F(ScriptHostTest, ProfilerAttachesAndDetaches) {
     Prepare({{"Vorn/Lua/Framework/RequireList.lua", "function work() return 1 end"}});
     host.Init();
