@@ -224,7 +224,8 @@ void AssetBundleLoader::CheckAssetTasks() {
             auto pending = *_loadingAssetDict.Find(path);
             pending->SetAssetObject(task->RequestAsset());
             if (!pending->AssetObject()) {
-                Engine::Debug::LogWarning("AssetBundleLoader found no " + task->AssetType().name() +
+                Engine::Debug::LogWarning("AssetBundleLoader found no " +
+                                          AssetKindName(task->AssetType()) +
                                           " at '" + path + "' in bundle " + task->BundleName());
             }
             completeAssetList.push_back(pending);

@@ -17,7 +17,7 @@ namespace {
 // A handle without an object otherwise surfaces much later, without its path.
 void WarnIfMissing(const ResourceAssetRef& handle, const Engine::Type& type) {
     if (!handle.AssetObject()) {
-        Engine::Debug::LogWarning("ResourceLoader found no " + type.name() + " at '" +
+        Engine::Debug::LogWarning("ResourceLoader found no " + AssetKindName(type) + " at '" +
                                   handle.AssetPath() + "'");
     }
 }

@@ -170,11 +170,11 @@ TEST_F(AssetScriptExportsTest, AMissingAssetIsNamedInOneWarning) {
         local first, second = AM.GetAsset('UI/Mian'), AM.GetAsset('UI/Mian')
         return tostring(first) .. ' ' .. tostring(second))"),
               "nil nil");
-    EXPECT_EQ(Warnings(), std::vector<std::string>{"ResourceLoader found no Object at 'UI/Mian'"});
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"ResourceLoader found no asset at 'UI/Mian'"});
     Eval(*state,
          R"(Vorn.Framework.Asset.AssetManager.LoadAssetAsync('UI/Later', function() end, nil))");
     Frame();
     EXPECT_EQ(Warnings(),
-              (std::vector<std::string>{"ResourceLoader found no Object at 'UI/Mian'",
-                                        "ResourceLoader found no Object at 'UI/Later'"}));
+              (std::vector<std::string>{"ResourceLoader found no asset at 'UI/Mian'",
+                                        "ResourceLoader found no asset at 'UI/Later'"}));
 }
