@@ -225,8 +225,8 @@ void AssetBundleLoader::CheckAssetTasks() {
             pending->SetAssetObject(task->RequestAsset());
             if (!pending->AssetObject()) {
                 Engine::Debug::LogWarning("AssetBundleLoader found no " +
-                                          AssetKindName(task->AssetType()) +
-                                          " at '" + path + "' in bundle " + task->BundleName());
+                                          AssetKindName(task->AssetType()) + " at '" + path +
+                                          "' in bundle " + task->BundleName());
             }
             completeAssetList.push_back(pending);
             task->SetStep(LoadStep::Finish);
