@@ -182,6 +182,11 @@ void AssetBundleLoader::CheckBundleTasks() {
         UnregisterBundleTask(ref->BundleName());
         _loadingBundleDict.Remove(ref->BundleName());
         _cachedBundleDict.Add(ref->BundleName(), ref);
+        // Its last holder may have let go while it loaded (a scene unloaded
+        // before its bundle came): the collector skipped it then, so it is
+        // handed over again now that it can be unloaded.
+        if (ref->RefCount() == 0)
+            _bundleGcStrategy->OnRefCountToZero(ref);
     }
     for (const auto& name : finishedWithoutRef)
         UnregisterBundleTask(name);

@@ -461,10 +461,12 @@ TEST_F(AssetBundleLoaderTest, UnloadingASceneWhileItLoadsLeavesItUnloaded) {
         for (int frame = 0; frame < row.framesBeforeUnload; ++frame)
             Frame();
         AssetManager::UnloadSceneAsync("Scenes/Arena/Arena", callback, std::string("unload"));
+        AssetManager::UnloadAsset();  // a full sweep while the bundle may still be on its way
         for (int frame = 0; frame < 6; ++frame)
             Frame();
         EXPECT_EQ(trace, (std::vector<std::string>{"load done 0.000000", "unload done 1.000000"}));
         EXPECT_FALSE(Engine::SceneObject::Find("Pit")) << "the last request wins";
+        EXPECT_FALSE(BundleLoader().CachedBundle("scenes/arena")) << "nothing holds its bundle";
         EXPECT_EQ(BundleLoader().sceneTaskCount(), 0u);
         EXPECT_NO_THROW(AssetManager::LoadSceneAsync(
             "Scenes/Arena/Arena", Engine::LoadSceneMode::Additive, callback, std::string("again")))
