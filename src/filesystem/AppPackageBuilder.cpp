@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "base/Exceptions.h"
 #include "engine/content/ZipWriter.h"
@@ -35,33 +36,47 @@ bool AppPackageBuilder::IsAlreadyCompressed(std::string_view fileName) {
            STORED_EXTENSIONS.end();
 }
 
-std::vector<PackedEntry> AppPackageBuilder::Build(const std::string& sourceFolder,
-                                                  const std::string& outputPath) {
+std::vector<PackedEntry> AppPackageBuilder::Build(
+    const std::string& sourceFolder, const std::string& outputPath,
+    const std::vector<std::string>& frameworkFolders) {
     std::vector<PackedEntry> entries;
     std::vector<std::pair<std::string, fs::path>> files;  // entry name, source
-    bool anyRoot = false;
-    for (const char* top : {"assets", "resources"}) {
-        fs::path root = fs::path(sourceFolder) / top;
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(root, error)))
-            continue;
-        // A file of that name is no root; a dangling link is refused by the walk.
-        fs::file_status target = fs::status(root, error);
-        if (fs::exists(target) && !fs::is_directory(target))
-            continue;
-        anyRoot = true;
-        for (auto& item : FolderListing::List(sourceFolder, root, top)) {
-            if (item.directory) {
-                entries.push_back({item.name + "/", 0, true, false});
-            } else {
-                entries.push_back({item.name, item.size, false, !IsAlreadyCompressed(item.name)});
-                files.emplace_back(item.name, std::move(item.source));
+    std::set<std::string> names;
+    // Adds what `folder` holds under assets/ and resources/ that is not in yet;
+    // true when it has either.
+    auto collect = [&](const std::string& folder) {
+        bool any = false;
+        for (const char* top : {"assets", "resources"}) {
+            fs::path root = fs::path(folder) / top;
+            std::error_code error;
+            if (!fs::exists(fs::symlink_status(root, error)))
+                continue;
+            // A file of that name is no root; a dangling link is refused by the listing.
+            fs::file_status target = fs::status(root, error);
+            if (fs::exists(target) && !fs::is_directory(target))
+                continue;
+            any = true;
+            for (auto& item : FolderListing::List(folder, root, top)) {
+                if (item.directory) {
+                    if (names.insert(item.name + "/").second)
+                        entries.push_back({item.name + "/", 0, true, false});
+                } else if (names.insert(item.name).second) {
+                    entries.push_back(
+                        {item.name, item.size, false, !IsAlreadyCompressed(item.name)});
+                    files.emplace_back(item.name, std::move(item.source));
+                }
             }
         }
-    }
-    if (!anyRoot)
+        return any;
+    };
+    if (!collect(sourceFolder))
         throw ArgumentException("'" + sourceFolder + "' holds neither assets/ nor resources/.",
                                 "sourceFolder");
+    for (const auto& folder : frameworkFolders) {
+        if (!collect(folder))
+            throw ArgumentException("'" + folder + "' holds neither assets/ nor resources/.",
+                                    "frameworkFolders");
+    }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     std::sort(files.begin(), files.end());
