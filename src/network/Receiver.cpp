@@ -16,9 +16,9 @@ bool Receiver<>::WaitForRoom(std::chrono::milliseconds timeout) {
         if (!_roomChanged.wait_for(lock, timeout, [this] { return HasRoom(0, 0); }))
             return false;
     }
-    // Frames a full queue left in the ring buffer are cut before more is read.
-    if (_receiveBuffer.Count() > 0)
-        OnReceive();
+    // Frames a full queue left in the ring buffer are cut before more is read
+    // (an empty body may be due with no byte left to read).
+    OnReceive();
     return HasRoom(0, 0);
 }
 

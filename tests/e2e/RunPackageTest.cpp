@@ -7,25 +7,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A package folder whose start file is `requireList`, packed with vorn pack.
-fs::path PackScripts(const char* name, const std::string& requireList) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
-    fs::create_directories(dir / "src" / "resources");
-    std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
-        << requireList;
-    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
-    ProgramRun pack =
-        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
-    EXPECT_EQ(pack.exitCode, 0) << pack.output;
-    return dir;
-}
-
-}  // namespace
-
 TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
     fs::path dir = PackScripts("run-ok", R"(
         local frames = 0

@@ -55,6 +55,7 @@ TEST(ReceiveBounds, AFullQueueLeavesTheRestOfTheBytesUncut) {
         {"byte limit", 1000, 10, 4, 3},             // 0, 4, 8 bytes queued have room
         {"one frame above the byte limit", 1000, 10, 64, 1},
         {"empty bodies count as messages", 5, 1, 0, 5},
+        {"one empty body at a time", 1, 1 << 20, 0, 1},  // the last is due with no byte left
     };
     for (const auto& c : cases) {
         FedReceiver fed;
@@ -69,7 +70,7 @@ TEST(ReceiveBounds, AFullQueueLeavesTheRestOfTheBytesUncut) {
 
         // Each pump makes room; the receive loop then cuts what was left.
         fed.Listen();
-        for (int round = 0; round < 20 && fed.bodies.size() < 10; ++round) {
+        for (int round = 0; round < 40 && fed.bodies.size() < 10; ++round) {
             fed.receiver.Update();
             EXPECT_EQ(fed.receiver.QueuedMessages(), 0) << c.name;
             fed.receiver.WaitForRoom(std::chrono::milliseconds(0));
