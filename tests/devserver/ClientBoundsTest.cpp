@@ -113,7 +113,7 @@ TEST_F(DevServerBounds, UnfinishedFramesAreBoundedForAllClientsTogether) {
     EXPECT_TRUE(fourth.WaitClosed());
     EXPECT_NE(WaitForLog("dropped: unfinished frames of all clients would pass 1048576 bytes"), "");
     EXPECT_LE(Server().BufferedInput(), LIMIT);
-    EXPECT_EQ(Server().ClientCount(), 3u);
+    EXPECT_TRUE(WaitUntil([&] { return Server().ClientCount() == 3u; }));
 
     // What the holders held is given back as they go, and another client fits.
     holders.clear();
