@@ -2,6 +2,7 @@
 // real sockets on 127.0.0.1.
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,4 +124,30 @@ TEST_F(DevServerBounds, UnfinishedFramesAreBoundedForAllClientsTogether) {
     next.SendRaw(Be32(1000 * 1024) + std::string(PART, 'x'));
     EXPECT_TRUE(WaitUntil([&] { return Server().BufferedInput() == PART + 4; }));
     EXPECT_EQ(Server().ClientCount(), 1u);
+}
+
+TEST_F(DevServerBounds, AnswersWaitingForClientsThatDoNotReadAreBoundedInTotal) {
+    constexpr size_t LIMIT = 256 * 1024;
+    StartServer(DefaultAccounts(), [](Vorn::Tools::DevServerOptions& options) {
+        options.MaxPendingOutputTotal = LIMIT;
+    });
+    // Far more pings than the loopback socket buffers hold answers for; the
+    // client never reads.
+    std::string pings;
+    std::string ping = Vorn::Tools::MessageFrame::Encode(Msg::CSPingMsg());
+    for (int i = 0; i < 1500000; ++i)
+        pings += ping;
+    TestClient hoarder(Port());
+    try {
+        hoarder.SendRaw(pings);
+    } catch (const std::runtime_error&) {
+        // Closed by the server before all was sent.
+    }
+    EXPECT_NE(WaitForLog("dropped: answers waiting for all clients would pass 262144 bytes"), "");
+    EXPECT_TRUE(WaitUntil([&] { return Server().ClientCount() == 0; }));
+    EXPECT_EQ(Server().PendingOutput(), 0u);
+
+    TestClient next(Port());
+    next.Send(Msg::CSPingMsg());
+    next.Expect<Msg::SCPingMsg>();
 }

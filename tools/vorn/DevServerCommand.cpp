@@ -23,6 +23,7 @@ struct DevServerCommandOptions {
     double idleSeconds = DevServerOptions{}.IdleTimeoutMilliseconds / 1000.0;
     double frameSeconds = DevServerOptions{}.FrameTimeoutMilliseconds / 1000.0;
     std::size_t maxBufferedMiB = DevServerOptions{}.MaxBufferedInput / (1024 * 1024);
+    std::size_t maxOutputMiB = DevServerOptions{}.MaxPendingOutputTotal / (1024 * 1024);
     bool quiet = false;
     int iterations = PasswordHash::DEFAULT_ITERATIONS;
 };
@@ -39,6 +40,7 @@ int Serve(const DevServerCommandOptions& command) {
     options.IdleTimeoutMilliseconds = std::llround(command.idleSeconds * 1000);
     options.FrameTimeoutMilliseconds = std::llround(command.frameSeconds * 1000);
     options.MaxBufferedInput = command.maxBufferedMiB * 1024 * 1024;
+    options.MaxPendingOutputTotal = command.maxOutputMiB * 1024 * 1024;
     if (command.quiet)
         options.Log = [](const std::string&) {};
 
@@ -129,6 +131,11 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
     devserver
         ->add_option("--max-buffered-mib", options->maxBufferedMiB,
                      "MiB of unfinished frames held for all clients together")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
+        ->capture_default_str();
+    devserver
+        ->add_option("--max-output-mib", options->maxOutputMiB,
+                     "MiB of answers waiting for all clients together")
         ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
         ->capture_default_str();
     devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");

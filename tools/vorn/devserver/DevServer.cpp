@@ -42,9 +42,11 @@ constexpr int ACCEPT_PAUSE_MILLISECONDS = 100;
 // How often idle and slow clients are looked for, at most and at least.
 constexpr int64_t SWEEP_MIN_MILLISECONDS = 10;
 constexpr int64_t SWEEP_MAX_MILLISECONDS = 1000;
-// A client that held this much of unfinished frames returns it to the system
+// A client that held this much of frames, in or out, returns it to the system
 // when it goes (the allocator keeps freed memory otherwise).
 constexpr size_t TRIM_AFTER_BYTES = 1024 * 1024;
+// Room for answers a client keeps between bursts.
+constexpr size_t KEPT_OUTPUT_CAPACITY = 64 * 1024;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -143,6 +145,7 @@ public:
     bool IsRunning() const { return _running; }
     size_t ClientCount() const { return _clientCount; }
     size_t BufferedInput() const { return _bufferedInputSeen; }
+    size_t PendingOutput() const { return _pendingOutputSeen; }
     std::exception_ptr Failure() const {
         std::lock_guard lock(_failureLock);
         return _failure;
@@ -156,8 +159,9 @@ private:
         FrameReader Reader;
         SteadyClock::time_point LastFrame;     // the last whole frame, or the connection
         SteadyClock::time_point PartialSince;  // when the unfinished frame began
-        size_t MostBuffered = 0;               // the most unfinished bytes it held
+        size_t MostBuffered = 0;               // the most bytes it held, in or out
         size_t Accounted = 0;                  // its part of _bufferedInput
+        size_t OutputAccounted = 0;            // its part of _pendingOutput
         std::string Output;
         size_t OutputStart = 0;
         bool WatchingWrites = false;
@@ -207,6 +211,8 @@ private:
         _clientCount = 0;
         _bufferedInput = 0;
         _bufferedInputSeen = 0;
+        _pendingOutput = 0;
+        _pendingOutputSeen = 0;
         _listen.Reset();
         _running = false;
     }
@@ -451,6 +457,9 @@ private:
             client.OutputStart += static_cast<size_t>(sent);
         }
         if (client.OutputStart == client.Output.size()) {
+            // A burst's room goes back; a client between bursts holds little.
+            if (client.Output.capacity() > KEPT_OUTPUT_CAPACITY)
+                std::string().swap(client.Output);
             client.Output.clear();
             client.OutputStart = 0;
         } else if (client.OutputStart > client.Output.size() / 2) {
@@ -458,8 +467,17 @@ private:
             client.OutputStart = 0;
         }
         size_t pending = client.Output.size() - client.OutputStart;
+        _pendingOutput = _pendingOutput - client.OutputAccounted + pending;
+        _pendingOutputSeen = _pendingOutput;
+        client.OutputAccounted = pending;
+        client.MostBuffered = std::max(client.MostBuffered, pending);
         if (pending > _options.MaxPendingOutput) {
             Close(client, "dropped: " + std::to_string(pending) + " bytes of answers wait unread");
+            return false;
+        }
+        if (_pendingOutput > _options.MaxPendingOutputTotal) {
+            Close(client, "dropped: answers waiting for all clients would pass " +
+                              std::to_string(_options.MaxPendingOutputTotal) + " bytes");
             return false;
         }
         bool watchWrites = pending > 0;
@@ -476,6 +494,8 @@ private:
         _options.Log(client.Session.Label + ": " + why);
         _bufferedInput -= client.Accounted;
         _bufferedInputSeen = _bufferedInput;
+        _pendingOutput -= client.OutputAccounted;
+        _pendingOutputSeen = _pendingOutput;
         bool trim = client.MostBuffered >= TRIM_AFTER_BYTES;
         _clients.erase(client.Key);
         _clientCount = _clients.size();
@@ -512,6 +532,7 @@ private:
     bool _acceptPaused = false;
     std::chrono::steady_clock::time_point _acceptResume;
     size_t _bufferedInput = 0;  // unfinished frames' bytes of every client
+    size_t _pendingOutput = 0;  // answers' bytes waiting for every client
     SteadyClock::time_point _nextSweep;
     std::thread _thread;
 
@@ -520,6 +541,7 @@ private:
     std::atomic<uint16_t> _port{0};
     std::atomic<size_t> _clientCount{0};
     std::atomic<size_t> _bufferedInputSeen{0};  // _bufferedInput, for other threads
+    std::atomic<size_t> _pendingOutputSeen{0};  // _pendingOutput, for other threads
     mutable std::mutex _failureLock;  // guards _failure
     std::exception_ptr _failure;
 };
@@ -555,6 +577,10 @@ size_t DevServer::ClientCount() const {
 
 size_t DevServer::BufferedInput() const {
     return _loop->BufferedInput();
+}
+
+size_t DevServer::PendingOutput() const {
+    return _loop->PendingOutput();
 }
 
 std::exception_ptr DevServer::Failure() const {

@@ -35,6 +35,9 @@ struct DevServerOptions {
     size_t MaxBodyLength = 1024 * 1024;
     // Answers waiting for a client that does not read, beyond which it is closed.
     size_t MaxPendingOutput = 8 * 1024 * 1024;
+    // Answers waiting for all clients together; the client whose answers pass
+    // it is closed.
+    size_t MaxPendingOutputTotal = 64 * 1024 * 1024;
     // Clients served at once; later connections are closed at once.
     size_t MaxClients = 1000;
     // A client that sends no whole frame for this long is closed, so idle
@@ -80,6 +83,8 @@ public:
     size_t ClientCount() const;
     // Bytes of unfinished frames held for all clients.
     size_t BufferedInput() const;
+    // Bytes of answers waiting for all clients.
+    size_t PendingOutput() const;
     // What ended the loop when it failed, else null.
     std::exception_ptr Failure() const;
 
