@@ -46,7 +46,8 @@ ProgramRun RunVorn(const std::string& arguments, const std::string& environment)
     return run;
 }
 
-std::filesystem::path PackScripts(const char* name, const std::string& requireList) {
+std::filesystem::path PackScripts(const char* name, const std::string& requireList,
+                                  const std::vector<std::pair<std::string, std::string>>& resources) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
     fs::remove_all(dir);
@@ -55,6 +56,8 @@ std::filesystem::path PackScripts(const char* name, const std::string& requireLi
     std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
         << requireList;
     std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
+    for (const auto& [file, content] : resources)
+        std::ofstream(dir / "src" / "resources" / file) << content;
     ProgramRun pack =
         RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
     EXPECT_EQ(pack.exitCode, 0) << pack.output;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Runs the vorn program with `arguments` (a shell word list) and collects what
 // it printed on stdout and stderr together, its exit code and the peak resident
@@ -17,4 +19,7 @@ ProgramRun RunVorn(const std::string& arguments, const std::string& environment 
 
 // A package folder under the test folder whose start file RequireList.lua is
 // `requireList`, packed with vorn pack into <folder>/app.zip.
-std::filesystem::path PackScripts(const char* name, const std::string& requireList);
+// `resources`: more files of resources/ (name, content).
+std::filesystem::path PackScripts(
+    const char* name, const std::string& requireList,
+    const std::vector<std::pair<std::string, std::string>>& resources = {});
