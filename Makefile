@@ -39,13 +39,16 @@ bench: deps
 	cmake --build build/bench --target benchmarks -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# Builds every libFuzzer target with clang and runs each for FUZZ_SECONDS, seeded
-# from tests/data/<topic>/ when there is one (fuzz_nrbf: tests/data/nrbf);
-# findings land in build/fuzz/findings/.
+# Builds every libFuzzer target with clang (ASan and UBSan) and runs each for
+# FUZZ_SECONDS, seeded from tests/data/<topic>/ when there is one (fuzz_nrbf:
+# tests/data/nrbf); any crash fails. Findings land in build/fuzz/findings/.
+# The build is lean: -O1 with line tables only, and only what the targets link.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@./scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
 		-DVORN_BUILD_TESTS=OFF -DVORN_BUILD_FUZZ=ON -DVORN_SANITIZE=address,undefined
 	cmake --build build/fuzz --target fuzzers -j $(JOBS)
 	@mkdir -p build/fuzz/findings

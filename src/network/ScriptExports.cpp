@@ -69,6 +69,16 @@ void OpenNetworkScriptExports(Vorn::Script::Binding::LuaState& state) {
         // LuaByteReceiver:Listen(function(body)): body is a byte string, called once per frame received
         .Class<LuaByteReceiver>("LuaByteReceiver")
         .Method("Listen", [](LuaByteReceiver& self, const LuaByteReceiver::Listener& listener) { self.Listen(listener); })
+        // The queue's bounds (messages, bytes of bodies) and the bodies one frame hands out
+        .Property(
+            "MaxQueuedMessages", [](const LuaByteReceiver& self) { return self.MaxQueuedMessages(); },
+            [](LuaByteReceiver& self, std::int32_t value) { self.SetMaxQueuedMessages(value); })
+        .Property(
+            "MaxQueuedBytes", [](const LuaByteReceiver& self) { return static_cast<double>(self.MaxQueuedBytes()); },
+            [](LuaByteReceiver& self, double value) { self.SetMaxQueuedBytes(static_cast<std::int64_t>(value)); })
+        .Property(
+            "MaxMessagesPerUpdate", [](const LuaByteReceiver& self) { return self.MaxMessagesPerUpdate(); },
+            [](LuaByteReceiver& self, std::int32_t value) { self.SetMaxMessagesPerUpdate(value); })
         .End()
         // LuaByteSession.New(); session:ListenConnected(function(ok));
         // session:ListenDisconnected(function(message)); LuaByteReceiver, LuaByteSender (read)

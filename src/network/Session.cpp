@@ -406,6 +406,11 @@ void Session::ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
         if (_receiver != nullptr)
             _receiver->ResetForConnection();
         while (_State.load() == State::Connected && IsCurrent(attempt)) {
+            // While the receiver's queue is full the socket is not read: the
+            // server's sends then wait in TCP's flow control. The wait is short so
+            // that a disconnect is seen.
+            if (_receiver != nullptr && !_receiver->WaitForRoom(RECEIVE_ROOM_POLL))
+                continue;
             int32_t n = socket->Receive(_innerRecvBuffer.get(), DEFAULT_RECVBUFFER_SIZE);
             // An empty read ends a stream; a datagram socket may carry empty datagrams.
             if (n == 0 && socket->Type() == SocketType::Stream) {

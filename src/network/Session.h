@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -39,6 +40,8 @@ public:
 
     static constexpr int32_t DEFAULT_SENDBUFFER_SIZE = 1048576;
     static constexpr int32_t DEFAULT_RECVBUFFER_SIZE = 1048576;
+    // How often a receive loop held back by a full queue looks at the state.
+    static constexpr std::chrono::milliseconds RECEIVE_ROOM_POLL{50};
     static constexpr float _connectTimeoutSeconds = 5.0f;
 
     // Makes a session of a concrete kind and registers it with NetworkManager.

@@ -10,29 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A package folder whose start file is `requireList`, packed with vorn pack.
-// `resources`: more files of resources/ (name, content).
-fs::path PackScripts(const char* name, const std::string& requireList,
-                     const std::vector<std::pair<std::string, std::string>>& resources = {}) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
-    fs::create_directories(dir / "src" / "resources");
-    std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
-        << requireList;
-    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
-    for (const auto& [file, content] : resources)
-        std::ofstream(dir / "src" / "resources" / file) << content;
-    ProgramRun pack =
-        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
-    EXPECT_EQ(pack.exitCode, 0) << pack.output;
-    return dir;
-}
-
-}  // namespace
-
 TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
     fs::path dir = PackScripts("run-ok", R"(
         local frames = 0

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -224,6 +225,26 @@ TEST_F(ThriftPath, ReceiverAppliesItsBodyLimit) {
     EXPECT_THROW(fed.Feed(NativeFrame(200004, std::string(4, '\0'))), SessionException);
     fed.receiver.Update();
     EXPECT_EQ(fed.records.size(), 1u);
+}
+
+TEST_F(ThriftPath, ReceiverStopsCuttingWhileItsQueueIsFullAndHandsOutABudget) {
+    FedReceiver fed;
+    fed.receiver.SetMaxQueuedMessages(2);
+    fed.receiver.SetMaxMessagesPerUpdate(1);
+    std::string stream;
+    for (int i = 0; i < 5; ++i)
+        stream += NativeFrame(SCPingMsg());
+    fed.Feed(stream);
+    EXPECT_EQ(fed.receiver.QueuedMessages(), 2);
+    std::vector<std::size_t> seen;
+    for (int round = 0; round < 10 && fed.records.size() < 5; ++round) {
+        fed.receiver.Update();
+        seen.push_back(fed.records.size());
+        fed.receiver.WaitForRoom(std::chrono::milliseconds(0));
+        EXPECT_LE(fed.receiver.QueuedMessages(), 2);
+    }
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(fed.receiver.QueuedBytes(), 0);
 }
 
 TEST_F(ThriftPath, SenderWritesTheFrameTheReceiverReads) {

@@ -140,6 +140,8 @@ AssetBundle::AssetBundle(std::shared_ptr<const BundleContents> contents)
     SetName(_contents->name);
 }
 
+AssetBundle::~AssetBundle() = default;
+
 std::shared_ptr<AssetBundle> AssetBundle::Adopt(std::shared_ptr<const BundleContents> contents) {
     for (const auto& bundle : GetAllLoadedAssetBundles()) {
         if (bundle->bundleName() == contents->name) {

@@ -62,6 +62,7 @@ private:
     std::atomic<int32_t> _maxBodyLength;
     std::atomic<int64_t> _skippedFrames{0};
     std::deque<std::shared_ptr<apache::thrift::TBase>> _decoded;  // this pass's, receive loop only
+    std::deque<int64_t> _decodedBytes;                             // their bodies' lengths
 };
 
 }  // namespace Vorn::Framework::Network::Thrift
