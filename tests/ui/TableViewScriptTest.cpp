@@ -64,14 +64,14 @@ TEST_F(TableViewScriptTest, ScriptsFillTheListThroughTheirCallbacks) {
             view.Cell = template
             view:Init()
             return #shown .. ' ' .. shown[1] .. ' ' .. shown[#shown] .. ' ' .. made)",
-         "5 0 4 5"},
+         "4 0 3 4"},  // item 4 would start at 405, past the 400 high viewport
         {"the view is equal to itself",
          "return view == view.gameObject:GetComponent('UITableView')", "true"},
         {"a removed item re-shows the cells after it", R"(
             table.remove(items, 2); shown = {}
             view:RemoveAt(1)
             return #shown .. ' ' .. shown[1])",
-         "4 1"},
+         "3 1"},
         {"nil clears a callback",
          "view:SetOnShowCellDelegate(nil); shown = {}; view:UpdateCellIdx(0); return #shown", "0"},
         {"a wrong argument is a script error", "return pcall(view.Insert, view, 'x')", "false"},
