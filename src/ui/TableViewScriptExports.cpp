@@ -14,6 +14,7 @@ void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state) {
         // view:Init(); ResetTableView(); Insert(idx); RemoveAt(idx); UpdateCellIdx(idx); Clear();
         // SetNumOfCellDelegate(fn() -> count); SetOnShowCellDelegate(fn(idx, cell));
         // SetOnHideCellDelegate(fn(idx, cell)); SetOnCreateCellDelegate(fn(cell)): nil clears one.
+        // ScrollToCell(idx, UITableView.ScrollAlignment.Top | Center | Bottom).
         // Cell (GameObject), Padding, HeadPadding, FootPadding, Cache: write-only.
         .Class<UITableView>("UITableView")
         .Base<Engine::UI::ScrollRect>()
@@ -23,6 +24,7 @@ void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state) {
         .Method("RemoveAt", &UITableView::RemoveAt)
         .Method("UpdateCellIdx", &UITableView::UpdateCellIdx)
         .Method("Clear", &UITableView::Clear)
+        .Method("ScrollToCell", &UITableView::ScrollToCell)
         .Method("SetNumOfCellDelegate",
                 [](UITableView& self, const UITableView::NumOfCellDelegate& d) {
                     self.SetNumOfCellDelegate(d);
@@ -57,6 +59,10 @@ void OpenTableViewScriptExports(Vorn::Script::Binding::LuaState& state) {
     // script function into the view's callback types. The show and hide
     // callbacks share one native type, so both names make the same kind.
     auto callbacks = state.Module("Vorn.Framework.UITableView");
+    callbacks.Enum<UITableView::ScrollAlignment>(
+        "ScrollAlignment", {{"Top", UITableView::ScrollAlignment::Top},
+                            {"Center", UITableView::ScrollAlignment::Center},
+                            {"Bottom", UITableView::ScrollAlignment::Bottom}});
     RegisterDelegate<std::int32_t()>(callbacks, "NumOfCellDelegate");
     RegisterDelegate<void(std::int32_t, std::shared_ptr<Engine::SceneObject>)>(
         callbacks, "OnShowCellDelegate");

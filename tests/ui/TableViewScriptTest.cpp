@@ -72,6 +72,14 @@ TEST_F(TableViewScriptTest, ScriptsFillTheListThroughTheirCallbacks) {
             view:RemoveAt(1)
             return #shown .. ' ' .. shown[1])",
          "3 1"},
+        {"a script scrolls to an item", R"(
+            local Align = Vorn.Framework.UITableView.ScrollAlignment
+            shown = {}
+            view:ScrollToCell(20, Align.Top)
+            local at = shown[1] .. ' ' .. view.content.anchoredPosition.y
+            view:ScrollToCell(0, Align.Top)
+            return at)",
+         "20 1985"},
         {"nil clears a callback",
          "view:SetOnShowCellDelegate(nil); shown = {}; view:UpdateCellIdx(0); return #shown", "0"},
         {"a wrong argument is a script error", "return pcall(view.Insert, view, 'x')", "false"},
