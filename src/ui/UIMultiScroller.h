@@ -21,9 +21,10 @@ namespace Vorn::Framework {
 
 class UIMultiScrollIndex;
 
-// A grid of equal cells, maxPerLine to a line, of which viewCount lines are
-// kept alive as the content scrolls; items are reused, and new item objects
-// are made at most one per frame to spread the cost of a first fill.
+// A grid of equal cells, maxPerLine to a line, of which viewCount lines (at
+// least the viewport's worth) are kept alive wherever the content is; spare
+// items are hidden and reused, and new item objects are made at most one per
+// frame to spread the cost of a first fill.
 // Main thread only.
 class UIMultiScroller : public Engine::Behaviour {
 public:
@@ -69,10 +70,14 @@ public:
 
     std::string TypeName() const override { return "UIMultiScroller"; }
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:
+    float LinePitch() const;
     std::int32_t FirstLine() const;
+    std::int32_t LinesAlive() const;
+    void Recycle(const std::shared_ptr<UIMultiScrollIndex>& item);
     void MakeLive(const std::shared_ptr<UIMultiScrollIndex>& item, std::int32_t index);
 
     std::int32_t _index = -1;

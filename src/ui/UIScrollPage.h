@@ -58,6 +58,7 @@ public:
 
     std::string TypeName() const override { return "UIScrollPage"; }
     void Update() override;
+    void LateUpdate() override;
     void OnBeginDrag(Engine::UI::PointerEventData& eventData) override;
     void OnEndDrag(Engine::UI::PointerEventData& eventData) override;
 
@@ -66,6 +67,8 @@ private:
     void ShowPage(std::int32_t index, const std::shared_ptr<Engine::SceneObject>& item);
     void ToSpare(const std::shared_ptr<Engine::SceneObject>& item);
     float ViewportWidth() const;
+    // Shows exactly the pages the viewport covers.
+    void ShowCoveredPages();
 
     std::uint32_t m_PageNum = 10;
     float m_Smooting = 10;
