@@ -130,6 +130,82 @@ TEST_F(UIPanelsTest, BlockPanelSitsUnderItsWindowAndReportsOutsideClicks) {
     EXPECT_EQ(panel->eventId(), "UI_EVENT_Bag_blockingPanel_onclick");
 }
 
+// Wherever the panel was, it ends right before its target.
+TEST_F(UIPanelsTest, BlockPanelEndsRightBeforeItsTarget) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> before;  // the siblings; "panel" may be among them
+        std::vector<std::string> after;
+    } rows[] = {
+        {"from another parent", {"a", "b", "window"}, {"a", "b", "panel", "window"}},
+        {"among the siblings before the target",
+         {"a", "panel", "b", "window"},
+         {"a", "b", "panel", "window"}},
+        {"among the siblings after the target",
+         {"a", "window", "b", "panel"},
+         {"a", "panel", "window", "b"}},
+        {"already right before", {"panel", "window"}, {"panel", "window"}},
+        {"first target", {"window", "a", "panel"}, {"panel", "window", "a"}},
+    };
+    for (const auto& row : rows) {
+        auto layer = Element("layer", {0, 0}, {800, 600});
+        std::shared_ptr<SceneObject> window, panelObject;
+        for (const auto& name : row.before) {
+            auto object = Element(name, {0, 0}, {10, 10}, layer);
+            if (name == "window")
+                window = object;
+            if (name == "panel")
+                panelObject = object;
+        }
+        if (!panelObject)
+            panelObject = Element("panel", {0, 0}, {10, 10});
+        auto panel = panelObject->AddComponent<UIBlockPanel>();
+        panel->BlockUI(window->transform(), UIBlockPanel::GetEventID("Bag"), true, true, 40);
+        std::vector<std::string> order;
+        for (const auto& child : layer->transform()->children())
+            order.push_back(child->sceneObject()->name());
+        EXPECT_EQ(order, row.after) << row.name;
+        Object::DestroyImmediate(layer);
+        if (!Object::IsNull(panelObject))
+            Object::DestroyImmediate(panelObject);
+    }
+}
+
+namespace {
+
+struct PressRecorder : Behaviour, IPointerDownHandler, IPointerUpHandler {
+    std::vector<std::string> presses;
+    void OnPointerDown(PointerEventData&) override { presses.push_back("down"); }
+    void OnPointerUp(PointerEventData&) override { presses.push_back("up"); }
+    std::string TypeName() const override { return "PressRecorder"; }
+};
+
+}  // namespace
+
+// A panel that passes events on hands pointer-down and pointer-up to what
+// lies under it; a blocking one hands on nothing.
+TEST_F(UIPanelsTest, BlockPanelPassesPointerDownAndUp) {
+    auto layer = Element("layer", {0, 0}, {800, 600});
+    auto behind = Element("behind", {-300, 0}, {100, 100}, layer);
+    auto recorder = behind->AddComponent<PressRecorder>();
+    auto windowObject = Element("window", {100, 0}, {300, 300}, layer);
+    auto panelObject = Element("panel", {0, 0}, {0, 0});
+    auto panelRect = std::static_pointer_cast<RectTransform>(panelObject->transform());
+    panelRect->SetAnchorMin({0, 0});
+    panelRect->SetAnchorMax({1, 1});
+    auto panel = panelObject->AddComponent<UIBlockPanel>();
+    for (bool block : {false, true}) {
+        panel->BlockUI(windowObject->transform(), UIBlockPanel::GetEventID("Bag"), block, false,
+                       40);
+        recorder->presses.clear();
+        events->ClickOn(*behind);
+        std::vector<std::string> expected;
+        if (!block)
+            expected = {"down", "up"};
+        EXPECT_EQ(recorder->presses, expected) << (block ? "blocking" : "passing on");
+    }
+}
+
 TEST_F(UIPanelsTest, ObjectListIndexesByNameTheLaterEntryWinning) {
     auto holder = SceneObject::Create("holder");
     holder->SetActive(false);
