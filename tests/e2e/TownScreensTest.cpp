@@ -146,6 +146,39 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
     EXPECT_TRUE(RestingPose(trace).empty()) << trace;
 }
 
+// A finger dragged up the mail list scrolls it, as on a device: the picture
+// shows later letters, and the map under the window stays where it was.
+TEST(TownScreens, ADragOnTheMailListScrollsIt) {
+    fs::path dir = Scratch("drag-mail-list");
+    std::string trace;
+    fs::path shot = dir / "shot.png";
+    ProgramRun run =
+        Play(dir, "--drag List,0,300@10 --at-frame 120 --screenshot '" + shot.string() + "'", trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output << trace;
+    EXPECT_NE(trace.find("[vorn] drag List,0,300"), std::string::npos) << trace;
+    EXPECT_TRUE(RestingPose(trace).empty()) << trace;
+    EXPECT_TRUE(VornTest::PictureMatches(Engine::Bitmap::ReadPng(shot.string()), "town-mail-dragged"));
+}
+
+// Text typed into the login window's name field names the mayor; like keys on
+// a keyboard it goes in at the caret, after the name already there.
+TEST(TownScreens, TypedTextReachesTheInputField) {
+    std::string trace;
+    ProgramRun run = Play(Scratch("type-name"), "--type inputName,Aldric --click btnLogin", trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output << trace;
+    EXPECT_NE(trace.find("[vorn] type into inputName"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("mayor named MayorAldric"), std::string::npos) << trace;
+
+    ProgramRun bad = Play(Scratch("type-bad"), "--type inputName", trace);
+    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    EXPECT_NE(bad.output.find("--type needs NAME,TEXT[@FRAME], not 'inputName'."), std::string::npos)
+        << bad.output;
+    ProgramRun button = Play(Scratch("type-button"), "--frames 30 --type lbStatus,x", trace);
+    EXPECT_EQ(button.exitCode, 1) << button.output;
+    EXPECT_NE(button.output.find("could not type into 'lbStatus'"), std::string::npos)
+        << button.output;
+}
+
 TEST(TownScreens, BadOrUnplayedGesturesFailTheRun) {
     struct Row {
         const char* options;
