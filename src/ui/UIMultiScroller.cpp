@@ -141,6 +141,11 @@ void UIMultiScroller::OnValueChange(Vector2) {
     }
 }
 
+void UIMultiScroller::Start() {
+    if (initDataCount >= 0)
+        Init(initDataCount);
+}
+
 void UIMultiScroller::Update() {
     // The live window follows the content however it moved, with or without
     // a value-changed binding in the window template.

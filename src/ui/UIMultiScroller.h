@@ -49,6 +49,9 @@ public:
     OnItemRecycleHandler OnItemRecycle;
     float VisibleRegionHeight = 0;
     std::int32_t VisibleRegionRows = 0;
+    // Set in a window template: at start the scroller runs Init with this
+    // count; negative leaves Init to a script.
+    std::int32_t initDataCount = -1;
 
     // Runs once; the data count cannot change afterwards.
     void Init(std::int32_t dataCount);
@@ -69,6 +72,7 @@ public:
     std::size_t pendingInstantiations() const { return _instantiateQueue.size(); }
 
     std::string TypeName() const override { return "UIMultiScroller"; }
+    void Start() override;
     void Update() override;
     void LateUpdate() override;
     void OnDestroy() override;

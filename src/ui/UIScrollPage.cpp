@@ -59,6 +59,11 @@ void UIScrollPage::Init() {
     _inited = true;
 }
 
+void UIScrollPage::Start() {
+    if (m_InitOnStart)
+        Init();
+}
+
 void UIScrollPage::Reset() {
     for (const auto& item : _showPageItems)
         ToSpare(item);
