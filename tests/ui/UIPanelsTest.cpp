@@ -17,6 +17,9 @@
 #include "ui/UIBlockPanel.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIObjectList.h"
+#include "ui/UISpriteList.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/Texture2D.h"
 #include "ui/VornUIToggle.h"
 
 using namespace Engine;
@@ -217,6 +220,23 @@ TEST_F(UIPanelsTest, ObjectListIndexesByNameTheLaterEntryWinning) {
     EXPECT_EQ(list->GetObject("second"), b);
     EXPECT_EQ(list->GetObject("missing"), nullptr);
     EXPECT_EQ(list->elementsDict().size(), 2u);
+}
+
+TEST_F(UIPanelsTest, SpriteListIndexesByNameTheLaterEntryWinning) {
+    auto texture = std::make_shared<Texture2D>(8, 8);
+    auto gem = Sprite::Create(texture, {0, 0, 4, 4}, {0.5f, 0.5f});
+    auto coin = Sprite::Create(texture, {4, 0, 4, 4}, {0.5f, 0.5f});
+    auto holder = SceneObject::Create("holder");
+    holder->SetActive(false);
+    auto list = holder->AddComponent<UISpriteList>();
+    list->SetList({{"gem", gem}, {"coin", coin}, {"gem", coin}, {"empty", nullptr}});
+    EXPECT_EQ(list->GetSprite("gem"), nullptr);  // indexed when it wakes
+    holder->SetActive(true);
+    EXPECT_EQ(list->GetSprite("gem"), coin);
+    EXPECT_EQ(list->GetSprite("coin"), coin);
+    EXPECT_EQ(list->GetSprite("empty"), nullptr);
+    EXPECT_EQ(list->GetSprite("missing"), nullptr);
+    EXPECT_EQ(list->elementsDict().size(), 3u);
 }
 
 TEST_F(UIPanelsTest, TwoCaptionToggleShowsOneCaptionAndNoSelectionHighlight) {
