@@ -146,18 +146,19 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
     EXPECT_TRUE(RestingPose(trace).empty()) << trace;
 }
 
-// A finger dragged up the mail list scrolls it, as on a device: the picture
-// shows later letters, and the map under the window stays where it was.
+// A finger dragged up the mail list scrolls it, as on a device: the list
+// reaches letters it does not reach by itself, and the map under the window
+// stays where it was.
 TEST(TownScreens, ADragOnTheMailListScrollsIt) {
-    fs::path dir = Scratch("drag-mail-list");
-    std::string trace;
-    fs::path shot = dir / "shot.png";
-    ProgramRun run =
-        Play(dir, "--drag List,0,300@10 --at-frame 120 --screenshot '" + shot.string() + "'", trace);
-    ASSERT_EQ(run.exitCode, 0) << run.output << trace;
-    EXPECT_NE(trace.find("[vorn] drag List,0,300"), std::string::npos) << trace;
-    EXPECT_TRUE(RestingPose(trace).empty()) << trace;
-    EXPECT_TRUE(VornTest::PictureMatches(Engine::Bitmap::ReadPng(shot.string()), "town-mail-dragged"));
+    std::string still, dragged;
+    ProgramRun alone = Play(Scratch("mail-list-alone"), "--frames 200", still);
+    ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
+    EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
+    ProgramRun run = Play(Scratch("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
+    ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
+    EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
+    EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
+    EXPECT_TRUE(RestingPose(dragged).empty()) << dragged;
 }
 
 // Text typed into the login window's name field names the mayor; like keys on
