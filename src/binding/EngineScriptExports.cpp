@@ -19,6 +19,7 @@
 #include "engine/Transform.h"
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
@@ -50,6 +51,19 @@ std::shared_ptr<Component> ComponentNamed(const SceneObject& owner, const std::s
             return component;
     }
     return nullptr;
+}
+
+// Adds a component of the registered type `typeName` to `owner`, as a prefab
+// naming it would. Raises ArgumentException for a name the registry does not
+// know or a type that cannot be added (transforms, abstract bases).
+std::shared_ptr<Component> AddComponentNamed(SceneObject& owner, const std::string& typeName) {
+    const auto* info = Engine::ComponentRegistry::Instance().Find(typeName);
+    if (!info)
+        throw Vorn::ArgumentException("unknown component type '" + typeName + "'", "typeName");
+    if (!info->add)
+        throw Vorn::ArgumentException("the component type '" + typeName + "' cannot be added",
+                                      "typeName");
+    return info->add(owner);
 }
 
 void OpenMath(ModuleBuilder& engine) {
@@ -214,7 +228,8 @@ void OpenObjects(ModuleBuilder& engine) {
         .End();
 
     // GameObject([name]): transform, tag (rw), layer (rw), activeSelf, activeInHierarchy;
-    // SetActive, CompareTag, GetComponent(typeName); Find(name), FindGameObjectsWithTag(tag).
+    // SetActive, CompareTag, GetComponent(typeName), AddComponent(typeName) (any registered
+    // component type); Find(name), FindGameObjectsWithTag(tag).
     engine.Class<SceneObject>("GameObject")
         .Base<Object>()
         .Factory([](std::optional<std::string> name) {
@@ -228,6 +243,7 @@ void OpenObjects(ModuleBuilder& engine) {
         .Method("SetActive", &SceneObject::SetActive)
         .Method("CompareTag", &SceneObject::CompareTag)
         .Method("GetComponent", &ComponentNamed)
+        .Method("AddComponent", &AddComponentNamed)
         .StaticMethod("Find", &SceneObject::Find)
         .StaticMethod("FindGameObjectsWithTag", &SceneObject::FindGameObjectsWithTag)
         .End();

@@ -171,6 +171,7 @@ void RegisterGraphics(ComponentRegistry& registry) {
             "text", [](const Text& t) { return t.text(); },
             [](Text& t, const std::string& v) { t.SetText(v); }))
         .Field("fontSize", &Text::fontSize, &Text::SetFontSize)
+        .Field("secondTexture", &Text::secondTexture, &Text::SetSecondTexture)
         .Field("lineSpacing", &Text::lineSpacing, &Text::SetLineSpacing)
         .Field("supportRichText", &Text::supportRichText, &Text::SetSupportRichText)
         .EnumField("alignment", &Text::alignment, &Text::SetAlignment, TEXT_ANCHORS)
