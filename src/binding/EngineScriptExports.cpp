@@ -19,6 +19,7 @@
 #include "engine/Transform.h"
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
+#include "engine/Vector4.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
@@ -115,6 +116,19 @@ void OpenMath(ModuleBuilder& engine) {
         .ToString([](Vector3 v) {
             return "(" + Format(v.x) + ", " + Format(v.y) + ", " + Format(v.z) + ")";
         })
+        .End();
+
+    // Vector4(x, y, z, w); fields; == (layout paddings as left, right, top, bottom).
+    engine.Class<Vector4>("Vector4")
+        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> z,
+                    std::optional<float> w) {
+            return Vector4{x.value_or(0), y.value_or(0), z.value_or(0), w.value_or(0)};
+        })
+        .Field("x", &Vector4::x)
+        .Field("y", &Vector4::y)
+        .Field("z", &Vector4::z)
+        .Field("w", &Vector4::w)
+        .Equality()
         .End();
 
     // Quaternion(x, y, z, w); Euler, AngleAxis, LookRotation, Inverse, Angle; q * q, q * v.
@@ -247,17 +261,19 @@ void OpenObjects(ModuleBuilder& engine) {
             })
         .End();
 
-    // Behaviour: enabled (rw), isActiveAndEnabled.
+    // Behaviour: enabled (rw, registered field), isActiveAndEnabled.
     engine.Class<Behaviour>("Behaviour")
         .Base<Component>()
-        .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
+        .RegisteredFields()
         .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled)
         .End();
 
-    // Transform: the hierarchy, local and world position/rotation/scale, directions,
-    // point and direction conversions, Translate, Rotate, LookAt.
+    // Transform: the hierarchy, local (registered fields) and world
+    // position/rotation/scale, directions, point and direction conversions,
+    // Translate, Rotate, LookAt.
     engine.Class<Transform>("Transform")
         .Base<Component>()
+        .RegisteredFields()
         .Property("parent", &Transform::parent,
                   [](Transform& self, const std::shared_ptr<Transform>& parent) {
                       self.SetParent(parent);
@@ -277,9 +293,6 @@ void OpenObjects(ModuleBuilder& engine) {
         .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
         .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
         .Method("DetachChildren", &Transform::DetachChildren)
-        .Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
-        .Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
-        .Property("localScale", &Transform::localScale, &Transform::SetLocalScale)
         .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
         .Property("position", &Transform::position, &Transform::SetPosition)
         .Property("rotation", &Transform::rotation, &Transform::SetRotation)
@@ -360,16 +373,14 @@ void OpenRendering(ModuleBuilder& engine) {
 
 void OpenUIWidgets(LuaState& state) {
     ModuleBuilder ui = state.Module("Engine.UI");
-    // RectTransform: anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta,
-    // offsetMin, offsetMax (rw); rect (r); GetWorldCorners() -> {bl, tl, tr, br}.
+    // RectTransform: the registered fields (anchorMin, anchorMax, anchoredPosition,
+    // sizeDelta); pivot, offsetMin, offsetMax (rw); rect (r);
+    // GetWorldCorners() -> {bl, tl, tr, br}. Scripts set the pivot as the widget
+    // does (the position moves), prefabs keep the anchored position.
     ui.Class<UI::RectTransform>("RectTransform")
         .Base<Transform>()
-        .Property("anchorMin", &UI::RectTransform::anchorMin, &UI::RectTransform::SetAnchorMin)
-        .Property("anchorMax", &UI::RectTransform::anchorMax, &UI::RectTransform::SetAnchorMax)
+        .RegisteredFields()
         .Property("pivot", &UI::RectTransform::pivot, &UI::RectTransform::SetPivot)
-        .Property("anchoredPosition", &UI::RectTransform::anchoredPosition,
-                  &UI::RectTransform::SetAnchoredPosition)
-        .Property("sizeDelta", &UI::RectTransform::sizeDelta, &UI::RectTransform::SetSizeDelta)
         .Property("offsetMin", &UI::RectTransform::offsetMin, &UI::RectTransform::SetOffsetMin)
         .Property("offsetMax", &UI::RectTransform::offsetMax, &UI::RectTransform::SetOffsetMax)
         .Property("rect", &UI::RectTransform::rect)
@@ -379,25 +390,10 @@ void OpenUIWidgets(LuaState& state) {
                     return std::vector<Vector3>(corners.begin(), corners.end());
                 })
         .End();
-    // Graphic: color, raycastTarget (rw).
-    ui.Class<UI::Graphic>("Graphic")
-        .Base<Behaviour>()
-        .Property("color", &UI::Graphic::color, &UI::Graphic::SetColor)
-        .Property("raycastTarget", &UI::Graphic::raycastTarget, &UI::Graphic::SetRaycastTarget)
-        .End();
-    // Image: fillAmount, sprite (rw).
-    ui.Class<UI::Image>("Image")
-        .Base<UI::Graphic>()
-        .Property("fillAmount", &UI::Image::fillAmount, &UI::Image::SetFillAmount)
-        .Property("sprite", &UI::Image::sprite, &UI::Image::SetSprite)
-        .End();
-    // Text: text, fontSize (rw).
-    ui.Class<UI::Text>("Text")
-        .Base<UI::Graphic>()
-        .Property("text", &UI::Text::text,
-                  [](UI::Text& self, const std::string& text) { self.SetText(text); })
-        .Property("fontSize", &UI::Text::fontSize, &UI::Text::SetFontSize)
-        .End();
+    // Graphic, Image, Text: their registered fields.
+    ui.Class<UI::Graphic>("Graphic").Base<Behaviour>().RegisteredFields().End();
+    ui.Class<UI::Image>("Image").Base<UI::Graphic>().RegisteredFields().End();
+    ui.Class<UI::Text>("Text").Base<UI::Graphic>().RegisteredFields().End();
 }
 
 void OpenStatics(ModuleBuilder& engine) {

@@ -127,7 +127,7 @@ void LuaScriptMgr::Init() {
     _lua->SetFileService(_luaLoader);
     OpenNativeModules(*_lua);
     lua_settop(_lua->L(), 0);
-    OpenExports();
+    OpenExports(*_lua);
     _lua->SetCoroutineHost(Vorn::VornCore::Instance());
     _lua->Start();
 
@@ -145,11 +145,11 @@ void LuaScriptMgr::Init() {
     InstallLoader();
 }
 
-void LuaScriptMgr::OpenExports() {
-    Vorn::Script::Binding::OpenEngineScriptExports(*_lua);
-    OpenScriptExports(*_lua);
+void LuaScriptMgr::OpenExports(Vorn::Script::Binding::LuaState& state) {
+    Vorn::Script::Binding::OpenEngineScriptExports(state);
+    OpenScriptExports(state);
     for (const auto& exports : Exports())
-        exports(*_lua);
+        exports(state);
 }
 
 // package.loaders[2] becomes the framework loader; the others move up one place,

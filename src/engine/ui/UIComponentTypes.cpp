@@ -114,8 +114,7 @@ void RegisterCanvas(ComponentRegistry& registry) {
         .Field("localScale", &RectTransform::localScale, &RectTransform::SetLocalScale);
     registry.Register<Canvas>("Canvas")
         .Inherit<Behaviour>()
-        .EnumField("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode,
-                   {"ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace"})
+        .EnumField("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
         .Field("worldCamera", &Canvas::worldCamera, &Canvas::SetWorldCamera)
         .Field("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
         .Field("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
