@@ -121,8 +121,12 @@ Variant ValueAt(lua_State* L, int index, FieldType type, const FieldInfo& field)
             return Stack<Engine::Color>::Check(L, index);
         case FieldType::Rect:
             return Stack<Engine::Rect>::Check(L, index);
-        case FieldType::Object:
-            return Stack<std::shared_ptr<Engine::Object>>::Check(L, index);
+        case FieldType::Object: {
+            auto object = Stack<std::shared_ptr<Engine::Object>>::Check(L, index);
+            if (object && field.objectType && !field.objectType->IsInstance(*object))
+                ThrowTypeError(L, index, field.objectType->name());
+            return object;
+        }
         case FieldType::List:
             return ListAt(L, index, field);
         case FieldType::Record:
