@@ -20,7 +20,15 @@
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
 #include "engine/Vector4.h"
+#include "engine/WebRequest.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Animator.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Graphic.h"
@@ -371,6 +379,146 @@ void OpenRendering(ModuleBuilder& engine) {
     engine.Class<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<Renderer>().End();
 }
 
+// Cameras, lights, effects, animation, audio and physics shapes: their
+// registered fields, and what scripts call on them.
+void OpenSceneComponents(ModuleBuilder& engine) {
+    // RenderTexture(width, height): width, height (r).
+    engine.Class<RenderTexture>("RenderTexture")
+        .Base<Object>()
+        .Factory([](int width, int height) { return std::make_shared<RenderTexture>(width, height); })
+        .Property("width", &RenderTexture::width)
+        .Property("height", &RenderTexture::height)
+        .End();
+
+    // Camera: the registered fields; targetTexture (rw); pixelWidth, pixelHeight,
+    // aspect (r); point conversions; S main, allCameras.
+    engine.Class<Camera>("Camera")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("targetTexture", &Camera::targetTexture, &Camera::SetTargetTexture)
+        .Property("pixelWidth", &Camera::pixelWidth)
+        .Property("pixelHeight", &Camera::pixelHeight)
+        .Property("aspect", &Camera::aspect)
+        .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
+        .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint)
+        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+        .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
+        .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint)
+        .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
+        .StaticProperty("main", &Camera::main)
+        .StaticProperty("allCameras", &Camera::allCameras)
+        .End();
+    engine.Enum<CameraClearFlags>("CameraClearFlags");
+
+    // Light: the registered fields.
+    engine.Class<Light>("Light").Base<Behaviour>().RegisteredFields().End();
+    engine.Enum<LightType>("LightType").Enum<LightShadows>("LightShadows");
+
+    // ParticleSystem: the registered fields; isPlaying, isPaused, isStopped, time,
+    // particleCount (r); Play, Pause, Stop, Clear([withChildren]), Emit(count), Simulate(s).
+    engine.Class<ParticleSystem>("ParticleSystem")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("isPlaying", &ParticleSystem::isPlaying)
+        .Property("isPaused", &ParticleSystem::isPaused)
+        .Property("isStopped", &ParticleSystem::isStopped)
+        .Property("time", &ParticleSystem::time)
+        .Property("particleCount", &ParticleSystem::particleCount)
+        .Method("Play", [](ParticleSystem& self,
+                           std::optional<bool> children) { self.Play(children.value_or(true)); })
+        .Method("Pause", [](ParticleSystem& self,
+                            std::optional<bool> children) { self.Pause(children.value_or(true)); })
+        .Method("Stop", [](ParticleSystem& self,
+                           std::optional<bool> children) { self.Stop(children.value_or(true)); })
+        .Method("Clear", [](ParticleSystem& self,
+                            std::optional<bool> children) { self.Clear(children.value_or(true)); })
+        .Method("Emit", &ParticleSystem::Emit)
+        .Method("Simulate", &ParticleSystem::Simulate)
+        .End();
+
+    // Animator: the registered fields; currentState, normalizedTime (r), stateLength (rw);
+    // Play(state[, layer, normalizedTime]); Set/Get Bool, Float, Integer; SetTrigger,
+    // ResetTrigger, IsTriggerSet.
+    engine.Class<Animator>("Animator")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("currentState", &Animator::currentState)
+        .Property("normalizedTime", &Animator::normalizedTime)
+        .Property("stateLength", &Animator::stateLength, &Animator::SetStateLength)
+        .Method("Play",
+                [](Animator& self, const std::string& state, std::optional<int> layer,
+                   std::optional<float> normalizedTime) {
+                    self.Play(state, layer.value_or(-1), normalizedTime.value_or(0));
+                })
+        .Method("SetBool", &Animator::SetBool)
+        .Method("GetBool", &Animator::GetBool)
+        .Method("SetFloat", &Animator::SetFloat)
+        .Method("GetFloat", &Animator::GetFloat)
+        .Method("SetInteger", &Animator::SetInteger)
+        .Method("GetInteger", &Animator::GetInteger)
+        .Method("SetTrigger", &Animator::SetTrigger)
+        .Method("ResetTrigger", &Animator::ResetTrigger)
+        .Method("IsTriggerSet", &Animator::IsTriggerSet)
+        .End();
+
+    // AudioSource: the registered fields; isPlaying, time (r); Play(), Stop().
+    engine.Class<AudioSource>("AudioSource")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("isPlaying", &AudioSource::isPlaying)
+        .Property("time", &AudioSource::time)
+        .Method("Play", &AudioSource::Play)
+        .Method("Stop", &AudioSource::Stop)
+        .End();
+
+    // Collider, BoxCollider, SphereCollider: their registered fields.
+    engine.Class<Collider>("Collider").Base<Component>().RegisteredFields().End();
+    engine.Class<BoxCollider>("BoxCollider").Base<Collider>().RegisteredFields().End();
+    engine.Class<SphereCollider>("SphereCollider").Base<Collider>().RegisteredFields().End();
+}
+
+// {field = value}: the string keys with their values as text.
+std::map<std::string, std::string> FormOf(const LuaTable& table) {
+    std::map<std::string, std::string> form;
+    lua_State* L = table.State();
+    if (!L)
+        return form;
+    StackGuard guard(L);
+    table.Push(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isstring(L, -1))
+            form[lua_tostring(L, -2)] = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    return form;
+}
+
+void OpenWebRequests(LuaState& state) {
+    // WebRequest.Get(url), WebRequest.Post(url, {field = value}); SendWebRequest(),
+    // SetTimeout(seconds), Dispose(); isDone, responseCode, isHttpError,
+    // isNetworkError, error, text, url, method (r). A task can poll isDone.
+    state.Module("Engine.Networking")
+        .Class<WebRequest>("WebRequest")
+        .StaticMethod("Get", &WebRequest::Get)
+        .StaticMethod("Post",
+                      [](const std::string& url, const LuaTable& form) {
+                          return WebRequest::Post(url, FormOf(form));
+                      })
+        .Method("SendWebRequest", &WebRequest::SendWebRequest)
+        .Method("SetTimeout", &WebRequest::SetTimeout)
+        .Method("Dispose", &WebRequest::Dispose)
+        .Property("isDone", &WebRequest::isDone)
+        .Property("responseCode", &WebRequest::responseCode)
+        .Property("isHttpError", &WebRequest::isHttpError)
+        .Property("isNetworkError", &WebRequest::isNetworkError)
+        .Property("error", &WebRequest::error)
+        .Property("text", &WebRequest::text)
+        .Property("url", &WebRequest::url)
+        .Property("method", &WebRequest::method)
+        .End();
+}
+
 void OpenUIWidgets(LuaState& state) {
     ModuleBuilder ui = state.Module("Engine.UI");
     // RectTransform: the registered fields (anchorMin, anchorMax, anchoredPosition,
@@ -505,8 +653,10 @@ void OpenEngineScriptExports(LuaState& state) {
     OpenMath(engine);
     OpenObjects(engine);
     OpenRendering(engine);
+    OpenSceneComponents(engine);
     OpenStatics(engine);
     OpenUIWidgets(state);
+    OpenWebRequests(state);
     // Scripts written against the engine's other name for scene objects.
     lua_State* L = state.L();
     engine.PushTable();

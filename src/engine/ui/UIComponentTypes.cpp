@@ -6,8 +6,12 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Sprite.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -93,6 +97,44 @@ void RegisterRendering(ComponentRegistry& registry) {
     registry.TryRegister<Animator>("Animator", [](ComponentTypeBuilder<Animator>& b) {
         b.Inherit<Behaviour>().Field("speed", &Animator::speed, &Animator::SetSpeed);
     });
+    registry.TryRegister<Light>("Light", [](ComponentTypeBuilder<Light>& b) {
+        b.Inherit<Behaviour>()
+            .EnumField("type", &Light::type, &Light::SetType)
+            .Field("color", &Light::color, &Light::SetColor)
+            .Field("intensity", &Light::intensity, &Light::SetIntensity)
+            .Field("range", &Light::range, &Light::SetRange)
+            .EnumField("shadows", &Light::shadows, &Light::SetShadows)
+            .Field("cullingMask", &Light::cullingMask, &Light::SetCullingMask);
+    });
+    registry.TryRegister<ParticleSystem>("ParticleSystem", [](ComponentTypeBuilder<ParticleSystem>& b) {
+        b.Inherit<Behaviour>()
+            .Field("duration", &ParticleSystem::duration, &ParticleSystem::SetDuration)
+            .Field("loop", &ParticleSystem::loop, &ParticleSystem::SetLoop)
+            .Field("simulationSpeed", &ParticleSystem::simulationSpeed,
+                   &ParticleSystem::SetSimulationSpeed)
+            .Field("maxParticles", &ParticleSystem::maxParticles, &ParticleSystem::SetMaxParticles);
+    });
+    registry.TryRegister<AudioSource>("AudioSource", [](ComponentTypeBuilder<AudioSource>& b) {
+        b.Inherit<Behaviour>()
+            .Field("clip", &AudioSource::clip, &AudioSource::SetClip)
+            .Field("clipLength", &AudioSource::clipLength, &AudioSource::SetClipLength)
+            .Field("volume", &AudioSource::volume, &AudioSource::SetVolume)
+            .Field("loop", &AudioSource::loop, &AudioSource::SetLoop);
+    });
+}
+
+void RegisterPhysics(ComponentRegistry& registry) {
+    registry.Register<Collider>("Collider")
+        .Field("enabled", &Collider::enabled, &Collider::SetEnabled)
+        .Field("isTrigger", &Collider::isTrigger, &Collider::SetIsTrigger);
+    registry.Register<BoxCollider>("BoxCollider")
+        .Inherit<Collider>()
+        .Field("center", &BoxCollider::center, &BoxCollider::SetCenter)
+        .Field("size", &BoxCollider::size, &BoxCollider::SetSize);
+    registry.Register<SphereCollider>("SphereCollider")
+        .Inherit<Collider>()
+        .Field("center", &SphereCollider::center, &SphereCollider::SetCenter)
+        .Field("radius", &SphereCollider::radius, &SphereCollider::SetRadius);
 }
 
 void RegisterCanvas(ComponentRegistry& registry) {
@@ -324,6 +366,7 @@ void RegisterLayout(ComponentRegistry& registry) {
 
 void RegisterComponentTypes(ComponentRegistry& registry) {
     RegisterRendering(registry);
+    RegisterPhysics(registry);
     RegisterCanvas(registry);
     RegisterGraphics(registry);
     RegisterSelectables(registry);
