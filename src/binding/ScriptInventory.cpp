@@ -69,6 +69,32 @@ ScriptInventory& ScriptInventory::Of(lua_State* L) {
     return *inventory;
 }
 
+const ScriptInventory::ClassEntry* ScriptInventory::FindClass(const std::string& name) const {
+    for (const auto& entry : _classes) {
+        if (entry.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool ScriptInventory::HasMember(const std::string& className, const std::string& member) const {
+    const ClassEntry* entry = FindClass(className);
+    if (!entry)
+        return false;
+    auto listed = [&member](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), member) != names.end();
+    };
+    if (entry->properties.count(member) || entry->staticProperties.count(member) ||
+        listed(entry->methods) || listed(entry->statics)) {
+        return true;
+    }
+    for (const auto& base : entry->bases) {
+        if (HasMember(base, member))
+            return true;
+    }
+    return false;
+}
+
 std::string ScriptInventory::ToMarkdown() const {
     std::map<std::string, std::vector<const ClassEntry*>> classes;
     std::map<std::string, std::vector<const EnumEntry*>> enums;

@@ -38,6 +38,12 @@ public:
     void AddFunction(std::string name) { _functions.push_back(std::move(name)); }
     void AddValue(std::string name) { _values.push_back(std::move(name)); }
 
+    // The class registered under `name`, or null.
+    const ClassEntry* FindClass(const std::string& name) const;
+    // Whether scripts find `member` (function, property or static) on the class
+    // of that name or one of its registered bases.
+    bool HasMember(const std::string& className, const std::string& member) const;
+
     // The reference as Markdown: one section per module, sorted by name, so the
     // text depends only on what is registered, not on the order of registration.
     std::string ToMarkdown() const;

@@ -28,6 +28,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/LayoutUtility.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/RectTransform.h"
@@ -92,6 +93,17 @@ void OpenEvents(LuaState& state) {
     OpenEvent<std::int32_t>(events, "Event_int");
     OpenEvent<std::string>(events, "Event_string");
     OpenEvent<Engine::Vector2>(events, "Event_Vector2");
+}
+
+// A layout element as scripts see it: the component that is one.
+using LayoutProperty = Vorn::Delegate<float(ComponentPtr)>;
+
+ComponentPtr ComponentOf(const EUI::ILayoutElement& element) {
+    const auto* component = dynamic_cast<const Engine::Component*>(&element);
+    if (!component)
+        return nullptr;
+    return std::static_pointer_cast<Engine::Component>(
+        const_cast<Engine::Component*>(component)->shared_from_this());
 }
 
 void OpenToolkit(LuaState& state) {
@@ -277,6 +289,27 @@ void OpenToolkit(LuaState& state) {
         .RegisteredFields()
         .End();
     ui.Class<EUI::LayoutElement>("LayoutElement").Base<EUI::UIBehaviour>().RegisteredFields().End();
+    // LayoutUtility: S GetMinWidth/GetPreferredWidth/GetFlexibleWidth and the
+    // heights (rect); GetLayoutProperty(rect, System.Func_Engine_UI_ILayoutElement_float(fn),
+    // default): fn gets each layout element (a component) and gives its value.
+    ui.Class<EUI::LayoutUtility>("LayoutUtility")
+        .StaticMethod("GetMinWidth", &EUI::LayoutUtility::GetMinWidth)
+        .StaticMethod("GetPreferredWidth", &EUI::LayoutUtility::GetPreferredWidth)
+        .StaticMethod("GetFlexibleWidth", &EUI::LayoutUtility::GetFlexibleWidth)
+        .StaticMethod("GetMinHeight", &EUI::LayoutUtility::GetMinHeight)
+        .StaticMethod("GetPreferredHeight", &EUI::LayoutUtility::GetPreferredHeight)
+        .StaticMethod("GetFlexibleHeight", &EUI::LayoutUtility::GetFlexibleHeight)
+        .StaticMethod("GetLayoutProperty",
+                      [](const EUI::RectTransform& rect, const LayoutProperty& property,
+                         float defaultValue) {
+                          return EUI::LayoutUtility::GetLayoutProperty(
+                              rect,
+                              [&property](const EUI::ILayoutElement& element) {
+                                  return property(ComponentOf(element));
+                              },
+                              defaultValue);
+                      })
+        .End();
     ui.Class<EUI::LayoutRebuilder>("LayoutRebuilder")
         .StaticMethod("MarkLayoutForRebuild", &EUI::LayoutRebuilder::MarkLayoutForRebuild)
         .StaticMethod("ForceRebuildLayoutImmediate",
@@ -554,6 +587,9 @@ ScriptValue ToScriptValue(const std::any& value) {
 }
 
 void OpenUIScriptExports(LuaState& state) {
+    ModuleBuilder system = state.Module("System");
+    Vorn::Script::Binding::RegisterDelegate<float(ComponentPtr)>(
+        system, "Func_Engine_UI_ILayoutElement_float");
     OpenEvents(state);
     OpenToolkit(state);
     OpenFramework(state);
