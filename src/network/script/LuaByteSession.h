@@ -25,8 +25,6 @@ public:
         return _sender;
     }
 
-    Sender<>* GetSender() override { return _sender.get(); }
-
     void ListenConnected(const ConnectedHandler& callback) { OnConnected.Add(callback); }
     void ListenDisconnected(const DisconnectedHandler& callback) { OnDisconnected.Add(callback); }
 
