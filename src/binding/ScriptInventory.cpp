@@ -4,19 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <sstream>
+
+#include "binding/StateObject.h"
 
 namespace Vorn::Script::Binding {
 
 namespace {
 
 char g_inventoryKey;
-
-int CollectInventory(lua_State* L) {
-    static_cast<ScriptInventory*>(lua_touserdata(L, 1))->~ScriptInventory();
-    return 0;
-}
 
 std::string ModuleOf(const std::string& name) {
     std::size_t dot = name.rfind('.');
@@ -52,21 +48,7 @@ std::string Number(double value) {
 }  // namespace
 
 ScriptInventory& ScriptInventory::Of(lua_State* L) {
-    lua_pushlightuserdata(L, &g_inventoryKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* inventory = static_cast<ScriptInventory*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (inventory)
-        return *inventory;
-    lua_pushlightuserdata(L, &g_inventoryKey);
-    void* memory = lua_newuserdata(L, sizeof(ScriptInventory));
-    inventory = new (memory) ScriptInventory();
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, &CollectInventory);
-    lua_setfield(L, -2, "__gc");
-    lua_setmetatable(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    return *inventory;
+    return StateObject<ScriptInventory>(L, &g_inventoryKey);
 }
 
 const ScriptInventory::ClassEntry* ScriptInventory::FindClass(const std::string& name) const {
