@@ -22,12 +22,14 @@
 #include "engine/Vector4.h"
 #include "engine/WebRequest.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
@@ -607,6 +609,25 @@ void OpenStatics(ModuleBuilder& engine) {
         .StaticProperty("operatingSystem", &SystemInfo::operatingSystem)
         .StaticProperty("deviceUniqueIdentifier", &SystemInfo::deviceUniqueIdentifier)
         .End();
+
+    // RenderSettings: fog, fogColor, fogDensity, ambientLight (rw).
+    engine.Class<RenderSettings>("RenderSettings")
+        .StaticProperty("fog", &RenderSettings::fog, &RenderSettings::SetFog)
+        .StaticProperty("fogColor", &RenderSettings::fogColor, &RenderSettings::SetFogColor)
+        .StaticProperty("fogDensity", &RenderSettings::fogDensity, &RenderSettings::SetFogDensity)
+        .StaticProperty("ambientLight", &RenderSettings::ambientLight,
+                        &RenderSettings::SetAmbientLight)
+        .End();
+
+    // Input: GetKey, GetKeyDown, GetKeyUp (KeyCode); anyKey, mousePosition (r).
+    engine.Class<Engine::Input::Input>("Input")
+        .StaticMethod("GetKey", &Engine::Input::Input::GetKey)
+        .StaticMethod("GetKeyDown", &Engine::Input::Input::GetKeyDown)
+        .StaticMethod("GetKeyUp", &Engine::Input::Input::GetKeyUp)
+        .StaticProperty("anyKey", &Engine::Input::Input::anyKey)
+        .StaticProperty("mousePosition", &Engine::Input::Input::mousePosition)
+        .End();
+    engine.Enum<Engine::Input::KeyCode>("KeyCode");
 
     // QualitySettings: shadows (rw).
     engine.Class<QualitySettings>("QualitySettings")

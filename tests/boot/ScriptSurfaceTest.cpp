@@ -109,6 +109,8 @@ const SurfaceRow SURFACE[] = {
     {"Engine.BoxCollider", "center size isTrigger enabled"},
     {"Engine.SphereCollider", "center radius isTrigger"},
     {"Engine.Networking.WebRequest", "Get Post SendWebRequest isDone text error"},
+    {"Engine.Input", "GetKey GetKeyDown GetKeyUp anyKey mousePosition"},
+    {"Engine.RenderSettings", "fog fogColor fogDensity ambientLight"},
 };
 
 TEST_F(ScriptSurfaceTest, EveryListedClassHasItsMembers) {
@@ -223,6 +225,9 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
         {"SphereCollider", "sphere.radius = 1.5; return sphere.radius", "1.5"},
         {"WebRequest", "return Engine.Networking.WebRequest.Get('http://127.0.0.1:9/').method",
          "GET"},
+        {"RenderSettings", "Engine.RenderSettings.fog = true; return Engine.RenderSettings.fog",
+         "true"},
+        {"KeyCode", "return Engine.KeyCode.Escape", "27"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;

@@ -49,7 +49,7 @@ protected:
         return field;
     }
 
-    // Declared before the player, which destroys the objects whose callbacks write them.
+    // Written by the widgets' listeners until the player goes (in TearDown).
     std::vector<std::string> changes;
     std::vector<std::string> ends;
     std::shared_ptr<Text> label;

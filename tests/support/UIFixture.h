@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/Player.h"
 #include "engine/Screen.h"
@@ -15,7 +16,9 @@ namespace VornTest {
 
 // The stage of the UI suites: a player, an 800 x 600 screen, a root canvas named
 // "Canvas" and an event system. A suite that sets up more calls
-// UIFixture::SetUp() first and UIFixture::TearDown() last.
+// UIFixture::SetUp() first and UIFixture::TearDown() last. The player, and with
+// it every scene object, goes in TearDown, while the suite's own members (what
+// the widgets' listeners write to) are still there.
 class UIFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -25,7 +28,10 @@ protected:
         Engine::SceneObject::Create("EventSystem")->AddComponent<Engine::UI::EventSystem>();
         events = Engine::UI::EventSystem::current();
     }
-    void TearDown() override { Engine::Screen::SetResolution(1280, 720); }
+    void TearDown() override {
+        _player.reset();
+        Engine::Screen::SetResolution(1280, 720);
+    }
 
     // Steps `count` frames of `dt` seconds.
     void Frames(int count, float dt = 1.0f / 60) {
@@ -33,7 +39,11 @@ protected:
             player.Step(dt);
     }
 
-    Engine::Player player;
+private:
+    std::optional<Engine::Player> _player{std::in_place};
+
+protected:
+    Engine::Player& player = *_player;
     std::shared_ptr<Engine::UI::Canvas> canvas;
     std::shared_ptr<Engine::UI::EventSystem> events;
 };

@@ -128,7 +128,7 @@ protected:
         return EventSystem::ScreenCenterOf(*c->sceneObject());
     }
 
-    // Declared before the player: the widgets' listeners write them until it goes.
+    // Written by the widgets' listeners until the player goes (in TearDown).
     std::vector<Call> calls;
     std::shared_ptr<CaptureLogSink> log;
     UIFacade::Elements declared;
