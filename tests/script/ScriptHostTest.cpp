@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -38,7 +39,8 @@ class ScriptHostTest : public ::testing::Test {
 protected:
     void Prepare(const std::vector<File>& inner, const std::vector<File>& outer = {}) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / "vorn-script" /
+        // One folder per process too: copies of the suite run at once.
+        dir = fs::path(::testing::TempDir()) / ("vorn-script-" + std::to_string(getpid())) /
               (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
@@ -72,6 +74,9 @@ protected:
         host.Dispose();
         Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
         Core::SettingManager::Reset();
+        std::error_code ignored;
+        if (!dir.empty())
+            fs::remove_all(dir.parent_path(), ignored);
     }
 
     Script::Binding::LuaState& lua() { return *host.lua(); }
