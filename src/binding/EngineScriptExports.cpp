@@ -24,6 +24,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animation.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -31,6 +33,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SpriteMask.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Graphic.h"
@@ -473,10 +476,45 @@ void OpenSceneComponents(ModuleBuilder& engine) {
         .Method("Stop", &AudioSource::Stop)
         .End();
 
-    // Collider, BoxCollider, SphereCollider: their registered fields.
+    // Animation: the registered fields; isPlaying, time (r); AddClip(name, length),
+    // Play([name]) -> bool, Stop(), IsPlaying(name), GetClipCount().
+    engine.Class<Animation>("Animation")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("isPlaying", &Animation::isPlaying)
+        .Property("time", &Animation::time)
+        .Method("AddClip", &Animation::AddClip)
+        .Method("Play", [](Animation& self,
+                           const std::optional<std::string>& name) {
+            return name ? self.Play(*name) : self.Play();
+        })
+        .Method("Stop", &Animation::Stop)
+        .Method("IsPlaying", &Animation::IsPlaying)
+        .Method("GetClipCount", &Animation::GetClipCount)
+        .End();
+
+    // SpriteMask: the registered fields.
+    engine.Class<SpriteMask>("SpriteMask").Base<Renderer>().RegisteredFields().End();
+
+    // Collider, BoxCollider, SphereCollider, CapsuleCollider: their registered fields;
+    // CharacterController: Move(motion), isGrounded, velocity (r); Rigidbody: the
+    // registered fields, MovePosition(position).
     engine.Class<Collider>("Collider").Base<Component>().RegisteredFields().End();
     engine.Class<BoxCollider>("BoxCollider").Base<Collider>().RegisteredFields().End();
     engine.Class<SphereCollider>("SphereCollider").Base<Collider>().RegisteredFields().End();
+    engine.Class<CapsuleCollider>("CapsuleCollider").Base<Collider>().RegisteredFields().End();
+    engine.Class<CharacterController>("CharacterController")
+        .Base<CapsuleCollider>()
+        .RegisteredFields()
+        .Method("Move", &CharacterController::Move)
+        .Property("isGrounded", &CharacterController::isGrounded)
+        .Property("velocity", &CharacterController::velocity)
+        .End();
+    engine.Class<Rigidbody>("Rigidbody")
+        .Base<Component>()
+        .RegisteredFields()
+        .Method("MovePosition", &Rigidbody::MovePosition)
+        .End();
 }
 
 // {field = value}: the string keys with their values as text.

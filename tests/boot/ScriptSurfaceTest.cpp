@@ -12,6 +12,8 @@
 #include "engine/SceneObject.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animation.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -110,6 +112,11 @@ const SurfaceRow SURFACE[] = {
     {"Engine.SphereCollider", "center radius isTrigger"},
     {"Engine.Networking.WebRequest", "Get Post SendWebRequest isDone text error"},
     {"Engine.Input", "GetKey GetKeyDown GetKeyUp anyKey mousePosition"},
+    {"Engine.Animation", "AddClip Play Stop IsPlaying isPlaying clip loop"},
+    {"Engine.SpriteMask", "sprite alphaCutoff sortingOrder"},
+    {"Engine.CapsuleCollider", "center radius height isTrigger"},
+    {"Engine.CharacterController", "Move isGrounded velocity radius"},
+    {"Engine.Rigidbody", "MovePosition mass drag useGravity isKinematic velocity"},
     {"Engine.RenderSettings", "fog fogColor fogDensity ambientLight"},
 };
 
@@ -171,6 +178,10 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
     state.SetGlobal("audio", holder->AddComponent<Engine::AudioSource>());
     state.SetGlobal("box", holder->AddComponent<Engine::BoxCollider>());
     state.SetGlobal("sphere", holder->AddComponent<Engine::SphereCollider>());
+    state.SetGlobal("animation", holder->AddComponent<Engine::Animation>());
+    state.SetGlobal("walker", Engine::SceneObject::Create("walker")
+                                  ->AddComponent<Engine::CharacterController>());
+    state.SetGlobal("body", Engine::SceneObject::Create("body")->AddComponent<Engine::Rigidbody>());
     Eval(state, "Net = Vorn.Framework.Network; session = Net.Lua.LuaByteSession()");
     struct Case {
         const char* name;
@@ -228,6 +239,15 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
         {"RenderSettings", "Engine.RenderSettings.fog = true; return Engine.RenderSettings.fog",
          "true"},
         {"KeyCode", "return Engine.KeyCode.Escape", "27"},
+        {"Animation", "animation:AddClip('open', 1); return tostring(animation:Play('open')) .. "
+                      "' ' .. tostring(animation:Play('none')) .. ' ' .. animation.clip",
+         "true false open"},
+        {"CharacterController", "walker:Move(Engine.Vector3(1, 0, 2)); "
+                                "return walker.transform.position.z",
+         "2"},
+        {"Rigidbody", "body.mass = 3; body:MovePosition(Engine.Vector3(0, 5, 0)); "
+                      "return body.mass .. ' ' .. body.transform.position.y",
+         "3 5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;

@@ -8,10 +8,13 @@
 #include "engine/content/Sprite.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animation.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteMask.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -114,6 +117,16 @@ void RegisterRendering(ComponentRegistry& registry) {
                    &ParticleSystem::SetSimulationSpeed)
             .Field("maxParticles", &ParticleSystem::maxParticles, &ParticleSystem::SetMaxParticles);
     });
+    registry.TryRegister<Animation>("Animation", [](ComponentTypeBuilder<Animation>& b) {
+        b.Inherit<Behaviour>()
+            .Field("clip", &Animation::clip, &Animation::SetClip)
+            .Field("loop", &Animation::loop, &Animation::SetLoop);
+    });
+    registry.TryRegister<SpriteMask>("SpriteMask", [](ComponentTypeBuilder<SpriteMask>& b) {
+        b.Field("enabled", &SpriteMask::enabled, &SpriteMask::SetEnabled)
+            .Field("sprite", &SpriteMask::sprite, &SpriteMask::SetSprite)
+            .Field("alphaCutoff", &SpriteMask::alphaCutoff, &SpriteMask::SetAlphaCutoff);
+    });
     registry.TryRegister<AudioSource>("AudioSource", [](ComponentTypeBuilder<AudioSource>& b) {
         b.Inherit<Behaviour>()
             .Field("clip", &AudioSource::clip, &AudioSource::SetClip)
@@ -135,6 +148,18 @@ void RegisterPhysics(ComponentRegistry& registry) {
         .Inherit<Collider>()
         .Field("center", &SphereCollider::center, &SphereCollider::SetCenter)
         .Field("radius", &SphereCollider::radius, &SphereCollider::SetRadius);
+    registry.Register<CapsuleCollider>("CapsuleCollider")
+        .Inherit<Collider>()
+        .Field("center", &CapsuleCollider::center, &CapsuleCollider::SetCenter)
+        .Field("radius", &CapsuleCollider::radius, &CapsuleCollider::SetRadius)
+        .Field("height", &CapsuleCollider::height, &CapsuleCollider::SetHeight);
+    registry.Register<CharacterController>("CharacterController").Inherit<CapsuleCollider>();
+    registry.Register<Rigidbody>("Rigidbody")
+        .Field("mass", &Rigidbody::mass, &Rigidbody::SetMass)
+        .Field("drag", &Rigidbody::drag, &Rigidbody::SetDrag)
+        .Field("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity)
+        .Field("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetIsKinematic)
+        .Field("velocity", &Rigidbody::velocity, &Rigidbody::SetVelocity);
 }
 
 void RegisterCanvas(ComponentRegistry& registry) {
