@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 #include <zip.h>
 
@@ -39,8 +40,8 @@ class ScriptHostTest : public ::testing::Test {
 protected:
     void Prepare(const std::vector<File>& inner, const std::vector<File>& outer = {}) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // One folder per process too: copies of the suite run at once.
-        dir = fs::path(::testing::TempDir()) / ("vorn-script-" + std::to_string(getpid())) /
+        // One folder per process too: copies of the suite run at the same time.
+        dir = fs::path(::testing::TempDir()) / ("vorn-script-" + std::to_string(::getpid())) /
               (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
@@ -74,9 +75,6 @@ protected:
         host.Dispose();
         Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
         Core::SettingManager::Reset();
-        std::error_code ignored;
-        if (!dir.empty())
-            fs::remove_all(dir.parent_path(), ignored);
     }
 
     Script::Binding::LuaState& lua() { return *host.lua(); }
