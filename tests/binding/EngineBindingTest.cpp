@@ -41,11 +41,7 @@ protected:
     std::shared_ptr<Host> host;
 };
 
-struct Case {
-    const char* name;
-    const char* code;
-    const char* expected;
-};
+using Case = Testing::EvalCase;
 
 const Case CASES[] = {
     {"make a scene object", "local go = Engine.GameObject('a'); return go.name", "a"},
@@ -80,10 +76,7 @@ const Case CASES[] = {
 };
 
 TEST_F(EngineBindingTest, ScriptsDriveEngineObjects) {
-    for (const auto& c : CASES) {
-        EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
-        EXPECT_EQ(lua_gettop(state.L()), 0) << c.name;
-    }
+    Testing::ExpectEvals(state, CASES);
 }
 
 TEST_F(EngineBindingTest, DestroyedEngineObjectReadsAsNullInScripts) {
@@ -149,8 +142,7 @@ TEST_F(EngineBindingTest, RegisteredFieldsAreScriptProperties) {
                             "return image.transform.localScale.y",
          "2"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
+    Testing::ExpectEvals(state, cases);
     EXPECT_FLOAT_EQ(image->fillAmount(), 0.25f);
     EXPECT_EQ(image->type(), Engine::UI::Image::Type::Filled);
 }

@@ -183,11 +183,7 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
                                   ->AddComponent<Engine::CharacterController>());
     state.SetGlobal("body", Engine::SceneObject::Create("body")->AddComponent<Engine::Rigidbody>());
     Eval(state, "Net = Vorn.Framework.Network; session = Net.Lua.LuaByteSession()");
-    struct Case {
-        const char* name;
-        const char* code;
-        const char* expected;
-    } cases[] = {
+    const Vorn::Script::Binding::Testing::EvalCase cases[] = {
         {"Session.GetReceiver", "return Binding.TypeName(session:GetReceiver())",
          "Vorn.Framework.Network.Lua.LuaByteReceiver"},
         // The script session gives its typed sender by its own property only.
@@ -249,8 +245,7 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
                       "return body.mass .. ' ' .. body.transform.position.y",
          "3 5"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
+    Vorn::Script::Binding::Testing::ExpectEvals(state, cases);
 }
 
 }  // namespace
