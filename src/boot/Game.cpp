@@ -82,8 +82,7 @@ Engine::Coroutine Game::Boot() {
 
 void Game::SignIn() { InitVorn(""); }
 
-void Game::InitVorn(const std::string& sdkUserId) {
-    Vorn::Framework::Asset::AssetManager::Init();
+void Game::InstallScriptExports() {
     // The town view sits above the script host, so it is handed in from here, once.
     static const bool worldExports = [] {
         Vorn::Framework::Lua::LuaScriptMgr::AddExports(&Vorn::OpenWorldScriptExports);
@@ -92,6 +91,11 @@ void Game::InitVorn(const std::string& sdkUserId) {
     (void)worldExports;
     // The UI likewise; its events go to the script bridge from here on.
     Vorn::Framework::UI::InstallUIScriptExports();
+}
+
+void Game::InitVorn(const std::string& sdkUserId) {
+    Vorn::Framework::Asset::AssetManager::Init();
+    InstallScriptExports();
     auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
     host.Init();
     host.Start();

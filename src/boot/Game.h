@@ -26,6 +26,9 @@ class Game : public Engine::Behaviour {
 public:
     void SignIn();
     void InitVorn(const std::string& sdkUserId);
+    // Hands the script host the exports of the layers above it (the town view
+    // and the UI) and sends UI events to the script bridge; once per process.
+    static void InstallScriptExports();
 
     // "PassThrough" objects let the touch through to the gestures, "NoPass"
     // objects keep it; other objects leave it to the gesture system.

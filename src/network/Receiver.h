@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Delegate.h"
+#include "base/WalkSafeList.h"
 #include "network/LoopByteBuffer.h"
 
 namespace Vorn::Framework::Network {
@@ -94,58 +95,6 @@ private:
     std::condition_variable _roomChanged;
 };
 
-// The listeners of a receiver, walked by index against the current length: a
-// listener may add or remove listeners while it runs, and that counts within the
-// same pass. A removed entry stays alive until the walk that runs it ends.
-// Main thread only.
-template <class Listener>
-class ReceiverListeners {
-public:
-    void Add(const Listener& listener) { _entries.push_back(std::make_unique<Listener>(listener)); }
-    void RemoveFirst(const Listener& listener) {
-        for (auto it = _entries.begin(); it != _entries.end(); ++it) {
-            if (**it != listener)
-                continue;
-            if (_walkDepth > 0)
-                _removedDuringWalk.push_back(std::move(*it));
-            _entries.erase(it);
-            return;
-        }
-    }
-    bool Empty() const { return _entries.empty(); }
-
-    template <class... Values>
-    void Call(const Values&... values) {
-        Walk walk(*this);
-        for (std::size_t i = 0; i < _entries.size(); ++i)
-            (*_entries[i])(values...);
-    }
-
-    // Calls each listener, then after(values...) once it returned.
-    template <class After, class... Values>
-    void CallEach(After&& after, const Values&... values) {
-        Walk walk(*this);
-        for (std::size_t i = 0; i < _entries.size(); ++i) {
-            (*_entries[i])(values...);
-            after(values...);
-        }
-    }
-
-private:
-    struct Walk {
-        explicit Walk(ReceiverListeners& list) : list(list) { ++list._walkDepth; }
-        ~Walk() {
-            if (--list._walkDepth == 0)
-                list._removedDuringWalk.clear();
-        }
-        ReceiverListeners& list;
-    };
-
-    std::vector<std::unique_ptr<Listener>> _entries;
-    std::vector<std::unique_ptr<Listener>> _removedDuringWalk;
-    int _walkDepth = 0;
-};
-
 // Messages of one value. Listeners are added and removed on the main thread only.
 template <class T0>
 class Receiver<T0> : public Receiver<> {
@@ -156,6 +105,23 @@ public:
     void AddOnReceived(const Listener& listener) { _ListAction.Add(listener); }
     // Removes the first entry equal to the listener.
     void RemoveOnReceived(const Listener& listener) { _ListAction.RemoveFirst(listener); }
+    // The listeners as one: the only one, or one that calls those there are now
+    // in order (empty without listeners). It does not refer to the receiver.
+    Listener OnReceived() const {
+        std::vector<Listener> listeners = _ListAction.Snapshot();
+        if (listeners.size() <= 1)
+            return listeners.empty() ? Listener() : listeners.front();
+        return Listener::FromCallable([listeners](const T0& message) {
+            for (const auto& listener : listeners)
+                listener(message);
+        });
+    }
+    // Replaces every listener with this one (none for an empty one).
+    void SetOnReceived(const Listener& listener) {
+        _ListAction.Clear();
+        if (listener)
+            _ListAction.Add(listener);
+    }
 
     // Delivers queued messages, oldest first and at most MaxMessagesPerUpdate of
     // them, to every listener in the order they were added. Without listeners
@@ -173,7 +139,8 @@ public:
                 return;
             budget -= static_cast<int32_t>(batch.messages.size());
             while (batch.next < batch.messages.size() && !_ListAction.Empty()) {
-                _ListAction.Call(batch.messages[batch.next++]);
+                const T0& message = batch.messages[batch.next++];
+                _ListAction.Walk([&](const Listener& listener) { listener(message); });
             }
         }
     }
@@ -210,7 +177,7 @@ protected:
         _queueCount.store(_Queue0.size(), std::memory_order_release);
     }
 
-    ReceiverListeners<Listener> _ListAction;
+    WalkSafeList<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::mutex _QueueLock;                    // guards _Queue0 and _queueBytes
     std::atomic<std::size_t> _queueCount{0};  // _Queue0's size, written under _QueueLock
@@ -272,7 +239,10 @@ public:
         T0 p0;
         T1 p1;
         for (int32_t budget = UpdateBudget(); budget > 0 && !_ListAction.Empty() && Take(p0, p1); --budget) {
-            _ListAction.CallEach([this](const T0& a, const T1& b) { DoDispach(a, b); }, p0, p1);
+            _ListAction.Walk([&](const Listener& listener) {
+                listener(p0, p1);
+                DoDispach(p0, p1);
+            });
         }
     }
 
@@ -291,7 +261,7 @@ protected:
         Queued(1, 0);
     }
 
-    ReceiverListeners<Listener> _ListAction;
+    WalkSafeList<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::deque<T1> _Queue1;
     std::mutex _QueueLock;  // guards both queues
@@ -325,7 +295,7 @@ public:
         T1 p1;
         T2 p2;
         for (int32_t budget = UpdateBudget(); budget > 0 && !_ListAction.Empty() && Take(p0, p1, p2); --budget)
-            _ListAction.Call(p0, p1, p2);
+            _ListAction.Walk([&](const Listener& listener) { listener(p0, p1, p2); });
     }
 
 protected:
@@ -338,7 +308,7 @@ protected:
         Queued(1, 0);
     }
 
-    ReceiverListeners<Listener> _ListAction;
+    WalkSafeList<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::deque<T1> _Queue1;
     std::deque<T2> _Queue2;

@@ -1,7 +1,5 @@
 #include "network/Session.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "base/Exceptions.h"
 #include "base/ThreadPool.h"
+#include "base/TypeName.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
 #include "network/NetworkExceptions.h"
@@ -36,16 +35,6 @@ uint8_t* AllocateStaging(int32_t size) {
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
-}
-
-// The short name of a class, as the log shows it ("LuaByteSession").
-std::string ShortTypeName(const std::type_info& type) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
-    std::free(demangled);
-    auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 }  // namespace
@@ -83,11 +72,11 @@ const char* Session::StateName(State state) {
 }
 
 void Session::Log(const std::string& message) const {
-    Engine::Debug::Log("[Network] " + ShortTypeName(typeid(*this)) + " " + message);
+    Engine::Debug::Log("[Network] " + Vorn::ShortTypeName(typeid(*this)) + " " + message);
 }
 
 void Session::LogWarning(const std::string& message) const {
-    Engine::Debug::LogWarning("[Network] " + ShortTypeName(typeid(*this)) + " " + message);
+    Engine::Debug::LogWarning("[Network] " + Vorn::ShortTypeName(typeid(*this)) + " " + message);
 }
 
 // ---- pending error ----

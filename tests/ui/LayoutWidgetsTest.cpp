@@ -28,6 +28,7 @@
 #include "ui/UIToggleTransition.h"
 #include "ui/UI_AutoCalculateBoundingBox.h"
 #include "ui/UI_AutoCalculateBoundingBoxByChild.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -35,16 +36,12 @@ using namespace Vorn::Framework::UI;
 
 namespace {
 
-class LayoutWidgetsTest : public testing::Test {
+class LayoutWidgetsTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
+        UIFixture::SetUp();
         log = CaptureLogSink::Install();
     }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
 
     std::shared_ptr<SceneObject> Node(const std::string& name, Vector2 size,
                                       const std::shared_ptr<SceneObject>& parent = nullptr,
@@ -60,9 +57,6 @@ protected:
     }
 
     std::shared_ptr<CaptureLogSink> log;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/UIMultiScroller.h"
 #include "ui/UIScrollCellAlphaChange.h"
 #include "ui/UIScrollPage.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -28,17 +29,8 @@ using namespace Vorn::Framework;
 
 namespace {
 
-class ScrollWidgetsTest : public testing::Test {
+class ScrollWidgetsTest : public VornTest::UIFixture {
 protected:
-    void SetUp() override {
-        Screen::SetResolution(800, 600);
-        auto root = SceneObject::Create<RectTransform>("Canvas");
-        canvas = root->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
-    }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
-
     std::shared_ptr<RectTransform> Rect(const std::string& name,
                                         const std::shared_ptr<Transform>& parent, Vector2 size,
                                         Vector2 pivot = {0.5f, 0.5f}) {
@@ -61,14 +53,7 @@ protected:
         return rect;
     }
 
-    void Frames(int count, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i)
-            player.Step(dt);
-    }
 
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 // A 400 x 300 horizontal pager at the screen centre over pages made from a template.

@@ -9,6 +9,7 @@
 #include "ui/ListComponentTypes.h"
 #include "ui/ScriptExports.h"
 #include "ui/UIMultiScroller.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -18,19 +19,14 @@ using VornTest::TableViewHarness;
 
 namespace {
 
-class TableViewScriptTest : public testing::Test {
+class TableViewScriptTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
-        Screen::SetResolution(800, 600);
-        auto root = SceneObject::Create<RectTransform>("Canvas");
-        canvas = root->AddComponent<Canvas>();
+        UIFixture::SetUp();
         Vorn::Script::Binding::OpenEngineScriptExports(state);
         Vorn::Framework::UI::OpenUIScriptExports(state);
     }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
 
-    Player player;
-    std::shared_ptr<Canvas> canvas;
     LuaState state;
 };
 

@@ -21,6 +21,7 @@
 #include "engine/content/Sprite.h"
 #include "engine/content/Texture2D.h"
 #include "ui/VornUIToggle.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -28,13 +29,10 @@ using namespace Vorn::Framework::UI;
 
 namespace {
 
-class UIPanelsTest : public testing::Test {
+class UIPanelsTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
+        UIFixture::SetUp();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
             [this](const std::string& id, const std::shared_ptr<Object>& sender,
                    const std::any& param, const std::any& tag) {
@@ -46,7 +44,7 @@ protected:
     }
     void TearDown() override {
         UIEventSink::SetHandler({});
-        Screen::SetResolution(1280, 720);
+        UIFixture::TearDown();
     }
 
     std::shared_ptr<SceneObject> Element(const std::string& name, Vector2 position, Vector2 size,
@@ -62,9 +60,6 @@ protected:
 
     std::vector<std::string> ids;
     std::vector<std::shared_ptr<Object>> senders;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "TableViewHarness.h"
 #include "engine/Debug.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -14,26 +15,7 @@ using VornTest::TableViewHarness;
 
 namespace {
 
-class UITableViewTest : public testing::Test {
-protected:
-    void SetUp() override {
-        Screen::SetResolution(800, 600);
-        auto root = SceneObject::Create<RectTransform>("Canvas");
-        canvas = root->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
-    }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
-
-    void Frames(int count, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i)
-            player.Step(dt);
-    }
-
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
-};
+class UITableViewTest : public VornTest::UIFixture {};
 
 std::string Describe(const std::vector<TableViewHarness::Visible>& cells) {
     std::string out;

@@ -30,6 +30,7 @@
 #include "ui/UIEventSink.h"
 #include "ui/UIFacade.h"
 #include "ui/UISeparateLineSort.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -75,14 +76,11 @@ const char SHOP[] = R"({
   ]
 })";
 
-class WindowPrefabTest : public testing::Test {
+class WindowPrefabTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
+        UIFixture::SetUp();
         RegisterUIComponentTypes();
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
             [this](const std::string& id, const std::shared_ptr<Object>&, const std::any&,
                    const std::any&) { ids.push_back(id); }));
@@ -90,7 +88,7 @@ protected:
     }
     void TearDown() override {
         UIEventSink::SetHandler({});
-        Screen::SetResolution(1280, 720);
+        UIFixture::TearDown();
     }
 
     std::shared_ptr<SceneObject> Load(const char* json, const std::string& what) {
@@ -102,9 +100,6 @@ protected:
 
     std::vector<std::string> ids;
     std::shared_ptr<CaptureLogSink> log;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 }  // namespace
