@@ -37,6 +37,11 @@ void Game::OnEnable() {
     StartCoroutine(Boot());
 }
 
+void Game::OnDestroy() {
+    if (_tap) Engine::Input::GestureManager::Instance().RemoveGesture(_tap);
+    _tap.reset();
+}
+
 bool Game::ShadowsOff(const Engine::SystemInfo::Values& device) {
     return device.graphicsDeviceType == Engine::GraphicsDeviceType::OpenGLES2 || device.graphicsShaderLevel < 45 ||
            !device.supportsInstancing || !device.supportsShadows || device.processorCount < 4 ||
@@ -59,6 +64,7 @@ Engine::Coroutine Game::Boot() {
     tap->SetStateUpdated({this, &Game::TapGesture_StateUpdated});
     auto& gestures = Engine::Input::GestureManager::Instance();
     gestures.AddGesture(tap);
+    _tap = tap;
     gestures.SetCaptureGestureHandler(&Game::CaptureGestureHandler);
     // A finger that lands on the UI is the UI's (its objects are on the UI
     // layer); one on the world passes to the gestures.
@@ -76,7 +82,13 @@ Engine::Coroutine Game::Boot() {
     if (!Vorn::VornFramework::Chain().IsStarted()) {
         Vorn::VornFramework::InstallLaunchers({std::make_shared<Vorn::Core::FileSystem::FileSystemLauncher>()});
     }
-    co_await Vorn::VornFramework::Start();
+    auto finished = Vorn::VornFramework::Start();
+    // A failed step ends the boot: its exception is in the log already, and
+    // nothing after the chain may run on a file system that is not up.
+    while (finished->keepWaiting()) {
+        if (Vorn::VornFramework::Chain().Failure()) co_return;
+        co_await Engine::NextFrame{};
+    }
     SignIn();
 }
 

@@ -32,7 +32,14 @@ Engine::Coroutine LauncherChain::RunLink() {
     if (_LauncherIndex < static_cast<int>(_ListLauncher.size())) {
         auto launcher = _ListLauncher[static_cast<std::size_t>(_LauncherIndex)];
         co_await VornCore::Instance()->StartTask(launcher->Execute());
-        // The chain goes on whatever the step's outcome.
+        if (auto failure = launcher->Failure()) {
+            // Nothing reports complete for a chain that did not get through.
+            _Failure = failure;
+            _WaitForTrigger.reset();
+            _OnComplete = nullptr;
+            co_return;
+        }
+        // A step that only cleared IsComplete is no failure: the chain goes on.
         co_await VornCore::Instance()->StartTask(RunLink());
         co_return;
     }

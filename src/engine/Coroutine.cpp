@@ -7,6 +7,8 @@ namespace Engine {
 
 bool CoroutineHandle::IsDone() const { return !_state || _state->done; }
 
+std::exception_ptr CoroutineHandle::Error() const { return _state ? _state->error : nullptr; }
+
 void CoroutineHandle::Stop() const {
     if (_state) _state->Stop();
 }

@@ -8,6 +8,7 @@
 #include "ScriptHarness.h"
 #include "binding/LuaState.h"
 #include "boot/AppRoot.h"
+#include "core/VornFramework.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/LayerMask.h"
@@ -74,6 +75,8 @@ TEST(GameBoot, CaptureRuleByTag) {
 
 // The whole boot of a small package: chain, assets, scripts, sign-in, a tap.
 TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
+    // The start-up chain runs once per process: this boot gets a chain of its own.
+    Vorn::VornFramework::Reset();
     fs::path dir = fs::path(testing::TempDir()) / "vorn-boot";
     fs::remove_all(dir);
     fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
@@ -150,4 +153,31 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
     SystemInfo::Reset();
     Engine::QualitySettings::SetShadows(Engine::ShadowQuality::All);
     Engine::Application::SetTargetFrameRate(-1);
+    Vorn::VornFramework::Reset();
+}
+
+// Without an app package the file-system step fails: the boot ends there, with
+// the step's error logged, and neither the scripts nor the sign-in run.
+TEST(GameBoot, AFailedStartUpStepEndsTheBoot) {
+    Vorn::VornFramework::Reset();
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-boot-no-package";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    Engine::Application::SetDataPath((dir / "missing.zip").string());
+    Engine::Application::SetPersistentDataPath((dir / "data").string());
+    auto log = Engine::CaptureLogSink::Install();
+    {
+        Engine::Player player;
+        auto root = Engine::SceneObject::Create("Root");
+        root->AddComponent<AppRoot>();
+        root->AddComponent<Town::Game>();
+        for (int i = 0; i < 30; ++i) player.Step(1.0f / 60);
+        EXPECT_TRUE(Vorn::VornFramework::Chain().Failure());
+        EXPECT_FALSE(Vorn::Framework::Lua::LuaScriptMgr::Instance().lua()) << "the scripts never started";
+        auto failures = log->Lines(Engine::LogType::Exception);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("missing.zip"), std::string::npos) << failures[0];
+    }
+    Engine::Application::SetTargetFrameRate(-1);
+    Vorn::VornFramework::Reset();
 }
