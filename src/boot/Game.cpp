@@ -12,6 +12,7 @@
 #include "engine/render/Light.h"
 #include "engine/ui/EventSystem.h"
 #include "filesystem/FileSystemLauncher.h"
+#include "protocol/GameMessageMapping.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/ScriptExports.h"
 #include "world/ScriptExports.h"
@@ -77,6 +78,9 @@ Engine::Coroutine Game::Boot() {
     Engine::Debug::Log(DeviceLine(device));
     if (ShadowsOff(device)) Engine::QualitySettings::SetShadows(Engine::ShadowQuality::Disable);
 
+    // The native-record path knows the game's records only once they are
+    // installed; the network layer below the protocol cannot do it itself.
+    GameNetwork::Message::InstallThriftMapping();
     // The chain's one step is fixed here, at the top of the layers: the core
     // that runs it cannot name the file system above it.
     if (!Vorn::VornFramework::Chain().IsStarted()) {

@@ -23,6 +23,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "filesystem/AppPackageBuilder.h"
+#include "network/thrift/ThriftMapping.h"
+#include "protocol/GameMessages.h"
 #include "script/LuaScriptMgr.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +114,9 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         };
         for (int i = 0; i < 30 && calls().find("signin") == std::string::npos; ++i) player.Step(1.0f / 60);
         EXPECT_EQ(calls(), "start,signin[]");
+        // The native-record path knows the game's records from the boot on.
+        EXPECT_NO_THROW(Vorn::Framework::Network::Thrift::ThriftMapping::GetMsgID(
+            GameNetwork::Message::SCEnterGameMsg()));
         EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
         EXPECT_EQ(Engine::Screen::sleepTimeout(), Engine::SleepTimeout::NeverSleep);
         EXPECT_EQ(Engine::QualitySettings::shadows(), Engine::ShadowQuality::Disable);

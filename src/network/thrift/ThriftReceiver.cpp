@@ -5,6 +5,7 @@
 
 #include <thrift/Thrift.h>
 
+#include "engine/Debug.h"
 #include "network/NetworkExceptions.h"
 #include "network/script/LuaByteReceiver.h"
 #include "network/thrift/ThriftMapping.h"
@@ -96,10 +97,15 @@ void ThriftReceiver::OnReceive() {
                     throw SessionException("Message " + std::to_string(_msgId) +
                                            " could not be read: " + e.what());
                 }
-                if (msg)
+                if (msg) {
                     _decoded.push_back(std::move(msg));
-                else
+                } else {
                     _skippedFrames.fetch_add(1);
+                    if (_reportedUnmappedIds.insert(_msgId).second)
+                        Engine::Debug::LogWarning("[Network] ThriftReceiver skips frames of message " +
+                                                  std::to_string(_msgId) +
+                                                  ": no record type carries it");
+                }
                 break;
             }
         }
