@@ -4,6 +4,7 @@
 // tests/data/content copied into the build folder with their images drawn at
 // test time (the tree's images.json says which), and packages zipped from them.
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -76,9 +77,9 @@ inline std::vector<std::uint8_t> RawTexture(int width, int height, Engine::Textu
     return file.Serialize();
 }
 
-// A folder for one test's files under the build folder, emptied first.
+// A folder for one test's files in the process's scratch folder, emptied first.
 inline fs::path ScratchFolder(const std::string& name) {
-    fs::path folder = fs::path(VORN_BINARY_DIR) / "test-content" / name;
+    fs::path folder = fs::path(testing::TempDir()) / "test-content" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
