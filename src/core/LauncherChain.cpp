@@ -31,8 +31,11 @@ Engine::Coroutine LauncherChain::RunLink() {
     ++_LauncherIndex;
     if (_LauncherIndex < static_cast<int>(_ListLauncher.size())) {
         auto launcher = _ListLauncher[static_cast<std::size_t>(_LauncherIndex)];
-        co_await VornCore::Instance()->StartTask(launcher->Execute());
-        if (auto failure = launcher->Failure()) {
+        auto step = VornCore::Instance()->StartTask(launcher->Execute());
+        co_await step;
+        // The step's work failed, or the step itself did (a handler that raised).
+        std::exception_ptr failure = launcher->Failure() ? launcher->Failure() : step.Error();
+        if (failure) {
             // Nothing reports complete for a chain that did not get through.
             _Failure = failure;
             _WaitForTrigger.reset();

@@ -256,7 +256,7 @@ void Session::Update() {
         {
             std::lock_guard lock(_transitionLock);
             // A connect that completed since the state was read is reported as
-            // a connection, and the error then as its end, on the next pump.
+            // a connection below, and the error then as its end.
             State now = _State.load();
             if (now == State::Connecting || now == State::ParseAddress) {
                 _State.store(State::Disconnected);

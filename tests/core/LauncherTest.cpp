@@ -209,6 +209,21 @@ TEST_F(LauncherTest, AStepWhoseWorkRaisesFailsTheChain) {
     }
 }
 
+TEST_F(LauncherTest, AHandlerThatRaisesFailsTheChainToo) {
+    auto log = Engine::CaptureLogSink::Install();
+    auto step = std::make_shared<TestLauncher>("step");
+    step->SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable(
+        [](auto) { throw VornException("no start screen"); }));
+    auto later = std::make_shared<TestLauncher>("later");
+    LauncherChain chain({step, later});
+    auto trigger = chain.Start();
+    Frames(10);
+    EXPECT_TRUE(trace.empty()) << "neither step did its work";
+    EXPECT_TRUE(trigger->keepWaiting());
+    ASSERT_TRUE(chain.Failure());
+    EXPECT_THROW(std::rethrow_exception(chain.Failure()), VornException);
+}
+
 TEST_F(LauncherTest, StartingTheFrameworkWithoutStepsNamesInstallLaunchers) {
     VornFramework::Reset();
     try {

@@ -3,6 +3,7 @@
 // std::filesystem::temp_directory_path() (TMPDIR) point into it, so copies of
 // a suite that run at once never share a file. The folder goes at exit.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +18,9 @@ public:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorn-tests-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) return;  // the shared folder then, as before
         _folder = pattern;
+        // Readable like the shared temporary folder was: tests that drop to
+        // another user (read-only checks run as root) still reach their files.
+        chmod(_folder.c_str(), 0755);
         setenv("TEST_TMPDIR", (_folder + "/").c_str(), 1);
         setenv("TMPDIR", _folder.c_str(), 1);
     }
