@@ -39,7 +39,8 @@ void Game::OnEnable() {
 }
 
 void Game::OnDestroy() {
-    if (_tap) Engine::Input::GestureManager::Instance().RemoveGesture(_tap);
+    if (_tap)
+        Engine::Input::GestureManager::Instance().RemoveGesture(_tap);
     _tap.reset();
 }
 
@@ -90,7 +91,8 @@ Engine::Coroutine Game::Boot() {
     // A failed step ends the boot: its exception is in the log already, and
     // nothing after the chain may run on a file system that is not up.
     while (finished->keepWaiting()) {
-        if (Vorn::VornFramework::Chain().Failure()) co_return;
+        if (Vorn::VornFramework::Chain().Failure())
+            co_return;
         co_await Engine::NextFrame{};
     }
     SignIn();

@@ -68,7 +68,8 @@ public:
         if (auto failure = work.Error()) {
             IsComplete = false;
             _Failure = failure;
-            if (_OnException) _OnException(failure);
+            if (_OnException)
+                _OnException(failure);
             co_return;
         }
         if (!IsComplete) co_return;

@@ -16,7 +16,9 @@ void VornFramework::InstallLaunchers(std::vector<std::shared_ptr<Launcher<>>> la
     MutableChain() = LauncherChain(std::move(launchers));
 }
 
-void VornFramework::Reset() { MutableChain() = LauncherChain({}); }
+void VornFramework::Reset() {
+    MutableChain() = LauncherChain({});
+}
 
 namespace {
 
@@ -25,7 +27,8 @@ namespace {
 void RequireSteps(const LauncherChain& chain) {
     if (!chain.IsStarted() && chain.Count() == 0)
         throw VornException(
-            "VornFramework has no start-up steps: call VornFramework::InstallLaunchers before Start.");
+            "VornFramework has no start-up steps: call VornFramework::InstallLaunchers before "
+            "Start.");
 }
 
 }  // namespace

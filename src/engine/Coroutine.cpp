@@ -7,7 +7,9 @@ namespace Engine {
 
 bool CoroutineHandle::IsDone() const { return !_state || _state->done; }
 
-std::exception_ptr CoroutineHandle::Error() const { return _state ? _state->error : nullptr; }
+std::exception_ptr CoroutineHandle::Error() const {
+    return _state ? _state->error : nullptr;
+}
 
 void CoroutineHandle::Stop() const {
     if (_state) _state->Stop();

@@ -279,7 +279,8 @@ void Session::Update() {
         {
             std::lock_guard lock(_transitionLock);
             if (_State.load() == State::Connecting) {
-                std::chrono::duration<float> pending = std::chrono::steady_clock::now() - _connectStartTime;
+                std::chrono::duration<float> pending =
+                    std::chrono::steady_clock::now() - _connectStartTime;
                 if (pending.count() > _connectTimeoutSeconds) {
                     _State.store(State::Disconnected);
                     if (m_Socket)

@@ -176,9 +176,11 @@ TEST(GameBoot, AFailedStartUpStepEndsTheBoot) {
         auto root = Engine::SceneObject::Create("Root");
         root->AddComponent<AppRoot>();
         root->AddComponent<Town::Game>();
-        for (int i = 0; i < 30; ++i) player.Step(1.0f / 60);
+        for (int i = 0; i < 30; ++i)
+            player.Step(1.0f / 60);
         EXPECT_TRUE(Vorn::VornFramework::Chain().Failure());
-        EXPECT_FALSE(Vorn::Framework::Lua::LuaScriptMgr::Instance().lua()) << "the scripts never started";
+        EXPECT_FALSE(Vorn::Framework::Lua::LuaScriptMgr::Instance().lua())
+            << "the scripts never started";
         auto failures = log->Lines(Engine::LogType::Exception);
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_NE(failures[0].find("missing.zip"), std::string::npos) << failures[0];

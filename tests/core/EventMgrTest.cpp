@@ -44,10 +44,9 @@ TEST(EventMgr, ListenersRunInAddOrderWithIdAndParam) {
     std::vector<std::string> order;
     ScopedListen one("EventMgr.order", {&first, &Listener::OnEvent});
     ScopedListen two("EventMgr.order", {&second, &Listener::OnEvent});
-    ScopedListen three("EventMgr.order", EventBase::Action::FromCallable(
-                                             [&](const std::string&, const std::any&) {
-                                                 order.push_back("third");
-                                             }));
+    ScopedListen three("EventMgr.order",
+                       EventBase::Action::FromCallable(
+                           [&](const std::string&, const std::any&) { order.push_back("third"); }));
     mgr.SendEvent("EventMgr.order", std::string("p"));
     EXPECT_EQ(first.calls, (std::vector<std::string>{"EventMgr.order:p"}));
     EXPECT_EQ(second.calls, (std::vector<std::string>{"EventMgr.order:p"}));

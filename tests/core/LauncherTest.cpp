@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/LauncherChain.h"
-#include "core/VornFramework.h"
 #include "core/VornException.h"
+#include "core/VornFramework.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
 
@@ -34,7 +34,8 @@ protected:
         trace.push_back(_name + ".work");
         for (int i = 0; i < _workFrames; ++i) co_await Engine::NextFrame{};
         if (_clearComplete) IsComplete = false;
-        if (failWith) std::rethrow_exception(failWith);
+        if (failWith)
+            std::rethrow_exception(failWith);
     }
     std::shared_ptr<TestOperator> CreateAsyncOperation() override {
         ++operatorsMade;
@@ -161,22 +162,25 @@ TEST_F(LauncherTest, AStepWhoseWorkRaisesFailsTheChain) {
         trace.clear();
         auto log = Engine::CaptureLogSink::Install();
         auto failing = std::make_shared<TestLauncher>("failing");
-        failing->failWith = std::make_exception_ptr(VornException("OuterPackage is not initialised."));
+        failing->failWith =
+            std::make_exception_ptr(VornException("OuterPackage is not initialised."));
         auto later = std::make_shared<TestLauncher>("later");
         int completes = 0;
         std::vector<std::string> handled;
-        failing->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) {
-            ++completes;
-            t->Trigger();
-        }));
-        if (c.withHandler) {
-            failing->SetOnException(Delegate<void(std::exception_ptr)>::FromCallable([&](std::exception_ptr e) {
-                try {
-                    std::rethrow_exception(e);
-                } catch (const std::exception& ex) {
-                    handled.push_back(ex.what());
-                }
+        failing->SetOnComplete(
+            Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) {
+                ++completes;
+                t->Trigger();
             }));
+        if (c.withHandler) {
+            failing->SetOnException(
+                Delegate<void(std::exception_ptr)>::FromCallable([&](std::exception_ptr e) {
+                    try {
+                        std::rethrow_exception(e);
+                    } catch (const std::exception& ex) {
+                        handled.push_back(ex.what());
+                    }
+                }));
         }
         LauncherChain chain({failing, later});
         int chainCompleted = 0;
@@ -189,10 +193,12 @@ TEST_F(LauncherTest, AStepWhoseWorkRaisesFailsTheChain) {
         Frames(20);
         EXPECT_EQ(completes, 0) << c.name;
         EXPECT_EQ(trace, (std::vector<std::string>{"failing.work"})) << c.name;
-        EXPECT_EQ(handled, c.withHandler ? std::vector<std::string>{"OuterPackage is not initialised."}
-                                         : std::vector<std::string>{})
+        EXPECT_EQ(handled, c.withHandler
+                               ? std::vector<std::string>{"OuterPackage is not initialised."}
+                               : std::vector<std::string>{})
             << c.name;
-        if (trigger) EXPECT_TRUE(trigger->keepWaiting()) << c.name;
+        if (trigger)
+            EXPECT_TRUE(trigger->keepWaiting()) << c.name;
         EXPECT_EQ(chainCompleted, 0) << c.name;
         EXPECT_FALSE(chain.HasPendingTrigger()) << c.name;
         EXPECT_FALSE(chain.HasPendingCallback()) << c.name;
@@ -202,7 +208,8 @@ TEST_F(LauncherTest, AStepWhoseWorkRaisesFailsTheChain) {
         auto lines = log->Lines(Engine::LogType::Exception);
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& l) {
-                                    return l.find("OuterPackage is not initialised.") != std::string::npos;
+                                    return l.find("OuterPackage is not initialised.") !=
+                                           std::string::npos;
                                 }),
                   1)
             << c.name << ": logged once";

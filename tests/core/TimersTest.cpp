@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -59,8 +59,9 @@ TEST(RunPackage, AStartUpStepThatFailsEndsTheRunWithItsError) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "app.zip") << "not a zip";
-    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --data-dir '" +
-                             (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "'");
+    ProgramRun run =
+        RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --data-dir '" +
+                (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "'");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     auto failed = run.output.find("vorn run: the game failed: ");
     ASSERT_NE(failed, std::string::npos) << run.output;
@@ -70,7 +71,8 @@ TEST(RunPackage, AStartUpStepThatFailsEndsTheRunWithItsError) {
     std::string line;
     int exceptions = 0;
     while (std::getline(trace, line)) {
-        if (line.rfind("exception ", 0) == 0) ++exceptions;
+        if (line.rfind("exception ", 0) == 0)
+            ++exceptions;
     }
     EXPECT_EQ(exceptions, 1) << "only the step's own error";
 }

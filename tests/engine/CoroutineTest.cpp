@@ -112,7 +112,7 @@ TEST_F(CoroutineTest, EndsWithItsHostAndWhenStopped) {
 // longer resolves a tenth of a second.
 TEST_F(CoroutineTest, TimedWaitsKeepTheirLengthLateInALongRun) {
     Time::SetFixedDeltaTime(1.0e6f);  // no fixed steps to run through the jump
-    player.Step(4.0e6f);               // about 46 days
+    player.Step(4.0e6f);              // about 46 days
     struct Case {
         const char* name;
         bool realtime;
@@ -148,7 +148,8 @@ TEST_F(CoroutineTest, ExceptionEndsTheTaskAndIsLogged) {
     player.Step(0.01f);
     EXPECT_TRUE(handle.IsDone());
     EXPECT_EQ(log->Lines(LogType::Exception), (std::vector<std::string>{"std::invalid_argument: bad step"}));
-    EXPECT_THROW(std::rethrow_exception(handle.Error()), std::invalid_argument) << "the handle keeps it";
+    EXPECT_THROW(std::rethrow_exception(handle.Error()), std::invalid_argument)
+        << "the handle keeps it";
 }
 
 TEST_F(CoroutineTest, ATaskMayStopItselfWhileRunning) {

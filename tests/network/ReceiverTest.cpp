@@ -47,8 +47,10 @@ protected:
 template <class R>
 void Feed(R& receiver, const std::vector<int32_t>& values) {
     std::string bytes;
-    for (int32_t value : values) bytes += BigEndian(value);
-    receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    for (int32_t value : values)
+        bytes += BigEndian(value);
+    receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()),
+                     static_cast<int32_t>(bytes.size()));
 }
 
 using PairListener = PairReceiver::Listener;
@@ -57,15 +59,19 @@ using TripleListener = TripleReceiver::Listener;
 PairListener TracePair(const std::string& name, bool fail = false) {
     return PairListener::FromCallable([name, fail](const int32_t& a, const int32_t& b) {
         trace.push_back(name + " " + std::to_string(a) + "," + std::to_string(b));
-        if (fail) throw std::runtime_error(name + " failed");
+        if (fail)
+            throw std::runtime_error(name + " failed");
     });
 }
 
 TripleListener TraceTriple(const std::string& name, bool fail = false) {
-    return TripleListener::FromCallable([name, fail](const int32_t& a, const int32_t& b, const int32_t& c) {
-        trace.push_back(name + " " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c));
-        if (fail) throw std::runtime_error(name + " failed");
-    });
+    return TripleListener::FromCallable(
+        [name, fail](const int32_t& a, const int32_t& b, const int32_t& c) {
+            trace.push_back(name + " " + std::to_string(a) + "," + std::to_string(b) + "," +
+                            std::to_string(c));
+            if (fail)
+                throw std::runtime_error(name + " failed");
+        });
 }
 
 }  // namespace
@@ -82,14 +88,15 @@ TEST(Receiver, TwoValuesReachListenersInOrderEachFollowedByDoDispach) {
         {"one listener", 1, {"first 1,2", "dispatch 1,2", "first 3,4", "dispatch 3,4"}},
         {"two listeners",
          2,
-         {"first 1,2", "dispatch 1,2", "second 1,2", "dispatch 1,2", "first 3,4", "dispatch 3,4", "second 3,4",
-          "dispatch 3,4"}},
+         {"first 1,2", "dispatch 1,2", "second 1,2", "dispatch 1,2", "first 3,4", "dispatch 3,4",
+          "second 3,4", "dispatch 3,4"}},
     };
     for (const auto& c : cases) {
         trace.clear();
         PairReceiver receiver;
         receiver.AddOnReceived(TracePair("first"));
-        if (c.listeners == 2) receiver.AddOnReceived(TracePair("second"));
+        if (c.listeners == 2)
+            receiver.AddOnReceived(TracePair("second"));
         Feed(receiver, {1, 2, 3});
         Feed(receiver, {4});  // the second message completes across two reads
         receiver.Update();
@@ -114,7 +121,8 @@ TEST(Receiver, TwoValuesWaitForAListenerAndAFailureEndsThePass) {
     trace.clear();
     receiver.RemoveOnReceived(failing);
     receiver.Update();
-    EXPECT_EQ(trace, (std::vector<std::string>{"after 3,4", "dispatch 3,4", "after 5,6", "dispatch 5,6"}))
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"after 3,4", "dispatch 3,4", "after 5,6", "dispatch 5,6"}))
         << "the failed message is gone, the later ones waited";
 }
 
@@ -127,16 +135,26 @@ TEST(Receiver, ThreeValuesArriveTogetherInOrder) {
         std::vector<std::string> secondPump;
     };
     const Case cases[] = {
-        {"whole messages", {{1, 2, 3, 4, 5, 6}}, false, {"a 1,2,3", "b 1,2,3", "a 4,5,6", "b 4,5,6"}, {}},
-        {"split across reads", {{1}, {2, 3, 4, 5}, {6}}, false, {"a 1,2,3", "b 1,2,3", "a 4,5,6", "b 4,5,6"}, {}},
+        {"whole messages",
+         {{1, 2, 3, 4, 5, 6}},
+         false,
+         {"a 1,2,3", "b 1,2,3", "a 4,5,6", "b 4,5,6"},
+         {}},
+        {"split across reads",
+         {{1}, {2, 3, 4, 5}, {6}},
+         false,
+         {"a 1,2,3", "b 1,2,3", "a 4,5,6", "b 4,5,6"},
+         {}},
         {"a failing listener", {{1, 2, 3, 4, 5, 6}}, true, {"a 1,2,3"}, {"a 4,5,6"}},
     };
     for (const auto& c : cases) {
         trace.clear();
         TripleReceiver receiver;
         receiver.AddOnReceived(TraceTriple("a", c.failFirst));
-        if (!c.failFirst) receiver.AddOnReceived(TraceTriple("b"));
-        for (const auto& read : c.reads) Feed(receiver, read);
+        if (!c.failFirst)
+            receiver.AddOnReceived(TraceTriple("b"));
+        for (const auto& read : c.reads)
+            Feed(receiver, read);
         if (c.failFirst) {
             EXPECT_THROW(receiver.Update(), std::runtime_error) << c.name;
         } else {

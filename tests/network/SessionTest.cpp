@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -302,13 +302,15 @@ TEST(Session, ConnectAfterDisconnectWithinOneFrame) {
             std::this_thread::yield();
         ASSERT_TRUE(probe.session->IsConnected()) << c.name;
         probe.session->Disconnect();
-        EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1", "disconnected:none"}))
+        EXPECT_EQ(probe.events,
+                  (std::vector<std::string>{"connected:1", "callback:1", "disconnected:none"}))
             << c.name;
         probe.events.clear();
         probe.Connect("127.0.0.1", c.secondReachable ? second.Port() : pending.Port());
         if (c.secondReachable) {
             ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:"); })) << c.name;
-            EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"})) << c.name;
+            EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"}))
+                << c.name;
             EXPECT_TRUE(probe.session->IsConnected()) << c.name;
         } else {
             for (int i = 0; i < 50; ++i)
@@ -318,7 +320,8 @@ TEST(Session, ConnectAfterDisconnectWithinOneFrame) {
             // Its own result, once it has one; no attempt is left to outlive the probe.
             pending.Release();
             ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:"); })) << c.name;
-            EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"})) << c.name;
+            EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"}))
+                << c.name;
         }
     }
 }

@@ -11,8 +11,8 @@
 
 #include "../network/FrameDriver.h"
 #include "../network/TestServer.h"
-#include "network/NetworkExceptions.h"
 #include "engine/Debug.h"
+#include "network/NetworkExceptions.h"
 #include "network/thrift/ThriftMapping.h"
 #include "network/thrift/ThriftReceiver.h"
 #include "network/thrift/ThriftSender.h"
@@ -126,10 +126,11 @@ TEST_F(ThriftPath, ReceiverSkipsFramesOfUnknownIdentifiers) {
     ASSERT_EQ(fed.records.size(), 1u);
     EXPECT_TRUE(fed.At(0).Equals(SCEnterGameMsg()));
     EXPECT_EQ(fed.receiver.SkippedFrames(), 3);
-    EXPECT_EQ(log->Lines(Engine::LogType::Warning),
-              (std::vector<std::string>{
-                  "[Network] ThriftReceiver skips frames of message 210001: no record type carries it",
-                  "[Network] ThriftReceiver skips frames of message 210002: no record type carries it"}))
+    EXPECT_EQ(
+        log->Lines(Engine::LogType::Warning),
+        (std::vector<std::string>{
+            "[Network] ThriftReceiver skips frames of message 210001: no record type carries it",
+            "[Network] ThriftReceiver skips frames of message 210002: no record type carries it"}))
         << "each identifier once";
 }
 

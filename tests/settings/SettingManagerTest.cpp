@@ -205,7 +205,9 @@ TEST_F(SettingManagerTest, AListKeptPastItsRecordStaysSafeToChange) {
         KeepList keep;
         std::function<void()> replace;
     };
-    const KeepList searchPaths = [] { return SettingManager::Get<VornSetting>()->GetSearchPaths(); };
+    const KeepList searchPaths = [] {
+        return SettingManager::Get<VornSetting>()->GetSearchPaths();
+    };
     const KeepList includePaths = [] {
         return SettingManager::Get<VFileSetting>()->m_listCustomIncludeBuildPath;
     };

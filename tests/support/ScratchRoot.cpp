@@ -16,7 +16,8 @@ public:
     ScratchRoot() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorn-tests-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;  // the shared folder then, as before
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;  // the shared folder then, as before
         _folder = pattern;
         // Readable like the shared temporary folder was: tests that drop to
         // another user (read-only checks run as root) still reach their files.
@@ -25,7 +26,8 @@ public:
         setenv("TMPDIR", _folder.c_str(), 1);
     }
     ~ScratchRoot() {
-        if (_folder.empty()) return;
+        if (_folder.empty())
+            return;
         std::error_code ignored;
         std::filesystem::remove_all(_folder, ignored);
     }

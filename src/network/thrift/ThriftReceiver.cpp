@@ -102,9 +102,9 @@ void ThriftReceiver::OnReceive() {
                 } else {
                     _skippedFrames.fetch_add(1);
                     if (_reportedUnmappedIds.insert(_msgId).second)
-                        Engine::Debug::LogWarning("[Network] ThriftReceiver skips frames of message " +
-                                                  std::to_string(_msgId) +
-                                                  ": no record type carries it");
+                        Engine::Debug::LogWarning(
+                            "[Network] ThriftReceiver skips frames of message " +
+                            std::to_string(_msgId) + ": no record type carries it");
                 }
                 break;
             }

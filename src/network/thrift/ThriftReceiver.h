@@ -64,7 +64,7 @@ private:
     int32_t _bodyLength = 0;
     std::atomic<int32_t> _maxBodyLength;
     std::atomic<int64_t> _skippedFrames{0};
-    std::unordered_set<int32_t> _reportedUnmappedIds;  // receive loop only
+    std::unordered_set<int32_t> _reportedUnmappedIds;             // receive loop only
     std::deque<std::shared_ptr<apache::thrift::TBase>> _decoded;  // this pass's, receive loop only
 };
 
