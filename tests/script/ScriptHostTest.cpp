@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -38,7 +40,8 @@ class ScriptHostTest : public ::testing::Test {
 protected:
     void Prepare(const std::vector<File>& inner, const std::vector<File>& outer = {}) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / "vorn-script" /
+        // One folder per process too: copies of the suite run at the same time.
+        dir = fs::path(::testing::TempDir()) / ("vorn-script-" + std::to_string(::getpid())) /
               (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
