@@ -23,16 +23,18 @@ screenshots: deps
 	./build/release/tools/vorn/vorn run --virtual-clock --quiet --screenshot build/screenshots/town-moved.png \
 		--drag TownMap,120,-40 --pinch TownMap,1.02 --twist TownMap,3
 
+# The suites run shuffled (the seed is printed at the top of each suite's
+# output): no test may depend on the order of another.
 test: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=address,undefined
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 GTEST_SHUFFLE=1 \
 		ctest --output-on-failure -j $(JOBS)
 
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=thread
 	cmake --build build/tsan -j $(JOBS)
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 GTEST_SHUFFLE=1 ctest --output-on-failure -L threads -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=ON

@@ -27,7 +27,8 @@ function(vorn_add_test_suite layer)
   cmake_parse_arguments(ARG "THREADS" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target ${layer}_tests)
-  add_executable(${target} ${sources})
+  # Every suite gets a scratch folder per process (tests/support/ScratchRoot.cpp).
+  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/ScratchRoot.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Helpers shared by the suites (tests/support/).
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

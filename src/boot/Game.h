@@ -42,10 +42,14 @@ public:
 
     std::string TypeName() const override { return "Town.Game"; }
     void OnEnable() override;
+    // The tap recogniser calls back into this object: it leaves the
+    // process-wide gesture manager with it.
+    void OnDestroy() override;
 
 private:
     Engine::Coroutine Boot();
     bool _booted = false;
+    std::shared_ptr<Engine::Input::GestureRecognizer> _tap;
 };
 
 }  // namespace Town

@@ -11,7 +11,6 @@
 #include "base/ThreadPool.h"
 #include "base/TypeName.h"
 #include "engine/Debug.h"
-#include "engine/Time.h"
 #include "network/NetworkExceptions.h"
 #include "network/NetworkManager.h"
 #include "network/Receiver.h"
@@ -112,6 +111,8 @@ void Session::Connect(const std::string& address, int32_t port, ConnectedHandler
         _InnerException = nullptr;
         _hasInnerException.store(false);
         attempt = _attempt.fetch_add(1) + 1;
+        // An earlier attempt's result that nobody reported is not this one's.
+        _NeedFireOnConnected.store(0);
     }
     _OnConnectedCallBack = std::move(onConnected);
     _port = port;
@@ -143,7 +144,7 @@ void Session::ConnectStart(const IPAddress& ipAddress, int32_t port, uint64_t at
             std::lock_guard lock(_transitionLock);
             if (!IsCurrent(attempt) || _State.load() != State::ParseAddress)
                 return;
-            _connectPendingTime = 0;
+            _connectStartTime = std::chrono::steady_clock::now();
             _State.store(State::Connecting);
             if (!m_Socket) {
                 m_Socket = CreateSocket(ipAddress.GetAddressFamily());
@@ -178,7 +179,7 @@ void Session::ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAdd
     std::lock_guard lock(_transitionLock);
     if (!IsCurrent(attempt) || _State.load() != State::Connecting || socket->IsClosed())
         return;
-    _NeedFireOnConnected.store(true);
+    _NeedFireOnConnected.store(attempt);
     _State.store(State::Connected);
     {
         // Counted from here, not from when a pool thread picks them up: a
@@ -207,6 +208,11 @@ void Session::ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAdd
     }
 }
 
+bool Session::TakeConnectedReport() {
+    uint64_t reported = _NeedFireOnConnected.exchange(0);
+    return reported != 0 && IsCurrent(reported);
+}
+
 void Session::FireConnectComplete(bool status) {
     OnConnected.Invoke(status);
     if (_OnConnectedCallBack) {
@@ -223,8 +229,7 @@ void Session::Update() {
     State state = _State.load();
     // A connection made and lost between two frames is reported in that order:
     // the game must not hear of the connection after hearing of its end.
-    if (state == State::Connected && _NeedFireOnConnected.load() &&
-        _NeedFireOnConnected.exchange(false)) {
+    if (state == State::Connected && TakeConnectedReport()) {
         FireConnectComplete(true);
         state = _State.load();
     }
@@ -236,26 +241,36 @@ void Session::Update() {
         OnDisconnected.Invoke(error);
     } else if ((state == State::Connecting || state == State::ParseAddress) &&
                HasInnerException()) {
+        bool failed = false;
         {
             std::lock_guard lock(_transitionLock);
-            _State.store(State::Disconnected);
-            // A socket whose connect failed is not used again: its state is
-            // undefined after the failure, and the next address may be of
-            // another family.
-            if (m_Socket)
-                m_Socket->Close();
-            m_Socket.reset();
+            // A connect that completed since the state was read is reported as
+            // a connection below, and the error then as its end.
+            State now = _State.load();
+            if (now == State::Connecting || now == State::ParseAddress) {
+                _State.store(State::Disconnected);
+                // A socket whose connect failed is not used again: its state is
+                // undefined after the failure, and the next address may be of
+                // another family.
+                if (m_Socket)
+                    m_Socket->Close();
+                m_Socket.reset();
+                failed = true;
+            }
         }
-        if (std::exception_ptr error = TakeInnerException())
-            Engine::Debug::LogException(error);
-        FireConnectComplete(false);
+        if (failed) {
+            if (std::exception_ptr error = TakeInnerException())
+                Engine::Debug::LogException(error);
+            FireConnectComplete(false);
+        }
     } else if (state == State::Connecting) {
         bool timedOut = false;
         {
             std::lock_guard lock(_transitionLock);
             if (_State.load() == State::Connecting) {
-                _connectPendingTime += Engine::Time::unscaledDeltaTime();
-                if (_connectPendingTime > _connectTimeoutSeconds) {
+                std::chrono::duration<float> pending =
+                    std::chrono::steady_clock::now() - _connectStartTime;
+                if (pending.count() > _connectTimeoutSeconds) {
                     _State.store(State::Disconnected);
                     if (m_Socket)
                         m_Socket->Close();
@@ -267,7 +282,7 @@ void Session::Update() {
         if (timedOut)
             FireConnectComplete(false);
     }
-    if (_NeedFireOnConnected.load() && _NeedFireOnConnected.exchange(false))
+    if (_NeedFireOnConnected.load() != 0 && TakeConnectedReport())
         FireConnectComplete(true);
     if (_receiver != nullptr)
         _receiver->Update();
@@ -284,6 +299,13 @@ void Session::Disconnect() {
     if (_State.load() == State::Disconnected) {
         LogWarning("Session already disconnected");
         return;
+    }
+    // A connection made since the last pump is reported before its end, so its
+    // attempt gets its one result and the game hears the two in order.
+    if (_State.load() == State::Connected && TakeConnectedReport()) {
+        FireConnectComplete(true);
+        if (_State.load() == State::Disconnected)
+            return;  // a listener disconnected it already
     }
     InnerDisconnect();
     OnDisconnected.Invoke(nullptr);

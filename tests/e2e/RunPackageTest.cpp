@@ -64,6 +64,31 @@ TEST(RunPackage, AStartFileThatInflatesToAGibibyteIsRefusedWithoutTheMemory) {
         << "plain run " << plain.peakResidentKiB << " KiB";
 }
 
+// A package the file-system step cannot open fails the start-up chain: the run
+// ends with that step's error and nothing after the chain runs.
+TEST(RunPackage, AStartUpStepThatFailsEndsTheRunWithItsError) {
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / "run-bad-package";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "app.zip") << "not a zip";
+    ProgramRun run =
+        RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --data-dir '" +
+                (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    auto failed = run.output.find("vorn run: the game failed: ");
+    ASSERT_NE(failed, std::string::npos) << run.output;
+    std::string failure = run.output.substr(failed, run.output.find('\n', failed) - failed);
+    EXPECT_NE(failure.find("app.zip"), std::string::npos) << "names the package: " << failure;
+    std::ifstream trace(dir / "trace.txt");
+    std::string line;
+    int exceptions = 0;
+    while (std::getline(trace, line)) {
+        if (line.rfind("exception ", 0) == 0)
+            ++exceptions;
+    }
+    EXPECT_EQ(exceptions, 1) << "only the step's own error";
+}
+
 // A failing event handler is caught and logged by the bridge, which goes on,
 // and a prefab naming an unknown component loads without it: the run goes on
 // too, and only --strict fails it at the end, listing both errors.

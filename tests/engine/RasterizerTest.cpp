@@ -353,7 +353,7 @@ TEST(Bitmap, PngRoundTripsExactly) {
     auto difference = Bitmap::Compare(picture, decoded, 0);
     EXPECT_TRUE(difference.sameSize);
     EXPECT_EQ(difference.maxChannelDifference, 0);
-    auto path = std::filesystem::path(VORN_BINARY_DIR) / "bitmap-roundtrip.png";
+    auto path = std::filesystem::path(testing::TempDir()) / "bitmap-roundtrip.png";
     picture.WritePng(path.string());
     EXPECT_EQ(Bitmap::Compare(picture, Bitmap::ReadPng(path.string()), 0).maxChannelDifference, 0);
     EXPECT_THROW(Bitmap::DecodePng({1, 2, 3}, "junk"), Vorn::FormatException);

@@ -12,6 +12,7 @@
 
 #include "../network/FrameDriver.h"
 #include "../network/TestServer.h"
+#include "engine/Debug.h"
 #include "network/NetworkExceptions.h"
 #include "network/thrift/ThriftMapping.h"
 #include "network/thrift/ThriftReceiver.h"
@@ -118,13 +119,20 @@ TEST_F(ThriftPath, ReceiverCutsFramesHoweverTheBytesArrive) {
 }
 
 TEST_F(ThriftPath, ReceiverSkipsFramesOfUnknownIdentifiers) {
+    auto log = Engine::CaptureLogSink::Install();
     FedReceiver fed;
     fed.Feed(NativeFrame(210001, "\x08\x00\x0a\x00\x00\x00\x01\x00", "h") +
-             NativeFrame(SCEnterGameMsg()));
+             NativeFrame(SCEnterGameMsg()) + NativeFrame(210001, "") + NativeFrame(210002, ""));
     fed.receiver.Update();
     ASSERT_EQ(fed.records.size(), 1u);
     EXPECT_TRUE(fed.At(0).Equals(SCEnterGameMsg()));
-    EXPECT_EQ(fed.receiver.SkippedFrames(), 1);
+    EXPECT_EQ(fed.receiver.SkippedFrames(), 3);
+    EXPECT_EQ(
+        log->Lines(Engine::LogType::Warning),
+        (std::vector<std::string>{
+            "[Network] ThriftReceiver skips frames of message 210001: no record type carries it",
+            "[Network] ThriftReceiver skips frames of message 210002: no record type carries it"}))
+        << "each identifier once";
 }
 
 TEST_F(ThriftPath, ReceiverRejectsHostileFrames) {

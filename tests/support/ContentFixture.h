@@ -104,22 +104,9 @@ inline std::vector<std::uint8_t> RawTexture(int width, int height, Engine::Textu
     return file.Serialize();
 }
 
-// The scratch folders' root of this process, so copies of a suite run at
-// once; removed when the process ends.
-inline const fs::path& ScratchRoot() {
-    static const struct Root {
-        fs::path path = fs::path(VORN_BINARY_DIR) / ("test-content-" + std::to_string(::getpid()));
-        ~Root() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } root;
-    return root.path;
-}
-
-// A folder for one test's files under the build folder, emptied first.
+// A folder for one test's files in the process's scratch folder, emptied first.
 inline fs::path ScratchFolder(const std::string& name) {
-    fs::path folder = ScratchRoot() / name;
+    fs::path folder = fs::path(testing::TempDir()) / "test-content" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

@@ -32,7 +32,7 @@ std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent,
 class UtilityFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        _folder = std::filesystem::path(VORN_BINARY_DIR) / "utility_files" /
+        _folder = std::filesystem::path(::testing::TempDir()) / "utility_files" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(_folder);
         std::filesystem::create_directories(_folder / "sub");

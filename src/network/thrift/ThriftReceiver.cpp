@@ -5,6 +5,7 @@
 
 #include <thrift/Thrift.h>
 
+#include "engine/Debug.h"
 #include "network/NetworkExceptions.h"
 #include "network/script/LuaByteReceiver.h"
 #include "network/thrift/ThriftMapping.h"
@@ -103,8 +104,13 @@ void ThriftReceiver::OnReceive() {
                     _decoded.push_back(std::move(msg));
                     _decodedBytes.push_back(_bodyLength);
                     pendingBytes += _bodyLength;
-                } else
+                } else {
                     _skippedFrames.fetch_add(1);
+                    if (_reportedUnmappedIds.insert(_msgId).second)
+                        Engine::Debug::LogWarning(
+                            "[Network] ThriftReceiver skips frames of message " +
+                            std::to_string(_msgId) + ": no record type carries it");
+                }
                 break;
             }
         }
