@@ -1,6 +1,7 @@
 # cmake -DVORN=... -DSOURCE=... -DPROTOCOL_LUA=... -DSTAGE=... -DOUTPUT=... -P PackTown.cmake
 # Stages the package folder, turns every VornSetting/*.json into its setting
-# file, adds the generated protocol modules under assets/, and packs the stage.
+# file, adds the generated protocol modules under assets/, and packs the stage
+# (vorn pack adds the framework's own scripts).
 file(REMOVE_RECURSE ${STAGE})
 file(COPY ${SOURCE}/ DESTINATION ${STAGE})
 file(COPY ${PROTOCOL_LUA}/Vorn DESTINATION ${STAGE}/assets)

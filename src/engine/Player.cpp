@@ -13,7 +13,6 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/content/ContentLoader.h"
-#include "engine/input/Keyboard.h"
 #include "engine/render/Camera.h"
 #include "engine/render/IRenderer.h"
 #include "engine/ui/CanvasRasterizer.h"
@@ -28,7 +27,6 @@ Player::Player() {
     if (current) throw Vorn::InvalidOperationException("Only one player can run at a time.");
     current = this;
     Time::Reset();
-    Input::Keyboard::Reset();
     _dontDestroyScene = std::make_shared<Scene>("DontDestroyOnLoad", -1);
     _activeScene = std::make_shared<Scene>("Main", _nextSceneHandle++);
     _scenes.push_back(_activeScene);
@@ -55,7 +53,7 @@ void Player::Guard(const std::function<void()>& moment) {
     try {
         moment();
     } catch (const std::exception& e) {
-        Debug::LogException(e);
+        Debug::LogUncaughtException(e);
     }
 }
 
@@ -66,7 +64,6 @@ void Player::Step(float deltaTime) {
     Time::_deltaTime = deltaTime * Time::_timeScale;
     Time::_unscaledTime += deltaTime;
     Time::_time += Time::_deltaTime;
-    Input::Keyboard::BeginFrame();
     ContentLoader::Update();
 
     Time::_inFixedStep = true;
@@ -211,10 +208,11 @@ void Player::Resume(const std::shared_ptr<CoroutineState>& state) {
     auto& promise = state->handle.promise();
     if (state->handle.done()) {
         std::exception_ptr error = promise.error;
+        state->error = error;
         state->done = true;
         state->handle.destroy();
         state->handle = {};
-        if (error) Debug::LogException(error);
+        if (error) Debug::LogUncaughtException(error);
     } else if (state->stopRequested) {
         state->Stop();
     }

@@ -18,8 +18,7 @@ class SceneObject;
 
 // The headless player: owns every scene object, the loaded scenes and the
 // running tasks, and runs the frame loop. One frame:
-//   advance Time; the keys pressed since the last frame become this frame's
-//   (Input::Keyboard); complete finished content operations (ContentLoader); the
+//   advance Time; complete finished content operations (ContentLoader); the
 //   fixed steps due (FixedUpdate); Start for behaviours that have not started;
 //   Update; resume tasks; LateUpdate; each camera's render (OnRenderImage on
 //   its object); the OnGUI pass; the renderer's DrawFrame (IRenderer; the

@@ -27,7 +27,8 @@ public:
 
     static LuaScriptMgr& Instance();
 
-    // Builds the state and the search paths. An unreadable VornSetting fails it.
+    // Builds the state and the search paths. An unreadable VornSetting fails it;
+    // so does a second call before Dispose, which changes nothing.
     void Init();
     // Runs the start file, keeps the application functions and registers with the hub.
     void Start();
@@ -45,6 +46,9 @@ public:
     // Registration functions of layers above this one, run by Init after the
     // layers this one can reach. Add before Init.
     static void AddExports(ExportFunction exports);
+    // Registers every exposed class into `state`: the engine's, this layer's
+    // and those added with AddExports (what Init does to the host's own state).
+    static void OpenExports(Vorn::Script::Binding::LuaState& state);
 
     static bool IsX64() { return sizeof(void*) == 8; }
 
@@ -74,7 +78,6 @@ private:
 
     // Adds a pattern, turned into its bytecode form where the setting asks for it.
     void AddSearchPath(std::string pattern);
-    void OpenExports();
     void InstallLoader();
     void RegisterInternalFunctions();
     void Call(const Vorn::Script::Binding::LuaFunction& function);

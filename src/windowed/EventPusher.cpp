@@ -100,16 +100,21 @@ void EventPusher::Type(const std::string& text) {
     }
 }
 
-void EventPusher::Key(int keyCode) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = static_cast<Uint32>(_window.id());
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = keyCode;
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(keyCode);
-        SDL_PushEvent(&event);
-    }
+void EventPusher::Key(unsigned type, int keyCode) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = static_cast<Uint32>(_window.id());
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = keyCode;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(keyCode);
+    SDL_PushEvent(&event);
+}
+
+void EventPusher::KeyDown(int keyCode) {
+    Key(SDL_KEYDOWN, keyCode);
+}
+void EventPusher::KeyUp(int keyCode) {
+    Key(SDL_KEYUP, keyCode);
 }
 
 }  // namespace Engine::Windowed

@@ -27,12 +27,14 @@ public:
     void FingerUp(int fingerId, Vector2 point);
     // Text typed as one text-input event.
     void Type(const std::string& text);
-    // A key pressed and released (an SDL key code such as SDLK_ESCAPE).
-    void Key(int keyCode);
+    // A key pressed or released (an SDL key code such as SDLK_ESCAPE).
+    void KeyDown(int keyCode);
+    void KeyUp(int keyCode);
 
 private:
     void Mouse(unsigned type, Vector2 point);
     void Finger(unsigned type, int fingerId, Vector2 point);
+    void Key(unsigned type, int keyCode);
 
     const Window& _window;
 };

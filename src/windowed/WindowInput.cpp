@@ -7,8 +7,8 @@
 
 #include "engine/Player.h"
 #include "engine/Screen.h"
-#include "engine/input/GestureManager.h"
-#include "engine/input/Keyboard.h"
+#include "engine/input/Input.h"
+#include "engine/input/TouchInput.h"
 #include "engine/ui/EventSystem.h"
 #include "windowed/Window.h"
 
@@ -80,7 +80,6 @@ Vector2 WindowInput::Mirror(Vector2 point) const {
 }
 
 void WindowInput::Handle(const SDL_Event& event) {
-    auto& gestures = Input::GestureManager::Instance();
     auto ui = UI::EventSystem::current();
     switch (event.type) {
         case SDL_QUIT:
@@ -106,11 +105,9 @@ void WindowInput::Handle(const SDL_Event& event) {
                 ScreenPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             _mouseDown = true;
             _mirrored = (SDL_GetModState() & KMOD_CTRL) != 0;
-            if (ui)
-                ui->PointerDown(MOUSE_FINGER, point);
-            gestures.TouchDown(MOUSE_FINGER, point);
+            Input::TouchInput::Down(MOUSE_FINGER, point);
             if (_mirrored)
-                gestures.TouchDown(MIRROR_FINGER, Mirror(point));
+                Input::TouchInput::Down(MIRROR_FINGER, Mirror(point));
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -118,14 +115,16 @@ void WindowInput::Handle(const SDL_Event& event) {
                 break;
             Vector2 point =
                 ScreenPoint(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-            if (ui)
-                ui->PointerMove(MOUSE_FINGER, point);
-            if (!_mouseDown)
+            if (!_mouseDown) {
+                // A mouse that hovers: the UI's pointer moves, no finger is down.
+                if (ui)
+                    ui->PointerMove(MOUSE_FINGER, point);
                 break;
+            }
             if (_mirrored) {
-                gestures.TouchesMove({{MOUSE_FINGER, point}, {MIRROR_FINGER, Mirror(point)}});
+                Input::TouchInput::Moves({{MOUSE_FINGER, point}, {MIRROR_FINGER, Mirror(point)}});
             } else {
-                gestures.TouchMove(MOUSE_FINGER, point);
+                Input::TouchInput::Moves({{MOUSE_FINGER, point}});
             }
             break;
         }
@@ -137,11 +136,9 @@ void WindowInput::Handle(const SDL_Event& event) {
             Vector2 point =
                 ScreenPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             _mouseDown = false;
-            if (ui)
-                ui->PointerUp(MOUSE_FINGER, point);
-            gestures.TouchUp(MOUSE_FINGER, point);
+            Input::TouchInput::Up(MOUSE_FINGER, point);
             if (_mirrored)
-                gestures.TouchUp(MIRROR_FINGER, Mirror(point));
+                Input::TouchInput::Up(MIRROR_FINGER, Mirror(point));
             _mirrored = false;
             break;
         }
@@ -161,11 +158,11 @@ void WindowInput::Handle(const SDL_Event& event) {
             break;
         case SDL_KEYUP:
             if (auto key = KeyOf(event.key.keysym.sym))
-                Input::Keyboard::KeyUp(*key);
+                Input::Input::SetKeyBeforeFrame(*key, false);
             break;
         case SDL_KEYDOWN:
             if (auto key = KeyOf(event.key.keysym.sym))
-                Input::Keyboard::KeyDown(*key);
+                Input::Input::SetKeyBeforeFrame(*key, true);
             if (!ui)
                 break;
             if (event.key.keysym.sym == SDLK_BACKSPACE)
@@ -181,50 +178,40 @@ void WindowInput::Handle(const SDL_Event& event) {
 }
 
 void WindowInput::Finger(const SDL_Event& event) {
-    auto& gestures = Input::GestureManager::Instance();
-    auto ui = UI::EventSystem::current();
     Vector2 point = ScreenPoint(event.tfinger.x * static_cast<float>(Screen::width()),
                                 event.tfinger.y * static_cast<float>(Screen::height()));
     int finger = FIRST_TOUCH_FINGER + static_cast<int>(event.tfinger.fingerId);
     if (event.type == SDL_FINGERDOWN) {
-        if (ui)
-            ui->PointerDown(finger, point);
-        gestures.TouchDown(finger, point);
+        Input::TouchInput::Down(finger, point);
     } else if (event.type == SDL_FINGERMOTION) {
-        if (ui)
-            ui->PointerMove(finger, point);
-        gestures.TouchMove(finger, point);
+        Input::TouchInput::Moves({{finger, point}});
     } else {
-        if (ui)
-            ui->PointerUp(finger, point);
-        gestures.TouchUp(finger, point);
+        Input::TouchInput::Up(finger, point);
     }
 }
 
 void WindowInput::WheelPinch(Vector2 at, float notches) {
     if (notches == 0)
         return;
-    auto& gestures = Input::GestureManager::Instance();
     Vector2 half{WHEEL_START_DISTANCE / 2, 0};
     if (!_wheelDown) {
         _wheelDown = true;
         _wheelCenter = at;
         _wheelDistance = WHEEL_START_DISTANCE;
-        gestures.TouchDown(WHEEL_FIRST_FINGER, at - half);
-        gestures.TouchDown(WHEEL_FIRST_FINGER + 1, at + half);
+        Input::TouchInput::Down(WHEEL_FIRST_FINGER, at - half);
+        Input::TouchInput::Down(WHEEL_FIRST_FINGER + 1, at + half);
     }
     _wheelIdle = 0;
     _wheelDistance *= std::pow(WHEEL_NOTCH_FACTOR, notches);
     Vector2 offset{_wheelDistance / 2, 0};
-    gestures.TouchesMove({{WHEEL_FIRST_FINGER, _wheelCenter - offset},
-                          {WHEEL_FIRST_FINGER + 1, _wheelCenter + offset}});
+    Input::TouchInput::Moves({{WHEEL_FIRST_FINGER, _wheelCenter - offset},
+                              {WHEEL_FIRST_FINGER + 1, _wheelCenter + offset}});
 }
 
 void WindowInput::EndWheelPinch() {
-    auto& gestures = Input::GestureManager::Instance();
     Vector2 offset{_wheelDistance / 2, 0};
-    gestures.TouchUp(WHEEL_FIRST_FINGER, _wheelCenter - offset);
-    gestures.TouchUp(WHEEL_FIRST_FINGER + 1, _wheelCenter + offset);
+    Input::TouchInput::Up(WHEEL_FIRST_FINGER, _wheelCenter - offset);
+    Input::TouchInput::Up(WHEEL_FIRST_FINGER + 1, _wheelCenter + offset);
     _wheelDown = false;
 }
 

@@ -10,12 +10,13 @@ namespace Engine::Windowed {
 class Window;
 
 // The window's mouse and keyboard as a device's touches and keys. The left
-// button is one finger: pressed, dragged and lifted, it goes to the UI's event
-// system first and then to the gesture system, as a touch does. With Ctrl held
+// button is one finger: pressed, dragged and lifted, it takes a device touch's
+// way (TouchInput: the UI's event system first, then the gesture system). With Ctrl held
 // a second finger mirrors the mouse across the window's centre (pinch by
 // moving to or from it, twist by going round it); the wheel pinches two
 // fingers beside the mouse; a touch screen's fingers are touches of their
-// own. Typed text and the editing keys go to the selected input field.
+// own. Typed text and the editing keys go to the selected input field, every
+// key to Input (GetKey, GetKeyDown, GetKeyUp) for the next frame.
 // Closing the window asks the player to quit. Main thread only.
 class WindowInput : public Input::IInputSource {
 public:

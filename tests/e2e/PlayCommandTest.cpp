@@ -77,16 +77,16 @@ TEST(PlayCommand, PushedMouseAndKeyEventsPlayTheSample) {
     ProgramRun run =
         RunVorn("play --virtual-clock --quiet --size 640x360 --data-dir '" +
                 (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() +
-                "' --click inputName --type Ada@10 --click btnLogin@14 --drag TownMap,-100,0"
+                "' --type inputName,Ada@8 --click btnLogin@14 --drag TownMap,-100,0"
                 " --screenshot '" +
                 (dir / "window.png").string() + "' --reference '" + (dir / "cpu.png").string() +
                 "' --at-frame 12");
     std::string trace = ReadText(dir / "trace.txt");
     ASSERT_EQ(run.exitCode, 0) << run.output << trace;
-    const char* steps[] = {
-        "[town] window Login open", "[vorn] click inputName",     "[vorn] type Ada",
-        "[vorn] click btnLogin",    "[town] login pressed",       "[town] character MayorAda",
-        "[town] window Town open",  "[vorn] drag TownMap,-100,0", "camera rests at x "};
+    const char* steps[] = {"[town] window Login open",   "[vorn] type into inputName",
+                           "[vorn] click btnLogin",      "[town] login pressed",
+                           "[town] character MayorAda",  "[town] window Town open",
+                           "[vorn] drag TownMap,-100,0", "camera rests at x "};
     std::size_t last = 0;
     for (const char* step : steps) {
         std::size_t at = trace.find(step);
@@ -129,8 +129,8 @@ TEST(PlayCommand, BadFormsAreBadUsage) {
     } rows[] = {
         {"--size 640", "--size needs WIDTHxHEIGHT in pixels, not '640'."},
         {"--size 0x100", "--size needs WIDTHxHEIGHT in pixels, not '0x100'."},
-        {"--type Ada", "--type needs TEXT@FRAME, not 'Ada'."},
-        {"--type Ada@soon", "--type: 'Ada@soon' has no frame number after '@'."},
+        {"--key F3", "--key needs KEY@FRAME, not 'F3'."},
+        {"--key F3@soon", "--key: 'F3@soon' has no frame number after '@'."},
         {"--server nowhere", "--server needs HOST:PORT, not 'nowhere'."},
     };
     for (const auto& row : rows) {

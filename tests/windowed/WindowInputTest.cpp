@@ -13,7 +13,7 @@
 #include "engine/Screen.h"
 #include "engine/input/GestureManager.h"
 #include "engine/input/GestureRecognizer.h"
-#include "engine/input/Keyboard.h"
+#include "engine/input/Input.h"
 #include "engine/render/IRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -141,21 +141,27 @@ TEST_F(WindowInputTest, TypingGoesToTheSelectedInputFieldAndKeysToScripts) {
     field->SetTextComponent(label->AddComponent<Text>());
     pusher.Click(EventSystem::ScreenCenterOf(*object));
     pusher.Type("Ad\xC3\xA5");  // with a two-byte character
-    pusher.Key(SDLK_BACKSPACE);
+    pusher.KeyDown(SDLK_BACKSPACE);
+    pusher.KeyUp(SDLK_BACKSPACE);
     pusher.Type("a");
     Poll();
     EXPECT_EQ(field->text(), "Ada");
-    pusher.Key(SDLK_ESCAPE);
-    SDL_Event held{};
-    held.type = SDL_KEYDOWN;
-    held.key.keysym.sym = SDLK_LEFT;
-    SDL_PushEvent(&held);
+    // A key pressed between two frames is down in the next one, held until released.
+    using Input::KeyCode;
+    pusher.KeyDown(SDLK_ESCAPE);
+    pusher.KeyDown(SDLK_F3);
     Poll();
     player.Step(0.02f);
-    EXPECT_TRUE(Input::Keyboard::GetKeyDown(Input::KeyCode::Escape));
-    EXPECT_TRUE(Input::Keyboard::GetKeyUp(Input::KeyCode::Escape));
-    EXPECT_TRUE(Input::Keyboard::GetKey(Input::KeyCode::LeftArrow));
-    EXPECT_FALSE(Input::Keyboard::GetKey(Input::KeyCode::Escape));
+    EXPECT_TRUE(Input::Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::Input::GetKey(KeyCode::F3));
+    pusher.KeyUp(SDLK_ESCAPE);
+    Poll();
+    player.Step(0.02f);
+    EXPECT_FALSE(Input::Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::Input::GetKeyUp(KeyCode::Escape));
+    EXPECT_FALSE(Input::Input::GetKey(KeyCode::Escape));
+    EXPECT_TRUE(Input::Input::GetKey(KeyCode::F3));
+    Input::Input::Reset();
 }
 
 // What the window shows is the CPU rasteriser's picture, read back from GL.

@@ -103,7 +103,7 @@ void DevOverlay::Show(bool shown) {
 }
 
 void DevOverlay::Update() {
-    if (Engine::Input::Keyboard::GetKeyDown(TOGGLE_KEY))
+    if (Engine::Input::Input::GetKeyDown(TOGGLE_KEY))
         Show(!shown());
 }
 

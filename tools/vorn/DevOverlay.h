@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Behaviour.h"
-#include "engine/input/Keyboard.h"
+#include "engine/input/Input.h"
 
 namespace Engine::UI {
 class Image;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "Command.h"
@@ -58,8 +59,11 @@ std::string DefaultDataDir(const std::string& package) {
     return (base / "vorn" / fs::path(package).stem()).string();
 }
 
-// Writes every log record, one per line, to the trace file; the first
-// exception record is kept as the run's failure.
+// Writes every log record, one per line, to the trace file. The first record
+// of a failure nothing caught (an uncaught script error, a failed boot) is kept
+// as the run's failure and ends it; failures the framework catches on purpose
+// and logs (a failing event handler, a load callback) do not. Every error and
+// exception record is kept for --strict. Records may come from any thread.
 class RunLog : public Engine::ILogSink {
 public:
     explicit RunLog(const std::string& tracePath) {
@@ -71,17 +75,31 @@ public:
     }
     void Write(const Engine::LogRecord& record) override {
         static const char* kinds[] = {"log", "warning", "error", "exception"};
+        std::lock_guard lock(_mutex);
+        const char* kind = kinds[static_cast<int>(record.type)];
         // Line by line, so a trace can be followed while the game runs.
         if (_trace)
-            _trace << kinds[static_cast<int>(record.type)] << ' ' << record.message << std::endl;
-        if (record.type == Engine::LogType::Exception && !_failure)
+            _trace << kind << ' ' << record.message << std::endl;
+        if (record.type == Engine::LogType::Error || record.type == Engine::LogType::Exception) {
+            _errors.push_back(std::string(kind) + " " + record.message);
+        }
+        if (record.uncaught && !_failure)
             _failure = record.message;
     }
-    const std::optional<std::string>& Failure() const { return _failure; }
+    std::optional<std::string> Failure() const {
+        std::lock_guard lock(_mutex);
+        return _failure;
+    }
+    std::vector<std::string> Errors() const {
+        std::lock_guard lock(_mutex);
+        return _errors;
+    }
 
 private:
+    mutable std::mutex _mutex;  // guards the three below
     std::ofstream _trace;
     std::optional<std::string> _failure;
+    std::vector<std::string> _errors;
 };
 
 void WriteServerConfig(const std::string& dataDir, const std::string& host, int port) {
@@ -129,6 +147,9 @@ void ScriptedInput::AddOptions(CLI::App* command) {
     command->add_option(
         "--twist", twists,
         "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
+    command->add_option(
+        "--type", typings,
+        "Tap the input field NAME and type TEXT into it (NAME,TEXT[@FRAME]); repeatable");
 }
 
 void ScriptedInput::Parse(CLI::App* command) {
@@ -143,6 +164,8 @@ void ScriptedInput::Parse(CLI::App* command) {
             input.AddPinch(pinches.at(index));
         if (option->get_name() == "--twist")
             input.AddTwist(twists.at(index));
+        if (option->get_name() == "--type")
+            input.AddType(typings.at(index));
     }
 }
 
@@ -156,6 +179,10 @@ void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
     command->add_option("--trace", launch.trace,
                         "Write every log record of the run to FILE, one per line");
     command->add_flag("--quiet", launch.quiet, "No log on stderr");
+    command->add_flag(
+        "--strict", launch.strict,
+        "Fail the run (exit 1, listing them) when any error or exception was logged, also those "
+        "the framework catches and survives");
     command->add_option("--screenshot", launch.screenshot,
                         "Write a PNG picture of the screen to FILE");
     command
@@ -271,6 +298,16 @@ int LaunchGame(const GameLaunchOptions& options, RunInput& input,
     }
     if (!shotWritten)
         return Failure;
+    if (options.strict) {
+        auto errors = log->Errors();
+        if (!errors.empty()) {
+            std::cerr << command << ": --strict: " << errors.size() << " error"
+                      << (errors.size() == 1 ? " was" : "s were") << " logged:\n";
+            for (const auto& error : errors)
+                std::cerr << "  " << error << "\n";
+            return Failure;
+        }
+    }
     for (const auto& missed : input.Missed())
         std::cerr << command << ": " << missed << "\n";
     if (!input.Done())

@@ -28,6 +28,7 @@ struct GameLaunchOptions {
     bool virtualClock = false;
     std::string trace;
     bool quiet = false;
+    bool strict = false;  // every logged error or exception fails the run at its end
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
     // With the screenshot, the CPU rasteriser's picture of the same frame (a
@@ -40,13 +41,14 @@ struct GameLaunchOptions {
 };
 
 // Adds the options of a game's launch that `vorn run` and `vorn play` share
-// (server, data folder, device, trace, quiet, screenshot).
+// (server, data folder, device, trace, quiet, strict, screenshot).
 void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch);
 
 // The scripted input both commands take: clicks and gestures on objects by
-// name (--click, --drag, --pinch, --twist), played in the order given.
+// name (--click, --drag, --pinch, --twist) and typing into input fields
+// (--type), played in the order given.
 struct ScriptedInput {
-    std::vector<std::string> clicks, drags, pinches, twists;
+    std::vector<std::string> clicks, drags, pinches, twists, typings;
     RunInput input;
 
     void AddOptions(CLI::App* command);

@@ -27,18 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Text typed, or a key pressed, at a frame: TEXT@FRAME, KEY@FRAME.
-struct Typing {
-    std::string text;
+// A key pressed at a frame: KEY@FRAME.
+struct KeyPress {
+    std::string name;
     int frame = 0;
-    int key = 0;  // an SDL key code; 0: the text is typed
+    int key = 0;  // its SDL key code
 };
 
 struct PlayOptions {
     GameLaunchOptions launch;
     ScriptedInput input;
-    std::vector<std::string> types, keys;
-    std::vector<Typing> typings;
+    std::vector<std::string> keys;
+    std::vector<KeyPress> presses;
     std::string game;  // an app package or a game folder; empty: the sample
     std::string size;  // WxH
     bool watch = false;
@@ -88,13 +88,12 @@ private:
     fs::path _package;
 };
 
-// --type TEXT@FRAME, or --key KEY@FRAME with an SDL key name (F3, Escape, Return, A...).
-Typing ParseTyping(const std::string& spec, const std::string& option) {
-    const char* form = option == "--key" ? "KEY@FRAME" : "TEXT@FRAME";
+// --key KEY@FRAME with an SDL key name (F3, Escape, Return, A...).
+KeyPress ParseKeyPress(const std::string& spec) {
     auto at = spec.rfind('@');
-    Typing typing{spec.substr(0, at == std::string::npos ? spec.size() : at), 0};
-    if (at == std::string::npos || typing.text.empty())
-        throw ArgumentException(option + " needs " + form + ", not '" + spec + "'.");
+    KeyPress typing{spec.substr(0, at == std::string::npos ? spec.size() : at), 0};
+    if (at == std::string::npos || typing.name.empty())
+        throw ArgumentException("--key needs KEY@FRAME, not '" + spec + "'.");
     try {
         std::size_t used = 0;
         typing.frame = std::stoi(spec.substr(at + 1), &used);
@@ -104,12 +103,10 @@ Typing ParseTyping(const std::string& spec, const std::string& option) {
         typing.frame = -1;
     }
     if (typing.frame <= 0)
-        throw ArgumentException(option + ": '" + spec + "' has no frame number after '@'.");
-    if (option == "--key") {
-        typing.key = static_cast<int>(SDL_GetKeyFromName(typing.text.c_str()));
-        if (typing.key == SDLK_UNKNOWN)
-            throw ArgumentException("--key: no key is named '" + typing.text + "'.");
-    }
+        throw ArgumentException("--key: '" + spec + "' has no frame number after '@'.");
+    typing.key = static_cast<int>(SDL_GetKeyFromName(typing.name.c_str()));
+    if (typing.key == SDLK_UNKNOWN)
+        throw ArgumentException("--key: no key is named '" + typing.name + "'.");
     return typing;
 }
 
@@ -118,10 +115,11 @@ Typing ParseTyping(const std::string& spec, const std::string& option) {
 // of one finger is the mouse; one of more fingers comes from the touch screen.
 class PushedInput : public RunInput::Delivery, public Engine::Input::IInputSource {
 public:
-    PushedInput(const Engine::Windowed::Window& window, std::vector<Typing> typings)
-        : _pusher(window), _typings(std::move(typings)) {}
+    PushedInput(const Engine::Windowed::Window& window, std::vector<KeyPress> presses)
+        : _pusher(window), _presses(std::move(presses)) {}
 
     void Click(Engine::Vector2 point) override { _pusher.Click(point); }
+    void Type(const std::string& text) override { _pusher.Type(text); }
 
     void Touches(const std::vector<Engine::Input::TouchScript::Event>& events) override {
         using Kind = Engine::Input::TouchScript::Kind;
@@ -152,34 +150,35 @@ public:
         }
     }
 
-    // Typing due after `frame`; the window's own input reads it on its next poll.
+    // Keys due after `frame` go down, and come up after the next frame, so
+    // the game sees each pressed in one frame; the window's own input reads
+    // them on its next poll.
     void Poll(int frame) override {
-        for (auto it = _typings.begin(); it != _typings.end();) {
+        for (int key : _held)
+            _pusher.KeyUp(key);
+        _held.clear();
+        for (auto it = _presses.begin(); it != _presses.end();) {
             if (it->frame > frame) {
                 ++it;
                 continue;
             }
-            Engine::Debug::Log(std::string("[vorn] ") + (it->key ? "key " : "type ") + it->text +
-                               " after frame " + std::to_string(frame));
-            if (it->key) {
-                _pusher.Key(it->key);
-            } else {
-                _pusher.Type(it->text);
-            }
-            it = _typings.erase(it);
+            Engine::Debug::Log("[vorn] key " + it->name + " after frame " + std::to_string(frame));
+            _pusher.KeyDown(it->key);
+            _held.push_back(it->key);
+            it = _presses.erase(it);
         }
     }
     std::vector<std::string> Missed() const {
         std::vector<std::string> lines;
-        for (const auto& typing : _typings)
-            lines.push_back(std::string(typing.key ? "never pressed '" : "never typed '") +
-                            typing.text + "': the game ended first");
+        for (const auto& press : _presses)
+            lines.push_back("never pressed '" + press.name + "': the game ended first");
         return lines;
     }
 
 private:
     Engine::Windowed::EventPusher _pusher;
-    std::vector<Typing> _typings;
+    std::vector<KeyPress> _presses;
+    std::vector<int> _held;  // pressed after the last frame
     int _down = 0;
     bool _mouse = true;
 };
@@ -208,7 +207,7 @@ int Play(PlayOptions& options) {
         fs::path(options.game.empty() ? launch.package : options.game).filename().string();
     Engine::Windowed::Window window(title, Engine::Screen::width(), Engine::Screen::height());
     Engine::Windowed::WindowInput input(window);
-    PushedInput pushed(window, options.typings);
+    PushedInput pushed(window, options.presses);
     options.input.input.SetDelivery(&pushed);
     Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::RasterPresenter>(window));
     int code = Failure;
@@ -254,9 +253,6 @@ void SetupPlayCommand(CLI::App& app, int& exitCode) {
         "--key", options->keys,
         "Press and release the key KEY (an SDL key name: F3, Escape, Return...) after frame FRAME "
         "(KEY@FRAME); repeatable");
-    play->add_option(
-        "--type", options->types,
-        "Type TEXT into the selected input field after frame FRAME (TEXT@FRAME); repeatable");
     AddLaunchOptions(play, options->launch);
     play->add_option(
             "--reference", options->launch.referenceScreenshot,
@@ -266,10 +262,8 @@ void SetupPlayCommand(CLI::App& app, int& exitCode) {
     play->callback([options, play, &exitCode] {
         try {
             options->input.Parse(play);
-            for (const auto& spec : options->types)
-                options->typings.push_back(ParseTyping(spec, "--type"));
             for (const auto& spec : options->keys)
-                options->typings.push_back(ParseTyping(spec, "--key"));
+                options->presses.push_back(ParseKeyPress(spec));
             if (!options->size.empty())
                 ParseSize(options->size);
             if (!options->launch.server.empty())
