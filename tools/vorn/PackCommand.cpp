@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Command.h"
+#include "GameFolder.h"
 #include "filesystem/AppPackageBuilder.h"
 
 namespace Vorn::Tools {
@@ -16,19 +17,22 @@ struct PackOptions {
 
 }  // namespace
 
-// `vorn pack DIR -o APP.zip`: an app package from a folder holding assets/ and
-// resources/, listing every entry it wrote.
+// `vorn pack DIR -o APP.zip`: an app package from a game folder (with its
+// game.json: the whole package) or from a folder holding assets/ and
+// resources/ as they go into the package; lists every entry it wrote.
 void SetupPackCommand(CLI::App& app, int& exitCode) {
     CLI::App* pack = app.add_subcommand(
-        "pack", "Build an app package (ZIP) from a folder with assets/ and resources/");
+        "pack", "Build an app package (ZIP) from a game folder, or a folder with assets/ and resources/");
     auto options = std::make_shared<PackOptions>();
-    pack->add_option("DIR", options->folder, "The folder holding assets/ and resources/")
+    pack->add_option("DIR", options->folder, "The game folder (with game.json), or a folder holding assets/ and resources/")
         ->required();
     pack->add_option("-o,--output", options->output, "The app package to write")->required();
     pack->callback([options, &exitCode] {
         const std::string& output = options->output;
         try {
-            auto entries = Core::FileSystem::AppPackageBuilder::Build(options->folder, output);
+            auto entries = GameFolder::Is(options->folder)
+                               ? GameFolder::Open(options->folder).Pack(output)
+                               : Core::FileSystem::AppPackageBuilder::Build(options->folder, output);
             std::size_t files = 0, folders = 0;
             for (const auto& entry : entries) {
                 if (entry.directory) {

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "Command.h"
+#include "GameFolder.h"
+#include "GameTestRunner.h"
 #include "RunInput.h"
+#include "ScratchFolder.h"
 #include "boot/AppRoot.h"
 #include "boot/Game.h"
 #include "devserver/DevServer.h"
@@ -31,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunOptions {
+    std::string game;  // an app package or a game folder, before --package
     std::string package = VORN_SAMPLE_PACKAGE;
     std::string server;  // HOST:PORT; empty: an in-process development server
     std::string dataDir;
@@ -43,6 +47,8 @@ struct RunOptions {
     int screenshotFrame = -1;  // -1: after the last frame
     std::vector<std::string> clicks, drags, pinches, twists;
     RunInput input;  // the four above, gestures in the order given
+    // Set by `vorn test` for the child run of one test file.
+    GameTestRunner::Options test;
 };
 
 // The screen as it is now, into a PNG file; false (with a line on stderr) when
@@ -120,6 +126,17 @@ void MakeStartScene() {
 }
 
 int Run(RunOptions& options) {
+    // A game folder is packed first, into a package that lasts as long as the run.
+    std::optional<ScratchFolder> packed;
+    if (!options.game.empty()) {
+        options.package = options.game;
+        if (fs::is_directory(options.game)) {
+            GameFolder game = GameFolder::Open(options.game);
+            packed.emplace("vorn-run");
+            options.package = (packed->Path() / (game.Name() + ".zip")).string();
+            game.Pack(options.package);
+        }
+    }
     if (!fs::is_regular_file(options.package)) {
         std::cerr << "vorn run: no app package at '" << options.package << "'"
                   << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)" : "") << "\n";
@@ -145,6 +162,9 @@ int Run(RunOptions& options) {
         WriteServerConfig(dataDir, host, port);
     }
 
+    std::unique_ptr<GameTestRunner> tester;
+    if (!options.test.script.empty()) tester = std::make_unique<GameTestRunner>(options.test);
+
     auto log = std::make_shared<RunLog>(options.trace);
     Engine::Debug::AddSink(log);
     if (options.quiet) Engine::Debug::RemoveDefaultSink();
@@ -169,6 +189,7 @@ int Run(RunOptions& options) {
         auto goOn = [&] {
             ++played;
             options.input.Inject(played);
+            if (tester && !log->Failure()) tester->Frame(played);
             if (played == options.screenshotFrame) takeScreenshot(played);
             return !log->Failure();
         };
@@ -186,6 +207,14 @@ int Run(RunOptions& options) {
         takeScreenshot(frames);
         if (!player.hasQuit()) player.Quit();
         bool quitByItself = player.quitRequested() && !log->Failure();
+        if (tester) {
+            std::string end = log->Failure()       ? "the game failed: " + *log->Failure()
+                              : tester->Finished() ? ""
+                              : quitByItself       ? "the game quit before the case ended"
+                                                   : "the run ended after " + std::to_string(frames) + " frames";
+            tester->WriteResults(end);
+        }
+        tester.reset();
         Framework::Lua::LuaScriptMgr::Instance().Dispose();
         if (!log->Failure() && options.frames == 0 && !quitByItself) {
             std::cerr << "vorn run: the game was still running after " << frames << " frames\n";
@@ -211,6 +240,7 @@ int Run(RunOptions& options) {
 void SetupRunCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it (default: the Town sample)");
+    run->add_option("GAME", options->game, "App package (ZIP) or game folder (with game.json) to play");
     run->add_option("--package", options->package, "App package (ZIP) to play")->capture_default_str();
     run->add_option("--server", options->server,
                     "Game server as HOST:PORT (default: a development server in this process)");
@@ -235,6 +265,12 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                     "Pinch two fingers on object NAME to FACTOR times their distance (NAME,FACTOR[@FRAME]); repeatable");
     run->add_option("--twist", options->twists,
                     "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
+    // The child run of one file of `vorn test`; not for people.
+    run->add_option("--test-script", options->test.script)->group("");
+    run->add_option("--test-name", options->test.chunkName)->group("");
+    run->add_option("--test-results", options->test.results)->group("");
+    run->add_option("--test-pictures", options->test.pictures)->group("");
+    run->add_flag("--test-update-pictures", options->test.updatePictures)->group("");
     run->callback([options, run, &exitCode] {
         try {
             // Gestures play one after another in the order they were given.

@@ -5,7 +5,9 @@
 #include "Command.h"
 
 namespace Vorn::Tools {
+void SetupNewCommand(CLI::App& app, int& exitCode);
 void SetupRunCommand(CLI::App& app, int& exitCode);
+void SetupTestCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupBundleCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
@@ -22,7 +24,9 @@ using namespace Vorn::Tools;
 
 // Every subcommand of the program, in the order --help lists them.
 const CommandEntry COMMANDS[] = {
+    {"new", SetupNewCommand},
     {"run", SetupRunCommand},
+    {"test", SetupTestCommand},
     {"pack", SetupPackCommand},
     {"bundle", SetupBundleCommand},
     {"setting", SetupSettingCommand},

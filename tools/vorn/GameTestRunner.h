@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RunInput.h"
+
+struct lua_State;
+
+namespace Vorn::Tools {
+
+// Runs one Lua test file inside a game that `vorn run` plays: once the boot has
+// started the scripts, the file runs in the game's own interpreter with the
+// global `Test` (cases, waits, input by element name, labels, pictures,
+// assertions); each case is a coroutine resumed once a frame. When the last
+// case ends the game is asked to quit and the results go to a JSON file that
+// `vorn test` reads. Main thread only.
+class GameTestRunner {
+public:
+    struct Options {
+        std::filesystem::path script;     // the test file
+        std::string chunkName;            // how errors name it: "tests/x_test.lua"
+        std::filesystem::path results;    // where the results go
+        std::filesystem::path pictures;   // the stored pictures
+        bool updatePictures = false;
+    };
+    struct Result {
+        std::string name;
+        bool ok = false;
+        std::string message;
+        int frames = 0;
+    };
+
+    explicit GameTestRunner(Options options);
+    ~GameTestRunner();
+    GameTestRunner(const GameTestRunner&) = delete;
+    GameTestRunner& operator=(const GameTestRunner&) = delete;
+
+    // After each frame: starts the file once the scripts run, then resumes the
+    // current case and plays its input.
+    void Frame(int frame);
+    bool Finished() const { return _finished; }
+    // Writes the results file, with `failure` (the game's own end, when it
+    // came first) given to every case that did not finish.
+    void WriteResults(const std::string& failure);
+
+private:
+    void Load();
+    void StartCase();
+    void Resume();
+    void Finish(bool ok, std::string message);
+    static int Native(lua_State* L);
+    static GameTestRunner* From(lua_State* L);
+    std::string Screenshot(const std::string& name, int tolerance, double fraction);
+
+    Options _options;
+    lua_State* _L = nullptr;
+    std::vector<Result> _results;
+    int _casesRef = -2;                 // registry reference of the list of cases
+    int _threadRef = -2;                // the running case's coroutine
+    lua_State* _thread = nullptr;
+    std::size_t _next = 0;              // the next case to start, 1-based in the list
+    int _caseFrames = 0;
+    std::unique_ptr<RunInput> _input;
+    bool _loaded = false;
+    bool _finished = false;
+};
+
+}  // namespace Vorn::Tools
