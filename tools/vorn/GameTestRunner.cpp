@@ -145,7 +145,10 @@ int GameTestRunner::Native(lua_State* L) {
             } else if (op == "type") {
                 auto field = Named(CheckString(L, 1, "the field's name"))->GetComponent<Engine::UI::InputField>();
                 if (!field) throw ArgumentException("'" + CheckString(L, 1, "") + "' has no InputField");
+                // As a user who selects the whole text and types over it.
                 field->ActivateInputField();
+                field->SetTextWithoutNotify("");
+                field->SetCaretPosition(0);
                 field->OnTextInput(CheckString(L, 2, "the text"));
                 field->DeactivateInputField();
             } else if (op == "inputDone") {
@@ -252,17 +255,14 @@ void GameTestRunner::Load() {
 void GameTestRunner::StartCase() {
     lua_State* L = _L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, _casesRef);
-    auto count = lua_objlen(L, -1);
-    if (_next >= count) {
+    _caseCount = static_cast<int>(lua_objlen(L, -1));
+    if (_options.caseNumber < 1 || _options.caseNumber > _caseCount) {
         lua_pop(L, 1);
         _finished = true;
         Engine::Application::Quit();
         return;
     }
-    ++_next;
-    // Input a failed case left unplayed is not the next case's.
-    _input = std::make_unique<RunInput>();
-    lua_rawgeti(L, -1, static_cast<int>(_next));
+    lua_rawgeti(L, -1, _options.caseNumber);
     lua_getfield(L, -1, "name");
     _results.push_back({lua_tostring(L, -1), false, "", 0});
     lua_pop(L, 1);
@@ -296,7 +296,8 @@ void GameTestRunner::Finish(bool ok, std::string message) {
     luaL_unref(_L, LUA_REGISTRYINDEX, _threadRef);
     _threadRef = -2;
     _thread = nullptr;
-    StartCase();
+    _finished = true;
+    Engine::Application::Quit();
 }
 
 void GameTestRunner::Frame(int frame) {
@@ -331,7 +332,8 @@ void GameTestRunner::WriteResults(const std::string& failure) {
                          {"message", failure.empty() ? "the game ended before its scripts started" : failure},
                          {"frames", 0}});
     }
-    std::ofstream(_options.results) << cases.dump(2) << "\n";
+    nlohmann::json results = {{"count", _caseCount}, {"cases", cases}};
+    std::ofstream(_options.results) << results.dump(2) << "\n";
 }
 
 }  // namespace Vorn::Tools

@@ -11,12 +11,13 @@ struct lua_State;
 
 namespace Vorn::Tools {
 
-// Runs one Lua test file inside a game that `vorn run` plays: once the boot has
-// started the scripts, the file runs in the game's own interpreter with the
-// global `Test` (cases, waits, input by element name, labels, pictures,
-// assertions); each case is a coroutine resumed once a frame. When the last
-// case ends the game is asked to quit and the results go to a JSON file that
-// `vorn test` reads. Main thread only.
+// Runs one case of a Lua test file inside a game that `vorn run` plays: once
+// the boot has started the scripts, the file runs in the game's own
+// interpreter with the global `Test` (cases, waits, input by element name,
+// labels, pictures, assertions) and its chosen case runs as a coroutine
+// resumed once a frame. When it ends the game is asked to quit and the result,
+// with the file's number of cases, goes to a JSON file that `vorn test` reads.
+// Main thread only.
 class GameTestRunner {
 public:
     struct Options {
@@ -25,6 +26,7 @@ public:
         std::filesystem::path results;    // where the results go
         std::filesystem::path pictures;   // the stored pictures
         bool updatePictures = false;
+        int caseNumber = 1;               // 1-based
     };
     struct Result {
         std::string name;
@@ -58,10 +60,10 @@ private:
     Options _options;
     lua_State* _L = nullptr;
     std::vector<Result> _results;
+    int _caseCount = 0;
     int _casesRef = -2;                 // registry reference of the list of cases
     int _threadRef = -2;                // the running case's coroutine
     lua_State* _thread = nullptr;
-    std::size_t _next = 0;              // the next case to start, 1-based in the list
     int _caseFrames = 0;
     std::unique_ptr<RunInput> _input;
     bool _loaded = false;

@@ -13,6 +13,7 @@ namespace {
 struct PackOptions {
     std::string folder;
     std::string output;
+    bool quiet = false;
 };
 
 }  // namespace
@@ -27,6 +28,7 @@ void SetupPackCommand(CLI::App& app, int& exitCode) {
     pack->add_option("DIR", options->folder, "The game folder (with game.json), or a folder holding assets/ and resources/")
         ->required();
     pack->add_option("-o,--output", options->output, "The app package to write")->required();
+    pack->add_flag("-q,--quiet", options->quiet, "Print only the summary, not every entry");
     pack->callback([options, &exitCode] {
         const std::string& output = options->output;
         try {
@@ -37,11 +39,13 @@ void SetupPackCommand(CLI::App& app, int& exitCode) {
             for (const auto& entry : entries) {
                 if (entry.directory) {
                     ++folders;
-                    std::cout << "folder   " << entry.name << "\n";
+                    if (!options->quiet) std::cout << "folder   " << entry.name << "\n";
                 } else {
                     ++files;
-                    std::cout << (entry.deflated ? "deflated " : "stored   ") << entry.name << " ("
-                              << entry.size << " bytes)\n";
+                    if (!options->quiet) {
+                        std::cout << (entry.deflated ? "deflated " : "stored   ") << entry.name << " ("
+                                  << entry.size << " bytes)\n";
+                    }
                 }
             }
             std::cout << "wrote " << output << ": " << files << " files, " << folders

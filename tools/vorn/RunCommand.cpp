@@ -271,6 +271,7 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--test-results", options->test.results)->group("");
     run->add_option("--test-pictures", options->test.pictures)->group("");
     run->add_flag("--test-update-pictures", options->test.updatePictures)->group("");
+    run->add_option("--test-case", options->test.caseNumber)->group("");
     run->callback([options, run, &exitCode] {
         try {
             // Gestures play one after another in the order they were given.

@@ -112,10 +112,11 @@ void WriteJunit(const fs::path& path, const std::string& suite, const std::vecto
     if (!xml) throw IOException("Cannot write " + path.string() + ".");
 }
 
-// One test file against a fresh boot of the packed game, in a child process
-// of its own under the virtual clock.
-std::vector<CaseResult> RunFile(const GameFolder& game, const fs::path& package, const fs::path& file,
-                                const TestOptions& options) {
+// One case of a test file against a fresh boot of the packed game, in a child
+// process of its own under the virtual clock. `count` becomes the file's
+// number of cases, or -1 when the run left no results.
+std::vector<CaseResult> RunCase(const GameFolder& game, const fs::path& package, const fs::path& file,
+                                int number, const TestOptions& options, int& count) {
     std::string relative = fs::relative(file, game.Root()).generic_string();
     ScratchFolder scratch("vorn-test");
     fs::path results = scratch.Path() / "results.json";
@@ -126,6 +127,7 @@ std::vector<CaseResult> RunFile(const GameFolder& game, const fs::path& package,
                                           "--data-dir", (scratch.Path() / "data").string(),
                                           "--test-script", file.string(),
                                           "--test-name", relative,
+                                          "--test-case", std::to_string(number),
                                           "--test-results", results.string(),
                                           "--test-pictures", game.PicturesFolder().string()};
     if (options.updatePictures) arguments.push_back("--test-update-pictures");
@@ -134,20 +136,22 @@ std::vector<CaseResult> RunFile(const GameFolder& game, const fs::path& package,
     if (options.verbose) std::cout << printed;
 
     std::vector<CaseResult> cases;
-    nlohmann::json json;
+    count = -1;
     try {
-        json = nlohmann::json::parse(ReadText(results));
+        nlohmann::json json = nlohmann::json::parse(ReadText(results));
+        count = json.at("count").get<int>();
+        for (const auto& entry : json.at("cases")) {
+            cases.push_back({relative, entry.value("name", std::string()), entry.value("ok", false),
+                             entry.value("message", std::string())});
+        }
     } catch (const std::exception&) {
-        json = nlohmann::json::array();
+        cases.clear();
     }
-    for (const auto& entry : json) {
-        cases.push_back({relative, entry.value("name", std::string()), entry.value("ok", false),
-                         entry.value("message", std::string())});
-    }
-    if (cases.empty()) {
+    if (count < 0) {
         cases.push_back({relative, relative, false,
-                         "the run failed (exit " + std::to_string(exitCode) + ") before any case: " +
-                             Tail(printed, 5)});
+                         "the run failed (exit " + std::to_string(exitCode) + "): " + Tail(printed, 5)});
+    } else if (count == 0 && cases.empty()) {
+        cases.push_back({relative, relative, false, "the file defines no Test.case"});
     }
     return cases;
 }
@@ -166,10 +170,13 @@ int Test(const TestOptions& options) {
 
     std::vector<CaseResult> all;
     for (const fs::path& file : files) {
-        for (CaseResult& result : RunFile(game, package, file, options)) {
-            std::cout << (result.ok ? "ok     " : "FAILED ") << result.file << ": " << result.name << "\n";
-            if (!result.ok) std::cout << "       " << result.message << "\n";
-            all.push_back(std::move(result));
+        int count = 1;
+        for (int number = 1; number <= count; ++number) {
+            for (CaseResult& result : RunCase(game, package, file, number, options, count)) {
+                std::cout << (result.ok ? "ok     " : "FAILED ") << result.file << ": " << result.name << "\n";
+                if (!result.ok) std::cout << "       " << result.message << "\n";
+                all.push_back(std::move(result));
+            }
         }
     }
     std::size_t failed = 0;
@@ -181,7 +188,7 @@ int Test(const TestOptions& options) {
 
 }  // namespace
 
-// `vorn test DIR`: the game's Lua tests, tests/*_test.lua, each file against a
+// `vorn test DIR`: the game's Lua tests, tests/*_test.lua, each case against a
 // fresh boot of the game headless under the virtual clock.
 void SetupTestCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<TestOptions>();
