@@ -43,6 +43,7 @@ void ServerFixture::StartServer(const std::string& accountsJson) {
     options.Port = 0;
     options.AccountsFile = path;
     options.BuildMilliseconds = BUILD_MILLISECONDS;
+    options.Script = _script;
     options.Clock = [this] { return _now.load(); };
     options.NewPassport = [this] { return "passport-" + std::to_string(++_passports); };
     options.Log = [this](const std::string& line) {
@@ -52,6 +53,12 @@ void ServerFixture::StartServer(const std::string& accountsJson) {
     };
     _server = std::make_unique<Vorn::Tools::DevServer>(options);
     _server->Start();
+}
+
+void ServerFixture::StartScriptedServer(const std::string& scriptText) {
+    _script = (_folder / "server.lua").string();
+    std::ofstream(_script) << scriptText;
+    StartServer();
 }
 
 std::vector<std::string> ServerFixture::LogLines() {

@@ -28,6 +28,8 @@ protected:
     // `accountsJson` is the accounts file's text; the default has "ann" (no
     // character), "veteran" (character "Veteran") and "pauper" (no gold).
     void StartServer(const std::string& accountsJson = DefaultAccounts());
+    // The same, with a server script of that text.
+    void StartScriptedServer(const std::string& scriptText);
     static std::string DefaultAccounts();
     // An accounts entry with a cheap hash, for tests that log in often.
     static std::string AccountJson(const std::string& username, const std::string& password,
@@ -47,6 +49,7 @@ protected:
                           std::chrono::milliseconds wait = std::chrono::seconds(10));
 
     std::filesystem::path _folder;
+    std::string _script;  // the server script's path, when there is one
     std::unique_ptr<Vorn::Tools::DevServer> _server;
     std::atomic<int64_t> _now{START_TIME};
     std::atomic<int> _passports{0};

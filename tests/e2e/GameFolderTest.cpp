@@ -152,3 +152,24 @@ TEST(GameFolder, BrokenFoldersFailWithOneLineNamingTheFile) {
         EXPECT_EQ(std::count(packed.output.begin(), packed.output.end(), '\n'), 1) << c.name << "\n" << packed.output;
     }
 }
+
+// "server" in game.json names the development server's script for run and test.
+TEST(GameFolder, TheGamesServerScriptAnswersItsTests) {
+    fs::path game = Fresh("scripted") / "town";
+    fs::copy(VORN_SAMPLE_FOLDER, game, fs::copy_options::recursive);
+    Write(game / "server" / "server.lua",
+          "on('CSLoginMsg', function(client) client:send('SCLoginMsg', {failSystemInfo = {messageId = 1001}}) end)\n");
+    Write(game / "game.json",
+          "{\"name\": \"town\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", \"server\": "
+          "\"server/server.lua\"}");
+    fs::remove_all(game / "tests");
+    Write(game / "tests" / "refused_test.lua",
+          "Test.case('a refused login', function()\n"
+          "  Test.waitUntil(function() return Test.exists('btnLogin') end, 120, 'the login window')\n"
+          "  Test.click('btnLogin')\n"
+          "  Test.frames(600)\n"
+          "end)\n");
+    ProgramRun tested = RunVorn("test " + Quoted(game));
+    EXPECT_EQ(tested.exitCode, 1) << tested.output;
+    EXPECT_NE(tested.output.find("login refused (1001)"), std::string::npos) << tested.output;
+}

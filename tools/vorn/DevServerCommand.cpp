@@ -19,6 +19,7 @@ struct DevServerCommandOptions {
     int port = DevServerOptions::DEFAULT_PORT;
     std::string accounts = DevServerOptions::DefaultAccountsFile();
     double buildSeconds = 5;
+    std::string script;
     bool quiet = false;
     int iterations = PasswordHash::DEFAULT_ITERATIONS;
 };
@@ -31,6 +32,7 @@ int Serve(const DevServerCommandOptions& command) {
     options.Port = static_cast<uint16_t>(command.port);
     options.AccountsFile = command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
+    options.Script = command.script;
     if (command.quiet)
         options.Log = [](const std::string&) {};
 
@@ -105,6 +107,9 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
         ->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
+    devserver->add_option("--script", options->script,
+                          "Lua file of the game's own answers and faults (docs/devserver.md)")
+        ->check(CLI::ExistingFile);
     devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");
 
     CLI::App* hash = devserver->add_subcommand(

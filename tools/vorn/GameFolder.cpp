@@ -101,6 +101,14 @@ GameFolder GameFolder::Open(const fs::path& dir) {
                                   "leave the list empty to use the framework's protocol.");
         }
     }
+    if (auto server = json.find("server"); server != json.end()) {
+        if (!server->is_string()) throw FormatException(file.string() + ": \"server\" must name a Lua file.");
+        game._serverScript = dir / server->get<std::string>();
+        if (!fs::is_regular_file(game._serverScript)) {
+            throw FileNotFoundException(file.string() + ": the server script '" + server->get<std::string>() +
+                                        "' does not exist.");
+        }
+    }
     for (const char* folder : {"assets", "resources"}) {
         if (!fs::is_directory(dir / folder)) {
             throw FileNotFoundException((dir / folder).string() + ": missing; a game folder holds assets/ and resources/.");

@@ -10,7 +10,8 @@ namespace Vorn::Tools {
 
 // A game's source folder, as `vorn new` writes it and `vorn run`, `vorn test`
 // and `vorn pack` take it: "game.json" (name, version, start file, protocol
-// files) beside assets/ and resources/, and the game's Lua tests in tests/.
+// files, the development server's script) beside assets/ and resources/, and
+// the game's Lua tests in tests/.
 // Packing it makes the whole app package: setting files from their JSON, the
 // framework's script modules, a default asset manager setting when the game
 // has none. Any thread; one pack per output file.
@@ -27,6 +28,8 @@ public:
     const std::filesystem::path& Root() const { return _root; }
     const std::string& Name() const { return _name; }
     const std::string& Version() const { return _version; }
+    // The development server's script of the game ("server" in game.json); empty: none.
+    const std::filesystem::path& ServerScript() const { return _serverScript; }
     // The test files, tests/*_test.lua, in name order.
     std::vector<std::filesystem::path> TestFiles() const;
     // Where `vorn test` keeps the stored pictures of the game's tests.
@@ -42,6 +45,7 @@ private:
     std::filesystem::path _root;
     std::string _name;
     std::string _version;
+    std::filesystem::path _serverScript;
 };
 
 }  // namespace Vorn::Tools

@@ -37,6 +37,7 @@ struct RunOptions {
     std::string game;  // an app package or a game folder, before --package
     std::string package = VORN_SAMPLE_PACKAGE;
     std::string server;  // HOST:PORT; empty: an in-process development server
+    std::string serverScript;  // the in-process server's Lua answers and faults
     std::string dataDir;
     std::string device;
     int frames = 0;  // 0: until the game quits (at most MAX_FRAMES)
@@ -135,6 +136,7 @@ int Run(RunOptions& options) {
             packed.emplace("vorn-run");
             options.package = (packed->Path() / (game.Name() + ".zip")).string();
             game.Pack(options.package);
+            if (options.serverScript.empty() && options.server.empty()) options.serverScript = game.ServerScript();
         }
     }
     if (!fs::is_regular_file(options.package)) {
@@ -153,6 +155,7 @@ int Run(RunOptions& options) {
         DevServerOptions serverOptions;
         serverOptions.Port = 0;
         serverOptions.AccountsFile = DevServerOptions::DefaultAccountsFile();
+        serverOptions.Script = options.serverScript;
         if (options.quiet) serverOptions.Log = [](const std::string&) {};
         server = std::make_unique<DevServer>(serverOptions);
         server->Start();
@@ -244,6 +247,10 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--package", options->package, "App package (ZIP) to play")->capture_default_str();
     run->add_option("--server", options->server,
                     "Game server as HOST:PORT (default: a development server in this process)");
+    run->add_option("--server-script", options->serverScript,
+                    "Lua file of answers and faults for the in-process development server (docs/devserver.md)")
+        ->check(CLI::ExistingFile)
+        ->excludes(run->get_option("--server"));
     run->add_option("--data-dir", options->dataDir,
                     "Persistent data folder (default: ~/.local/share/vorn/<package name>)");
     run->add_option("--device", options->device, "JSON device profile to pretend to be")->check(CLI::ExistingFile);

@@ -131,6 +131,10 @@ std::vector<CaseResult> RunCase(const GameFolder& game, const fs::path& package,
                                           "--test-results", results.string(),
                                           "--test-pictures", game.PicturesFolder().string()};
     if (options.updatePictures) arguments.push_back("--test-update-pictures");
+    if (!game.ServerScript().empty()) {
+        arguments.push_back("--server-script");
+        arguments.push_back(game.ServerScript().string());
+    }
     int exitCode = RunChild(arguments, output);
     std::string printed = ReadText(output);
     if (options.verbose) std::cout << printed;

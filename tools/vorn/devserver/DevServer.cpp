@@ -23,6 +23,7 @@
 #include "base/Exceptions.h"
 #include "devserver/AccountsFile.h"
 #include "devserver/DevGame.h"
+#include "devserver/DevServerScript.h"
 #include "devserver/MessageFrame.h"
 #include "devserver/UniqueFd.h"
 #include "protocol/RecordCatalog.h"
@@ -101,6 +102,21 @@ public:
         rules.NewPassport = _options.NewPassport;
         rules.Log = _options.Log;
         _game = std::make_unique<DevGame>(std::move(accounts), std::move(rules));
+        if (!_options.Script.empty()) {
+            DevServerScript::Host host;
+            host.Write = [this](uint64_t key, const std::string& bytes) {
+                auto found = _clients.find(key);
+                if (found == _clients.end()) return;
+                found->second->Output += bytes;
+                Flush(*found->second);
+            };
+            host.Cut = [this](uint64_t key, const std::string& why) {
+                auto found = _clients.find(key);
+                if (found != _clients.end()) Close(*found->second, why);
+            };
+            host.Log = _options.Log;
+            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host));
+        }
 
         Listen();
         _epoll = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
@@ -191,6 +207,7 @@ private:
         }
         _clients.clear();
         _clientCount = 0;
+        _script.reset();
         _listen.Reset();
         _running = false;
     }
@@ -218,6 +235,7 @@ private:
             }
             ResumeAccepting();
             FinishBuilds();
+            if (_script) _script->RunDue();
         }
         if (!_clients.empty())
             _options.Log("stopping: closing " + std::to_string(_clients.size()) + " clients");
@@ -235,6 +253,13 @@ private:
                             _acceptResume - std::chrono::steady_clock::now())
                             .count();
             int wait = static_cast<int>(std::clamp<int64_t>(left, 0, ACCEPT_PAUSE_MILLISECONDS));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        if (auto due = _script ? _script->NextDue() : std::nullopt) {
+            auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+            int wait = static_cast<int>(std::clamp<int64_t>(*due - now, 0, 60 * 1000));
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         return timeout;
@@ -278,8 +303,11 @@ private:
             Watch(fd, client->Key, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
             _options.Log(client->Session.Label + ": connected from " + text + ":" +
                          std::to_string(ntohs(peer.sin_port)));
-            _clients.emplace(client->Key, std::move(client));
+            uint64_t key = client->Key;
+            std::string label = client->Session.Label;
+            _clients.emplace(key, std::move(client));
             _clientCount = _clients.size();
+            if (_script) _script->Connected(key, label);
         }
     }
 
@@ -324,16 +352,24 @@ private:
             return;
         }
         client.Reader.Append(_readBuffer.data(), static_cast<size_t>(count));
+        const uint64_t key = client.Key;
         try {
             while (auto body = client.Reader.Next()) {
                 MessageFrame::Message message = MessageFrame::DecodeBody(*body);
                 if (!IsClientMessage(message.MessageId))
                     throw FormatException(std::string(message.Record->RecordName()) +
                                           " is not a client message");
+                bool builtIn = !_script || _script->Handle(key, *message.Record);
+                // The script may have cut the client.
+                if (!_clients.count(key)) return;
+                if (!builtIn) continue;
                 Outbox answers;
                 _game->Handle(client.Session, *message.Record, answers);
-                for (const auto& answer : answers)
-                    client.Output += MessageFrame::Encode(*answer);
+                for (const auto& answer : answers) {
+                    if (_script) _script->Send(key, *answer);
+                    else client.Output += MessageFrame::Encode(*answer);
+                    if (!_clients.count(key)) return;
+                }
             }
         } catch (const FormatException& e) {
             Close(client, std::string("dropped: bad frame: ") + e.what());
@@ -385,7 +421,9 @@ private:
     // Closes the client and forgets it; `client` is gone afterwards.
     void Close(Client& client, const std::string& why) {
         _options.Log(client.Session.Label + ": " + why);
-        _clients.erase(client.Key);
+        uint64_t key = client.Key;
+        if (_script) _script->Disconnected(key);
+        _clients.erase(key);
         _clientCount = _clients.size();
     }
 
@@ -395,11 +433,16 @@ private:
             for (const auto& [key, client] : _clients)
                 if (client->Session.LoggedIn == &account)
                     keys.push_back(key);
-            std::string frame = MessageFrame::Encode(*DevGame::GridUpdate(*account.Char, grid));
+            auto update = DevGame::GridUpdate(*account.Char, grid);
+            std::string frame = MessageFrame::Encode(*update);
             for (uint64_t key : keys) {
                 auto found = _clients.find(key);
                 if (found == _clients.end())
                     continue;
+                if (_script) {
+                    _script->Send(key, *update);
+                    continue;
+                }
                 found->second->Output += frame;
                 Flush(*found->second);
             }
@@ -408,6 +451,7 @@ private:
 
     DevServerOptions _options;
     std::unique_ptr<DevGame> _game;
+    std::unique_ptr<DevServerScript> _script;
     UniqueFd _listen;
     UniqueFd _epoll;
     UniqueFd _wake;

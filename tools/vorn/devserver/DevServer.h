@@ -37,6 +37,8 @@ struct DevServerOptions {
     size_t MaxPendingOutput = 8 * 1024 * 1024;
     // Clients served at once; later connections are closed at once.
     size_t MaxClients = 1000;
+    // A Lua file of the game's own answers and faults (docs/devserver.md); empty: none.
+    std::string Script;
     // How long a queued building takes.
     int64_t BuildMilliseconds = 5000;
     // Milliseconds since the epoch; default the system clock. Give a fixed or
