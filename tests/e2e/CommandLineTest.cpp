@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "ProgramRun.h"
 
@@ -20,4 +25,21 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.arguments << "\n" << run.output;
     }
+}
+
+// An installed program finds what it ships (the sample, the server's accounts)
+// beside itself, with no build folder compiled in.
+TEST(CommandLine, AnInstalledProgramPlaysTheSample) {
+    std::filesystem::path prefix =
+        std::filesystem::path(testing::TempDir()) / ("vorn-install-" + std::to_string(getpid()));
+    std::filesystem::remove_all(prefix);
+    std::string install = std::string("'") + VORN_CMAKE + "' --install '" + VORN_BUILD_DIR + "' --prefix '" +
+                          prefix.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    std::string program = (prefix / "bin" / "vorn").string();
+    ASSERT_TRUE(std::filesystem::exists(prefix / "share" / "vorn" / "town.zip"));
+    std::string run = "'" + program + "' run --virtual-clock --quiet --frames 30 --data-dir '" +
+                      (prefix / "data").string() + "'";
+    EXPECT_EQ(std::system(run.c_str()), 0) << run;
+    std::filesystem::remove_all(prefix);
 }

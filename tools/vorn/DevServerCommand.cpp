@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Command.h"
+#include "ProgramData.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 struct DevServerCommandOptions {
     int port = DevServerOptions::DEFAULT_PORT;
-    std::string accounts = DevServerOptions::DefaultAccountsFile();
+    std::string accounts;  // empty: the sample's, from the program's data folder
     double buildSeconds = 5;
     std::string script;
     bool quiet = false;
@@ -30,7 +31,7 @@ struct DevServerCommandOptions {
 int Serve(const DevServerCommandOptions& command) {
     DevServerOptions options;
     options.Port = static_cast<uint16_t>(command.port);
-    options.AccountsFile = command.accounts;
+    options.AccountsFile = command.accounts.empty() ? ProgramData::File("accounts.json").string() : command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
     options.Script = command.script;
     if (command.quiet)
@@ -101,8 +102,8 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
         ->capture_default_str();
     devserver
         ->add_option("--accounts", options->accounts,
-                     "Accounts file (JSON with salted password hashes)")
-        ->capture_default_str();
+                     "Accounts file (JSON with salted password hashes; default: the sample's, "
+                     "share/vorn/accounts.json beside the program)");
     devserver
         ->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
         ->check(CLI::Range(0.0, 86400.0))

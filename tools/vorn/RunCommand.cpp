@@ -11,6 +11,7 @@
 #include "Command.h"
 #include "GameFolder.h"
 #include "GameTestRunner.h"
+#include "ProgramData.h"
 #include "RunInput.h"
 #include "ScratchFolder.h"
 #include "boot/AppRoot.h"
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 
 struct RunOptions {
     std::string game;  // an app package or a game folder, before --package
-    std::string package = VORN_SAMPLE_PACKAGE;
+    std::string package;  // empty: the sample's, from the program's data folder
     std::string server;  // HOST:PORT; empty: an in-process development server
     std::string serverScript;  // the in-process server's Lua answers and faults
     std::string dataDir;
@@ -63,6 +64,10 @@ bool WriteScreenshot(const std::string& path) {
         return false;
     }
 }
+
+// What the program ships: the sample's package, the development server's accounts.
+constexpr const char* SAMPLE_PACKAGE = "town.zip";
+constexpr const char* ACCOUNTS_FILE = "accounts.json";
 
 // A game that neither quits nor fails in this many frames is reported stuck.
 constexpr int MAX_FRAMES = 60 * 60 * 5;
@@ -139,9 +144,11 @@ int Run(RunOptions& options) {
             if (options.serverScript.empty() && options.server.empty()) options.serverScript = game.ServerScript();
         }
     }
+    bool sample = options.package.empty();
+    if (sample) options.package = ProgramData::File(SAMPLE_PACKAGE).string();
     if (!fs::is_regular_file(options.package)) {
         std::cerr << "vorn run: no app package at '" << options.package << "'"
-                  << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)" : "") << "\n";
+                  << (sample ? " (build the town_package target)" : "") << "\n";
         return Failure;
     }
     if (!options.device.empty()) Engine::DeviceProfile::LoadFile(options.device);
@@ -154,7 +161,7 @@ int Run(RunOptions& options) {
     if (options.server.empty()) {
         DevServerOptions serverOptions;
         serverOptions.Port = 0;
-        serverOptions.AccountsFile = DevServerOptions::DefaultAccountsFile();
+        serverOptions.AccountsFile = ProgramData::File(ACCOUNTS_FILE).string();
         serverOptions.Script = options.serverScript;
         if (options.quiet) serverOptions.Log = [](const std::string&) {};
         server = std::make_unique<DevServer>(serverOptions);
@@ -244,7 +251,8 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it (default: the Town sample)");
     run->add_option("GAME", options->game, "App package (ZIP) or game folder (with game.json) to play");
-    run->add_option("--package", options->package, "App package (ZIP) to play")->capture_default_str();
+    run->add_option("--package", options->package,
+                    "App package (ZIP) to play (default: the Town sample, share/vorn/town.zip beside the program)");
     run->add_option("--server", options->server,
                     "Game server as HOST:PORT (default: a development server in this process)");
     run->add_option("--server-script", options->serverScript,

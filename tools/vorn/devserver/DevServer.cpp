@@ -70,10 +70,6 @@ bool IsClientMessage(int32_t messageId) {
 
 }  // namespace
 
-std::string DevServerOptions::DefaultAccountsFile() {
-    return VORN_DEFAULT_ACCOUNTS_FILE;
-}
-
 class DevServer::Loop {
 public:
     explicit Loop(DevServerOptions options) : _options(std::move(options)) {

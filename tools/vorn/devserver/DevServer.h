@@ -24,8 +24,6 @@ namespace Vorn::Tools {
 
 struct DevServerOptions {
     static constexpr uint16_t DEFAULT_PORT = 47000;
-    // The sample game's accounts file, samples/town/server/accounts.json.
-    static std::string DefaultAccountsFile();
 
     // 0 picks a free port (see DevServer::Port).
     uint16_t Port = DEFAULT_PORT;
