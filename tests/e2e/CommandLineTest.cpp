@@ -17,8 +17,16 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
         {"--version", 0, "vorn 0.1.0"},
         {"run --help", 0, "--frames"},
         {"", 2, "vorn: "},
-        {"no-such-command", 2, "vorn: "},
-        {"run --frames", 2, "vorn: "},
+        {"no-such-command", 2, "vorn: unknown subcommand 'no-such-command' (see vorn --help)"},
+        {"run --frames", 2, "(see vorn run --help)"},
+        {"run --frames -5", 2, "vorn run: "},
+        {"run --server nohost", 2, "--server needs HOST:PORT, not 'nohost'. (see vorn run --help)"},
+        {"run --server host:99999", 2, "--server has no valid port"},
+        {"run --drag List,1", 2, "--drag needs"},
+        {"run --pinch Map,0", 2, "the factor must be above 0"},
+        {"run --click @3", 2, "--click needs an object name"},
+        {"pack", 2, "(see vorn pack --help)"},
+        {"devserver --port 70000", 2, "(see vorn devserver --help)"},
     };
     for (const auto& c : cases) {
         ProgramRun run = RunVorn(c.arguments);

@@ -288,6 +288,7 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     run->add_flag("--test-update-pictures", options->test.updatePictures)->group("");
     run->add_option("--test-case", options->test.caseNumber)->group("");
     run->callback([options, run, &exitCode] {
+        // The forms of the command line are checked before anything runs: a bad one is bad usage.
         try {
             // Gestures play one after another in the order they were given.
             std::map<const CLI::Option*, std::size_t> taken;
@@ -298,6 +299,13 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                 if (option->get_name() == "--pinch") options->input.AddPinch(options->pinches.at(index));
                 if (option->get_name() == "--twist") options->input.AddTwist(options->twists.at(index));
             }
+            if (!options->server.empty()) ParseServer(options->server);
+        } catch (const ArgumentException& error) {
+            std::cerr << "vorn run: " << error.what() << " (see vorn run --help)\n";
+            exitCode = BadUsage;
+            return;
+        }
+        try {
             exitCode = Run(*options);
         } catch (const std::exception& error) {
             std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";
