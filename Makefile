@@ -11,7 +11,7 @@ deps:
 run: deps
 	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF
 	cmake --build build/release --target vorn town_package -j $(JOBS)
-	./build/release/tools/vorn/vorn run
+	./build/release/tools/vorn/vorn run --strict
 
 # Pictures of the sample's two windows: the login window early on, the town at the end.
 screenshots: deps

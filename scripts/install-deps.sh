@@ -9,7 +9,7 @@ PACKAGES=(
   libssl-dev libpcre2-dev nlohmann-json3-dev libfmt-dev libcli11-dev
   libzip-dev libpugixml-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
   libboost-dev libthrift-dev thrift-compiler
-  libprotobuf-dev protobuf-compiler
+  libprotobuf-dev libprotoc-dev protobuf-compiler
   libluajit-5.1-dev luajit lua-cjson-dev lua-socket-dev lua-lpeg-dev lua-socket
   libstb-dev fonts-dejavu-core
   zip unzip curl

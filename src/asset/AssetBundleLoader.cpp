@@ -13,6 +13,7 @@
 #include "core/VornException.h"
 #include "engine/Debug.h"
 #include "engine/content/AssetBundle.h"
+#include "engine/content/AsyncOperation.h"
 #include "engine/content/Resources.h"
 #include "engine/content/SceneManager.h"
 
@@ -181,6 +182,11 @@ void AssetBundleLoader::CheckBundleTasks() {
         UnregisterBundleTask(ref->BundleName());
         _loadingBundleDict.Remove(ref->BundleName());
         _cachedBundleDict.Add(ref->BundleName(), ref);
+        // Its last holder may have let go while it loaded (a scene unloaded
+        // before its bundle came): the collector skipped it then, so it is
+        // handed over again now that it can be unloaded.
+        if (ref->RefCount() == 0)
+            _bundleGcStrategy->OnRefCountToZero(ref);
     }
     for (const auto& name : finishedWithoutRef)
         UnregisterBundleTask(name);
@@ -222,6 +228,11 @@ void AssetBundleLoader::CheckAssetTasks() {
         } else if (task->Step() == LoadStep::LoadingAsset && task->IsDone()) {
             auto pending = *_loadingAssetDict.Find(path);
             pending->SetAssetObject(task->RequestAsset());
+            if (!pending->AssetObject()) {
+                Engine::Debug::LogWarning("AssetBundleLoader found no " +
+                                          AssetKindName(task->AssetType()) + " at '" + path +
+                                          "' in bundle " + task->BundleName());
+            }
             completeAssetList.push_back(pending);
             task->SetStep(LoadStep::Finish);
             if (task->GetBundleRef())
@@ -267,14 +278,25 @@ void AssetBundleLoader::CheckSceneTasks() {
             continue;
         _sceneLoadTaskDict.Remove(path);
         if (task->Failed()) {
-            // The engine has logged that the bundle holds no such scene; a
-            // completion would claim a scene that is not there.
-            continue;
+            // The engine has logged that it cannot start the scene: the load
+            // ends as failed and lets go of its bundle, so it can be tried again.
+            DropSceneRecord(path, task->bundleRef());
+            task->CallCallback(true, 0.0f);
+        } else {
+            task->CallCallback(true, 1.0f);
         }
-        task->CallCallback(true, 1.0f);
         // At most one scene finishes per frame.
         break;
     }
+}
+
+void AssetBundleLoader::DropSceneRecord(const std::string& path,
+                                        const std::shared_ptr<BundleRef>& ref) {
+    auto* recorded = _loadedSceneBundleDict.Find(path);
+    if (!recorded || *recorded != ref)
+        return;
+    _loadedSceneBundleDict.Remove(path);
+    ref->Release();
 }
 
 // ---- synchronous requests -------------------------------------------------------
@@ -354,7 +376,10 @@ void AssetBundleLoader::LoadScene(const std::string& path, Engine::LoadSceneMode
     auto ref = LoadBundle(bundleName);
     ref->Retain();
     _loadedSceneBundleDict.Add(path, ref);
-    Engine::SceneManager::LoadScene(assetName, mode);
+    // A scene its bundle lacks (the engine has logged it) keeps no record, so
+    // that loading it again is not refused as a duplicate.
+    if (!Engine::SceneManager::LoadScene(assetName, mode))
+        DropSceneRecord(path, ref);
 }
 
 void AssetBundleLoader::LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
@@ -384,6 +409,15 @@ void AssetBundleLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallb
                                          std::any param) {
     std::string bundleName, assetName;
     Resolve(path, bundleName, assetName);
+    // The last request wins: a pending load of the path ends without its
+    // scene, and the unload waits for the engine's load if that has started.
+    std::shared_ptr<Engine::AsyncOperation> pendingLoad;
+    if (auto* pending = _sceneLoadTaskDict.Find(path)) {
+        auto task = *pending;
+        _sceneLoadTaskDict.Remove(path);
+        pendingLoad = task->loadOperation();
+        task->CallCallback(true, 0.0f);
+    }
     if (auto* recorded = _loadedSceneBundleDict.Find(path)) {
         auto ref = *recorded;
         _loadedSceneBundleDict.Remove(path);
@@ -392,6 +426,11 @@ void AssetBundleLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallb
         }
         ref->Release();
         ref->UnloadBundle();
+    }
+    if (pendingLoad && !pendingLoad->isDone()) {
+        VornCore::Instance()->StartTask(
+            SceneUnloadTask(pendingLoad, assetName, std::move(callback), std::move(param)));
+        return;
     }
     auto operation = Engine::SceneManager::UnloadSceneAsync(assetName);
     if (operation) {

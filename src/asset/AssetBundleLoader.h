@@ -28,7 +28,9 @@ class SceneLoadTask;
 // bundles and handles, with each bundle's dependencies loaded first and held
 // while it is. Pending requests move through the per-frame update (bundle
 // check, asset check, scene check, then the collector); a synchronous load of
-// a pending path completes the pending request inside the call.
+// a pending path completes the pending request inside the call. A scene load
+// that cannot start completes as (true, 0.0) and lets go of its bundle; an
+// unload of a scene still loading ends that load the same way and wins.
 // Main thread only.
 class AssetBundleLoader : public IResourceLoader {
 public:
@@ -80,6 +82,8 @@ private:
     void CheckAssetTasks();
     void CheckSceneTasks();
     void PrepareSingleSceneLoad();
+    // Forgets the scene record of `path` when it is `ref`, with its hold.
+    void DropSceneRecord(const std::string& path, const std::shared_ptr<BundleRef>& ref);
     void UnregisterBundleTask(const std::string& name);
 
     BundleCache _cachedBundleDict{512};

@@ -30,6 +30,10 @@ void AssetManager::InitSetting() {
 }
 
 void AssetManager::Init() {
+    // A second Init would make a new loader while bundles and handles of the
+    // first are still held: they would lose their objects. Reset starts over.
+    if (_bundleAssetLoader)
+        throw InvalidOperationException("AssetManager.Init has run already; it runs once.");
     InitSetting();
     if (_setting.usebundleLoader) {
         AssetBundleUtils::Init();

@@ -26,6 +26,8 @@ class AssetManager {
 public:
     static constexpr const char* SETTING_ASSET_NAME = "VornAssetManagerSetting";
 
+    // Runs once: a second call (until Reset) raises InvalidOperationException
+    // and changes nothing.
     static void Init();
 
     static std::shared_ptr<IAssetRef> LoadAsset(const std::string& path);

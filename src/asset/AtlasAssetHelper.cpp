@@ -32,7 +32,14 @@ std::shared_ptr<Engine::SpriteAtlas> AtlasAssetHelper::LoadAtlas(const std::stri
 std::shared_ptr<Engine::Sprite> AtlasAssetHelper::LoadAtlasSprite(const std::string& atlasPath,
                                                                   const std::string& spriteName) {
     auto atlas = LoadAtlas(atlasPath);
-    return atlas ? atlas->GetSprite(spriteName) : nullptr;
+    if (!atlas)
+        return nullptr;
+    auto sprite = atlas->GetSprite(spriteName);
+    if (!sprite) {
+        Engine::Debug::LogWarning("AtlasAssetHelper: the atlas '" + atlasPath +
+                                  "' has no sprite '" + spriteName + "'");
+    }
+    return sprite;
 }
 
 void AtlasAssetHelper::Release() {

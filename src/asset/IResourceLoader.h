@@ -17,6 +17,12 @@ using AssetLoadCallback = Delegate<void(std::shared_ptr<IAssetRef>, std::any)>;
 // (done, progress 0..1, the requester's parameter).
 using SceneLoadCallback = Delegate<void(bool, float, std::any)>;
 
+// What a loader's warning calls the kind it looked for: the type's name, or
+// "asset" when the call gave no type.
+inline std::string AssetKindName(const Engine::Type& type) {
+    return type == Engine::Type::Of<Engine::Object>() ? "asset" : type.name();
+}
+
 // What AssetManager asks of its one loader. Main thread only.
 class IResourceLoader {
 public:

@@ -32,6 +32,7 @@ public:
     // Every requester in order, then none are left.
     void ExecuteCallBack(const std::shared_ptr<IAssetRef>& assetRef);
     const std::string& AssetPath() const { return _assetPath; }
+    const Engine::Type& AssetType() const { return *_type; }
 
 private:
     std::string _assetPath;

@@ -5,10 +5,41 @@
 #include "asset/ResourceAssetRef.h"
 #include "asset/SceneProgressTask.h"
 #include "core/VornCore.h"
+#include "engine/Debug.h"
 #include "engine/content/AsyncOperation.h"
 #include "engine/content/Resources.h"
+#include "engine/content/SceneManager.h"
 
 namespace Vorn::Framework::Asset {
+
+namespace {
+
+// A handle without an object otherwise surfaces much later, without its path.
+void WarnIfMissing(const ResourceAssetRef& handle, const Engine::Type& type) {
+    if (!handle.AssetObject()) {
+        Engine::Debug::LogWarning("ResourceLoader found no " + AssetKindName(type) + " at '" +
+                                  handle.AssetPath() + "'");
+    }
+}
+
+// The progress of a scene load, as SceneProgressTask reports it, except that a
+// load an unload came after ends as (true, 0.0, param): the scene goes again.
+Engine::Coroutine SceneLoadProgressTask(std::shared_ptr<ResourceLoader::SceneLoading> loading,
+                                        SceneLoadCallback callback, std::any param) {
+    for (;;) {
+        const auto& operation = loading->operation;
+        if (loading->superseded || operation->isDone()) {
+            if (callback)
+                callback(true, loading->superseded ? 0.0f : operation->progress(), param);
+            co_return;
+        }
+        if (callback)
+            callback(false, operation->progress(), param);
+        co_await Engine::NextFrame{};
+    }
+}
+
+}  // namespace
 
 ResourceLoader::ResourceLoader(ResourceLoaderSetting setting)
     : _resourceCollector(std::make_unique<DefaultResourceCollector>()),
@@ -32,6 +63,7 @@ std::shared_ptr<IAssetRef> ResourceLoader::LoadAsset(const std::string& path,
     // out one object per resource either way.
     auto assetRef =
         std::make_shared<ResourceAssetRef>(path, path, Engine::Resources::Load(path, type));
+    WarnIfMissing(*assetRef, type);
     _cachedAssetDict.Add(path, assetRef);
     return assetRef;
 }
@@ -86,6 +118,7 @@ void ResourceLoader::CheckTasks() {
         } else {
             auto created = std::make_shared<ResourceAssetRef>(task->AssetPath(), task->AssetPath(),
                                                               task->AssetObject());
+            WarnIfMissing(*created, task->AssetType());
             _cachedAssetDict.Add(task->AssetPath(), created);
             assetRef = created;
         }
@@ -112,18 +145,37 @@ void ResourceLoader::LoadScene(const std::string& path, Engine::LoadSceneMode mo
 
 void ResourceLoader::LoadSceneAsync(const std::string& path, Engine::LoadSceneMode mode,
                                     SceneLoadCallback callback, std::any param) {
-    auto operation = Engine::SceneManager::LoadSceneAsync(SceneName(path), mode);
-    // No operation: the engine has logged that the scene is unknown; there is
-    // no progress to report, and reporting completion would claim a load.
-    if (!operation)
+    std::string name = SceneName(path);
+    auto operation = Engine::SceneManager::LoadSceneAsync(name, mode);
+    // No operation: the engine has logged that the scene is unknown.
+    if (!operation) {
+        VornCore::Instance()->StartTask(SceneFailedTask(std::move(callback), std::move(param)));
         return;
+    }
+    auto loading = std::make_shared<SceneLoading>(SceneLoading{operation, false});
+    std::erase_if(_sceneLoads, [](const auto& entry) { return entry.second->operation->isDone(); });
+    _sceneLoads[name] = loading;
     VornCore::Instance()->StartTask(
-        SceneProgressTask(operation, std::move(callback), std::move(param)));
+        SceneLoadProgressTask(std::move(loading), std::move(callback), std::move(param)));
 }
 
 void ResourceLoader::UnloadSceneAsync(const std::string& path, SceneLoadCallback callback,
                                       std::any param) {
-    auto operation = Engine::SceneManager::UnloadSceneAsync(SceneName(path));
+    std::string name = SceneName(path);
+    // The last request wins: a load still in flight is reported as not done
+    // and its scene unloaded once the engine has built it.
+    auto pending = _sceneLoads.find(name);
+    if (pending != _sceneLoads.end()) {
+        auto loading = pending->second;
+        _sceneLoads.erase(pending);
+        if (!loading->operation->isDone()) {
+            loading->superseded = true;
+            VornCore::Instance()->StartTask(
+                SceneUnloadTask(loading->operation, name, std::move(callback), std::move(param)));
+            return;
+        }
+    }
+    auto operation = Engine::SceneManager::UnloadSceneAsync(name);
     if (!operation) {
         if (callback)
             callback(true, 1.0f, param);

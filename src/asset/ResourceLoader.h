@@ -2,13 +2,19 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "asset/AssetManagerSetting.h"
 #include "asset/IResourceCollector.h"
 #include "asset/IResourceLoader.h"
 #include "asset/OrderedDictionary.h"
+
+namespace Engine {
+class AsyncOperation;
+}
 
 namespace Vorn {
 class VornCore;
@@ -22,7 +28,9 @@ class ResourceAssetLoadTask;
 // one task per pending path with every requester's callback, at most
 // MaxLoadingNum (+1, see LoadAssetAsync) engine loads in flight, and a collector
 // that forgets uncounted handles every 30th frame. Its per-frame update runs
-// from the hub's update list. Main thread only.
+// from the hub's update list. A scene load that cannot start completes in the
+// next frame as (true, 0.0); an unload of a scene still loading ends that load
+// the same way and unloads the scene once it is built. Main thread only.
 class ResourceLoader : public IResourceLoader {
 public:
     explicit ResourceLoader(ResourceLoaderSetting setting);
@@ -51,6 +59,13 @@ public:
     std::size_t taskCount() const { return _assetLoadTaskDict.Count(); }
     bool IsCached(const std::string& path) const { return _cachedAssetDict.ContainsKey(path); }
 
+    // A scene load in flight, by scene name; `superseded` once an unload of
+    // the scene came after it.
+    struct SceneLoading {
+        std::shared_ptr<Engine::AsyncOperation> operation;
+        bool superseded;
+    };
+
 private:
     std::string SceneName(const std::string& path) const;
     void CheckTasks();
@@ -62,6 +77,7 @@ private:
     std::unique_ptr<IResourceCollector> _resourceCollector;
     ResourceLoaderSetting _setting;
     std::vector<std::shared_ptr<ResourceAssetLoadTask>> _tempTaskList;
+    std::map<std::string, std::shared_ptr<SceneLoading>> _sceneLoads;
     std::weak_ptr<VornCore> _hub;  // to leave its list if this loader goes first
 };
 

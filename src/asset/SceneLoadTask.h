@@ -32,6 +32,9 @@ public:
     bool Failed() const { return _failed; }
     void CallCallback(bool done, float progress) const;
     LoadStep step() const { return _step; }
+    // The engine's scene load once started, else null.
+    const std::shared_ptr<Engine::AsyncOperation>& loadOperation() const { return _loadOperation; }
+    const std::shared_ptr<BundleRef>& bundleRef() const { return _bundleRef; }
 
 private:
     SceneLoadCallback _callback;

@@ -98,15 +98,62 @@ namespace {
 
 struct OverloadSet {
     int count;
+    bool method;
     MatchFunction matches[32];
 };
 
+// The first overload that accepts the arguments as they stand, or -1.
+int FindOverload(lua_State* L, const OverloadSet& set) {
+    for (int i = 0; i < set.count; ++i) {
+        if (set.matches[i](L))
+            return i;
+    }
+    return -1;
+}
+
+// An explicit nil where an optional parameter may stand means "none": with no
+// overload taking the arguments as given, the nil arguments are dropped, the
+// fewest first and the leftmost first, until an overload takes what is left
+// (LoadAssetAsync(path, nil, fn, param) is the overload without a type). The
+// receiver of a method is never dropped. Leaves the stack as the match needs
+// it, or as it was when none matches.
+int FindOverloadWithoutNils(lua_State* L, const OverloadSet& set) {
+    constexpr int MAX_NILS = 8;
+    int nils[MAX_NILS];
+    int nilCount = 0;
+    for (int i = set.method ? 2 : 1; i <= lua_gettop(L) && nilCount < MAX_NILS; ++i) {
+        if (lua_isnil(L, i))
+            nils[nilCount++] = i;
+    }
+    for (int dropped = 1; dropped <= nilCount; ++dropped) {
+        for (unsigned mask = 1; mask < (1u << nilCount); ++mask) {
+            if (__builtin_popcount(mask) != dropped)
+                continue;
+            for (int bit = nilCount - 1; bit >= 0; --bit) {
+                if (mask & (1u << bit))
+                    lua_remove(L, nils[bit]);
+            }
+            int found = FindOverload(L, set);
+            if (found >= 0)
+                return found;
+            for (int bit = 0; bit < nilCount; ++bit) {
+                if (mask & (1u << bit)) {
+                    lua_pushnil(L);
+                    lua_insert(L, nils[bit]);
+                }
+            }
+        }
+    }
+    return -1;
+}
+
 int CallOverload(lua_State* L) {
     auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
-    for (int i = 0; i < set->count; ++i) {
-        if (!set->matches[i](L))
-            continue;
-        lua_pushvalue(L, lua_upvalueindex(i + 3));
+    int found = FindOverload(L, *set);
+    if (found < 0)
+        found = FindOverloadWithoutNils(L, *set);
+    if (found >= 0) {
+        lua_pushvalue(L, lua_upvalueindex(found + 3));
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
         return lua_gettop(L);
@@ -131,12 +178,13 @@ int CallOverload(lua_State* L) {
 
 }  // namespace
 
-void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches,
-                     int count) {
+void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches, int count,
+                     bool method) {
     if (count > 32)
         throw ArgumentOutOfRangeException("count", "at most 32 overloads of one function");
     auto* set = static_cast<OverloadSet*>(lua_newuserdata(L, sizeof(OverloadSet)));
     set->count = count;
+    set->method = method;
     for (int i = 0; i < count; ++i)
         set->matches[i] = matches[i];
     lua_insert(L, -count - 1);

@@ -145,9 +145,11 @@ void PushFunction(lua_State* L, std::string name, F f, bool method = false) {
 }
 
 // Pushes one script function that calls the first of `count` functions (on the
-// stack top, in order) whose parameters accept the arguments. Pops them.
-void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches,
-                     int count);
+// stack top, in order) whose parameters accept the arguments; when none does,
+// explicit nil arguments count as absent ones (never a method's receiver,
+// `method` true). Pops them.
+void PushOverloadSet(lua_State* L, const std::string& name, const MatchFunction* matches, int count,
+                     bool method);
 
 template <class R, class... Args>
 Delegate<R(Args...)> MakeScriptDelegate(lua_State* L, int index);

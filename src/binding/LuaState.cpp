@@ -218,11 +218,16 @@ std::shared_ptr<StateAnchor> LuaState::AnchorOf(lua_State* L) {
 
 void LuaState::LoadBuffer(std::span<const char> bytes, const std::string& chunkName,
                           ChunkMode mode) {
+    LoadChunk(_L, bytes, chunkName, mode);
+}
+
+void LuaState::LoadChunk(lua_State* L, std::span<const char> bytes, const std::string& chunkName,
+                         ChunkMode mode) {
     const char* modeText = mode == ChunkMode::Text ? "t" : mode == ChunkMode::Binary ? "b" : "bt";
-    int status = luaL_loadbufferx(_L, bytes.data(), bytes.size(), chunkName.c_str(), modeText);
+    int status = luaL_loadbufferx(L, bytes.data(), bytes.size(), chunkName.c_str(), modeText);
     if (status != 0) {
-        std::string message = lua_tostring(_L, -1) ? lua_tostring(_L, -1) : "cannot load chunk";
-        lua_pop(_L, 1);
+        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "cannot load chunk";
+        lua_pop(L, 1);
         throw LuaException(message, "");
     }
 }

@@ -45,6 +45,11 @@ public:
     // LuaException with the compiler's message.
     void LoadBuffer(std::span<const char> bytes, const std::string& chunkName,
                     ChunkMode mode = ChunkMode::Text);
+    // The same onto `L`, which may be one of the state's threads: a loader
+    // called by require inside a coroutine must leave the chunk on that
+    // coroutine's stack, not on the main one.
+    static void LoadChunk(lua_State* L, std::span<const char> bytes, const std::string& chunkName,
+                          ChunkMode mode = ChunkMode::Text);
     // Compiles and runs; returns the chunk's first result.
     LuaRef DoString(std::string_view code, const std::string& chunkName = "chunk");
     LuaRef DoBuffer(std::span<const char> bytes, const std::string& chunkName,

@@ -228,7 +228,8 @@ void PushEntries(lua_State* L, const std::string& name, std::vector<MemberEntry>
         entry.push(L);
         matches.push_back(entry.match);
     }
-    PushOverloadSet(L, name, matches.data(), static_cast<int>(matches.size()));
+    PushOverloadSet(L, name, matches.data(), static_cast<int>(matches.size()),
+                    entries.front().method);
 }
 
 void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) {

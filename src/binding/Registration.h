@@ -73,6 +73,7 @@ namespace Detail {
 struct MemberEntry {
     std::function<void(lua_State*)> push;
     MatchFunction match;
+    bool method;
 };
 
 // What ClassBuilder hands the non-template part to build the tables.
@@ -96,7 +97,7 @@ MemberEntry Entry(std::string name, F f, bool method) {
     return MemberEntry{[name = std::move(name), f = std::move(f), method](lua_State* L) {
                            PushFunction(L, name, f, method);
                        },
-                       &Matches<F>};
+                       &Matches<F>, method};
 }
 
 }  // namespace Detail

@@ -57,7 +57,7 @@ WaitRequest Resume(ScriptTask& task, int nargs) {
     if (status != 0) {
         const char* message = lua_tostring(co, -1);
         luaL_traceback(co, co, message ? message : "(error object is not a string)", 0);
-        Engine::Debug::LogError(std::string("script task failed: ") + lua_tostring(co, -1));
+        Engine::Debug::LogUncaughtError(std::string("script task failed: ") + lua_tostring(co, -1));
         lua_settop(co, 0);
     }
     task.thread.Reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "base/Exceptions.h"
 
@@ -20,6 +21,11 @@ bool IsIdentifierPart(char c) {
 bool IsDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsHexDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -67,32 +73,250 @@ bool SQLAccessObjectHelper::IsPlainIdentifier(std::string_view name) {
            std::all_of(name.begin() + 1, name.end(), IsIdentifierPart);
 }
 
-bool SQLAccessObjectHelper::IsColumnType(std::string_view type) {
-    std::string_view words = type;
-    std::size_t open = type.find('(');
-    if (open != std::string_view::npos) {
-        if (type.back() != ')')
-            return false;
-        words = type.substr(0, open);
-        std::string_view size = type.substr(open + 1, type.size() - open - 2);
-        std::size_t comma = size.find(',');
-        if (comma == std::string_view::npos) {
-            if (!IsDigits(size))
+namespace {
+
+// One word, number, string literal or punctuation mark of a column declaration.
+struct Token {
+    enum Kind { Word, Number, Text, Blob, Mark } kind;
+    std::string_view text;
+};
+
+// Splits a declaration into tokens. Anything a column declaration has no use
+// for, and everything that could end the statement or start a comment or a
+// quoted name (';', '-' '-', '/' '*', '"', '`', '[', control characters), makes
+// it fail; inside a closed string literal every printable character is text.
+bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (IsIdentifierStart(static_cast<char>(c))) {
+            std::size_t start = i;
+            if ((c == 'X' || c == 'x') && i + 1 < text.size() && text[i + 1] == '\'') {
+                std::size_t close = text.find('\'', i + 2);
+                if (close == std::string_view::npos)
+                    return false;
+                std::string_view hex = text.substr(i + 2, close - i - 2);
+                if (hex.size() % 2 != 0 || !IsHexDigits(hex))
+                    return false;
+                tokens.push_back({Token::Blob, text.substr(start, close + 1 - start)});
+                i = close + 1;
+                continue;
+            }
+            while (i < text.size() && IsIdentifierPart(text[i]))
+                ++i;
+            tokens.push_back({Token::Word, text.substr(start, i - start)});
+        } else if ((c >= '0' && c <= '9') ||
+                   (c == '.' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')) {
+            std::size_t start = i;
+            while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.'))
+                ++i;
+            if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+                ++i;
+                if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+                    ++i;
+                if (i >= text.size() || text[i] < '0' || text[i] > '9')
+                    return false;
+                while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                    ++i;
+            }
+            std::string_view number = text.substr(start, i - start);
+            if (std::count(number.begin(), number.end(), '.') > 1)
                 return false;
-        } else if (!IsDigits(size.substr(0, comma)) || !IsDigits(size.substr(comma + 1))) {
+            if (i < text.size() && IsIdentifierPart(text[i]))
+                return false;
+            tokens.push_back({Token::Number, number});
+        } else if (c == '\'') {
+            std::size_t start = i++;
+            while (true) {
+                if (i >= text.size())
+                    return false;
+                unsigned char inside = static_cast<unsigned char>(text[i]);
+                if (inside < 0x20 || inside == 0x7f)
+                    return false;
+                if (inside == '\'') {
+                    if (i + 1 < text.size() && text[i + 1] == '\'') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            tokens.push_back({Token::Text, text.substr(start, i - start)});
+        } else if (c == '(' || c == ')' || c == ',' || c == '+' || c == '-') {
+            if (c == '-' && i + 1 < text.size() && text[i + 1] == '-')
+                return false;
+            tokens.push_back({Token::Mark, text.substr(i, 1)});
+            ++i;
+        } else {
             return false;
         }
     }
-    if (words.empty())
-        return false;
-    while (true) {
-        std::size_t space = words.find(' ');
-        if (!IsPlainIdentifier(words.substr(0, space)))
+    return true;
+}
+
+// A recursive-descent reading of SQLite's column definition after the name:
+// type-name? column-constraint*, with literal defaults only. Expressions
+// (CHECK, DEFAULT (expr), GENERATED ... AS) are not taken.
+class ColumnDeclaration {
+public:
+    explicit ColumnDeclaration(const std::vector<Token>& tokens) : _tokens(tokens) {}
+
+    bool Read() {
+        if (_tokens.empty())
             return false;
-        if (space == std::string_view::npos)
-            return true;
-        words = words.substr(space + 1);
+        if (!TypeName())
+            return false;
+        while (_at < _tokens.size()) {
+            if (!Constraint())
+                return false;
+        }
+        return true;
     }
+
+private:
+    bool AtWord(std::string_view word) const {
+        return _at < _tokens.size() && _tokens[_at].kind == Token::Word &&
+               EqualsIgnoreCase(_tokens[_at].text, word);
+    }
+    bool AtMark(char mark) const {
+        return _at < _tokens.size() && _tokens[_at].kind == Token::Mark &&
+               _tokens[_at].text[0] == mark;
+    }
+    bool TakeWord(std::string_view word) {
+        if (!AtWord(word))
+            return false;
+        ++_at;
+        return true;
+    }
+    bool TakeMark(char mark) {
+        if (!AtMark(mark))
+            return false;
+        ++_at;
+        return true;
+    }
+    bool AtConstraintStart() const {
+        static constexpr std::string_view STARTS[] = {
+            "CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+            "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
+        return std::any_of(std::begin(STARTS), std::end(STARTS),
+                           [&](std::string_view start) { return AtWord(start); });
+    }
+    bool TakeName() {
+        if (_at >= _tokens.size() || _tokens[_at].kind != Token::Word)
+            return false;
+        ++_at;
+        return true;
+    }
+    bool SignedNumber() {
+        if (AtMark('+') || AtMark('-'))
+            ++_at;
+        if (_at >= _tokens.size() || _tokens[_at].kind != Token::Number)
+            return false;
+        ++_at;
+        return true;
+    }
+    // name+ [ "(" signed-number [ "," signed-number ] ")" ], or nothing at all.
+    bool TypeName() {
+        std::size_t words = 0;
+        while (_at < _tokens.size() && _tokens[_at].kind == Token::Word && !AtConstraintStart()) {
+            ++_at;
+            ++words;
+        }
+        if (words == 0 || !TakeMark('('))
+            return true;
+        if (!SignedNumber())
+            return false;
+        if (TakeMark(',') && !SignedNumber())
+            return false;
+        return TakeMark(')');
+    }
+    bool ConflictClause() {
+        if (!TakeWord("ON"))
+            return true;
+        if (!TakeWord("CONFLICT"))
+            return false;
+        return TakeWord("ROLLBACK") || TakeWord("ABORT") || TakeWord("FAIL") ||
+               TakeWord("IGNORE") || TakeWord("REPLACE");
+    }
+    bool LiteralDefault() {
+        if (_at < _tokens.size() &&
+            (_tokens[_at].kind == Token::Text || _tokens[_at].kind == Token::Blob)) {
+            ++_at;
+            return true;
+        }
+        if (TakeWord("NULL") || TakeWord("TRUE") || TakeWord("FALSE") || TakeWord("CURRENT_TIME") ||
+            TakeWord("CURRENT_DATE") || TakeWord("CURRENT_TIMESTAMP"))
+            return true;
+        return SignedNumber();
+    }
+    bool ForeignKeyAction() {
+        if (TakeWord("SET"))
+            return TakeWord("NULL") || TakeWord("DEFAULT");
+        if (TakeWord("NO"))
+            return TakeWord("ACTION");
+        return TakeWord("CASCADE") || TakeWord("RESTRICT");
+    }
+    // REFERENCES table [ "(" column { "," column } ")" ] { ON (DELETE|UPDATE) action }
+    bool References() {
+        if (!TakeName())
+            return false;
+        if (TakeMark('(')) {
+            do {
+                if (!TakeName())
+                    return false;
+            } while (TakeMark(','));
+            if (!TakeMark(')'))
+                return false;
+        }
+        while (TakeWord("ON")) {
+            if (!TakeWord("DELETE") && !TakeWord("UPDATE"))
+                return false;
+            if (!ForeignKeyAction())
+                return false;
+        }
+        return true;
+    }
+    bool Constraint() {
+        if (TakeWord("CONSTRAINT") && !TakeName())
+            return false;
+        if (TakeWord("PRIMARY")) {
+            if (!TakeWord("KEY"))
+                return false;
+            if (!TakeWord("ASC"))
+                TakeWord("DESC");
+            if (!ConflictClause())
+                return false;
+            TakeWord("AUTOINCREMENT");
+            return true;
+        }
+        if (TakeWord("NOT"))
+            return TakeWord("NULL") && ConflictClause();
+        if (TakeWord("NULL"))
+            return ConflictClause();
+        if (TakeWord("UNIQUE"))
+            return ConflictClause();
+        if (TakeWord("DEFAULT"))
+            return LiteralDefault();
+        if (TakeWord("COLLATE"))
+            return TakeName();
+        if (TakeWord("REFERENCES"))
+            return References();
+        return false;
+    }
+
+    const std::vector<Token>& _tokens;
+    std::size_t _at = 0;
+};
+
+}  // namespace
+
+bool SQLAccessObjectHelper::IsColumnType(std::string_view type) {
+    std::vector<Token> tokens;
+    return Tokenize(type, tokens) && ColumnDeclaration(tokens).Read();
 }
 
 bool SQLAccessObjectHelper::IsComparisonOperator(std::string_view operation) {

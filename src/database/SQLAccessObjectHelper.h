@@ -21,8 +21,13 @@ public:
 
     // A plain identifier: a letter or '_', then letters, digits and '_'.
     static bool IsPlainIdentifier(std::string_view name);
-    // A column type: one or more plain identifiers separated by single spaces, with
-    // an optional size in parentheses ("INTEGER", "VARCHAR(32)", "DECIMAL(10,2)").
+    // A column declaration after its name, in SQLite's column-definition grammar:
+    // a type of one or more words with an optional size ("VARCHAR(32)",
+    // "DECIMAL(10,2)"), then constraints (PRIMARY KEY [ASC|DESC] [ON CONFLICT ..]
+    // [AUTOINCREMENT], NOT NULL, NULL, UNIQUE, DEFAULT with a literal, COLLATE,
+    // REFERENCES, CONSTRAINT name). Expressions (CHECK, DEFAULT (expr)), quoted
+    // names, comments and ';' are refused: nothing can end the statement or run
+    // other SQL.
     static bool IsColumnType(std::string_view type);
     // One of the comparison operators: = == != <> < <= > >= IS, IS NOT, LIKE, GLOB
     // (words in any case).

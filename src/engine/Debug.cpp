@@ -27,6 +27,13 @@ void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, messa
 void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
 void Debug::LogException(const std::exception& exception) { Write(LogType::Exception, Describe(exception)); }
 void Debug::LogException(std::exception_ptr exception) { Write(LogType::Exception, Describe(exception)); }
+void Debug::LogUncaughtException(const std::exception& exception) {
+    Write(LogType::Exception, Describe(exception), true);
+}
+void Debug::LogUncaughtException(std::exception_ptr exception) {
+    Write(LogType::Exception, Describe(exception), true);
+}
+void Debug::LogUncaughtError(std::string_view message) { Write(LogType::Error, message, true); }
 
 std::string Debug::Describe(const std::exception& exception) {
     return Vorn::Demangle(typeid(exception)) + ": " + exception.what();
@@ -59,8 +66,8 @@ void Debug::RemoveDefaultSink() {
     std::erase_if(sinks, [](const auto& sink) { return dynamic_cast<StderrLogSink*>(sink.get()) != nullptr; });
 }
 
-void Debug::Write(LogType type, std::string_view message) {
-    LogRecord record{type, std::string(message)};
+void Debug::Write(LogType type, std::string_view message, bool uncaught) {
+    LogRecord record{type, std::string(message), uncaught};
     std::lock_guard lock(State().mutex);
     for (const auto& sink : State().sinks) sink->Write(record);
 }

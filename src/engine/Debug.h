@@ -14,6 +14,9 @@ enum class LogType { Log, Warning, Error, Exception };
 struct LogRecord {
     LogType type = LogType::Log;
     std::string message;
+    // Nothing caught it: it ended a behaviour moment or a task (as opposed to
+    // a failure that code caught on purpose, logged and survived).
+    bool uncaught = false;
 };
 
 class ILogSink {
@@ -33,6 +36,11 @@ public:
     // One record: the exception's type name, ": ", its message.
     static void LogException(const std::exception& exception);
     static void LogException(std::exception_ptr exception);
+    // The same records for failures that nothing caught before the frame loop
+    // (a behaviour moment, a task): marked uncaught.
+    static void LogUncaughtException(const std::exception& exception);
+    static void LogUncaughtException(std::exception_ptr exception);
+    static void LogUncaughtError(std::string_view message);
 
     static void AddSink(std::shared_ptr<ILogSink> sink);
     static void RemoveSink(const std::shared_ptr<ILogSink>& sink);
@@ -44,7 +52,7 @@ public:
     static std::string Describe(std::exception_ptr exception);
 
 private:
-    static void Write(LogType type, std::string_view message);
+    static void Write(LogType type, std::string_view message, bool uncaught = false);
 };
 
 // Prints each record as one line on stderr; installed by default.

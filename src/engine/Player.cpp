@@ -52,7 +52,7 @@ void Player::Guard(const std::function<void()>& moment) {
     try {
         moment();
     } catch (const std::exception& e) {
-        Debug::LogException(e);
+        Debug::LogUncaughtException(e);
     }
 }
 
@@ -209,7 +209,7 @@ void Player::Resume(const std::shared_ptr<CoroutineState>& state) {
         state->done = true;
         state->handle.destroy();
         state->handle = {};
-        if (error) Debug::LogException(error);
+        if (error) Debug::LogUncaughtException(error);
     } else if (state->stopRequested) {
         state->Stop();
     }

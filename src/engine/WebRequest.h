@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/CurlEasy.h"
+
 namespace Engine {
 
 // An HTTP request made by the engine: GET, or POST of form fields
 // (application/x-www-form-urlencoded). SendWebRequest starts it off the main
 // thread and returns at once; the result shows on a later frame (isDone turns
 // true no earlier than the frame after the send), as the engine's asynchronous
-// operations do. Redirects are followed. Main thread only. Dispose aborts a
-// request still under way; one that is only let go runs to its end.
+// operations do. Redirects are followed (10 at most); a connect takes 10 s at
+// most, a stall of 30 s without a byte fails the request, and a body past
+// DEFAULT_MAX_BODY_BYTES fails it as a network error. Main thread only.
+// Dispose aborts a request still under way; one that is only let go runs to
+// its end.
 class WebRequest {
 public:
     static std::shared_ptr<WebRequest> Get(const std::string& url);
@@ -23,7 +28,12 @@ public:
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
 
+    // The bound on the body kept in memory (text), unless SetMaxBodyBytes says otherwise.
+    static constexpr std::int64_t DEFAULT_MAX_BODY_BYTES = 64 * 1024 * 1024;
+
     void SendWebRequest();
+    // Body bytes taken at most (-1: no bound); set before sending.
+    void SetMaxBodyBytes(std::int64_t bytes) { _policy.maxBodyBytes = bytes; }
     // Seconds before the transfer is given up (0: no limit); set before sending.
     void SetTimeout(int seconds) { _timeoutSeconds = seconds; }
 
@@ -56,6 +66,8 @@ private:
     std::string _url;
     std::string _body;
     int _timeoutSeconds = 0;
+    CurlEasy::Policy _policy = DefaultPolicy();
+    static CurlEasy::Policy DefaultPolicy();
     int32_t _sentFrame = -1;
     std::shared_ptr<Transfer> _transfer;  // shared with the thread that runs it
 };

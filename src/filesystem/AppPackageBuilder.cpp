@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "base/Exceptions.h"
 
@@ -39,32 +40,46 @@ bool AppPackageBuilder::IsAlreadyCompressed(std::string_view fileName) {
            STORED_EXTENSIONS.end();
 }
 
-std::vector<PackedEntry> AppPackageBuilder::Build(const std::string& sourceFolder,
-                                                  const std::string& outputPath) {
+std::vector<PackedEntry> AppPackageBuilder::Build(
+    const std::string& sourceFolder, const std::string& outputPath,
+    const std::vector<std::string>& frameworkFolders) {
     std::vector<PackedEntry> entries;
     std::vector<std::pair<std::string, fs::path>> files;  // entry name, source
-    bool anyRoot = false;
-    for (const char* top : {"assets", "resources"}) {
-        fs::path root = fs::path(sourceFolder) / top;
-        if (!fs::is_directory(root))
-            continue;
-        anyRoot = true;
-        entries.push_back({std::string(top) + "/", 0, true, false});
-        for (const auto& item : fs::recursive_directory_iterator(root)) {
-            std::string name =
-                std::string(top) + "/" + fs::relative(item.path(), root).generic_string();
-            if (item.is_directory()) {
-                entries.push_back({name + "/", 0, true, false});
-            } else if (item.is_regular_file()) {
-                entries.push_back({name, static_cast<std::uint64_t>(item.file_size()), false,
-                                   !IsAlreadyCompressed(name)});
-                files.emplace_back(name, item.path());
+    std::set<std::string> names;
+    // Adds what `folder` holds under assets/ and resources/ that is not in yet;
+    // true when it has either.
+    auto collect = [&](const std::string& folder) {
+        bool any = false;
+        for (const char* top : {"assets", "resources"}) {
+            fs::path root = fs::path(folder) / top;
+            if (!fs::is_directory(root))
+                continue;
+            any = true;
+            if (names.insert(std::string(top) + "/").second)
+                entries.push_back({std::string(top) + "/", 0, true, false});
+            for (const auto& item : fs::recursive_directory_iterator(root)) {
+                std::string name =
+                    std::string(top) + "/" + fs::relative(item.path(), root).generic_string();
+                if (item.is_directory()) {
+                    if (names.insert(name + "/").second)
+                        entries.push_back({name + "/", 0, true, false});
+                } else if (item.is_regular_file() && names.insert(name).second) {
+                    entries.push_back({name, static_cast<std::uint64_t>(item.file_size()), false,
+                                       !IsAlreadyCompressed(name)});
+                    files.emplace_back(name, item.path());
+                }
             }
         }
-    }
-    if (!anyRoot)
+        return any;
+    };
+    if (!collect(sourceFolder))
         throw ArgumentException("'" + sourceFolder + "' holds neither assets/ nor resources/.",
                                 "sourceFolder");
+    for (const auto& folder : frameworkFolders) {
+        if (!collect(folder))
+            throw ArgumentException("'" + folder + "' holds neither assets/ nor resources/.",
+                                    "frameworkFolders");
+    }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     std::sort(files.begin(), files.end());

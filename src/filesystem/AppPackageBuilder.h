@@ -22,8 +22,12 @@ public:
     // Every folder gets an entry of its own, so the inner package knows it.
     // Files are stored when their extension says they are compressed already,
     // deflated otherwise. Entries are in name order. Returns what was written.
+    // `frameworkFolders` are laid out like the source folder and hold what
+    // every package carries (the framework's own scripts): each of their files
+    // that the source folder does not have itself is added.
     static std::vector<PackedEntry> Build(const std::string& sourceFolder,
-                                          const std::string& outputPath);
+                                          const std::string& outputPath,
+                                          const std::vector<std::string>& frameworkFolders = {});
     static bool IsAlreadyCompressed(std::string_view fileName);
 };
 

@@ -1,7 +1,5 @@
 #include "network/HttpHelper.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "base/ThreadPool.h"
+#include "engine/CurlEasy.h"
 #include "engine/Debug.h"
 
 namespace Vorn::Framework::Network {
@@ -18,56 +17,13 @@ namespace {
 
 constexpr const char* CHECK_USER_AGENT =
     "Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko";
-constexpr long CHECK_TIMEOUT_MS = 5000;
+constexpr std::int64_t CHECK_TIMEOUT_MS = 5000;
 constexpr std::size_t SYNC_PIECE = 512;
 
-// An easy handle set up for one GET of an http or https URL.
-class CurlGet {
-public:
-    explicit CurlGet(const std::string& url) {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        _curl = curl_easy_init();
-        if (_curl == nullptr)
-            throw InvalidOperationException("curl_easy_init failed");
-        curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(_curl, CURLOPT_ERRORBUFFER, _error);
-        // Nothing but the web: a URL that names a local file or another
-        // protocol is not fetched, nor is a redirect to one.
-        curl_easy_setopt(_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    }
-    ~CurlGet() { curl_easy_cleanup(_curl); }
-    CurlGet(const CurlGet&) = delete;
-    CurlGet& operator=(const CurlGet&) = delete;
-
-    CURL* Handle() { return _curl; }
-    // Runs the transfer; a transfer failure raises IOException with curl's text.
-    // A failure the body writer raised is passed on as it was.
-    void Perform() {
-        CURLcode code = curl_easy_perform(_curl);
-        if (_writeFailure)
-            std::rethrow_exception(_writeFailure);
-        if (code != CURLE_OK)
-            throw IOException(_error[0] != '\0' ? _error : curl_easy_strerror(code));
-    }
-    int64_t Status() {
-        long status = 0;
-        curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &status);
-        return status;
-    }
-    // Stores a failure of the body writer, which must not unwind through curl.
-    void SetWriteFailure(std::exception_ptr failure) { _writeFailure = std::move(failure); }
-
-private:
-    CURL* _curl = nullptr;
-    char _error[CURL_ERROR_SIZE] = {};
-    std::exception_ptr _writeFailure;
-};
-
-std::size_t DiscardBody(char*, std::size_t size, std::size_t count, void*) {
-    return size * count;
+// A GET of an http or https URL with the engine's web-request rules (time-outs,
+// redirects), as "the platform's defaults" for these downloads.
+Engine::CurlEasy::Policy DownloadPolicy() {
+    return Engine::CurlEasy::Policy{};
 }
 
 void CreateParentDirectory(const std::string& path) {
@@ -184,13 +140,13 @@ HttpHelper::HttpHelper(std::string localPath, std::string remoteUrl, std::string
 
 bool HttpHelper::CheckPathState(const std::string& url) {
     try {
-        CurlGet get(url);
-        curl_easy_setopt(get.Handle(), CURLOPT_USERAGENT, CHECK_USER_AGENT);
-        curl_easy_setopt(get.Handle(), CURLOPT_TIMEOUT_MS, CHECK_TIMEOUT_MS);
-        curl_easy_setopt(get.Handle(), CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(get.Handle(), CURLOPT_WRITEFUNCTION, &DiscardBody);
+        Engine::CurlEasy::Policy policy;
+        policy.maxRedirects = 0;
+        policy.totalTimeoutMs = CHECK_TIMEOUT_MS;
+        Engine::CurlEasy get(url, policy);
+        get.Set(CURLOPT_USERAGENT, CHECK_USER_AGENT);
         get.Perform();
-        int64_t status = get.Status();
+        int64_t status = get.ResponseCode();
         if (status == 200)
             return true;
         Engine::Debug::Log("error code :" + HttpStatusName(status));
@@ -210,7 +166,6 @@ struct AsyncDownload {
     std::string httpUrl;
     std::string tag;
     HttpHelper::CompleteFunction completeFunction;
-    CurlGet* get = nullptr;
     std::unique_ptr<WebReqState> state;
     bool refused = false;  // a status other than 200: the body is not wanted
 
@@ -228,41 +183,32 @@ struct AsyncDownload {
             throw IOException("Could not create the file " + path);
     }
 
-    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& self = *static_cast<AsyncDownload*>(user);
-        std::size_t total = size * count;
-        try {
-            if (!self.state) {
-                if (self.get->Status() != 200) {
-                    self.refused = true;
-                    return 0;
-                }
-                self.OpenState();
+    bool Write(Engine::CurlEasy& transfer, std::string_view data) {
+        if (!state) {
+            if (transfer.ResponseCode() != 200) {
+                refused = true;
+                return false;
             }
-            for (std::size_t at = 0; at < total;) {
-                std::size_t piece = std::min<std::size_t>(WebReqState::BufferSize, total - at);
-                std::memcpy(self.state->Buffer.data(), data + at, piece);
-                self.state->fs.write(reinterpret_cast<const char*>(self.state->Buffer.data()),
-                                     static_cast<std::streamsize>(piece));
-                self.state->fs.flush();
-                if (!self.state->fs)
-                    throw IOException("Could not write the file " + self.path);
-                at += piece;
-            }
-            return total;
-        } catch (...) {
-            self.get->SetWriteFailure(std::current_exception());
-            return 0;
+            OpenState();
         }
+        for (std::size_t at = 0; at < data.size();) {
+            std::size_t piece = std::min<std::size_t>(WebReqState::BufferSize, data.size() - at);
+            std::memcpy(state->Buffer.data(), data.data() + at, piece);
+            state->fs.write(reinterpret_cast<const char*>(state->Buffer.data()),
+                            static_cast<std::streamsize>(piece));
+            state->fs.flush();
+            if (!state->fs)
+                throw IOException("Could not write the file " + path);
+            at += piece;
+        }
+        return true;
     }
 
     void Run() {
         try {
-            CurlGet transfer(httpUrl);
-            get = &transfer;
-            curl_easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEFUNCTION, &AsyncDownload::OnBody);
-            curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEDATA, this);
+            Engine::CurlEasy transfer(httpUrl, DownloadPolicy());
+            transfer.SetBodyWriter(
+                [this, &transfer](std::string_view data) { return Write(transfer, data); });
             try {
                 transfer.Perform();
             } catch (const std::exception& e) {
@@ -277,7 +223,7 @@ struct AsyncDownload {
                     return;
                 }
             }
-            int64_t status = transfer.Status();
+            int64_t status = transfer.ResponseCode();
             if (refused || status != 200) {
                 Engine::Debug::LogError("Download error:" + tag + " " + HttpStatusName(status));
                 Complete(false);
@@ -310,38 +256,6 @@ void HttpHelper::AsyDownLoad() {
     }
 }
 
-namespace {
-
-struct SyncBody {
-    std::ofstream* file;
-    CurlGet* get;
-    std::string path;
-
-    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& self = *static_cast<SyncBody*>(user);
-        std::size_t total = size * count;
-        try {
-            int64_t status = self.get->Status();
-            if (status >= 400) {
-                throw IOException("The remote server returned an error: (" +
-                                  std::to_string(status) + ") " + HttpStatusName(status) + ".");
-            }
-            for (std::size_t at = 0; at < total; at += SYNC_PIECE) {
-                self.file->write(data + at,
-                                 static_cast<std::streamsize>(std::min(SYNC_PIECE, total - at)));
-            }
-            if (!*self.file)
-                throw IOException("Could not write the file " + self.path);
-            return total;
-        } catch (...) {
-            self.get->SetWriteFailure(std::current_exception());
-            return 0;
-        }
-    }
-};
-
-}  // namespace
-
 bool HttpHelper::SyncDownLoad() {
     bool result = false;
     std::ofstream file;
@@ -351,13 +265,23 @@ bool HttpHelper::SyncDownLoad() {
         file.open(path, std::ios::binary | std::ios::trunc);
         if (!file)
             throw IOException("Could not create the file " + path);
-        CurlGet get(httpUrl);
-        SyncBody body{&file, &get, path};
-        curl_easy_setopt(get.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(get.Handle(), CURLOPT_WRITEFUNCTION, &SyncBody::OnBody);
-        curl_easy_setopt(get.Handle(), CURLOPT_WRITEDATA, &body);
+        Engine::CurlEasy get(httpUrl, DownloadPolicy());
+        get.SetBodyWriter([&](std::string_view data) {
+            int64_t status = get.ResponseCode();
+            if (status >= 400) {
+                throw IOException("The remote server returned an error: (" +
+                                  std::to_string(status) + ") " + HttpStatusName(status) + ".");
+            }
+            for (std::size_t at = 0; at < data.size(); at += SYNC_PIECE) {
+                file.write(data.data() + at,
+                           static_cast<std::streamsize>(std::min(SYNC_PIECE, data.size() - at)));
+            }
+            if (!file)
+                throw IOException("Could not write the file " + path);
+            return true;
+        });
         get.Perform();
-        int64_t status = get.Status();
+        int64_t status = get.ResponseCode();
         if (status >= 400) {
             // An error answer without a body.
             throw IOException("The remote server returned an error: (" + std::to_string(status) +

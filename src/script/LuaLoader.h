@@ -29,6 +29,12 @@ public:
     // through the state's file service and returns the compiled chunk, or the
     // not-found text for require's message.
     static int Loader(lua_State* L);
+    // loadfile(name) and dofile(name) over the file service: `name` is found
+    // as the service finds any script (a module path or a rooted path), never
+    // on the host's disk. loadfile answers nil and the not-found text for a
+    // missing file, as Lua's does for an unreadable one.
+    static int LoadFile(lua_State* L);
+    static int DoFile(lua_State* L);
 
 protected:
     bool FileExists(const std::string& path) const override;

@@ -110,6 +110,10 @@ void LuaScriptMgr::AddSearchPath(std::string pattern) {
 }
 
 void LuaScriptMgr::Init() {
+    // A second state would leave the first one's hub callbacks and handles
+    // pointing at a closed interpreter.
+    if (_lua)
+        throw InvalidOperationException("LuaScriptMgr.Init has run already; Dispose it first.");
     auto setting = Vorn::Core::SettingManager::Get<Vorn::Core::VornSetting>();
     _bytecode = IsPhone() && setting->luaEncrypt == Vorn::Core::LuaEncrypt::Bytecode;
     _loaderEnvRef = LUA_NOREF;
@@ -152,20 +156,35 @@ void LuaScriptMgr::OpenExports() {
         exports(*_lua);
 }
 
-// package.loaders[2] becomes the framework loader; the others move up one place,
-// so it runs right after the preload lookup.
+// package.loaders becomes the preload lookup and then the framework loader,
+// nothing else: the interpreter's own searchers read package.path and
+// package.cpath on the host's disk ("./?.lua", the system's Lua folders, .so
+// files), which a device does not have, so a game that passed here would fail
+// there. loadfile and dofile read through the same file service, and no
+// native library is opened from disk.
 void LuaScriptMgr::InstallLoader() {
     lua_State* L = _lua->L();
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "loaders");
     int count = static_cast<int>(lua_objlen(L, -1));
-    for (int i = count; i >= 2; --i) {
-        lua_rawgeti(L, -1, i);
-        lua_rawseti(L, -2, i + 1);
+    for (int i = count; i >= 3; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, i);
     }
     lua_pushcfunction(L, &LuaLoader::Loader);
     lua_rawseti(L, -2, 2);
-    lua_pop(L, 2);
+    lua_pop(L, 1);
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "path");
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &LuaLoader::LoadFile);
+    lua_setglobal(L, "loadfile");
+    lua_pushcfunction(L, &LuaLoader::DoFile);
+    lua_setglobal(L, "dofile");
 }
 
 void LuaScriptMgr::RegisterInternalFunctions() {

@@ -27,7 +27,8 @@ public:
 
     static LuaScriptMgr& Instance();
 
-    // Builds the state and the search paths. An unreadable VornSetting fails it.
+    // Builds the state and the search paths. An unreadable VornSetting fails it;
+    // so does a second call before Dispose, which changes nothing.
     void Init();
     // Runs the start file, keeps the application functions and registers with the hub.
     void Start();

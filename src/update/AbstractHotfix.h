@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +13,14 @@
 #include "core/VornException.h"
 #include "engine/Coroutine.h"
 #include "engine/SceneObject.h"
+#include "engine/WebException.h"
+#include "filesystem/AtomicFile.h"
 #include "filesystem/OuterPackage.h"
 #include "update/DownloadManager.h"
 #include "update/DownloadTask.h"
 #include "update/HotfixCallback.h"
 #include "update/MD5Manager.h"
 #include "update/TransferSetting.h"
-#include "update/WebException.h"
 
 namespace Vorn::Framework {
 
@@ -124,8 +127,10 @@ private:
         try {
             tempFolder = Core::FileSystem::OuterPackage::GetCheckedRealPath("Temp_Download/");
             _request = DownloadRequest::Create();
-            _request->AddTask("vesionfile", SwitchRemoteFileName(GetVersionName()),
-                              tempFolder + GetVersionName(), _netType);
+            auto list = _request->AddTask("vesionfile", SwitchRemoteFileName(GetVersionName()),
+                                          tempFolder + GetVersionName(), _netType);
+            // The list is read whole into memory: a list without an end is refused early.
+            list->MaxBytes = TransferSetting::Get().maxVersionListBytes;
         } catch (...) {
             Error(std::current_exception());
             co_return;
@@ -174,7 +179,7 @@ private:
             if (_request->Fail()) {
                 std::string message = _hotfixName + ":download remote :";
                 for (const std::string& path : _request->GetAllTaskRemotePath()) {
-                    message += WebException::SafeUri(path) + ",";
+                    message += Engine::WebException::SafeUri(path) + ",";
                 }
                 Error(std::make_exception_ptr(VornException(message + " Fail")));
                 co_return;
@@ -196,15 +201,17 @@ private:
         co_await Engine::NextFrame{};
     }
 
-    // The new list goes in place last, through a temporary file, so that an
-    // interrupted run is compared against the old list next time.
+    // The new list goes in place last, through a temporary file made afresh
+    // beside it, so that an interrupted run is compared against the old list
+    // next time. (The list is small: its download is bounded.)
     void Finish(const std::string& downloadedList) {
         std::filesystem::create_directories(SwitchLocalFileName(""));
-        std::string target = SwitchLocalFileName(GetVersionName());
-        std::string temp = target + ".part";
-        std::filesystem::copy_file(downloadedList, temp,
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::rename(temp, target);
+        std::ifstream in(downloadedList, std::ios::binary);
+        if (!in)
+            throw IOException("Could not read " + downloadedList);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        Core::FileSystem::AtomicFile::WriteAllBytes(SwitchLocalFileName(GetVersionName()), bytes);
         _request = nullptr;
         if (_hotfixCallback) {
             _hotfixCallback->OnProcess(1);

@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "engine/Debug.h"
+#include "update/TransferSetting.h"
 
 namespace Vorn::Framework {
 
@@ -12,6 +13,12 @@ DownloadTask::DownloadTask(std::string tag, std::string remotePath, std::string 
                            NetType netType)
     : RemotePath(std::move(remotePath)), LocalPath(std::move(localPath)), _netType(netType) {
     Tag = std::move(tag);
+}
+
+std::int64_t DownloadTask::ByteLimit() const {
+    if (ExpectedSize >= 0)
+        return ExpectedSize;
+    return MaxBytes >= 0 ? MaxBytes : TransferSetting::Get().maxDownloadBytes;
 }
 
 float DownloadTask::Progress() const {

@@ -34,6 +34,11 @@ public:
     // What the finished file must be; empty / negative: not checked.
     std::string ExpectedMD5;
     std::int64_t ExpectedSize = -1;
+    // The most bytes the transfer may bring when no ExpectedSize is set (-1:
+    // TransferSetting's maxDownloadBytes).
+    std::int64_t MaxBytes = -1;
+    // The bound the transfer is stopped at: ExpectedSize, else MaxBytes, else the setting's.
+    std::int64_t ByteLimit() const;
 
     // Where the content is written until it is complete.
     std::string TempPath() const { return LocalPath + ".part"; }

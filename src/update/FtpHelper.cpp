@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "base/Exceptions.h"
+#include "engine/CurlEasy.h"
 #include "engine/Debug.h"
-#include "update/CurlEasy.h"
+#include "engine/WebException.h"
+#include "filesystem/AtomicFile.h"
 #include "update/TransferSetting.h"
-#include "update/WebException.h"
 
 namespace Vorn::Framework {
 
@@ -66,27 +67,27 @@ FtpHelper::FtpHelper(std::string uri, std::string userName, std::string password
 
 FtpHelper::~FtpHelper() = default;
 
-CurlEasy& FtpHelper::CreateRequest(const std::string& remotePath, bool asFolder) {
+Engine::CurlEasy& FtpHelper::CreateRequest(const std::string& remotePath, bool asFolder) {
     CheckRemotePath(remotePath);
     std::string uri = remotePath.empty() ? _Uri : _Uri + "/" + remotePath;
     if (asFolder && !uri.ends_with("/"))
         uri += "/";
     _Request.reset();
-    _Request = std::make_unique<CurlEasy>(uri, TransferSetting::Get());
+    // Listings and byte downloads are kept in memory: bounded like any body held there.
+    TransferSetting::Values setting = TransferSetting::Get();
+    _Request = std::make_unique<Engine::CurlEasy>(uri, setting.Policy(setting.maxMemoryBodyBytes));
     _Request->SetLogin(_UserName, _Password);
     if (!_Proxy.empty())
         _Request->Set(CURLOPT_PROXY, _Proxy.c_str());
     return *_Request;
 }
 
-std::string FtpHelper::Fetch(CurlEasy& request) {
+std::string FtpHelper::Fetch(Engine::CurlEasy& request) {
     std::string body;
-    auto write = +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
-        static_cast<std::string*>(user)->append(data, size * count);
-        return size * count;
-    };
-    request.Set(CURLOPT_WRITEFUNCTION, write);
-    request.Set(CURLOPT_WRITEDATA, &body);
+    request.SetBodyWriter([&body](std::string_view data) {
+        body.append(data);
+        return true;
+    });
     try {
         request.Perform();
     } catch (...) {
@@ -98,7 +99,7 @@ std::string FtpHelper::Fetch(CurlEasy& request) {
 }
 
 std::vector<std::string> FtpHelper::ListLines(const std::string& remotePath, bool namesOnly) {
-    CurlEasy& request = CreateRequest(remotePath, true);
+    Engine::CurlEasy& request = CreateRequest(remotePath, true);
     if (namesOnly)
         request.Set(CURLOPT_DIRLISTONLY, 1L);
     std::vector<std::string> lines;
@@ -133,7 +134,7 @@ std::vector<FtpFileInfo> FtpHelper::GetAllFtpListDirectoryDetails(const std::str
             }
             entries.push_back(std::move(*entry));
         }
-    } catch (const WebException& e) {
+    } catch (const Engine::WebException& e) {
         LogWebError(e);
     }
     return entries;
@@ -192,10 +193,25 @@ bool FtpHelper::ExistsRemotePath(const std::string& remotePath) {
     return false;
 }
 
+std::string FtpHelper::RootFolder() const {
+    std::size_t scheme = _Uri.find("://");
+    std::size_t slash = _Uri.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (slash == std::string::npos)
+        return {};
+    std::string folder = Engine::CurlEasy::Unescape(std::string_view(_Uri).substr(slash + 1));
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 void FtpHelper::Command(const std::string& verb, const std::string& remotePath) {
-    CheckRemotePath(remotePath);
-    CurlEasy& request = CreateRequest("", true);
-    std::string command = verb + " " + remotePath;
+    // Quote commands run right after the login, before any change into the
+    // root's folder: the path they name is spelled from the login folder.
+    std::string folder = RootFolder();
+    std::string path = folder.empty() ? remotePath : folder + "/" + remotePath;
+    CheckRemotePath(path);
+    Engine::CurlEasy& request = CreateRequest("", true);
+    std::string command = verb + " " + path;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owner(commands,
                                                                       &curl_slist_free_all);
@@ -243,7 +259,7 @@ bool FtpHelper::TryRemoveDirectory(const std::string& remotePath) {
     try {
         Command("RMD", remotePath);
         return true;
-    } catch (const WebException& e) {
+    } catch (const Engine::WebException& e) {
         LogWebError(e);
         return false;
     }
@@ -255,7 +271,7 @@ bool FtpHelper::TryDeleteFile(const std::string& remotePath) {
     try {
         Command("DELE", remotePath);
         return true;
-    } catch (const WebException& e) {
+    } catch (const Engine::WebException& e) {
         LogWebError(e);
         return false;
     }
@@ -285,7 +301,7 @@ void FtpHelper::UploadFile(const std::vector<std::uint8_t>& bytes, const std::st
         return;
     }
     try {
-        CurlEasy& request = CreateRequest(remotePath);
+        Engine::CurlEasy& request = CreateRequest(remotePath);
         struct Source {
             const std::vector<std::uint8_t>& bytes;
             std::size_t sent;
@@ -305,7 +321,7 @@ void FtpHelper::UploadFile(const std::vector<std::uint8_t>& bytes, const std::st
         request.Set(CURLOPT_READDATA, &source);
         request.Set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
         Fetch(request);
-    } catch (const WebException& e) {
+    } catch (const Engine::WebException& e) {
         LogWebError(e);
     }
 }
@@ -356,15 +372,7 @@ void FtpHelper::DownloadFile(const std::string& remotePath, const std::string& l
         if (target.has_parent_path())
             fs::create_directories(target.parent_path());
         // Written beside the target and moved over it, so a failed write keeps the old file.
-        std::string temp = localPath + ".part";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes->data()),
-                      static_cast<std::streamsize>(bytes->size()));
-            if (!out)
-                throw IOException("Could not write " + temp);
-        }
-        fs::rename(temp, target);
+        Core::FileSystem::AtomicFile::WriteAllBytes(localPath, *bytes);
     } catch (const std::exception& e) {
         Engine::Debug::LogError(e.what());
     }
@@ -373,17 +381,13 @@ void FtpHelper::DownloadFile(const std::string& remotePath, const std::string& l
 std::optional<std::vector<std::uint8_t>> FtpHelper::DownloadFileBytes(
     const std::string& remotePath) {
     try {
-        CurlEasy& request = CreateRequest(remotePath);
+        Engine::CurlEasy& request = CreateRequest(remotePath);
         std::vector<std::uint8_t> bytes;
         bytes.reserve(524288);
-        auto write =
-            +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
-            auto& bytes = *static_cast<std::vector<std::uint8_t>*>(user);
-            bytes.insert(bytes.end(), data, data + size * count);
-            return size * count;
-        };
-        request.Set(CURLOPT_WRITEFUNCTION, write);
-        request.Set(CURLOPT_WRITEDATA, &bytes);
+        request.SetBodyWriter([&bytes](std::string_view data) {
+            bytes.insert(bytes.end(), data.begin(), data.end());
+            return true;
+        });
         request.Perform();
         _ResponseCode = request.ResponseCode();
         if (bytes.empty())

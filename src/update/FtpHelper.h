@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace Vorn::Framework {
-
+namespace Engine {
 class CurlEasy;
+}
+
+namespace Vorn::Framework {
 
 // One entry of a detailed FTP listing.
 struct FtpFileInfo {
@@ -71,9 +73,12 @@ public:
 
 private:
     // A request for `remotePath` (the root when empty) with the login, time-outs and proxy.
-    CurlEasy& CreateRequest(const std::string& remotePath, bool asFolder = false);
-    std::string Fetch(CurlEasy& request);
-    // Sends one command that names a path ("MKD", "RMD", "DELE") after the login.
+    Engine::CurlEasy& CreateRequest(const std::string& remotePath, bool asFolder = false);
+    std::string Fetch(Engine::CurlEasy& request);
+    // The folder of the root URI, decoded ("ftp://host/a%20b/c/" gives "a b/c").
+    std::string RootFolder() const;
+    // Sends one command that names a path ("MKD", "RMD", "DELE") after the
+    // login, the path taken below the root URI's folder.
     void Command(const std::string& verb, const std::string& remotePath);
     std::vector<std::string> ListLines(const std::string& remotePath, bool namesOnly);
 
@@ -81,7 +86,7 @@ private:
     std::string _UserName = "anonymous";
     std::string _Password;
     std::string _Proxy;
-    std::unique_ptr<CurlEasy> _Request;
+    std::unique_ptr<Engine::CurlEasy> _Request;
     long _ResponseCode = 0;
 };
 

@@ -11,9 +11,10 @@
 #include "base/ThreadPool.h"
 #include "core/AsyncTaskMessage.h"
 #include "core/SystemMessageQueue.h"
+#include "engine/CurlEasy.h"
 #include "engine/Debug.h"
-#include "update/CurlEasy.h"
-#include "update/WebException.h"
+#include "engine/WebException.h"
+#include "update/TransferSetting.h"
 
 namespace Vorn::Framework {
 
@@ -25,34 +26,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Header lines of the final response (a redirect starts a new set).
-struct Headers {
-    std::vector<std::pair<std::string, std::string>> lines;
-
-    std::string Get(const std::string& name) const {
-        for (const auto& [key, value] : lines) {
-            if (key == name)
-                return value;
-        }
-        return {};
-    }
-
-    static std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& headers = *static_cast<Headers*>(user);
-        std::string line(data, size * count);
-        if (line.starts_with("HTTP/"))
-            headers.lines.clear();
-        std::size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(" \t"));
-            value.erase(value.find_last_not_of("\r\n \t") + 1);
-            headers.lines.emplace_back(Lower(line.substr(0, colon)), value);
-        }
-        return size * count;
-    }
-};
-
 std::string NewBoundary() {
     std::random_device device;
     std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
@@ -63,7 +36,8 @@ std::string NewBoundary() {
     return "----------" + std::string(digits);
 }
 
-std::string Gunzip(const std::string& compressed) {
+// The answer's text, at most `limit` bytes of it (a small gzip body can inflate without end).
+std::string Gunzip(const std::string& compressed, std::int64_t limit) {
     z_stream stream{};
     if (inflateInit2(&stream, 15 + 32) != Z_OK)
         throw IOException("gzip: cannot start");
@@ -81,6 +55,10 @@ std::string Gunzip(const std::string& compressed) {
             throw IOException("gzip: damaged answer");
         }
         text.append(buffer, sizeof buffer - stream.avail_out);
+        if (limit >= 0 && static_cast<std::int64_t>(text.size()) > limit) {
+            inflateEnd(&stream);
+            throw IOException("gzip: the answer inflates past " + std::to_string(limit) + " bytes");
+        }
     } while (result != Z_STREAM_END && stream.avail_in > 0);
     inflateEnd(&stream);
     return text;
@@ -165,17 +143,14 @@ void HttpManager::BeginDownload(const std::string& url, std::shared_ptr<Download
 
 void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
     struct Transfer {
-        Transfer(RequestState& state, CurlEasy& easy) : state(state), easy(easy) {}
+        Transfer(RequestState& state, Engine::CurlEasy& easy) : state(state), easy(easy) {}
 
         RequestState& state;
-        CurlEasy& easy;
+        Engine::CurlEasy& easy;
         std::int64_t offset = 0;
         std::int64_t received = 0;
         bool restarted = false;
-        std::int64_t rangeStart = -1;
         bool prepared = false;
-        std::exception_ptr error;
-        Headers headers;
 
         void Prepare() {
             prepared = true;
@@ -183,10 +158,9 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
             FileStream& partial = state.m_continueFileStream;
             if (partial && offset > 0) {
                 if (status == 206) {
-                    std::string range = headers.Get("content-range");
-                    std::size_t digits = range.find_first_of("0123456789");
-                    if (digits == std::string::npos || std::stoll(range.substr(digits)) != offset) {
-                        throw WebException("The server answered a different byte range", status);
+                    if (easy.RangeStart() != offset) {
+                        throw Engine::WebException("The server answered a different byte range",
+                                                   status);
                     }
                 } else {
                     // The server sent the whole file: write it over the partial one
@@ -197,10 +171,22 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
             }
             state.m_downloadCallback->OnPrepare(easy.ContentLength(), partial, state.m_param);
         }
+
+        bool Write(std::string_view data) {
+            if (!prepared)
+                Prepare();
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+            state.m_downloadCallback->OnProcess(
+                std::vector<std::uint8_t>(bytes, bytes + data.size()), state.m_param);
+            received += static_cast<std::int64_t>(data.size());
+            return true;
+        }
     };
     auto& callback = *state->m_downloadCallback;
     try {
-        CurlEasy easy(state->m_url, TransferSetting::Get());
+        // The callback writes the body where it likes: bounded like any download.
+        TransferSetting::Values setting = TransferSetting::Get();
+        Engine::CurlEasy easy(state->m_url, setting.Policy(setting.maxDownloadBytes));
         Transfer transfer(*state, easy);
         if (state->m_continueFileStream) {
             transfer.offset = static_cast<std::int64_t>(state->m_continueFileStream->tellp());
@@ -211,33 +197,8 @@ void HttpManager::Run(const std::shared_ptr<RequestState>& state) {
         }
         easy.Set(CURLOPT_FAILONERROR, 1L);
         easy.Set(CURLOPT_BUFFERSIZE, static_cast<long>(RequestState::BUFFER_SIZE));
-        easy.Set(CURLOPT_HEADERFUNCTION, &Headers::Collect);
-        easy.Set(CURLOPT_HEADERDATA, &transfer.headers);
-        easy.Set(CURLOPT_WRITEDATA, &transfer);
-        auto write =
-            +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
-            auto& transfer = *static_cast<Transfer*>(user);
-            try {
-                if (!transfer.prepared)
-                    transfer.Prepare();
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-                transfer.state.m_downloadCallback->OnProcess(
-                    std::vector<std::uint8_t>(bytes, bytes + size * count), transfer.state.m_param);
-                transfer.received += static_cast<std::int64_t>(size * count);
-            } catch (...) {
-                transfer.error = std::current_exception();
-                return 0;
-            }
-            return size * count;
-        };
-        easy.Set(CURLOPT_WRITEFUNCTION, write);
-        try {
-            easy.Perform();
-        } catch (...) {
-            if (transfer.error)
-                std::rethrow_exception(transfer.error);
-            throw;
-        }
+        easy.SetBodyWriter([&transfer](std::string_view data) { return transfer.Write(data); });
+        easy.Perform();
         if (!transfer.prepared)
             transfer.Prepare();
         if (transfer.restarted && transfer.received < transfer.offset) {
@@ -260,65 +221,58 @@ bool HttpManager::Download(const std::string& url, std::exception_ptr& error,
 
         std::vector<std::uint8_t>& buffer;
         FileStream& file;
-        Headers headers;
+        const Engine::CurlEasy* easy = nullptr;
         std::int64_t total = -1;
         std::int64_t received = 0;
         bool started = false;
-        std::exception_ptr failure;
+
+        bool Write(std::string_view data) {
+            if (!started) {
+                started = true;
+                std::string length = easy->Header("content-length");
+                std::size_t used = 0;
+                long long announced = length.empty() ? -1 : std::stoll(length, &used);
+                if (length.empty() || used != length.size() || announced < 0 ||
+                    announced > INT32_MAX) {
+                    throw FormatException("Input string was not in a correct format.");
+                }
+                total = announced;
+                if (!file)
+                    buffer.reserve(static_cast<std::size_t>(total));
+            }
+            // Nothing past the announced length is taken.
+            std::size_t take = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(data.size()), total - received));
+            if (file) {
+                file->write(data.data(), static_cast<std::streamsize>(take));
+                if (!*file)
+                    throw IOException("Could not write the downloaded file");
+            } else {
+                buffer.insert(buffer.end(), data.begin(), data.begin() + take);
+            }
+            received += static_cast<std::int64_t>(take);
+            return true;
+        }
     } receiver(byteBuffer, fileStream);
     bool answer = false;
     try {
-        CurlEasy easy(url, TransferSetting::Get());
+        // A body kept in memory is bounded before it is reserved; one written to
+        // a file like any download.
+        TransferSetting::Values setting = TransferSetting::Get();
+        Engine::CurlEasy easy(url, setting.Policy(fileStream ? setting.maxDownloadBytes
+                                                             : setting.maxMemoryBodyBytes));
         easy.Set(CURLOPT_FAILONERROR, 1L);
-        easy.Set(CURLOPT_HEADERFUNCTION, &Headers::Collect);
-        easy.Set(CURLOPT_HEADERDATA, &receiver.headers);
-        easy.Set(CURLOPT_WRITEDATA, &receiver);
-        auto write =
-            +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
-            auto& receiver = *static_cast<Receiver*>(user);
-            std::size_t bytes = size * count;
-            try {
-                if (!receiver.started) {
-                    receiver.started = true;
-                    std::string length = receiver.headers.Get("content-length");
-                    std::size_t used = 0;
-                    long long total = length.empty() ? -1 : std::stoll(length, &used);
-                    if (length.empty() || used != length.size() || total < 0 || total > INT32_MAX) {
-                        throw FormatException("Input string was not in a correct format.");
-                    }
-                    receiver.total = total;
-                    if (!receiver.file)
-                        receiver.buffer.reserve(static_cast<std::size_t>(total));
-                }
-                // Nothing past the announced length is taken.
-                std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(
-                    static_cast<std::int64_t>(bytes), receiver.total - receiver.received));
-                if (receiver.file) {
-                    receiver.file->write(data, static_cast<std::streamsize>(take));
-                    if (!*receiver.file)
-                        throw IOException("Could not write the downloaded file");
-                } else {
-                    receiver.buffer.insert(receiver.buffer.end(), data, data + take);
-                }
-                receiver.received += static_cast<std::int64_t>(take);
-            } catch (...) {
-                receiver.failure = std::current_exception();
-                return 0;
-            }
-            return bytes;
-        };
-        easy.Set(CURLOPT_WRITEFUNCTION, write);
+        receiver.easy = &easy;
+        easy.SetBodyWriter([&receiver](std::string_view data) { return receiver.Write(data); });
         try {
             easy.Perform();
-        } catch (...) {
-            if (receiver.failure)
-                std::rethrow_exception(receiver.failure);
+        } catch (const Engine::WebException&) {
             // A body cut short is "not complete", whatever the connection said.
             if (!receiver.started || receiver.total < 0)
                 throw;
         }
         if (!receiver.started) {
-            std::string length = receiver.headers.Get("content-length");
+            std::string length = easy.Header("content-length");
             receiver.total = length.empty() ? -1 : std::stoll(length);
             if (receiver.total < 0)
                 throw FormatException("Input string was not in a correct format.");
@@ -387,8 +341,9 @@ std::string HttpManager::UploadFile(const std::string& url, const std::string& f
     std::vector<std::uint8_t> body = BuildMultipartBody(boundary, paramList, fileName, data);
     try {
         TransferSetting::Values setting = TransferSetting::Get();
-        CurlEasy easy(url, setting);
-        easy.SetTotalTimeout(setting.uploadTimeoutMs);
+        Engine::CurlEasy::Policy policy = setting.Policy(setting.maxMemoryBodyBytes);
+        policy.totalTimeoutMs = setting.uploadTimeoutMs;
+        Engine::CurlEasy easy(url, policy);
         easy.Set(CURLOPT_POST, 1L);
         easy.Set(CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.data()));
         easy.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -401,28 +356,23 @@ std::string HttpManager::UploadFile(const std::string& url, const std::string& f
         std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersOwner(
             headerList, &curl_slist_free_all);
         easy.Set(CURLOPT_HTTPHEADER, headerList);
-        Headers headers;
         std::string answer;
-        easy.Set(CURLOPT_HEADERFUNCTION, &Headers::Collect);
-        easy.Set(CURLOPT_HEADERDATA, &headers);
-        easy.Set(CURLOPT_WRITEDATA, &answer);
-        auto write =
-            +[](char* chunk, std::size_t size, std::size_t count, void* user) -> std::size_t {
-            static_cast<std::string*>(user)->append(chunk, size * count);
-            return size * count;
-        };
-        easy.Set(CURLOPT_WRITEFUNCTION, write);
+        easy.SetBodyWriter([&answer](std::string_view data) {
+            answer.append(data);
+            return true;
+        });
         easy.Perform();
         long status = easy.ResponseCode();
         // Error statuses are web errors: their body is read and dropped.
         if (status >= 400)
             return {};
-        if (Lower(headers.Get("content-encoding")).find("gzip") != std::string::npos)
-            answer = Gunzip(answer);
+        if (Lower(easy.Header("content-encoding")).find("gzip") != std::string::npos)
+            answer = Gunzip(answer, setting.maxMemoryBodyBytes);
         if (status != 200)
             std::cout << "upload file error " << std::flush;
         return answer;
-    } catch (const WebException& e) {
+    } catch (const IOException& e) {
+        // A web error, or an answer past the memory bound.
         Engine::Debug::LogError(e.what());
         return {};
     }

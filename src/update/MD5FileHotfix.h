@@ -10,8 +10,10 @@ namespace Vorn::Framework {
 
 // The update runner of MD5 file lists: compares the remote "MD5Version.xml"
 // with the one in RelativePath of the outer package and fetches what changed
-// into that folder. Every name of the remote list is checked as a virtual path
-// before anything is downloaded. Main thread only.
+// into that folder. Every name of the remote list is checked before anything
+// is downloaded ('\\' counts as a folder separator), and every local file is
+// verified against the list, so one damaged since the last run is fetched
+// again. Main thread only.
 class MD5FileHotfix : public AbstractHotfix<MD5FileHotfix> {
 public:
     // The folder inside the outer package that the update fills ("" or ending in "/").
@@ -27,12 +29,18 @@ public:
     // ('?', '#', '%', spaces...) percent-encoded.
     std::string SwitchRemoteFileName(const std::string& fileName) override;
     std::vector<std::string> CompareVersion(const std::string& newVersionPath) override;
+    // The local file of a list entry is a plain file with the listed size and MD5.
+    bool LocalFileMatches(const MD5FileInfo& info);
     const MD5FileInfo* ExpectedFile(const std::string& fileName) override {
         return _remoteList.Find(fileName);
     }
 
 private:
-    // Names of the remote list that are new or whose MD5 differs, in its order.
+    // Raises ArgumentException for a name that is not a plain relative file
+    // path, collides with the updater's own files or names a file twice.
+    void CheckListNames(const MD5FileDictionary& list);
+    // Names of the remote list that are new, whose MD5 differs, or whose local
+    // file does not match the list, in its order.
     std::vector<std::string> _CompareMD5Version(const MD5FileDictionary* local,
                                                 const MD5FileDictionary& remote);
 

@@ -32,6 +32,22 @@ const char* RequiredAttribute(const pugi::xml_node& node, const char* name) {
     return attribute.value();
 }
 
+// A character reference to U+0000 ("&#0;", "&#x00;"...), which XML does not allow.
+bool HasNulReference(const std::string& text) {
+    for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
+        std::size_t digits = at + 2;
+        bool hex = digits < text.size() && (text[digits] == 'x' || text[digits] == 'X');
+        if (hex)
+            ++digits;
+        std::size_t end = digits;
+        while (end < text.size() && text[end] == '0')
+            ++end;
+        if (end > digits && end < text.size() && text[end] == ';')
+            return true;
+    }
+    return false;
+}
+
 MD5FileDictionary Decode(const pugi::xml_document& document) {
     pugi::xml_node root = document.child("MD5Files");
     if (!root)
@@ -68,6 +84,9 @@ MD5FileDictionary MD5Manager::DecodeMD5Version(const std::string& versionFile) {
 }
 
 MD5FileDictionary MD5Manager::DecodeMD5VersionText(const std::string& text) {
+    // The reader would end a name at a NUL ("a&#0;b" read as "a"): such a list is refused.
+    if (text.find('\0') != std::string::npos || HasNulReference(text))
+        throw Vorn::FormatException("MD5Version: the list holds a NUL character");
     pugi::xml_document document;
     pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
     if (!result)

@@ -15,6 +15,16 @@ void TransferSetting::Set(const Values& values) {
     _values = values;
 }
 
+Engine::CurlEasy::Policy TransferSetting::Values::Policy(std::int64_t maxBodyBytes) const {
+    Engine::CurlEasy::Policy policy;
+    policy.protocols = "http,https,ftp,ftps";
+    policy.maxRedirects = maxRedirects;
+    policy.connectTimeoutMs = connectTimeoutMs;
+    policy.stallTimeoutMs = readWriteTimeoutMs;
+    policy.maxBodyBytes = maxBodyBytes;
+    return policy;
+}
+
 void TransferSetting::Reset() {
     Set(Values{});
 }

@@ -1,8 +1,12 @@
 #include "update/WebDownloadCallback.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -12,7 +16,7 @@
 #include "base/Exceptions.h"
 #include "base/Md5.h"
 #include "engine/Debug.h"
-#include "update/WebException.h"
+#include "engine/WebException.h"
 
 namespace Vorn::Framework {
 
@@ -53,8 +57,11 @@ std::int64_t WebDownloadCallback::ResumeOffset(const std::any& param) {
     auto task = TaskOf(param);
     if (!task || !task->CanResume())
         return 0;
+    // Only a plain file of ours is continued; a link planted at the name is not followed.
     std::error_code error;
     std::string temp = task->TempPath();
+    if (!fs::is_regular_file(fs::symlink_status(temp, error)))
+        return 0;
     auto size = fs::file_size(temp, error);
     if (error)
         return 0;
@@ -73,6 +80,10 @@ bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offs
     if (!task)
         return false;
     try {
+        // An announced length past the bound is refused before a byte is written.
+        _byteLimit = task->ByteLimit();
+        if (length > 0 && offset + length > _byteLimit)
+            throw IOException(TooLong(*task, offset + length));
         Open(*task, offset);
         task->SetMaxSize(length > 0 ? static_cast<double>(offset + length)
                                     : static_cast<double>(length));
@@ -82,6 +93,12 @@ bool WebDownloadCallback::OnPrepareResume(std::int64_t length, std::int64_t offs
         OnError(param, std::current_exception());
         return false;
     }
+}
+
+std::string WebDownloadCallback::TooLong(const DownloadTask& task, std::int64_t size) const {
+    return "The answer from " + Engine::WebException::SafeUri(task.RemotePath) +
+           " is larger than the " + std::to_string(_byteLimit) + " bytes allowed (" +
+           std::to_string(size) + " bytes or more)";
 }
 
 void WebDownloadCallback::Open(DownloadTask& task, std::int64_t offset) {
@@ -97,20 +114,36 @@ void WebDownloadCallback::Open(DownloadTask& task, std::int64_t offset) {
             throw IOException(temp + " is being written by another transfer");
         _claimed = true;
     }
-    std::FILE* file = nullptr;
+    int fd = -1;
     if (offset > 0) {
-        // Continue exactly where the server's range starts.
-        file = std::fopen(temp.c_str(), "r+b");
-        if (file &&
-            (::ftruncate(fileno(file), offset) != 0 || std::fseek(file, offset, SEEK_SET) != 0)) {
-            std::fclose(file);
-            file = nullptr;
+        // Continue exactly where the server's range starts, in our own plain file only.
+        fd = ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+                        ::ftruncate(fd, offset) != 0 || ::lseek(fd, offset, SEEK_SET) != offset)) {
+            ::close(fd);
+            fd = -1;
         }
     } else {
-        file = std::fopen(temp.c_str(), "wb");
+        // A new file, never an existing name: a stale file or a link planted there
+        // is removed (the link itself, not what it points at) and the name made afresh.
+        constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        fd = ::open(temp.c_str(), flags, 0644);
+        if (fd < 0 && errno == EEXIST) {
+            std::error_code error;
+            if (fs::is_directory(fs::symlink_status(temp, error)))
+                throw IOException(temp + " is a folder, not a temporary file");
+            fs::remove(temp, error);
+            fd = ::open(temp.c_str(), flags, 0644);
+        }
     }
-    if (!file)
+    if (fd < 0)
+        throw IOException("Could not open " + temp + " for writing: " + std::strerror(errno));
+    std::FILE* file = ::fdopen(fd, offset > 0 ? "r+b" : "wb");
+    if (!file) {
+        ::close(fd);
         throw IOException("Could not open " + temp + " for writing");
+    }
     task.TargetFileStream.reset(file);
 }
 
@@ -121,8 +154,11 @@ void WebDownloadCallback::OnProcess(std::vector<std::uint8_t> buffer, const std:
     double received = task->DownloadedSize() + static_cast<double>(buffer.size());
     if (task->MaxSize() > 0 && received > task->MaxSize()) {
         throw IOException("The server sent more bytes than it announced for " +
-                          WebException::SafeUri(task->RemotePath));
+                          Engine::WebException::SafeUri(task->RemotePath));
     }
+    // Stopped at the first byte past the bound, whatever the server announced.
+    if (received > static_cast<double>(_byteLimit))
+        throw IOException(TooLong(*task, static_cast<std::int64_t>(received)));
     if (!task->AppendBytes(buffer))
         throw IOException("Could not write " + task->TempPath());
     task->SetDownloadedSize(received);
@@ -156,15 +192,15 @@ void WebDownloadCallback::Finish(DownloadTask& task) {
     double max = task.MaxSize();
     if (max > 0 && task.DownloadedSize() != max) {
         throw IOException("The server sent fewer bytes than it announced for " +
-                          WebException::SafeUri(task.RemotePath));
+                          Engine::WebException::SafeUri(task.RemotePath));
     }
     auto size = static_cast<std::int64_t>(fs::file_size(temp));
     if (task.ExpectedSize >= 0 && size != task.ExpectedSize) {
-        throw IOException("Size of " + WebException::SafeUri(task.RemotePath) + " is " +
+        throw IOException("Size of " + Engine::WebException::SafeUri(task.RemotePath) + " is " +
                           std::to_string(size) + ", expected " + std::to_string(task.ExpectedSize));
     }
     if (!task.ExpectedMD5.empty() && Md5::OfFile(temp) != Lower(task.ExpectedMD5)) {
-        throw IOException("MD5 of " + WebException::SafeUri(task.RemotePath) +
+        throw IOException("MD5 of " + Engine::WebException::SafeUri(task.RemotePath) +
                           " does not match its list");
     }
     fs::rename(temp, task.LocalPath);
@@ -179,7 +215,7 @@ void WebDownloadCallback::OnError(const std::any& param, std::exception_ptr e) {
     // or unwritable file starts again from nothing.
     try {
         std::rethrow_exception(e);
-    } catch (const WebException&) {
+    } catch (const Engine::WebException&) {
         _keepPartial = task->CanResume();
     } catch (...) {
         _keepPartial = false;
@@ -199,9 +235,15 @@ void WebDownloadCallback::OnCancel(const std::any& param) {
 }
 
 void WebDownloadCallback::ReleaseTemp(DownloadTask& task) {
-    if (!_claimed)
-        return;
     std::string temp = task.TempPath();
+    if (!_claimed) {
+        // A transfer that failed before it opened its file (a range that starts
+        // elsewhere): a partial file not worth continuing goes too, unless
+        // another transfer is writing it.
+        if (_keepPartial || !Claim(temp))
+            return;
+        _claimed = true;
+    }
     std::error_code ignored;
     if (!_keepPartial)
         fs::remove(temp, ignored);

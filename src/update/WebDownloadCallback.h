@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "update/DownloadTask.h"
@@ -26,12 +27,16 @@ public:
 
 private:
     static std::shared_ptr<DownloadTask> TaskOf(const std::any& param);
+    // Opens the temporary file: created afresh (never through an existing
+    // name), or continued at `offset` when it is our own plain file.
     void Open(DownloadTask& task, std::int64_t offset);
+    std::string TooLong(const DownloadTask& task, std::int64_t size) const;
     void Finish(DownloadTask& task);
     void ReleaseTemp(DownloadTask& task);
 
-    bool _claimed = false;      // this transfer holds the task's temporary file
-    bool _keepPartial = false;  // the partial file may be continued later
+    bool _claimed = false;        // this transfer holds the task's temporary file
+    bool _keepPartial = false;    // the partial file may be continued later
+    std::int64_t _byteLimit = 0;  // the task's ByteLimit, taken when the body starts
 };
 
 }  // namespace Vorn::Framework

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "base/Exceptions.h"
 #include "base/ThreadPool.h"
+#include "engine/CurlEasy.h"
 #include "engine/Debug.h"
-#include "update/CurlEasy.h"
-#include "update/WebException.h"
+#include "engine/WebException.h"
+#include "update/TransferSetting.h"
 
 namespace Vorn::Framework {
 
@@ -16,34 +19,29 @@ namespace {
 // The length of a remote FTP file, by its own "SIZE" exchange.
 std::int64_t QueryFtpSize(const std::string& uri, const TransferSetting::Values& setting,
                           const std::string& userName, const std::string& password) {
-    CurlEasy size(uri, setting);
+    // libcurl describes the file as header lines; none of it is content.
+    Engine::CurlEasy size(uri, setting.Policy(-1));
     size.SetLogin(userName, password);
     size.Set(CURLOPT_NOBODY, 1L);
-    // libcurl describes the file as header lines; none of it is content.
-    auto discard = +[](char*, std::size_t size, std::size_t count, void*) -> std::size_t {
-        return size * count;
-    };
-    size.Set(CURLOPT_WRITEFUNCTION, discard);
-    size.Set(CURLOPT_HEADERFUNCTION, discard);
     size.Perform();
     std::int64_t length = size.ContentLength();
-    if (length < 0)
-        throw WebException("The remote server gave no size for " + WebException::SafeUri(uri));
+    if (length < 0) {
+        throw Engine::WebException("The remote server gave no size for " +
+                                   Engine::WebException::SafeUri(uri));
+    }
     return length;
 }
 
 // What one attempt of a transfer has seen, shared by libcurl's callbacks.
 struct Attempt {
-    Attempt(WebManager::RequestState& state, CurlEasy& easy) : state(state), easy(easy) {}
+    Attempt(WebManager::RequestState& state, Engine::CurlEasy& easy) : state(state), easy(easy) {}
 
     WebManager::RequestState& state;
-    CurlEasy& easy;
+    Engine::CurlEasy& easy;
     std::int64_t resumeOffset = 0;
     std::int64_t ftpLength = -1;
-    std::int64_t contentRangeStart = -1;
     bool prepared = false;
     bool declined = false;
-    std::exception_ptr error;
 
     bool Prepare() {
         prepared = true;
@@ -60,10 +58,12 @@ struct Attempt {
             if (resumeOffset > 0) {
                 std::int64_t offset = 0;
                 if (status == 206) {
-                    // A range that does not start where the partial file ends would splice the
-                    // file.
-                    if (contentRangeStart != resumeOffset) {
-                        throw WebException("The server answered a different byte range", status);
+                    // A range that does not start where the partial file ends would
+                    // splice the file; the partial file is not worth keeping either.
+                    if (easy.RangeStart() != resumeOffset) {
+                        throw IOException("The server answered a byte range from " +
+                                          std::to_string(easy.RangeStart()) + " instead of " +
+                                          std::to_string(resumeOffset));
                     }
                     offset = resumeOffset;
                 }
@@ -79,51 +79,15 @@ struct Attempt {
         return accept;
     }
 
-    static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& attempt = *static_cast<Attempt*>(user);
-        std::size_t bytes = size * count;
-        if (attempt.state.IsStopped())
-            return 0;
-        try {
-            if (!attempt.prepared && !attempt.Prepare())
-                return 0;
-            // Handed on as an array of exactly the bytes read: the callback may keep it.
-            std::vector<std::uint8_t> chunk(reinterpret_cast<const std::uint8_t*>(data),
-                                            reinterpret_cast<const std::uint8_t*>(data) + bytes);
-            attempt.state.m_downloadCallback->OnProcess(std::move(chunk), attempt.state.m_param);
-        } catch (...) {
-            attempt.error = std::current_exception();
-            return 0;
-        }
-        return attempt.state.IsStopped() ? 0 : bytes;
-    }
-
-    static std::size_t Header(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& attempt = *static_cast<Attempt*>(user);
-        std::size_t bytes = size * count;
-        std::string_view line(data, bytes);
-        if (line.starts_with("HTTP/"))
-            attempt.contentRangeStart = -1;  // a new response (after a redirect)
-        constexpr std::string_view name = "content-range:";
-        if (line.size() > name.size()) {
-            std::string lower(line.substr(0, name.size()));
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (lower == name) {
-                std::string_view value = line.substr(name.size());
-                std::size_t digits = value.find_first_of("0123456789");
-                std::size_t unit = value.find("bytes");
-                if (unit != std::string_view::npos && digits != std::string_view::npos) {
-                    attempt.contentRangeStart =
-                        std::strtoll(std::string(value.substr(digits)).c_str(), nullptr, 10);
-                }
-            }
-        }
-        return bytes;
-    }
-
-    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Attempt*>(user)->state.IsStopped() ? 1 : 0;
+    bool Write(std::string_view data) {
+        if (state.IsStopped())
+            return false;
+        if (!prepared && !Prepare())
+            return false;
+        // Handed on as an array of exactly the bytes read: the callback may keep it.
+        std::vector<std::uint8_t> chunk(data.begin(), data.end());
+        state.m_downloadCallback->OnProcess(std::move(chunk), state.m_param);
+        return !state.IsStopped();
     }
 };
 
@@ -150,7 +114,10 @@ void WebManager::BeginDownload(const std::string& uri, std::shared_ptr<DownloadC
         _allRequestState.push_back(state);
     }
     try {
-        state->m_request = std::make_unique<CurlEasy>(uri, TransferSetting::Get());
+        TransferSetting::Values setting = TransferSetting::Get();
+        // A bound for every transfer; the callback holds each file to its own expected size.
+        state->m_request =
+            std::make_unique<Engine::CurlEasy>(uri, setting.Policy(setting.maxDownloadBytes));
         state->m_remotePath = uri;
     } catch (...) {
         Engine::Debug::LogError(Engine::Debug::Describe(std::current_exception()));
@@ -183,18 +150,13 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
         // A resumption the server refuses outright (no ranges, a range past the
         // end) is tried once more as a whole download.
         for (int tries = 0;; ++tries) {
-            CurlEasy& easy = *state->m_request;
+            Engine::CurlEasy& easy = *state->m_request;
             Attempt attempt(*state, easy);
             attempt.resumeOffset = resumeOffset;
             attempt.ftpLength = ftpLength;
             easy.Set(CURLOPT_BUFFERSIZE, static_cast<long>(RequestState::BUFFER_SIZE));
-            easy.Set(CURLOPT_WRITEFUNCTION, &Attempt::Write);
-            easy.Set(CURLOPT_WRITEDATA, &attempt);
-            easy.Set(CURLOPT_HEADERFUNCTION, &Attempt::Header);
-            easy.Set(CURLOPT_HEADERDATA, &attempt);
-            easy.Set(CURLOPT_NOPROGRESS, 0L);
-            easy.Set(CURLOPT_XFERINFOFUNCTION, &Attempt::Progress);
-            easy.Set(CURLOPT_XFERINFODATA, &attempt);
+            easy.SetBodyWriter([&attempt](std::string_view data) { return attempt.Write(data); });
+            easy.SetAbortCheck([&state] { return state->IsStopped(); });
             if (state->m_netType == NetType::FTP) {
                 easy.SetLogin(userName, password);
                 easy.Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset));
@@ -205,14 +167,13 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
             }
             try {
                 easy.Perform();
-            } catch (...) {
+            } catch (const Engine::WebException&) {
                 if (attempt.declined)
                     break;
-                if (attempt.error)
-                    std::rethrow_exception(attempt.error);
                 if (resumeOffset > 0 && !attempt.prepared && !state->IsStopped() && tries == 0) {
                     resumeOffset = 0;
-                    state->m_request = std::make_unique<CurlEasy>(state->m_remotePath, setting);
+                    state->m_request = std::make_unique<Engine::CurlEasy>(
+                        state->m_remotePath, setting.Policy(setting.maxDownloadBytes));
                     continue;
                 }
                 throw;
@@ -220,7 +181,7 @@ void WebManager::Run(const std::shared_ptr<RequestState>& state, const std::stri
             if (!attempt.prepared && !attempt.Prepare())
                 break;
             if (state->IsStopped())
-                throw WebException("The request was aborted: The request was canceled.");
+                throw Engine::WebException("The request was aborted: The request was canceled.");
             state->m_request.reset();
             callback.OnComplate(state->m_param);
             break;

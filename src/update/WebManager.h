@@ -14,9 +14,11 @@
 #include "core/Singleton.h"
 #include "update/DownloadTask.h"
 
-namespace Vorn::Framework {
-
+namespace Engine {
 class CurlEasy;
+}
+
+namespace Vorn::Framework {
 
 // The transfer engine of the download manager: fetches one remote file over
 // HTTP or FTP on a pool thread and streams it to its callback. Begin, stop and
@@ -60,7 +62,7 @@ public:
         bool IsStopped() const { return _stopped.load(); }
 
         std::vector<std::uint8_t> m_bufferRead;
-        std::unique_ptr<CurlEasy> m_request;
+        std::unique_ptr<Engine::CurlEasy> m_request;
         std::shared_ptr<DownloadCallback> m_downloadCallback;
         std::string m_remotePath;
         std::any m_param;

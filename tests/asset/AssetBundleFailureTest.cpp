@@ -52,7 +52,11 @@ TEST_F(AssetBundleFailureTest, AnAssetMissingFromItsBundleGivesAHandleWithoutObj
     Frame();
     Frame();
     EXPECT_EQ(trace, std::vector<std::string>{"async Texts/ghost none"});
-    EXPECT_EQ(Errors(), std::vector<std::string>{}) << "asynchronous loads write nothing";
+    EXPECT_EQ(Errors(), std::vector<std::string>{}) << "asynchronous loads write no error";
+    EXPECT_EQ(Warnings(),
+              std::vector<std::string>{
+                  "AssetBundleLoader found no asset at 'Texts/ghost' in bundle texts"})
+        << "but name the path they did not find";
 
     log->Clear();
     trace.clear();

@@ -399,6 +399,106 @@ TEST_F(AssetBundleLoaderTest, ScenesLoadFromTheirBundlesAndSingleModeDropsEarlie
     EXPECT_EQ(trace, std::vector<std::string>{"again done 1.000000"});
 }
 
+TEST_F(AssetBundleLoaderTest, ASceneThatCannotStartCompletesAsFailedAndCanBeRetried) {
+    InitWith(true);
+    std::vector<std::string> trace;
+    auto callback = SceneLoadCallback::FromCallable([&](bool done, float progress, std::any param) {
+        trace.push_back(std::any_cast<std::string>(param) + (done ? " done " : " step ") +
+                        std::to_string(progress));
+    });
+    // "Texts/hello" is in the map, but its bundle holds a text, not a scene.
+    for (const char* attempt : {"first", "retry"}) {
+        SCOPED_TRACE(attempt);
+        trace.clear();
+        log->Clear();
+        AssetManager::LoadSceneAsync("Texts/hello", Engine::LoadSceneMode::Additive, callback,
+                                     std::string(attempt));
+        EXPECT_EQ(trace, std::vector<std::string>{}) << "never inside the call";
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), std::string(attempt) + " done 0.000000");
+        EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                                [](const std::string& t) { return t.find(" done ") != t.npos; }),
+                  1);
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_NE(Errors()[0].find("Scene 'hello' couldn't be loaded"), std::string::npos)
+            << Errors()[0];
+        EXPECT_EQ(BundleLoader().sceneTaskCount(), 0u);
+        auto texts = BundleLoader().CachedBundle("texts");
+        EXPECT_TRUE(!texts || texts->RefCount() == 0) << "the failed load holds nothing";
+    }
+    for (const char* attempt : {"synchronous", "synchronous again"}) {
+        SCOPED_TRACE(attempt);
+        EXPECT_NO_THROW(AssetManager::LoadScene("Texts/hello", Engine::LoadSceneMode::Additive))
+            << "no record of a scene that never loaded";
+        auto texts = BundleLoader().CachedBundle("texts");
+        ASSERT_TRUE(texts);
+        EXPECT_EQ(texts->RefCount(), 0);
+    }
+}
+
+TEST_F(AssetBundleLoaderTest, UnloadingASceneWhileItLoadsLeavesItUnloaded) {
+    struct Case {
+        const char* name;
+        int framesBeforeUnload;  // 0: waiting for its bundle; 1: the engine's load has started
+    };
+    const Case cases[] = {{"waiting for the bundle", 0}, {"scene load in flight", 1}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        AssetManager::Reset();
+        AssetBundleUtils::Reset();
+        InitWith(true);
+        std::vector<std::string> trace;
+        auto callback =
+            SceneLoadCallback::FromCallable([&](bool done, float progress, std::any param) {
+                if (done)
+                    trace.push_back(std::any_cast<std::string>(param) + " done " +
+                                    std::to_string(progress));
+            });
+        AssetManager::LoadSceneAsync("Scenes/Arena/Arena", Engine::LoadSceneMode::Additive,
+                                     callback, std::string("load"));
+        for (int frame = 0; frame < row.framesBeforeUnload; ++frame)
+            Frame();
+        AssetManager::UnloadSceneAsync("Scenes/Arena/Arena", callback, std::string("unload"));
+        AssetManager::UnloadAsset();  // a full sweep while the bundle may still be on its way
+        for (int frame = 0; frame < 6; ++frame)
+            Frame();
+        EXPECT_EQ(trace, (std::vector<std::string>{"load done 0.000000", "unload done 1.000000"}));
+        EXPECT_FALSE(Engine::SceneObject::Find("Pit")) << "the last request wins";
+        EXPECT_FALSE(BundleLoader().CachedBundle("scenes/arena")) << "nothing holds its bundle";
+        EXPECT_EQ(BundleLoader().sceneTaskCount(), 0u);
+        EXPECT_NO_THROW(AssetManager::LoadSceneAsync(
+            "Scenes/Arena/Arena", Engine::LoadSceneMode::Additive, callback, std::string("again")))
+            << "no record is left behind";
+        for (int frame = 0; frame < 4; ++frame)
+            Frame();
+        EXPECT_TRUE(Engine::SceneObject::Find("Pit"));
+        AssetManager::UnloadSceneAsync("Scenes/Arena/Arena", {}, {});
+        Frame();
+    }
+}
+
+TEST_F(AssetBundleLoaderTest, AtMostOneSceneFinishesPerFrame) {
+    InitWith(true);
+    std::vector<int> doneFrames;
+    int frame = 0;
+    auto callback = SceneLoadCallback::FromCallable([&](bool done, float, std::any) {
+        if (done)
+            doneFrames.push_back(frame);
+    });
+    AssetManager::LoadScene("Scenes/Town/Town", Engine::LoadSceneMode::Single);
+    // Both from the bundle loaded already, so both are ready in the same frame.
+    AssetManager::LoadSceneAsync("Scenes/Town/Market", Engine::LoadSceneMode::Additive, callback,
+                                 {});
+    AssetManager::LoadSceneAsync("Scenes/Arena/Arena", Engine::LoadSceneMode::Additive, callback,
+                                 {});
+    for (frame = 1; frame <= 6; ++frame)
+        Frame();
+    ASSERT_EQ(doneFrames.size(), 2u);
+    EXPECT_NE(doneFrames[0], doneFrames[1]);
+}
+
 TEST_F(AssetBundleLoaderTest, APathOutsideTheMapFailsEveryOperationAndRecordsNothing) {
     InitWith(true);
     const std::string expected = "AssetFromBundleLoader:Not Found path in ab:Texts/none";

@@ -118,12 +118,21 @@ TEST_F(AssetGroupTest, TheAtlasHelperHandsOutSpritesAndHoldsItsAtlases) {
         EXPECT_EQ(b->name(), "b");
         EXPECT_EQ(helper.LoadAtlasSprite("UI/Atlas/Main", "a")->name(), "a");
         EXPECT_EQ(helper.LoadAtlasSprite("UI/Atlas/Main", "zzz"), nullptr);
+        EXPECT_EQ(Warnings(),
+                  std::vector<std::string>{
+                      "AtlasAssetHelper: the atlas 'UI/Atlas/Main' has no sprite 'zzz'"})
+            << "a missing sprite is named";
+        log->Clear();
         EXPECT_EQ(helper.Count(), 1u);
         auto handle =
             AssetManager::LoadAsset("UI/Atlas/Main", Engine::Type::Of<Engine::SpriteAtlas>());
         EXPECT_EQ(handle->RefCount(), 1);
-        EXPECT_EQ(helper.LoadAtlasSprite("Texts/hello", "a"), nullptr)
-            << "not an atlas: no sprite, no message";
+        EXPECT_EQ(helper.LoadAtlasSprite("Texts/hello", "a"), nullptr) << "not an atlas: no sprite";
+        for (const auto& warning : Warnings()) {
+            EXPECT_EQ(warning, "ResourceLoader found no SpriteAtlas at 'Texts/hello'")
+                << "only the loader's own word on the path";
+        }
+        log->Clear();
         helper.Release();
         EXPECT_EQ(handle->RefCount(), 0);
         EXPECT_TRUE(helper.LoadAtlasSprite("UI/Atlas/Main", "a"));
@@ -160,7 +169,8 @@ TEST_F(AssetGroupTest, AMissingAtlasIsReported) {
     AtlasAssetHelper helper;
     AtlasRequestHandler handler;
     log->Clear();
-    // The resources loader gives a handle without an object for a missing path.
+    // The resources loader gives a handle without an object for a missing path,
+    // and says once which path it did not find.
     EXPECT_EQ(helper.LoadAtlasSprite("UI/Atlas/None", "a"), nullptr);
     int actions = 0;
     handler.RequestLateBindingAtlas("None", [&](std::shared_ptr<Engine::SpriteAtlas> given) {
@@ -168,6 +178,9 @@ TEST_F(AssetGroupTest, AMissingAtlasIsReported) {
         EXPECT_EQ(given, nullptr) << "nothing that is an atlas";
     });
     EXPECT_EQ(actions, 1);
+    EXPECT_EQ(Warnings(),
+              std::vector<std::string>{"ResourceLoader found no SpriteAtlas at 'UI/Atlas/None'"})
+        << "one warning for the path, however many ask for it while it is cached";
 
     AssetManager::Reset();
     AssetBundleUtils::Reset();

@@ -1,3 +1,4 @@
+#include <algorithm>
 // The asset manager: its setting, the choice of loader, the extension cut and
 // the object-returning adapter, run against both loaders where they apply.
 
@@ -115,6 +116,23 @@ TEST_F(AssetManagerTest, ExtensionsAreCutOnlyWhenTheSettingSaysAndOnlyAtALaterDo
     EXPECT_EQ(Text(handle->AssetObject()), "Hello, Vorn");
     EXPECT_EQ(AssetManager::GetAsset("Texts/hello.txt"), nullptr)
         << "the Get calls take the path as it is";
+    // Every call of each kind, asynchronous ones included: the handle calls cut,
+    // the Get calls do not.
+    std::vector<std::string> got;
+    auto handleCallback = AssetLoadCallback::FromCallable(
+        [&](std::shared_ptr<IAssetRef> handle, std::any) { got.push_back(handle->AssetPath()); });
+    auto objectCallback =
+        ObjectLoadCallback::FromCallable([&](std::shared_ptr<Engine::Object> object, std::any) {
+            got.push_back(object ? Text(object) : "none");
+        });
+    AssetManager::LoadAssetAsync("Texts/second.txt", handleCallback, {});
+    AssetManager::LoadAssetUrgent("Texts/third.txt", handleCallback, {});
+    AssetManager::GetAssetAsync("Texts/second.txt", objectCallback, {});
+    AssetManager::GetAssetAsyncUrgent("Texts/third.txt", objectCallback, {});
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"Texts/second", "Texts/third", "none", "none"}));
     AssetManager::Reset();
     InitWith(false);
     EXPECT_EQ(AssetManager::TryRemoveFileExtenstion("Units/Hero.asset"), "Units/Hero.asset")

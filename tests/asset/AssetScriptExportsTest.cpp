@@ -113,3 +113,68 @@ TEST_F(AssetScriptExportsTest, BundleHandlesShowTheirBundleAndScenesLoad) {
         Frame();
     EXPECT_EQ(Eval(*state, "return seen"), "42");
 }
+
+TEST_F(AssetScriptExportsTest, AnExplicitNilTypeMeansNoType) {
+    InitWith(false);
+    Open();
+    const char* calls[] = {"LoadAssetAsync", "LoadAssetUrgent", "GetAssetAsync",
+                           "GetAssetAsyncUrgent"};
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Eval(*state, std::string(R"(
+            got = nil
+            Vorn.Framework.Asset.AssetManager.)") +
+                                   call +
+                                   R"(('Texts/hello', nil, function(result, param)
+                local object = result.AssetObject or result
+                got = object.text .. ' ' .. param
+            end, 'p')
+            return 'called')"),
+                  "called");
+        Frame();
+        EXPECT_EQ(Eval(*state, "return got"), "Hello, Vorn p");
+    }
+    EXPECT_EQ(Eval(*state,
+                   "return Vorn.Framework.Asset.AssetManager.LoadAsset('Texts/hello', "
+                   "nil).AssetObject.text"),
+              "Hello, Vorn");
+    EXPECT_EQ(Eval(*state,
+                   "return Vorn.Framework.Asset.AssetManager.GetAsset('Texts/hello', nil, "
+                   "nil).text"),
+              "Hello, Vorn")
+        << "a trailing nil is no argument";
+}
+
+TEST_F(AssetScriptExportsTest, ASecondInitIsRefusedAndLoadingGoesOn) {
+    InitWith(true);
+    Open();
+    EXPECT_EQ(Eval(*state, R"(
+        local AM = Vorn.Framework.Asset.AssetManager
+        held = AM.LoadAsset('Texts/hello')
+        held:Retain()
+        local ok, err = pcall(AM.Init)
+        return tostring(ok) .. ' ' .. tostring(err))"),
+              "false test:5: AssetManager.Init has run already; it runs once.");
+    EXPECT_EQ(Eval(*state, R"(
+        local AM = Vorn.Framework.Asset.AssetManager
+        return held.AssetObject.text .. ' ' .. AM.LoadAsset('Texts/second').AssetObject.text)"),
+              "Hello, Vorn second text");
+}
+
+TEST_F(AssetScriptExportsTest, AMissingAssetIsNamedInOneWarning) {
+    InitWith(false);
+    Open();
+    log->Clear();
+    EXPECT_EQ(Eval(*state, R"(
+        local AM = Vorn.Framework.Asset.AssetManager
+        local first, second = AM.GetAsset('UI/Mian'), AM.GetAsset('UI/Mian')
+        return tostring(first) .. ' ' .. tostring(second))"),
+              "nil nil");
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"ResourceLoader found no asset at 'UI/Mian'"});
+    Eval(*state,
+         R"(Vorn.Framework.Asset.AssetManager.LoadAssetAsync('UI/Later', function() end, nil))");
+    Frame();
+    EXPECT_EQ(Warnings(),
+              (std::vector<std::string>{"ResourceLoader found no asset at 'UI/Mian'",
+                                        "ResourceLoader found no asset at 'UI/Later'"}));
+}

@@ -196,14 +196,54 @@ TEST_F(ResourceLoaderTest, ScenesReportProgressFromATaskOnTheHub) {
     EXPECT_TRUE(Engine::SceneObject::Find("Ground"));
 }
 
-TEST_F(ResourceLoaderTest, AnUnknownSceneIsLoggedAndReportsNothing) {
+TEST_F(ResourceLoaderTest, ASceneThatCannotStartCompletesAsFailedInALaterFrame) {
+    struct Case {
+        const char* name;
+        const char* extra;
+        const char* path;
+        const char* sceneName;  // as the engine is asked for it
+    };
+    const Case cases[] = {
+        {"unknown path", "", "Scenes/Nowhere", "Scenes/Nowhere"},
+        {"known only without the prefix",
+         R"(, "resourceLoaderSetting": {"AddScenePathPrefix": true, "ScenePathPrefix": "Nope/"})",
+         "Scenes/Town/Town", "Nope/Scenes/Town/Town"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        AssetManager::Reset();
+        Init(row.extra);
+        log->Clear();
+        std::vector<std::string> trace;
+        auto callback = SceneLoadCallback::FromCallable([&](bool done, float progress, std::any) {
+            trace.push_back((done ? "done " : "step ") + std::to_string(progress));
+        });
+        AssetManager::LoadSceneAsync(row.path, Engine::LoadSceneMode::Additive, callback, {});
+        EXPECT_TRUE(trace.empty()) << "never inside the call";
+        Frame();
+        EXPECT_EQ(trace, std::vector<std::string>{"done 0.000000"});
+        EXPECT_FALSE(Engine::SceneObject::Find("Ground"));
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_NE(Errors()[0].find(std::string("Scene '") + row.sceneName + "' couldn't be loaded"),
+                  std::string::npos)
+            << Errors()[0];
+    }
+}
+
+TEST_F(ResourceLoaderTest, UnloadingASceneWhileItLoadsLeavesItUnloaded) {
     Init();
     std::vector<std::string> trace;
-    auto callback = SceneLoadCallback::FromCallable(
-        [&](bool done, float, std::any) { trace.push_back(done ? "done" : "step"); });
-    AssetManager::LoadSceneAsync("Scenes/Nowhere", Engine::LoadSceneMode::Additive, callback, {});
-    Frame();
-    EXPECT_TRUE(trace.empty());
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_NE(Errors()[0].find("Scene 'Scenes/Nowhere' couldn't be loaded"), std::string::npos);
+    auto callback = SceneLoadCallback::FromCallable([&](bool done, float progress, std::any param) {
+        if (done)
+            trace.push_back(std::any_cast<std::string>(param) + " done " +
+                            std::to_string(progress));
+    });
+    AssetManager::LoadSceneAsync("Scenes/Town/Town", Engine::LoadSceneMode::Additive, callback,
+                                 std::string("load"));
+    AssetManager::UnloadSceneAsync("Scenes/Town/Town", callback, std::string("unload"));
+    EXPECT_EQ(trace, std::vector<std::string>{}) << "the unload waits for the scene it undoes";
+    for (int frame = 0; frame < 4; ++frame)
+        Frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"load done 0.000000", "unload done 1.000000"}));
+    EXPECT_FALSE(Engine::SceneObject::Find("Ground")) << "the last request wins";
 }

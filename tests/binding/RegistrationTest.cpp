@@ -96,6 +96,12 @@ protected:
             .End()
             .Function("Describe", &Describe, &DescribeText, &DescribeShape)
             .Function("Twice", [](Mode m) { return m == Mode::On ? 2 : 0; })
+            .Function(
+                "Load",
+                [](const std::string& path, const LuaFunction&) { return path + " without type"; },
+                [](const std::string& path, const std::string& type, const LuaFunction&) {
+                    return path + " " + type;
+                })
             .Enum<Mode>("Mode", {{"Off", Mode::Off}, {"On", Mode::On}});
     }
 
@@ -121,6 +127,12 @@ const Case CASES[] = {
     {"overload by nil goes to object", "return Geo.Describe(nil)", "shape nil"},
     {"no overload", "local r = Geo.Describe(true)",
      "error: test:1: no overload of 'Describe' takes (boolean)"},
+    {"nil for an optional parameter means none", "return Geo.Load('p', nil, print)",
+     "p without type"},
+    {"a given optional parameter still counts", "return Geo.Load('p', 'T', print)", "p T"},
+    {"trailing nils are no arguments", "return Geo.Load('p', print, nil, nil)", "p without type"},
+    {"nils that fit no overload", "local r = Geo.Load('p', nil, nil, 1)",
+     "error: test:1: no overload of 'Load' takes (string, nil, nil, number)"},
     {"static method", "return Geo.Square.Unit():Area()", "1"},
     {"static property", "Geo.Shape.created = 7; return Geo.Shape.created", "7"},
     {"constant is read-only", "Geo.Shape.SIDES = 3",

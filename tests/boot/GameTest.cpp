@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ScriptHarness.h"
+#include "asset/AssetManager.h"
 #include "binding/LuaState.h"
 #include "boot/AppRoot.h"
 #include "engine/Application.h"
@@ -145,6 +146,7 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         EXPECT_FALSE(gestures.LastTouchCaptured()) << "beside the button";
         gestures.TouchUp(7, centre + Engine::Vector2{200, 0});
         host.Dispose();
+        Vorn::Framework::Asset::AssetManager::Reset();
         gestures.Clear();
     }
     SystemInfo::Reset();

@@ -299,7 +299,7 @@ TEST(SQLAccessObjectHelper, NameChecks) {
         {"INT(", false, false, false},
         {"INT()", false, false, false},
         {"INT(1); DROP", false, false, false},
-        {"a  b", false, false, false},
+        {"a  b", false, true, false},
         {"=", false, false, true},
         {"==", false, false, true},
         {"!=", false, false, true},
@@ -307,7 +307,7 @@ TEST(SQLAccessObjectHelper, NameChecks) {
         {"<=", false, false, true},
         {">=", false, false, true},
         {"like", true, true, true},
-        {"IS NOT", false, true, true},
+        {"IS NOT", false, false, true},
         {"=>", false, false, false},
         {"= =", false, false, false},
     };
@@ -317,6 +317,71 @@ TEST(SQLAccessObjectHelper, NameChecks) {
         EXPECT_EQ(SQLAccessObjectHelper::IsColumnType(c.text), c.type);
         EXPECT_EQ(SQLAccessObjectHelper::IsComparisonOperator(c.text), c.comparison);
     }
+}
+
+TEST_F(SQLiteAccessTest, ColumnDeclarationsFollowSQLitesGrammarAndNothingElseReachesSql) {
+    struct Case {
+        const char* declaration;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"VARCHAR(32) NOT NULL", true},
+        {"INTEGER DEFAULT 0", true},
+        {"TEXT DEFAULT ''", true},
+        {"REAL NOT NULL DEFAULT 1.5", true},
+        {"INTEGER DEFAULT -1", true},
+        {"REAL DEFAULT +2.5e3", true},
+        {"TEXT DEFAULT 'it''s; -- fine'", true},
+        {"BLOB DEFAULT X'00ff'", true},
+        {"TEXT DEFAULT NULL", true},
+        {"TEXT DEFAULT CURRENT_TIMESTAMP", true},
+        {"INTEGER PRIMARY KEY AUTOINCREMENT", true},
+        {"INTEGER PRIMARY KEY DESC ON CONFLICT REPLACE", true},
+        {"TEXT UNIQUE ON CONFLICT IGNORE", true},
+        {"TEXT COLLATE NOCASE", true},
+        {"INTEGER CONSTRAINT positive NOT NULL", true},
+        {"INTEGER REFERENCES People(id) ON DELETE CASCADE", true},
+        {"DECIMAL(10, 2)", true},
+        {"UNSIGNED BIG INT NULL", true},
+        {"NOT NULL", true},
+        {"INTEGER); DROP TABLE People; --", false},
+        {"TEXT DEFAULT 'x'); DROP TABLE People; --", false},
+        {"TEXT DEFAULT 'open", false},
+        {"INTEGER -- comment", false},
+        {"INTEGER /* comment */", false},
+        {"INTEGER CHECK (a > 0)", false},
+        {"INTEGER DEFAULT (1 + 1)", false},
+        {"INTEGER DEFAULT abs(1)", false},
+        {"INTEGER GENERATED ALWAYS AS (1)", false},
+        {"TEXT COLLATE \"x\"", false},
+        {"INTEGER NOT", false},
+        {"INTEGER DEFAULT", false},
+        {"VARCHAR(32", false},
+        {"VARCHAR(x)", false},
+        {"BLOB DEFAULT X'0'", false},
+        {"TEXT DEFAULT 'a\nb'", false},
+        {"INTEGER;", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        EXPECT_EQ(SQLAccessObjectHelper::IsColumnType(c.declaration), c.accepted);
+        db.ExecuteNonQuery("DROP TABLE IF EXISTS T");
+        if (c.accepted) {
+            EXPECT_NO_THROW(db.CreateTable("T", {"a"}, {c.declaration})) << "SQLite takes it too";
+            EXPECT_TRUE(db.IsContainsTable("T"));
+        } else {
+            EXPECT_THROW(db.CreateTable("T", {"a"}, {c.declaration}), ArgumentException);
+            EXPECT_FALSE(db.IsContainsTable("T"));
+        }
+        EXPECT_TRUE(db.IsContainsTable("People")) << "nothing else ran";
+    }
+    db.ExecuteNonQuery("DROP TABLE IF EXISTS T");
+    db.CreateTable("T", {"name", "level", "score"},
+                   {"VARCHAR(32) NOT NULL DEFAULT 'x'", "INTEGER DEFAULT 0", "REAL DEFAULT 1.5"});
+    db.ExecuteNonQuery("INSERT INTO T(name) VALUES ('a')");
+    EXPECT_EQ(db.ExecuteScalar("SELECT level || ' ' || score FROM T").ToString(), "0 1.5")
+        << "the defaults are SQLite's own";
 }
 
 TEST_F(SQLiteAccessTest, TransactionFailingOnTheKthStatementAppliesNone) {

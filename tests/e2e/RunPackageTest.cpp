@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ProgramRun.h"
 
@@ -10,7 +13,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A package folder whose start file is `requireList`, packed with vorn pack.
-fs::path PackScripts(const char* name, const std::string& requireList) {
+// `resources`: more files of resources/ (name, content).
+fs::path PackScripts(const char* name, const std::string& requireList,
+                     const std::vector<std::pair<std::string, std::string>>& resources = {}) {
     fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
     fs::remove_all(dir);
     fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
@@ -18,6 +23,8 @@ fs::path PackScripts(const char* name, const std::string& requireList) {
     std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
         << requireList;
     std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
+    for (const auto& [file, content] : resources)
+        std::ofstream(dir / "src" / "resources" / file) << content;
     ProgramRun pack =
         RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
     EXPECT_EQ(pack.exitCode, 0) << pack.output;
@@ -34,7 +41,7 @@ TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
         function LuaGameAppQuit() print('quit after ' .. frames) end
     )");
     ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
-                             "' --frames 30 --virtual-clock --data-dir '" + (dir / "data").string() + "'");
+                             "' --frames 30 --virtual-clock --strict --data-dir '" + (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("started on 6"), std::string::npos) << run.output;
     // The boot takes a few frames before the scripts start; the rest are theirs.
@@ -50,4 +57,56 @@ TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("in function 'boot'"), std::string::npos) << run.output;
+}
+
+// A failing event handler is caught and logged by the bridge, which goes on,
+// and a prefab naming an unknown component loads without it: the run goes on
+// too, and only --strict fails it at the end, listing both errors.
+TEST(RunPackage, CaughtFailuresEndTheRunOnlyWhenStrict) {
+    fs::path dir = PackScripts("run-caught", R"(
+        local frames = 0
+        function LuaGameAppStart()
+            local bridge = Vorn.Framework.Lua.LuaEventBridge.Instance
+            bridge:SetStringEventHandler(function() error('handler broke') end)
+            bridge:SendToLuaEvent('UI_EVENT_Main_btn_Click', nil, nil, nil)
+            Vorn.Framework.Asset.AssetManager.GetAsset('Odd', 'GameObject')
+        end
+        function LuaGameAppUpdate() frames = frames + 1 end
+        function LuaGameAppQuit() print('quit after ' .. frames) end
+    )",
+                             {{"Odd.prefab.json", R"({"name": "Odd", "components": [{"type": "NoSuchComponent"}]})"}});
+    struct Case {
+        const char* name;
+        const char* option;
+        int exitCode;
+    };
+    const Case cases[] = {{"default", "", 0}, {"strict", "--strict", 1}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --frames 30 --virtual-clock " +
+                                 row.option + " --data-dir '" + (dir / "data").string() + "'");
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+        EXPECT_NE(run.output.find("quit after 2"), std::string::npos) << "played to the end\n" << run.output;
+        bool listed = run.output.find("vorn run: --strict: 2 errors were logged:\n  exception ") != std::string::npos &&
+                      run.output.find("handler broke") != std::string::npos &&
+                      run.output.find("  error ") != std::string::npos &&
+                      run.output.find("unknown component type 'NoSuchComponent'") != std::string::npos;
+        EXPECT_EQ(listed, row.exitCode == 1) << run.output;
+        EXPECT_EQ(run.output.find("the game failed"), std::string::npos) << run.output;
+    }
+}
+
+// vorn pack adds the framework's own scripts, so LuaSocket's Lua modules load
+// from the package and not from the host's disk.
+TEST(RunPackage, PackedGamesCarryTheFrameworksScripts) {
+    fs::path dir = PackScripts("run-socket", R"(
+        function LuaGameAppStart()
+            local http, url = require('socket.http'), require('socket.url')
+            print('socket ' .. type(http.request) .. ' ' .. url.escape('a b'))
+        end
+    )");
+    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
+                             "' --frames 10 --virtual-clock --strict --data-dir '" + (dir / "data").string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("socket function a%20b"), std::string::npos) << run.output;
 }

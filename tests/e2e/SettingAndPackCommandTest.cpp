@@ -77,7 +77,12 @@ TEST(PackCommand, PacksAFolderAndListsTheEntries) {
         << run.output;
     EXPECT_NE(run.output.find("stored   assets/icon.png (3 bytes)"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("2 files, 3 folders"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("deflated assets/Vorn/Lua/Framework/socket/http.lua ("), std::string::npos)
+        << "the framework's own scripts travel in every package\n"
+        << run.output;
+    EXPECT_NE(run.output.find("12 files, 7 folders"), std::string::npos)
+        << "the folder's 2 and LuaSocket's 10\n"
+        << run.output;
     EXPECT_TRUE(fs::exists(dir / "app.zip"));
     EXPECT_EQ(RunVorn("pack '" + (dir / "empty").string() + "' -o x.zip").exitCode, 1);
     EXPECT_EQ(RunVorn("pack").exitCode, 2);

@@ -29,7 +29,7 @@ std::string ReadFile(const fs::path& path) {
 
 // Plays the sample headless on the virtual clock; the trace is returned in `trace`.
 ProgramRun PlayTown(const fs::path& dir, const std::string& extra, std::string* trace = nullptr) {
-    ProgramRun run = RunVorn("run --virtual-clock --quiet --data-dir '" + (dir / "data").string() + "' --trace '" +
+    ProgramRun run = RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() + "' --trace '" +
                              (dir / "trace.txt").string() + "' " + extra);
     if (trace) *trace = ReadFile(dir / "trace.txt");
     return run;
@@ -75,7 +75,10 @@ TEST(TownSample, AStoppedServerFailsWithTheConnectionError) {
     ProgramRun run = PlayTown(dir, "--server 127.0.0.1:1");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("vorn run: the game failed: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("ConnectionRefused"), std::string::npos) << run.output;
+    // The session's refused connect is logged as it is caught; what ends the run
+    // is the game's own uncaught error about it.
+    EXPECT_NE(run.output.find("cannot connect to the game server at 127.0.0.1:1"), std::string::npos)
+        << run.output;
 }
 
 TEST(TownSample, ShadowPolicyFollowsTheDeviceProfile) {

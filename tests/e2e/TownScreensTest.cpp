@@ -26,7 +26,7 @@ fs::path Scratch(const std::string& name) {
 
 // Plays the sample on the virtual clock with `extra` options; its trace goes to `trace`.
 ProgramRun Play(const fs::path& dir, const std::string& extra, std::string& trace) {
-    ProgramRun run = RunVorn("run --virtual-clock --quiet --data-dir '" + (dir / "data").string() +
+    ProgramRun run = RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() +
                              "' --trace '" + (dir / "trace.txt").string() + "' " + extra);
     std::ifstream file(dir / "trace.txt");
     std::stringstream text;

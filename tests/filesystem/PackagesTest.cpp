@@ -144,6 +144,42 @@ TEST(AppPackageBuilder, PacksAssetsAndResourcesWithFolderEntries) {
     EXPECT_THROW(AppPackageBuilder::Build((dir / "src/assets").string(), app), ArgumentException);
 }
 
+TEST(AppPackageBuilder, AddsTheFrameworksFilesThatTheFolderLacks) {
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-pack-framework";
+    fs::remove_all(dir);
+    WriteFile(dir / "src/assets/Game/main.lua", "print('hi')");
+    WriteFile(dir / "src/assets/Vorn/Lua/Framework/ltn12.lua", "return 'the game's own'");
+    WriteFile(dir / "framework/assets/Vorn/Lua/Framework/ltn12.lua", "return 'framework'");
+    WriteFile(dir / "framework/assets/Vorn/Lua/Framework/socket/http.lua", "return 'http'");
+    std::string app = (dir / "app.zip").string();
+    auto entries =
+        AppPackageBuilder::Build((dir / "src").string(), app, {(dir / "framework").string()});
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "assets/", "assets/Game/", "assets/Game/main.lua", "assets/Vorn/",
+                         "assets/Vorn/Lua/", "assets/Vorn/Lua/Framework/",
+                         "assets/Vorn/Lua/Framework/ltn12.lua", "assets/Vorn/Lua/Framework/socket/",
+                         "assets/Vorn/Lua/Framework/socket/http.lua"}))
+        << "one entry per name";
+    InnerPackage::Init(app);
+    auto read = [](const char* path) {
+        auto stream = InnerPackage::OpenReadStream(path);
+        std::string text;
+        std::uint8_t buffer[256];
+        while (std::size_t got = stream->Read(buffer))
+            text.append(reinterpret_cast<const char*>(buffer), got);
+        return text;
+    };
+    EXPECT_EQ(read("Vorn/Lua/Framework/ltn12.lua"), "return 'the game's own'")
+        << "the folder's own file wins";
+    EXPECT_EQ(read("Vorn/Lua/Framework/socket/http.lua"), "return 'http'");
+    EXPECT_THROW(
+        AppPackageBuilder::Build((dir / "src").string(), app, {(dir / "nowhere").string()}),
+        ArgumentException);
+}
+
 namespace {
 
 class FileSystemLauncherTest : public PackageFixture {

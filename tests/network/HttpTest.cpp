@@ -54,6 +54,10 @@ public:
             res.status = 302;
             res.set_header("Location", "/hello");
         });
+        _server.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "/loop");
+        });
         _server.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("User-Agent"), "text/plain");
         });
@@ -191,6 +195,8 @@ TEST(HttpManager, FailuresGiveNoBodyAndLogTheFlags) {
          "_request.responseCode : 0 isHttpError: False isNetworkError\xEF\xBC\x9A True"},
         {"file URL", "file:///etc/hostname", 0,
          "_request.responseCode : 0 isHttpError: False isNetworkError\xEF\xBC\x9A True"},
+        {"redirect loop", server.Url("/loop"), 302,
+         "_request.responseCode : 302 isHttpError: False isNetworkError\xEF\xBC\x9A True"},
     };
     for (const auto& c : cases) {
         FrameDriver frames;
@@ -201,6 +207,35 @@ TEST(HttpManager, FailuresGiveNoBodyAndLogTheFlags) {
         EXPECT_EQ(results[0].code, c.code) << c.name;
         EXPECT_FALSE(results[0].body.has_value()) << c.name;
         EXPECT_EQ(log->Lines(Engine::LogType::Log), std::vector<std::string>{c.line}) << c.name;
+    }
+}
+
+TEST(WebRequest, BodyPastItsBoundIsANetworkError) {
+    LocalHttpServer server;
+    struct Case {
+        const char* name;
+        std::int64_t maxBodyBytes;
+        bool fails;
+    } cases[] = {
+        {"default bound", Engine::WebRequest::DEFAULT_MAX_BODY_BYTES, false},
+        {"bound below the body", 1000, true},
+        {"no bound", -1, false},
+    };
+    for (const auto& c : cases) {
+        FrameDriver frames;
+        auto request = Engine::WebRequest::Get(server.Url("/big"));
+        request->SetMaxBodyBytes(c.maxBodyBytes);
+        request->SendWebRequest();
+        ASSERT_TRUE(frames.Until([&] { return request->isDone(); })) << c.name;
+        EXPECT_EQ(request->isNetworkError(), c.fails) << c.name;
+        if (c.fails) {
+            EXPECT_NE(request->error().find("larger than the 1000 bytes allowed"),
+                      std::string::npos)
+                << c.name << ": " << request->error();
+            EXPECT_TRUE(request->text().empty()) << c.name;
+        } else {
+            EXPECT_EQ(request->text().substr(0, 8), "0,1,2,3,") << c.name;
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
 #include <fstream>
+#include <lua.hpp>
 
 #include "ScriptHarness.h"
 #include "core/VornCore.h"
@@ -38,7 +41,8 @@ class ScriptHostTest : public ::testing::Test {
 protected:
     void Prepare(const std::vector<File>& inner, const std::vector<File>& outer = {}) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / "vorn-script" /
+        // One folder per process too: copies of the suite run at the same time.
+        dir = fs::path(::testing::TempDir()) / ("vorn-script-" + std::to_string(::getpid())) /
               (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
@@ -173,6 +177,102 @@ TEST_F(ScriptHostTest, LoaderEnvironmentAppliesToModulesLoadedWhileSet) {
               "global env global");
 }
 
+TEST_F(ScriptHostTest, AnInvalidLoaderEnvironmentArgumentChangesNothing) {
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", ""},
+             {"Vorn/Lua/Utils/kept.lua", "return function() return marker end"}});
+    host.Init();
+    host.Start();
+    EXPECT_EQ(Eval(lua(), R"(
+        marker = 'global'
+        LuaInternalFunction.SetLoaderEnv({marker = 'env'})
+        LuaInternalFunction.SetLoaderEnv(5)
+        local kept = require('kept')
+        LuaInternalFunction.SetLoaderEnv(nil)
+        return kept())"),
+              "env")
+        << "a number is neither a table nor nil";
+}
+
+TEST_F(ScriptHostTest, RequireWorksInsideCoroutinesAndTasks) {
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", ""},
+             {"Vorn/Lua/Utils/plain.lua", "return 'plain'"},
+             {"Vorn/Lua/Utils/outer.lua", "return 'outer+' .. require('inner')"},
+             {"Vorn/Lua/Utils/inner.lua", "return 'inner'"},
+             {"Vorn/Lua/Utils/later.lua", "return 'later'"},
+             {"Vorn/Lua/Utils/yields.lua", "coroutine.yield(); return 'never'"},
+             {"Vorn/Lua/Utils/after.lua", "return 'after'"}});
+    host.Init();
+    host.Start();
+    EXPECT_EQ(Eval(lua(), "return coroutine.wrap(function() return require('plain') end)()"),
+              "plain");
+    EXPECT_EQ(Eval(lua(), "return coroutine.wrap(function() return require('outer') end)()"),
+              "outer+inner")
+        << "nested requires";
+    Eval(lua(), R"(
+        Binding.StartCoroutine(function()
+            coroutine.yield()
+            got = require('later')
+        end))");
+    player.Step(0.02f);
+    player.Step(0.02f);
+    EXPECT_EQ(Eval(lua(), "return got"), "later") << "from a script task after a yield";
+    std::string error = Eval(lua(), R"(
+        local ok, err = coroutine.wrap(function() return pcall(require, 'yields') end)()
+        return tostring(ok) .. ' ' .. tostring(err))");
+    EXPECT_EQ(error.rfind("false ", 0), 0u) << error;
+    EXPECT_NE(error.find("yield across"), std::string::npos) << error;
+    EXPECT_EQ(lua_gettop(lua().L()), 0) << "the main stack is untouched";
+    EXPECT_EQ(Eval(lua(), "return coroutine.wrap(function() return require('after') end)()"),
+              "after")
+        << "require still works afterwards";
+}
+
+TEST_F(ScriptHostTest, RequireSearchesOnlyThePackageAndTheFrameworksModules) {
+    // A module beside the process, and LuaSocket's own files on the host's disk
+    // (/usr/share/lua/5.1): neither is part of the package.
+    fs::path beside = fs::current_path() / "HostOnlyModule.lua";
+    std::ofstream(beside) << "return 'from the host'";
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", ""}});
+    host.Init();
+    host.Start();
+    EXPECT_EQ(Eval(lua(), "return #package.loaders .. ' ' .. tostring(package.loaders[2] ~= nil)"),
+              "2 true")
+        << "the preload lookup, then the framework loader, nothing after";
+    for (const char* name : {"HostOnlyModule", "socket", "socket.http", "ltn12"}) {
+        SCOPED_TRACE(name);
+        std::string result = Eval(lua(), std::string("local ok, err = pcall(require, '") + name +
+                                             "'); return tostring(ok) .. ' ' .. tostring(err)");
+        EXPECT_EQ(result.rfind("false module '", 0), 0u) << result;
+        EXPECT_EQ(result.find("/usr/"), std::string::npos) << result;
+    }
+    EXPECT_EQ(Eval(lua(), "return tostring(loadfile('HostOnlyModule.lua'))"), "nil");
+    EXPECT_EQ(Eval(lua(), "return tostring(package.loadlib)"), "nil");
+    host.Dispose();
+    fs::remove(beside);
+
+    // The framework's copies travel in the package and load there.
+    std::vector<File> files = {{"Vorn/Lua/Framework/RequireList.lua", ""}};
+    fs::path root = fs::path(VORN_FRAMEWORK_LUA_ROOT) / "assets";
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.push_back({fs::relative(entry.path(), root).generic_string(),
+                         std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    Prepare(files);
+    host.Init();
+    host.Start();
+    EXPECT_EQ(Eval(lua(), R"(
+        local socket = require('socket')
+        local http = require('socket.http')
+        local url = require('socket.url')
+        return type(socket.tcp) .. ' ' .. type(http.request) .. ' ' .. url.escape('a b') .. ' ' ..
+               type(require('ltn12').pump) .. ' ' .. require('mime').b64('hi'))"),
+              "function function a%20b table aGk=");
+    EXPECT_EQ(Eval(lua(), "return loadfile('Vorn/Lua/Framework/ltn12.lua') ~= nil"), "true");
+}
+
 TEST_F(ScriptHostTest, AsyncRequireCallsBackOnTheNextFrame) {
     Prepare({{"Vorn/Lua/Framework/RequireList.lua", ""},
              {"Vorn/Lua/Utils/later.lua", "loaded = true; return 1"}});
@@ -256,6 +356,29 @@ TEST_F(ScriptHostTest, DisposeUnregistersAndCallsDispose) {
     host.Dispose();
     EXPECT_TRUE(disposed);
     player.Step(0.02f);  // nothing left to call
+}
+
+TEST_F(ScriptHostTest, DisposeLeavesTheHubSoTheHostCanStartAgain) {
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", REQUIRE_LIST}});
+    host.Init();
+    host.Start();
+    host.Dispose();
+    host.Init();
+    EXPECT_NO_THROW(host.Start()) << "none of the six callbacks is still registered";
+    player.Step(0.02f);
+    EXPECT_EQ(Eval(lua(), "return table.concat(trace, ',')"), "list,start,fixed,update,late")
+        << "each moment reaches the new state once";
+}
+
+TEST_F(ScriptHostTest, ASecondInitIsRefusedAndTheStateGoesOn) {
+    Prepare({{"Vorn/Lua/Framework/RequireList.lua", REQUIRE_LIST}});
+    host.Init();
+    host.Start();
+    auto* state = host.lua();
+    EXPECT_THROW(host.Init(), InvalidOperationException);
+    EXPECT_EQ(host.lua(), state);
+    player.Step(0.02f);
+    EXPECT_EQ(Eval(lua(), "return table.concat(trace, ',')"), "list,start,fixed,update,late");
 }
 
 TEST_F(ScriptHostTest, ProfilerAttachesAndDetaches) {

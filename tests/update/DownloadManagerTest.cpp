@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -215,6 +216,123 @@ TEST_F(DownloadManagerTest, CheckedPartialFileResumesWithARange) {
             EXPECT_EQ(ReadFile(Path("out/a.txt")), good);
         }
     }
+}
+
+TEST_F(DownloadManagerTest, RangeFromElsewhereIsNeverSplicedAndTheNextTryStartsFromZero) {
+    std::string good = ReadFile(Path("www/a.txt"));
+    http->SetFault("a.txt", {.rangeShift = 500});
+    WriteFile(Path("out/a.txt.part"), good.substr(0, 1000));
+    auto add = [&](const std::shared_ptr<DownloadRequest>& request) {
+        request->AddTask("a", http->Url("a.txt"), Path("out/a.txt"), NetType::HTTP,
+                         Vorn::Md5::OfText(good), static_cast<std::int64_t>(good.size()));
+    };
+    auto first = DownloadRequest::Create();
+    add(first);
+    ASSERT_TRUE(Download(first));
+    ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(first->Fail());
+    EXPECT_FALSE(fs::exists(Path("out/a.txt")));
+    EXPECT_FALSE(fs::exists(Path("out/a.txt.part")));
+
+    std::size_t before = http->Requests().size();
+    auto second = DownloadRequest::Create();
+    add(second);
+    ASSERT_TRUE(Download(second));
+    ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_FALSE(second->Fail());
+    EXPECT_TRUE(ReadFile(Path("out/a.txt")) == good);
+    auto requests = http->Requests();
+    ASSERT_GT(requests.size(), before);
+    EXPECT_EQ(requests[before].headers.count("range"), 0u);
+}
+
+TEST_F(DownloadManagerTest, TransferStopsAtItsExpectedSizeOrTheSettingsBound) {
+    auto setting = TransferSetting::Get();
+    setting.maxDownloadBytes = 300000;
+    TransferSetting::Set(setting);
+    struct Row {
+        const char* name;
+        Fault fault;
+        std::int64_t expectedSize;  // -1: none, the setting's bound holds
+        const char* bound;
+    };
+    const Row rows[] = {
+        {"endless, no expected size",
+         {.noContentLength = true, .endless = true},
+         -1,
+         "larger than the 300000 bytes allowed"},
+        {"endless, expected size",
+         {.noContentLength = true, .endless = true},
+         100000,
+         "larger than the 100000 bytes allowed"},
+        {"announced past the expected size",
+         {.corruptWith = std::string(200000, 'x')},
+         100000,
+         "larger than the 100000 bytes allowed"},
+        {"announced past the setting's bound",
+         {.corruptWith = std::string(400000, 'x')},
+         -1,
+         "larger than the 300000 bytes allowed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        http->ClearFaults();
+        http->SetFault("a.txt", row.fault);
+        WriteFile(Path("out/a.txt"), "previous");
+        log->Clear();
+        auto request = DownloadRequest::Create();
+        auto task = request->AddTask("a", http->Url("a.txt"), Path("out/a.txt"), NetType::HTTP);
+        task->ExpectedSize = row.expectedSize;
+        ASSERT_TRUE(Download(request));
+        ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
+        EXPECT_TRUE(request->Fail());
+        EXPECT_TRUE(LogContains(row.bound));
+        EXPECT_LE(task->DownloadedSize(), 300000.0);
+        EXPECT_EQ(ReadFile(Path("out/a.txt")), "previous");
+        EXPECT_FALSE(fs::exists(Path("out/a.txt.part")));
+    }
+}
+
+TEST_F(DownloadManagerTest, FtpFileLargerThanItsExpectedSizeIsRefusedByItsSize) {
+    TestFtpServer ftp(Path("www"), "player", "pw");
+    DownloadManager::Instance()->SetCredentials("player", "pw");
+    WriteFile(Path("out/a.txt"), "previous");
+    auto request = DownloadRequest::Create();
+    auto task = request->AddTask("a", ftp.Url("a.txt"), Path("out/a.txt"), NetType::FTP);
+    task->ExpectedSize = 50000;  // the server's SIZE says 100000
+    ASSERT_TRUE(Download(request));
+    ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(request->Fail());
+    EXPECT_TRUE(LogContains("larger than the 50000 bytes allowed"));
+    EXPECT_EQ(task->DownloadedSize(), 0.0);
+    EXPECT_EQ(ReadFile(Path("out/a.txt")), "previous");
+    EXPECT_FALSE(fs::exists(Path("out/a.txt.part")));
+    DownloadManager::Instance()->SetCredentials("Anonymous", "");
+}
+
+TEST_F(DownloadManagerTest, FtpResumesWithRestAndStartsAfreshWithout) {
+    TestFtpServer ftp(Path("www"), "player", "pw");
+    DownloadManager::Instance()->SetCredentials("player", "pw");
+    std::string good = ReadFile(Path("www/a.txt"));
+    for (bool rest : {true, false}) {
+        SCOPED_TRACE(rest ? "with REST" : "without REST");
+        ftp.SetRestSupported(rest);
+        fs::remove(Path("out/a.txt"));
+        WriteFile(Path("out/a.txt.part"), good.substr(0, 1000));
+        int retrievals = ftp.CommandCount("RETR");
+        auto request = DownloadRequest::Create();
+        request->AddTask("a", ftp.Url("a.txt"), Path("out/a.txt"), NetType::FTP,
+                         Vorn::Md5::OfText(good), static_cast<std::int64_t>(good.size()));
+        ASSERT_TRUE(Download(request));
+        ASSERT_TRUE(WebManager::Instance().WaitUntilIdle(std::chrono::seconds(10)));
+        EXPECT_FALSE(request->Fail());
+        EXPECT_TRUE(ReadFile(Path("out/a.txt")) == good);
+        EXPECT_FALSE(fs::exists(Path("out/a.txt.part")));
+        EXPECT_EQ(ftp.CommandCount("RETR"), retrievals + 1);
+    }
+    auto commands = ftp.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "REST 1000"), commands.end());
+    DownloadManager::Instance()->SetCredentials("Anonymous", "");
 }
 
 TEST_F(DownloadManagerTest, StopAllDownloadFailsEveryRunningTransfer) {

@@ -13,25 +13,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FtpHelperTest : public TransferTest {
+// Every operation runs against a bare server root and against a root URI with
+// folders, where each path is relative to those folders.
+class FtpHelperTest : public TransferTest, public testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
         TransferTest::SetUp();
-        WriteFile(Path("root/readme.txt"), "hello");
-        WriteFile(Path("root/docs/guide.txt"), "guide text");
-        WriteFile(Path("root/docs/deep/note.txt"), "note");
+        WriteFile(Root("readme.txt"), "hello");
+        WriteFile(Root("docs/guide.txt"), "guide text");
+        WriteFile(Root("docs/deep/note.txt"), "note");
         ftp = std::make_unique<TestFtpServer>(Path("root"), "tools", "t00ls-pw");
-        helper = std::make_unique<FtpHelper>(ftp->Url().substr(0, ftp->Url().size() - 1), "tools",
-                                             "t00ls-pw");
+        uri = ftp->Url(GetParam());
+        uri.pop_back();  // the root URI without its last '/'
+        helper = std::make_unique<FtpHelper>(uri, "tools", "t00ls-pw");
     }
     void TearDown() override {
         helper.reset();
         ftp->Stop();
         TransferTest::TearDown();
     }
+    // The server's file of a path relative to the helper's root.
+    std::string Root(const std::string& path) const { return Path("root/" + GetParam() + path); }
+
     std::unique_ptr<TestFtpServer> ftp;
+    std::string uri;
     std::unique_ptr<FtpHelper> helper;
 };
+
+INSTANTIATE_TEST_SUITE_P(Roots, FtpHelperTest, testing::Values("", "base/", "base/nested/"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param.empty() ? std::string("BareRoot")
+                                                       : "Folder" + std::to_string(info.index);
+                         });
 
 TEST(FtpFileInfoLine, ConvertsListLines) {
     struct Row {
@@ -65,7 +78,7 @@ TEST(FtpFileInfoLine, ConvertsListLines) {
     }
 }
 
-TEST_F(FtpHelperTest, ListsNamesAndDetailsWithSubFolders) {
+TEST_P(FtpHelperTest, ListsNamesAndDetailsWithSubFolders) {
     EXPECT_EQ(helper->GetAllFtpListDirectory(), (std::vector<std::string>{"docs", "readme.txt"}));
     EXPECT_EQ(helper->GetAllFtpListDirectory("docs"),
               (std::vector<std::string>{"deep", "guide.txt"}));
@@ -82,7 +95,7 @@ TEST_F(FtpHelperTest, ListsNamesAndDetailsWithSubFolders) {
     EXPECT_TRUE(helper->GetAllFtpListDirectoryDetails("docs", false)[0].DirectoryList.empty());
 }
 
-TEST_F(FtpHelperTest, ExistsForFilesAndFolders) {
+TEST_P(FtpHelperTest, ExistsForFilesAndFolders) {
     struct Row {
         const char* path;
         bool exists;
@@ -94,43 +107,43 @@ TEST_F(FtpHelperTest, ExistsForFilesAndFolders) {
     }
 }
 
-TEST_F(FtpHelperTest, MakesRemovesAndDeletes) {
+TEST_P(FtpHelperTest, MakesRemovesAndDeletes) {
     helper->TryMakeDirectory("a/b/c/file.txt");
-    EXPECT_TRUE(fs::is_directory(Path("root/a/b/c")));
+    EXPECT_TRUE(fs::is_directory(Root("a/b/c")));
     EXPECT_FALSE(helper->MakeDirectory("a"));  // exists already
     EXPECT_TRUE(helper->TryRemoveDirectory("a/b/c"));
-    EXPECT_FALSE(fs::exists(Path("root/a/b/c")));
+    EXPECT_FALSE(fs::exists(Root("a/b/c")));
     EXPECT_FALSE(helper->TryRemoveDirectory("a/b/c"));
     EXPECT_FALSE(helper->TryRemoveDirectory(""));
     EXPECT_TRUE(helper->TryDeleteFile("docs/guide.txt"));
-    EXPECT_FALSE(fs::exists(Path("root/docs/guide.txt")));
+    EXPECT_FALSE(fs::exists(Root("docs/guide.txt")));
     EXPECT_FALSE(helper->TryDeleteFile("docs/guide.txt"));
 }
 
-TEST_F(FtpHelperTest, UploadsIntoNewFoldersAndRespectsOverride) {
+TEST_P(FtpHelperTest, UploadsIntoNewFoldersAndRespectsOverride) {
     helper->UploadFile(std::vector<std::uint8_t>{'n', 'e', 'w'}, "up/load/new.txt");
-    EXPECT_EQ(ReadFile(Path("root/up/load/new.txt")), "new");
+    EXPECT_EQ(ReadFile(Root("up/load/new.txt")), "new");
     int stores = ftp->CommandCount("STOR");
     helper->UploadFile(std::vector<std::uint8_t>{'x'}, "readme.txt", false);
     EXPECT_EQ(ftp->CommandCount("STOR"), stores);
-    EXPECT_EQ(ReadFile(Path("root/readme.txt")), "hello");
+    EXPECT_EQ(ReadFile(Root("readme.txt")), "hello");
     EXPECT_TRUE(LogContains("FTP服务上面已经存在同名文件！"));
     helper->UploadFile(std::vector<std::uint8_t>{'x'}, "readme.txt", true);
-    EXPECT_EQ(ReadFile(Path("root/readme.txt")), "x");
+    EXPECT_EQ(ReadFile(Root("readme.txt")), "x");
     helper->UploadFile(Path("absent.txt"), "absent.txt");
     EXPECT_TRUE(LogContains("本地不存在 " + Path("absent.txt") + " 文件"));
     WriteFile(Path("local/one.txt"), "1");
     WriteFile(Path("local/two.log"), "2");
     helper->UploadFiles(std::vector<std::string>{"one.txt"}, "into");
     EXPECT_FALSE(
-        fs::exists(Path("root/into/one.txt")));  // a relative local path that does not exist here
+        fs::exists(Root("into/one.txt")));  // a relative local path that does not exist here
     fs::current_path(Path("local"));
     helper->UploadFiles(std::vector<std::string>{"one.txt"}, "into");
-    EXPECT_EQ(ReadFile(Path("root/into/one.txt")), "1");
+    EXPECT_EQ(ReadFile(Root("into/one.txt")), "1");
     fs::current_path(dir);
 }
 
-TEST_F(FtpHelperTest, DownloadsAndRespectsOverride) {
+TEST_P(FtpHelperTest, DownloadsAndRespectsOverride) {
     auto bytes = helper->DownloadFileBytes("docs/guide.txt");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "guide text");
@@ -143,15 +156,15 @@ TEST_F(FtpHelperTest, DownloadsAndRespectsOverride) {
     EXPECT_TRUE(LogContains("本地 " + Path("got/readme.txt") + " 文件已存在"));
 }
 
-TEST_F(FtpHelperTest, LineBreaksInRemotePathsAreRefused) {
+TEST_P(FtpHelperTest, LineBreaksInRemotePathsAreRefused) {
     EXPECT_THROW(helper->GetAllFtpListDirectory("docs\r\nDELE readme.txt"),
                  Vorn::ArgumentException);
     EXPECT_FALSE(helper->MakeDirectory("x\r\nDELE readme.txt"));
-    EXPECT_TRUE(fs::exists(Path("root/readme.txt")));
+    EXPECT_TRUE(fs::exists(Root("readme.txt")));
 }
 
-TEST_F(FtpHelperTest, WrongLoginFailsAndNoPasswordIsLogged) {
-    FtpHelper wrong(ftp->Url().substr(0, ftp->Url().size() - 1), "tools", "bad-secret");
+TEST_P(FtpHelperTest, WrongLoginFailsAndNoPasswordIsLogged) {
+    FtpHelper wrong(uri, "tools", "bad-secret");
     EXPECT_THROW(wrong.GetAllFtpListDirectory(), std::exception);
     EXPECT_TRUE(wrong.GetAllFtpListDirectoryDetails().empty());
     EXPECT_FALSE(wrong.DownloadFileBytes("readme.txt"));

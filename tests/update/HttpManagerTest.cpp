@@ -221,6 +221,38 @@ TEST_F(HttpManagerTest, UploadSendsTheFieldsInOrderAndReadsTheAnswer) {
     }
 }
 
+// Bodies kept in memory stop at maxMemoryBodyBytes: a blocking download, an
+// upload's answer, and the answer a small gzip body inflates to.
+TEST_F(HttpManagerTest, MemoryBodiesStopAtTheirBound) {
+    auto setting = TransferSetting::Get();
+    setting.maxMemoryBodyBytes = 1000;
+    TransferSetting::Set(setting);
+    std::exception_ptr error;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(HttpManager::Instance().Download(http->Url("data.bin"), error, bytes, nullptr));
+    ASSERT_TRUE(error);
+    EXPECT_NE(Engine::Debug::Describe(error).find("larger than the 1000 bytes allowed"),
+              std::string::npos)
+        << Engine::Debug::Describe(error);
+    EXPECT_LT(bytes.capacity(), content.size());
+
+    struct Row {
+        const char* name;
+        bool gzip;
+        const char* logged;
+    };
+    for (const Row& row : {Row{"plain answer", false, "larger than the 1000 bytes allowed"},
+                           Row{"gzip answer", true, "inflates past 1000 bytes"}}) {
+        SCOPED_TRACE(row.name);
+        log->Clear();
+        http->SetPostAnswer(200, std::string(100000, 'x'), row.gzip);
+        EXPECT_EQ(
+            HttpManager::Instance().UploadFile(http->Url("upload"), "save.dat", {'d'}, nullptr),
+            "");
+        EXPECT_TRUE(LogContains(row.logged));
+    }
+}
+
 TEST(HttpManagerBody, MultipartLayoutIsExact) {
     HttpManager::ParamList extra = {{"k", "v"}};
     auto body = HttpManager::BuildMultipartBody("B", &extra, "f.bin", {'x', 'y'});

@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UpdateTestSupport.h"
 #include "base/Md5.h"
+#include "core/VornCore.h"
 #include "filesystem/OuterPackage.h"
 #include "update/MD5Manager.h"
 
@@ -56,7 +58,24 @@ public:
     }
 
     std::string Outer(const std::string& name) const {
-        return OuterPackage::GetRealPath("Config/" + name);
+        return OuterPackage::GetRealPath(relativePath + name);
+    }
+
+    // Edits the published list as text (names the list encoder would not write).
+    void RewriteList(const std::string& from, const std::string& to) {
+        std::string text = ReadFile(Path("remote/MD5Version.xml"));
+        std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        WriteFile(Path("remote/MD5Version.xml"), text);
+    }
+
+    // A smaller bound for the list or for downloads, so that tests stay quick.
+    void SetBounds(std::int64_t maxVersionListBytes, std::int64_t maxDownloadBytes) {
+        auto setting = TransferSetting::Get();
+        setting.maxVersionListBytes = maxVersionListBytes;
+        setting.maxDownloadBytes = maxDownloadBytes;
+        TransferSetting::Set(setting);
     }
 
     // Writes files to the remote root and its list (MD5s in upper case when asked).
@@ -86,7 +105,7 @@ public:
 
     std::shared_ptr<Recorder> Run() {
         auto runner = MD5FileHotfix::GetInstance();
-        runner->RelativePath = "Config/";
+        runner->RelativePath = relativePath;
         runner->SetRootUri(http->Url());
         runner->SetNetType(NetType::HTTP);
         auto recorder = std::make_shared<Recorder>();
@@ -109,6 +128,7 @@ public:
     }
 
     std::unique_ptr<TestHttpServer> http;
+    std::string relativePath = "Config/";
     int lastMaxBatch = -1;
 };
 
@@ -152,7 +172,8 @@ public:
         for (const auto& name : row.fetched) {
             bool maybe = row.orElse.count(name) > 0;
             bool asked = std::find(fetched.begin(), fetched.end(), name) != fetched.end();
-            if (!maybe || asked) expected.push_back(name);
+            if (!maybe || asked)
+                expected.push_back(name);
         }
         EXPECT_EQ(fetched, expected);
         for (const auto& [name, content] : row.outerAfter) {
@@ -203,6 +224,36 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
     };
     std::vector<std::string> firstTen = names(twelve2);
     firstTen.resize(10);
+    const auto setting = TransferSetting::Get();
+    // A changed file whose transfer goes wrong: the run fails and the old file and list stay.
+    auto BadDownload = [&v1, &v2](const char* row, Fault fault) {
+        return RunCase{row,
+                       [&v1, &v2, fault](auto& t) {
+                           t.Install(v1);
+                           t.Publish(v2);
+                           t.http->SetFault("b/b.txt", fault);
+                       },
+                       false,
+                       {"b/b.txt"},
+                       v1,
+                       v1,
+                       -1,
+                       "HotFix:download remote :"};
+    };
+    // A remote list with one bad name beside the installed files: refused before any download.
+    auto Refused = [&v1](const char* row, const std::string& name, const char* errorText) {
+        return RunCase{row,
+                       [&v1, name](auto& t) {
+                           t.Install(v1);
+                           t.Publish(v1, false, {name});
+                       },
+                       false,
+                       {},
+                       v1,
+                       v1,
+                       -1,
+                       errorText};
+    };
     std::vector<RunCase> rows = {
         {"first run, no local list", [&](auto& t) { t.Publish(v1); }, true, names(v1), v1, v1, 1},
         {"nothing changed",
@@ -263,41 +314,71 @@ TEST_F(MD5FileHotfixTable, UpdateRuns) {
                {"f06.txt", twelve2["f06.txt"]},
                {"f08.txt", twelve2["f08.txt"]},
                {"f09.txt", twelve2["f09.txt"]}}},
-        {"a corrupted download",
+        BadDownload("a corrupted download", {.corruptWith = "beta X"}),
+        Refused("a list naming ../x", "../x", "climbs above"),
+        Refused("a list naming an absolute path", "/etc/x", "absolute"),
+        Refused("a list naming a/..", "a/..", "does not name a file"),
+        Refused("a list naming the local list", "MD5Version.xml",
+                "collides with a file of the updater"),
+        Refused("a list naming another entry's temporary file", "a.txt.part",
+                "temporary file of another entry"),
+        Refused("a list naming one file twice, once with a backslash", "b\\b.txt",
+                "same file as another entry"),
+        {"a name holding a NUL reference",
          [&](auto& t) {
              t.Install(v1);
              t.Publish(v2);
-             t.http->SetFault("b/b.txt", {.corruptWith = "beta X"});
+             t.RewriteList("name=\"a.txt\"", "name=\"a&#0;b\"");
          },
          false,
+         {},
+         v1,
+         v1,
+         -1,
+         "NUL"},
+        {"a local file damaged while both lists agree",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1);
+             WriteFile(t.Outer("a.txt"), "alpha X");
+         },
+         true,
+         {"a.txt"},
+         v1,
+         v1,
+         1},
+        {"a local file deleted while both lists agree",
+         [&](auto& t) {
+             t.Install(v1);
+             t.Publish(v1);
+             fs::remove(t.Outer("b/b.txt"));
+         },
+         true,
          {"b/b.txt"},
          v1,
-         v1},
-        {"a list naming ../x",
+         v1,
+         1},
+        BadDownload("a download announced larger than the list says",
+                    {.corruptWith = std::string(200000, 'x')}),
+        BadDownload("a download without a length that never ends",
+                    {.noContentLength = true, .endless = true}),
+        {"a list without an end",
          [&](auto& t) {
              t.Install(v1);
-             t.Publish(v1, false, {"../x"});
+             t.Publish(v2);
+             t.SetBounds(100000, 1 << 20);
+             t.http->SetFault("MD5Version.xml", {.noContentLength = true, .endless = true});
          },
          false,
          {},
          v1,
          v1,
          -1,
-         "climbs above"},
-        {"a list naming an absolute path",
-         [&](auto& t) {
-             t.Install(v1);
-             t.Publish(v1, false, {"/etc/x"});
-         },
-         false,
-         {},
-         v1,
-         v1,
-         -1,
-         "absolute"},
+         "download remote version file fail"},
     };
     for (const RunCase& row : rows) {
         SCOPED_TRACE(row.name);
+        Vorn::Framework::TransferSetting::Set(setting);
         // A fresh outer folder, remote root and server record for each row.
         fs::remove_all(OuterPackage::GetRealPath(""));
         fs::remove_all(Path("remote"));
@@ -374,6 +455,194 @@ TEST_F(MD5FileHotfixTest, RemoteListThatCannotBeFetchedOrReadEndsWithAnError) {
     auto unreadable = Run();
     EXPECT_EQ(unreadable->events.back(), "error");
     EXPECT_NE(unreadable->error.find("\"md5\""), std::string::npos) << unreadable->error;
+}
+
+// Lists the updater must refuse before it fetches anything: the old local list
+// survives byte for byte and the temporary folder keeps no body.
+TEST_F(MD5FileHotfixTest, RefusedListsLeaveTheOldListByteForByte) {
+    struct Case {
+        const char* name;
+        std::string relativePath;
+        std::function<void(MD5FileHotfixTest&)> arrange;
+        const char* errorText;
+    };
+    Files v1 = {{"a.txt", "alpha 1"}, {"b/b.txt", "beta 1"}};
+    Files v2 = {{"a.txt", "alpha 2"}, {"b/b.txt", "beta 2"}};
+    const Case cases[] = {
+        {"the downloaded list's own name", "",
+         [&](auto& t) { t.Publish(v2, false, {"Temp_Download/MD5Version.xml"}); },
+         "collides with a file of the updater"},
+        {"a file in the download folder", "",
+         [&](auto& t) { t.Publish(v2, false, {"temp_download/x.bin"}); },
+         "collides with a file of the updater"},
+        {"the local list's temporary file", "Config/",
+         [&](auto& t) { t.Publish(v2, false, {"MD5Version.xml.part"}); },
+         "collides with a file of the updater"},
+        {"an endless list", "Config/",
+         [&](auto& t) {
+             t.Publish(v2);
+             t.http->SetFault("MD5Version.xml", {.noContentLength = true, .endless = true});
+         },
+         "download remote version file fail"},
+        {"a list announced past its bound", "Config/",
+         [&](auto& t) {
+             t.Publish(v2);
+             t.http->SetFault("MD5Version.xml", {.corruptWith = std::string(300000, ' ')});
+         },
+         "download remote version file fail"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(OuterPackage::GetRealPath(""));
+        fs::remove_all(Path("remote"));
+        fs::create_directories(Path("remote"));
+        http->Stop();
+        http = std::make_unique<TestHttpServer>(Path("remote"));
+        relativePath = row.relativePath;
+        SetBounds(200000, 1 << 20);
+        Install(v1);
+        const std::string before = ReadFile(Outer("MD5Version.xml"));
+        row.arrange(*this);
+        auto recorder = Run();
+        EXPECT_EQ(recorder->events.back(), "error");
+        EXPECT_NE(recorder->error.find(row.errorText), std::string::npos) << recorder->error;
+        EXPECT_EQ(Fetched(), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(Outer("MD5Version.xml")), before);
+        for (const auto& [name, content] : v1)
+            EXPECT_EQ(ReadFile(Outer(name)), content) << name;
+        std::error_code ignored;
+        for (const auto& entry :
+             fs::directory_iterator(OuterPackage::GetRealPath("Temp_Download"), ignored)) {
+            EXPECT_LE(fs::file_size(entry.path()), 200000u) << entry.path();
+        }
+    }
+}
+
+TEST_F(MD5FileHotfixTest, BackslashNamesAreFolderSeparators) {
+    Publish({{"a.txt", "alpha"}, {"sub/big.bin", std::string(5000, 'b')}});
+    RewriteList("name=\"sub/big.bin\"", "name=\"sub\\big.bin\"");
+    auto recorder = Run();
+    EXPECT_EQ(recorder->events.back(), "complete") << recorder->error;
+    EXPECT_EQ(ReadFile(Outer("sub/big.bin")), std::string(5000, 'b'));
+    EXPECT_EQ(http->RequestCount("sub/big.bin"), 1);
+    // The next run finds the file in place under the list's own name.
+    auto again = Run();
+    EXPECT_EQ(again->events.back(), "complete") << again->error;
+    EXPECT_EQ(http->RequestCount("sub/big.bin"), 1);
+}
+
+TEST_F(MD5FileHotfixTest, PlantedTemporaryLinkIsNotFollowed) {
+    WriteFile(Path("outside.txt"), "outside");
+    Publish({{"ok.txt", "the real content"}});
+    fs::create_directories(fs::path(Outer("ok.txt")).parent_path());
+    fs::create_symlink(Path("outside.txt"), Outer("ok.txt.part"));
+    auto recorder = Run();
+    EXPECT_EQ(recorder->events.back(), "complete") << recorder->error;
+    EXPECT_EQ(ReadFile(Path("outside.txt")), "outside");
+    EXPECT_FALSE(fs::is_symlink(Outer("ok.txt")));
+    EXPECT_EQ(ReadFile(Outer("ok.txt")), "the real content");
+}
+
+// A request cancelled after every transfer of it succeeded ends the run with
+// OnCancel; the old list stays. The transfer stalls in the server, and no
+// frame runs between its end and the cancel, so the routine sees both at once.
+TEST_F(MD5FileHotfixTest, RequestCancelledAfterItsTransfersEndsTheRunWithOnCancel) {
+    struct Case {
+        const char* name;
+        std::string stalled;  // the path whose transfer is cancelled
+    };
+    Files v1 = {{"a.txt", "alpha 1"}};
+    Files v2 = {{"a.txt", "alpha 2"}};
+    for (const Case& row : {Case{"while the list downloads", "MD5Version.xml"},
+                            Case{"while a batch downloads", "a.txt"}}) {
+        SCOPED_TRACE(row.name);
+        http->ClearFaults();
+        Install(v1);
+        Publish(v2);
+        const std::string before = ReadFile(Outer("MD5Version.xml"));
+        http->SetFault(row.stalled, {.stallMs = 300});
+        auto runner = MD5FileHotfix::GetInstance();
+        runner->RelativePath = relativePath;
+        runner->SetRootUri(http->Url());
+        runner->SetNetType(NetType::HTTP);
+        auto recorder = std::make_shared<Recorder>();
+        int asked = http->RequestCount(row.stalled);
+        runner->StartHotfixAsync(recorder);
+        ASSERT_TRUE(FramesUntil([&] { return http->RequestCount(row.stalled) > asked; }));
+        auto request = runner->CurrentRequest();
+        ASSERT_TRUE(request);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!request->IsDone() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(request->IsDone());
+        EXPECT_FALSE(request->Fail());
+        request->Cancle();
+        ASSERT_TRUE(FramesUntil([&] { return recorder->Ended(); }));
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"prepare", "cancel"}));
+        EXPECT_EQ(runner->CurrentRequest(), nullptr);
+        EXPECT_EQ(ReadFile(Outer("MD5Version.xml")), before);
+    }
+}
+
+// The last step fails (its folder or the copy of the list): OnError with that
+// failure, and the old list and files stay as they were.
+TEST_F(MD5FileHotfixTest, FinishingFailureKeepsTheOldListAndFiles) {
+    struct Case {
+        const char* name;
+        std::function<void(MD5FileHotfixTest&)> arrange;
+    };
+    Files v1 = {{"a.txt", "alpha 1"}};
+    const Case cases[] = {
+        {"the list's name is a folder",
+         [](auto& t) {
+             fs::remove(t.Outer("MD5Version.xml"));
+             WriteFile(t.Outer("MD5Version.xml/keep"), "k");
+         }},
+        {"the local folder is a file",
+         [](auto& t) {
+             fs::remove_all(t.Outer(""));
+             WriteFile(OuterPackage::GetRealPath("Config"), "not a folder");
+             t.Publish({});
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(OuterPackage::GetRealPath(""));
+        Install(v1);
+        Publish(v1);
+        row.arrange(*this);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(OuterPackage::GetRealPath(""))) {
+            if (entry.is_regular_file())
+                before[entry.path().string()] = ReadFile(entry.path().string());
+        }
+        auto recorder = Run();
+        EXPECT_EQ(recorder->events.back(), "error");
+        EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "complete"), 0);
+        for (const auto& [path, content] : before) {
+            if (path.find("Temp_Download") == std::string::npos) {
+                EXPECT_EQ(ReadFile(path), content) << path;
+            }
+        }
+    }
+}
+
+TEST_F(MD5FileHotfixTest, HotFixAsyncEndsWhenTheRunHasEnded) {
+    Files v1 = {{"a.txt", "alpha"}, {"b/b.txt", "beta"}};
+    Publish(v1);
+    auto runner = MD5FileHotfix::GetInstance();
+    runner->RelativePath = relativePath;
+    runner->SetRootUri(http->Url());
+    runner->SetNetType(NetType::HTTP);
+    auto recorder = std::make_shared<Recorder>();
+    auto handle = Vorn::VornCore::Instance()->StartTask(runner->HotFixAsync(recorder));
+    EXPECT_FALSE(handle.IsDone());
+    EXPECT_EQ(runner->HotfixCallback(), recorder);
+    ASSERT_TRUE(FramesUntil([&] { return handle.IsDone(); }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"prepare", "complete"}));
+    EXPECT_FALSE(runner->IsRunning());
+    for (const auto& [name, content] : v1)
+        EXPECT_EQ(ReadFile(Outer(name)), content) << name;
 }
 
 TEST_F(MD5FileHotfixTest, RemoteNamesAreEncodedIntoTheUri) {

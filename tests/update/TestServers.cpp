@@ -307,7 +307,7 @@ void TestHttpServer::Serve(int fd) {
     auto range = record.headers.find("range");
     if (range != record.headers.end() && !fault.ignoreRange &&
         range->second.starts_with("bytes=")) {
-        start = std::stoul(range->second.substr(6));
+        start = std::stoul(range->second.substr(6)) + static_cast<std::size_t>(fault.rangeShift);
         if (start >= content.size()) {
             SendText(fd,
                      "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: "
@@ -341,6 +341,12 @@ void TestHttpServer::Serve(int fd) {
         sent += chunk;
         if (fault.chunkDelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.chunkDelayMs));
+    }
+    if (fault.endless) {
+        const std::string filler(65536, 'x');
+        while (!_server.stopping() && SendAll(fd, filler.data(), filler.size())) {
+        }
+        return;
     }
     ::shutdown(fd, SHUT_WR);
     // Let the client read everything before the socket closes.

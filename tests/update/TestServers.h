@@ -26,6 +26,8 @@ struct Fault {
     int stallMs = 0;                 // pause after the head, before any body byte
     std::string corruptWith;         // send these bytes instead of the file
     std::string redirectTo;          // answer 302 to this path
+    std::int64_t rangeShift = 0;     // answer ranges from this many bytes later than asked
+    bool endless = false;            // after the body, filler bytes until the client goes away
 };
 
 class ListeningSocket {

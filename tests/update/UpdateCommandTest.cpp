@@ -1,6 +1,7 @@
 // The vorn program's md5list and update subcommands against a loopback server.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,8 +57,10 @@ public:
         auto end = std::chrono::steady_clock::now() + deadline;
         while (std::chrono::steady_clock::now() < end) {
             int status = 0;
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+            rusage usage{};
+            if (::wait4(_pid, &status, WNOHANG, &usage) == _pid) {
                 _reaped = true;
+                _peakKilobytes = usage.ru_maxrss;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -64,12 +68,15 @@ public:
         return -1;
     }
     void Kill() { ::kill(_pid, SIGKILL); }
+    // The child's peak resident size, known once it has been waited for.
+    long PeakKilobytes() const { return _peakKilobytes; }
     std::string Output() const { return ReadFile(_output); }
 
 private:
     std::vector<std::string> _arguments;
     pid_t _pid = -1;
     bool _reaped = false;
+    long _peakKilobytes = 0;
     std::string _output;
 };
 
@@ -92,12 +99,14 @@ protected:
         Program program(arguments, Path("output.txt"));
         int code = program.Wait();
         output = program.Output();
+        peakKilobytes = program.PeakKilobytes();
         return code;
     }
     std::string Outer(const std::string& name) const { return Path("data/OuterPackage/" + name); }
 
     std::unique_ptr<TestHttpServer> http;
     std::string output;
+    long peakKilobytes = 0;
 };
 
 TEST_F(UpdateCommandTest, Md5ListWritesTheListTheRunnerReads) {
@@ -139,6 +148,55 @@ TEST_F(UpdateCommandTest, UpdateFailsOnABadListOrAFailedFile) {
     EXPECT_EQ(Vorn({"update", http->Url(), "--data-dir", Path("data")}), 1) << output;
     EXPECT_FALSE(fs::exists(Outer("dir/big.bin")));
     EXPECT_FALSE(fs::exists(Outer("MD5Version.xml")));
+}
+
+// Bodies without an end (the list, or a file past the size its list gives) end
+// the run at their bound: the program's memory stays small, nothing large is
+// left on disk, and the old list is kept.
+TEST_F(UpdateCommandTest, EndlessBodiesFailTheRunWithinBoundedMemory) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* errorText;
+    };
+    // The peak of a plain run is the program's own size (large under the
+    // sanitizers); an endless body may add its bounds and buffers, no more.
+    ASSERT_EQ(Vorn({"md5list", Path("remote"), "-o", Path("remote/MD5Version.xml")}), 0) << output;
+    ASSERT_EQ(Vorn({"update", http->Url(), "--data-dir", Path("data")}), 0) << output;
+    const long baselineKilobytes = peakKilobytes;
+    std::cout << "[ peak     ] plain run: " << baselineKilobytes << " KiB\n";
+    for (const Case& row : {Case{"endless list", "MD5Version.xml", "version file fail"},
+                            Case{"endless file", "dir/big.bin", "download remote :"}}) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(Path("data"));
+        ASSERT_EQ(Vorn({"md5list", Path("remote"), "-o", Path("remote/MD5Version.xml")}), 0)
+            << output;
+        http->ClearFaults();
+        http->SetFault(row.path, {.noContentLength = true, .endless = true});
+        EXPECT_EQ(Vorn({"update", http->Url(), "--data-dir", Path("data")}), 1) << output;
+        EXPECT_NE(output.find(row.errorText), std::string::npos) << output;
+        EXPECT_LT(peakKilobytes, baselineKilobytes + 64 * 1024);
+        std::cout << "[ peak     ] " << row.name << ": " << peakKilobytes << " KiB\n";
+        EXPECT_FALSE(fs::exists(Outer("MD5Version.xml")));
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(Path("data"), ignored)) {
+            if (entry.is_regular_file()) {
+                EXPECT_LE(entry.file_size(), 4u << 20) << entry.path();
+            }
+        }
+    }
+}
+
+TEST_F(UpdateCommandTest, PlantedTemporaryLinkIsNotWrittenThrough) {
+    ASSERT_EQ(Vorn({"md5list", Path("remote"), "-o", Path("remote/MD5Version.xml")}), 0) << output;
+    WriteFile(Path("outside.txt"), "outside");
+    fs::create_directories(Path("data/OuterPackage"));
+    fs::create_symlink(Path("outside.txt"), Outer("small.txt.part"));
+    ASSERT_EQ(Vorn({"update", http->Url(), "--data-dir", Path("data")}), 0) << output;
+    EXPECT_EQ(ReadFile(Path("outside.txt")), "outside");
+    EXPECT_FALSE(fs::is_symlink(Outer("small.txt")));
+    EXPECT_EQ(ReadFile(Outer("small.txt")), "small");
+    EXPECT_NE(output.find("every listed file verified"), std::string::npos) << output;
 }
 
 TEST_F(UpdateCommandTest, KilledUpdateResumesOnTheNextRun) {

@@ -152,14 +152,6 @@ void GameFolder::Stage(const fs::path& stage) const {
             fs::remove(entry.path());
         }
     }
-    // The framework's modules; a game's own file of the same name is kept.
-    for (const EmbeddedFile& script : FrameworkScripts()) {
-        fs::path target = stage / "assets" / fs::path(std::string(script.path));
-        if (fs::exists(target)) continue;
-        fs::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary).write(script.content.data(),
-                                                      static_cast<std::streamsize>(script.content.size()));
-    }
     if (!fs::exists(stage / ASSET_MANAGER_SETTING)) {
         std::ofstream(stage / ASSET_MANAGER_SETTING) << DEFAULT_ASSET_MANAGER_SETTING;
     }
@@ -168,7 +160,15 @@ void GameFolder::Stage(const fs::path& stage) const {
 std::vector<Core::FileSystem::PackedEntry> GameFolder::Pack(const fs::path& output) const {
     ScratchFolder stage("vorn-pack");
     Stage(stage.Path());
-    return Core::FileSystem::AppPackageBuilder::Build(stage.Path().string(), output.string());
+    return PackFolder(stage.Path(), output);
+}
+
+std::vector<Core::FileSystem::PackedEntry> GameFolder::PackFolder(const fs::path& folder, const fs::path& output) {
+    // A game's own file of the same name as one of the framework's is kept.
+    ScratchFolder framework("vorn-framework");
+    WriteFiles(FrameworkScripts(), framework.Path());
+    return Core::FileSystem::AppPackageBuilder::Build(folder.string(), output.string(),
+                                                      {framework.Path().string()});
 }
 
 }  // namespace Vorn::Tools

@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <regex>
@@ -40,15 +39,11 @@ int New(const std::string& folder) {
         std::cerr << "vorn new: " << root.string() << " exists already; choose a new folder\n";
         return Failure;
     }
-    for (const EmbeddedFile& file : GameTemplate()) {
-        fs::path target = root / fs::path(std::string(file.path));
-        fs::create_directories(target.parent_path());
-        std::ofstream out(target, std::ios::binary);
-        out << WithName(file.content, name);
-        if (!out) {
-            std::cerr << "vorn new: cannot write " << target.string() << "\n";
-            return Failure;
-        }
+    try {
+        WriteFiles(GameTemplate(), root, [&](std::string_view text) { return WithName(text, name); });
+    } catch (const std::exception& error) {
+        std::cerr << "vorn new: " << error.what() << "\n";
+        return Failure;
     }
     std::cout << "wrote the game " << name << " in " << root.string() << "\n"
               << "  vorn run " << folder << "     play it\n"

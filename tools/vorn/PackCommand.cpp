@@ -20,7 +20,8 @@ struct PackOptions {
 
 // `vorn pack DIR -o APP.zip`: an app package from a game folder (with its
 // game.json: the whole package) or from a folder holding assets/ and
-// resources/ as they go into the package; lists every entry it wrote.
+// resources/ as they go into the package; either way with the framework's own
+// scripts that the folder does not hold itself. Lists every entry it wrote.
 void SetupPackCommand(CLI::App& app, int& exitCode) {
     CLI::App* pack = app.add_subcommand(
         "pack", "Build an app package (ZIP) from a game folder, or a folder with assets/ and resources/");
@@ -32,9 +33,8 @@ void SetupPackCommand(CLI::App& app, int& exitCode) {
     pack->callback([options, &exitCode] {
         const std::string& output = options->output;
         try {
-            auto entries = GameFolder::Is(options->folder)
-                               ? GameFolder::Open(options->folder).Pack(output)
-                               : Core::FileSystem::AppPackageBuilder::Build(options->folder, output);
+            auto entries = GameFolder::Is(options->folder) ? GameFolder::Open(options->folder).Pack(output)
+                                                           : GameFolder::PackFolder(options->folder, output);
             std::size_t files = 0, folders = 0;
             for (const auto& entry : entries) {
                 if (entry.directory) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct RunOptions {
     bool virtualClock = false;
     std::string trace;
     bool quiet = false;
+    bool strict = false;  // every logged error or exception fails the run at its end
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
     std::vector<std::string> clicks, drags, pinches, twists;
@@ -82,8 +84,11 @@ std::string DefaultDataDir(const std::string& package) {
     return (base / "vorn" / fs::path(package).stem()).string();
 }
 
-// Writes every log record, one per line, to the trace file; the first
-// exception record is kept as the run's failure.
+// Writes every log record, one per line, to the trace file. The first record
+// of a failure nothing caught (an uncaught script error, a failed boot) is kept
+// as the run's failure and ends it; failures the framework catches on purpose
+// and logs (a failing event handler, a load callback) do not. Every error and
+// exception record is kept for --strict. Records may come from any thread.
 class RunLog : public Engine::ILogSink {
 public:
     explicit RunLog(const std::string& tracePath) {
@@ -94,14 +99,28 @@ public:
     }
     void Write(const Engine::LogRecord& record) override {
         static const char* kinds[] = {"log", "warning", "error", "exception"};
-        if (_trace) _trace << kinds[static_cast<int>(record.type)] << ' ' << record.message << '\n';
-        if (record.type == Engine::LogType::Exception && !_failure) _failure = record.message;
+        std::lock_guard lock(_mutex);
+        const char* kind = kinds[static_cast<int>(record.type)];
+        if (_trace) _trace << kind << ' ' << record.message << '\n';
+        if (record.type == Engine::LogType::Error || record.type == Engine::LogType::Exception) {
+            _errors.push_back(std::string(kind) + " " + record.message);
+        }
+        if (record.uncaught && !_failure) _failure = record.message;
     }
-    const std::optional<std::string>& Failure() const { return _failure; }
+    std::optional<std::string> Failure() const {
+        std::lock_guard lock(_mutex);
+        return _failure;
+    }
+    std::vector<std::string> Errors() const {
+        std::lock_guard lock(_mutex);
+        return _errors;
+    }
 
 private:
+    mutable std::mutex _mutex;  // guards the three below
     std::ofstream _trace;
     std::optional<std::string> _failure;
+    std::vector<std::string> _errors;
 };
 
 void WriteServerConfig(const std::string& dataDir, const std::string& host, int port) {
@@ -239,6 +258,15 @@ int Run(RunOptions& options) {
         return Failure;
     }
     if (!shotWritten) return Failure;
+    if (options.strict) {
+        auto errors = log->Errors();
+        if (!errors.empty()) {
+            std::cerr << "vorn run: --strict: " << errors.size() << " error" << (errors.size() == 1 ? " was" : "s were")
+                      << " logged:\n";
+            for (const auto& error : errors) std::cerr << "  " << error << "\n";
+            return Failure;
+        }
+    }
     for (const auto& missed : options.input.Missed()) std::cerr << "vorn run: " << missed << "\n";
     if (!options.input.Done()) return Failure;
     if (!options.quiet) std::cout << "vorn run: " << fs::path(options.package).filename().string() << " played " << frames << " frames\n";
@@ -267,6 +295,9 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     run->add_flag("--virtual-clock", options->virtualClock, "Fixed 1/60 s frames as fast as possible (repeatable runs)");
     run->add_option("--trace", options->trace, "Write every log record of the run to FILE, one per line");
     run->add_flag("--quiet", options->quiet, "No log on stderr");
+    run->add_flag("--strict", options->strict,
+                  "Fail the run (exit 1, listing them) when any error or exception was logged, also those the "
+                  "framework catches and survives");
     run->add_option("--screenshot", options->screenshot, "Write a PNG picture of the screen to FILE");
     run->add_option("--at-frame", options->screenshotFrame,
                     "Frame after which the screenshot is taken (default: the last frame played)")

@@ -15,12 +15,12 @@
 #include "core/VornCore.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
+#include "engine/WebException.h"
 #include "filesystem/OuterPackage.h"
 #include "update/DownloadManager.h"
 #include "update/MD5FileHotfix.h"
 #include "update/MD5Manager.h"
 #include "update/TransferSetting.h"
-#include "update/WebException.h"
 #include "update/WebManager.h"
 
 namespace Vorn::Tools {
@@ -155,15 +155,12 @@ private:
     std::chrono::steady_clock::time_point _lastLine{};
 };
 
-// Every file of the local list is there with its size and MD5.
-bool VerifyInPlace(const std::string& folder, std::string& problem) {
-    MD5FileDictionary list = MD5Manager::DecodeMD5Version(folder + "MD5Version.xml");
+// Every file of the local list is there, a plain file with its size and MD5.
+bool VerifyInPlace(MD5FileHotfix& runner, std::string& problem) {
+    MD5FileDictionary list =
+        MD5Manager::DecodeMD5Version(runner.SwitchLocalFileName(runner.GetVersionName()));
     for (const MD5FileInfo& info : list) {
-        std::string path = folder + info.Name;
-        std::error_code error;
-        auto size = fs::file_size(path, error);
-        if (error || static_cast<std::int64_t>(size) != info.Size ||
-            Md5::OfFile(path) != info.MD5) {
+        if (!runner.LocalFileMatches(info)) {
             problem = info.Name + " is missing or differs from the list";
             return false;
         }
@@ -198,7 +195,7 @@ int Update(const UpdateOptions& options) {
                            : Framework::NetType::HTTP);
     runner->SetCredentials(setting.ftpUserName, setting.ftpPassword);
     auto result = std::make_shared<RunResult>();
-    std::cout << "vorn update: " << Framework::WebException::SafeUri(root) << " -> "
+    std::cout << "vorn update: " << Engine::WebException::SafeUri(root) << " -> "
               << Core::FileSystem::OuterPackage::GetRealPath(relative) << "\n"
               << std::flush;
     runner->StartHotfixAsync(result);
@@ -225,7 +222,7 @@ int Update(const UpdateOptions& options) {
     }
     bar.Show(*runner, true);
     std::string problem;
-    if (!VerifyInPlace(Core::FileSystem::OuterPackage::GetRealPath(relative), problem)) {
+    if (!VerifyInPlace(*runner, problem)) {
         std::cerr << "vorn update: failed: " << problem << "\n";
         return Failure;
     }

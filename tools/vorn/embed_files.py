@@ -2,8 +2,9 @@
 """Writes a C++ source holding every file under the given folders, so that the
 program carries them itself (no build-tree path compiled in).
 
-embed_files.py --out FILE.cpp --function NAME [--stamp STAMP] ROOT...
-Each file is named by its path relative to its ROOT, with forward slashes."""
+embed_files.py --out FILE.cpp --function NAME ROOT[=PREFIX]...
+Each file is named by its path relative to its ROOT, with forward slashes,
+under PREFIX when one is given."""
 import argparse
 import os
 
@@ -28,15 +29,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--out', required=True)
     parser.add_argument('--function', required=True)
-    parser.add_argument('--stamp')
     parser.add_argument('roots', nargs='+')
     args = parser.parse_args()
     files = {}
-    for root in args.roots:
+    for spec in args.roots:
+        root, _, prefix = spec.partition('=')
         for folder, _, names in os.walk(root):
             for name in names:
                 path = os.path.join(folder, name)
-                files[os.path.relpath(path, root).replace(os.sep, '/')] = path
+                relative = os.path.relpath(path, root).replace(os.sep, '/')
+                files[prefix + '/' + relative if prefix else relative] = path
     lines = ['// Written by embed_files.py; do not edit.',
              '#include "EmbeddedFiles.h"', '', 'namespace Vorn::Tools {', '',
              'const std::vector<EmbeddedFile>& %s() {' % args.function,
@@ -54,9 +56,6 @@ def main():
     if old != text:
         with open(args.out, 'w') as f:
             f.write(text)
-    if args.stamp:
-        with open(args.stamp, 'w') as f:
-            f.write('')
 
 
 if __name__ == '__main__':

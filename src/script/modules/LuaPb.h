@@ -2,9 +2,9 @@
 
 struct lua_State;
 
-// The protocol-buffer module "pb" over libprotobuf descriptors:
-// pb.load(FileDescriptorSet bytes) -> true | false, error; pb.encode(type,
-// table) -> bytes; pb.decode(type, bytes) -> table; pb.type(name); pb.types();
-// pb.clear(). Messages are Lua tables keyed by field name; enums decode to
-// their names; 64-bit integers beyond 2^53 decode to decimal strings.
+// The protocol-buffer module "pb" over libprotobuf descriptors and dynamic
+// messages, with lua-protobuf's surface (docs/script-api/modules.md): schema
+// loading and reflection, encode/decode of Lua tables, options, hooks,
+// defaults, states, and wire-level pack/unpack. Also puts its companions
+// pb.slice, pb.buffer, pb.conv, pb.io and protoc into package.preload.
 extern "C" int luaopen_pb(lua_State* L);

@@ -20,8 +20,9 @@ namespace Vorn::Framework::Lua {
 
 // Opens every native module the host gives scripts, in the host's order:
 // libluabitwise, libluabpack, liblualongnumber, LuaSocket (socket.core and
-// mime.core into package.preload), pb, lpeg, bit, then cjson and cjson.safe
-// into package.loaded. Leaves the stack as it found it.
+// mime.core into package.preload), pb (with pb.slice, pb.buffer, pb.conv,
+// pb.io and protoc into package.preload), lpeg, bit, then cjson and
+// cjson.safe into package.loaded. Leaves the stack as it found it.
 void OpenNativeModules(Vorn::Script::Binding::LuaState& state);
 
 }  // namespace Vorn::Framework::Lua

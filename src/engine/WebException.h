@@ -5,14 +5,14 @@
 
 #include "base/Exceptions.h"
 
-namespace Vorn::Framework {
+namespace Engine {
 
 // A failed exchange with a remote server: the connection, the protocol, or a
 // status the server answered with (StatusCode, 0 when there was none). Any thread.
-class WebException : public IOException {
+class WebException : public Vorn::IOException {
 public:
     explicit WebException(const std::string& message, long statusCode = 0)
-        : IOException(message), _statusCode(statusCode) {}
+        : Vorn::IOException(message), _statusCode(statusCode) {}
     long StatusCode() const { return _statusCode; }
 
     // The URI with any user name and password taken out, for logs and messages.
@@ -22,4 +22,4 @@ private:
     long _statusCode;
 };
 
-}  // namespace Vorn::Framework
+}  // namespace Engine

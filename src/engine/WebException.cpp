@@ -1,6 +1,6 @@
-#include "update/WebException.h"
+#include "engine/WebException.h"
 
-namespace Vorn::Framework {
+namespace Engine {
 
 std::string WebException::SafeUri(std::string_view uri) {
     std::size_t scheme = uri.find("://");
@@ -18,4 +18,4 @@ std::string WebException::SafeUri(std::string_view uri) {
     return safe;
 }
 
-}  // namespace Vorn::Framework
+}  // namespace Engine
