@@ -12,13 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Fresh(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / ("vorn-games-" + std::to_string(getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::trunc) << text;
@@ -28,7 +21,7 @@ std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // A new game folder from the template.
 fs::path NewGame(const std::string& scratch) {
-    fs::path game = Fresh(scratch) / "mygame";
+    fs::path game = FreshFolder(scratch) / "mygame";
     ProgramRun made = RunVorn("new " + Quoted(game));
     EXPECT_EQ(made.exitCode, 0) << made.output;
     return game;
@@ -155,7 +148,7 @@ TEST(GameFolder, BrokenFoldersFailWithOneLineNamingTheFile) {
 
 // "server" in game.json names the development server's script for run and test.
 TEST(GameFolder, TheGamesServerScriptAnswersItsTests) {
-    fs::path game = Fresh("scripted") / "town";
+    fs::path game = FreshFolder("scripted") / "town";
     fs::copy(VORN_SAMPLE_FOLDER, game, fs::copy_options::recursive);
     Write(game / "server" / "server.lua",
           "on('CSLoginMsg', function(client) client:send('SCLoginMsg', {failSystemInfo = {messageId = 1001}}) end)\n");

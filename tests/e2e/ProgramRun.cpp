@@ -1,6 +1,8 @@
 #include "ProgramRun.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -15,4 +17,12 @@ ProgramRun RunVorn(const std::string& arguments) {
     int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+std::filesystem::path FreshFolder(const std::string& name) {
+    std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("vorn-e2e-" + std::to_string(getpid())) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }

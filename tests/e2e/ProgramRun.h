@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // Runs the vorn program with `arguments` (a shell word list) and collects what
@@ -10,3 +11,7 @@ struct ProgramRun {
 };
 
 ProgramRun RunVorn(const std::string& arguments);
+
+// An empty folder of this test process's own under the test's temporary folder
+// (copies of the suite running at once never share one).
+std::filesystem::path FreshFolder(const std::string& name);

@@ -16,8 +16,7 @@ namespace {
 // `resources`: more files of resources/ (name, content).
 fs::path PackScripts(const char* name, const std::string& requireList,
                      const std::vector<std::pair<std::string, std::string>>& resources = {}) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
-    fs::remove_all(dir);
+    fs::path dir = FreshFolder(name);
     fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
     fs::create_directories(dir / "src" / "resources");
     std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
