@@ -36,14 +36,14 @@ std::string ServerFixture::DefaultAccounts() {
            "," + AccountJson("pauper", "no-coin", R"({"name":"Pauper","gold":0})") + "]}";
 }
 
-void ServerFixture::StartServer(const std::string& accountsJson) {
+void ServerFixture::StartServer(const std::string& accountsJson,
+                                const std::function<void(Vorn::Tools::DevServerOptions&)>& adjust) {
     std::string path = (_folder / "accounts.json").string();
     std::ofstream(path) << accountsJson;
     Vorn::Tools::DevServerOptions options;
     options.Port = 0;
     options.AccountsFile = path;
     options.BuildMilliseconds = BUILD_MILLISECONDS;
-    options.Script = _script;
     options.Clock = [this] { return _now.load(); };
     options.NewPassport = [this] { return "passport-" + std::to_string(++_passports); };
     options.Log = [this](const std::string& line) {
@@ -51,14 +51,16 @@ void ServerFixture::StartServer(const std::string& accountsJson) {
         _log.push_back(line);
         _logChanged.notify_all();
     };
+    if (adjust)
+        adjust(options);
     _server = std::make_unique<Vorn::Tools::DevServer>(options);
     _server->Start();
 }
 
 void ServerFixture::StartScriptedServer(const std::string& scriptText) {
-    _script = (_folder / "server.lua").string();
-    std::ofstream(_script) << scriptText;
-    StartServer();
+    std::string path = (_folder / "server.lua").string();
+    std::ofstream(path) << scriptText;
+    StartServer(DefaultAccounts(), [&](Vorn::Tools::DevServerOptions& options) { options.Script = path; });
 }
 
 std::vector<std::string> ServerFixture::LogLines() {

@@ -27,7 +27,9 @@ protected:
 
     // `accountsJson` is the accounts file's text; the default has "ann" (no
     // character), "veteran" (character "Veteran") and "pauper" (no gold).
-    void StartServer(const std::string& accountsJson = DefaultAccounts());
+    // `adjust` changes the options before the server starts.
+    void StartServer(const std::string& accountsJson = DefaultAccounts(),
+                     const std::function<void(Vorn::Tools::DevServerOptions&)>& adjust = {});
     // The same, with a server script of that text.
     void StartScriptedServer(const std::string& scriptText);
     static std::string DefaultAccounts();
@@ -49,7 +51,6 @@ protected:
                           std::chrono::milliseconds wait = std::chrono::seconds(10));
 
     std::filesystem::path _folder;
-    std::string _script;  // the server script's path, when there is one
     std::unique_ptr<Vorn::Tools::DevServer> _server;
     std::atomic<int64_t> _now{START_TIME};
     std::atomic<int> _passports{0};

@@ -21,6 +21,11 @@ struct DevServerCommandOptions {
     std::string accounts;  // empty: the sample's, from the program's data folder
     double buildSeconds = 5;
     std::string script;
+    std::size_t maxClients = DevServerOptions{}.MaxClients;
+    double idleSeconds = DevServerOptions{}.IdleTimeoutMilliseconds / 1000.0;
+    double frameSeconds = DevServerOptions{}.FrameTimeoutMilliseconds / 1000.0;
+    std::size_t maxBufferedMiB = DevServerOptions{}.MaxBufferedInput / (1024 * 1024);
+    std::size_t maxOutputMiB = DevServerOptions{}.MaxPendingOutputTotal / (1024 * 1024);
     bool quiet = false;
     int iterations = PasswordHash::DEFAULT_ITERATIONS;
 };
@@ -34,6 +39,11 @@ int Serve(const DevServerCommandOptions& command) {
     options.AccountsFile = command.accounts.empty() ? ProgramData::File("accounts.json").string() : command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
     options.Script = command.script;
+    options.MaxClients = command.maxClients;
+    options.IdleTimeoutMilliseconds = std::llround(command.idleSeconds * 1000);
+    options.FrameTimeoutMilliseconds = std::llround(command.frameSeconds * 1000);
+    options.MaxBufferedInput = command.maxBufferedMiB * 1024 * 1024;
+    options.MaxPendingOutputTotal = command.maxOutputMiB * 1024 * 1024;
     if (command.quiet)
         options.Log = [](const std::string&) {};
 
@@ -111,6 +121,29 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
     devserver->add_option("--script", options->script,
                           "Lua file of the game's own answers and faults (docs/devserver.md)")
         ->check(CLI::ExistingFile);
+    devserver->add_option("--max-clients", options->maxClients, "Clients served at once")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{100000}))
+        ->capture_default_str();
+    devserver
+        ->add_option("--idle-seconds", options->idleSeconds,
+                     "Close a client that sends no whole frame for this long (0: never)")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
+    devserver
+        ->add_option("--frame-seconds", options->frameSeconds,
+                     "Close a client whose frame is unfinished for this long (0: never)")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
+    devserver
+        ->add_option("--max-buffered-mib", options->maxBufferedMiB,
+                     "MiB of unfinished frames held for all clients together")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
+        ->capture_default_str();
+    devserver
+        ->add_option("--max-output-mib", options->maxOutputMiB,
+                     "MiB of answers waiting for all clients together")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
+        ->capture_default_str();
     devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");
 
     CLI::App* hash = devserver->add_subcommand(

@@ -49,8 +49,8 @@ struct RunOptions {
     bool strict = false;  // every logged error or exception fails the run at its end
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
-    std::vector<std::string> clicks, drags, pinches, twists;
-    RunInput input;  // the four above, gestures in the order given
+    std::vector<std::string> clicks, drags, pinches, twists, typings;
+    RunInput input;  // the five above, gestures in the order given
     // Set by `vorn test` for the child run of one test file.
     GameTestRunner::Options test;
 };
@@ -311,7 +311,9 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                     "Pinch two fingers on object NAME to FACTOR times their distance (NAME,FACTOR[@FRAME]); repeatable");
     run->add_option("--twist", options->twists,
                     "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
-    // The child run of one file of `vorn test`; not for people.
+    run->add_option("--type", options->typings,
+                    "Tap the input field NAME and type TEXT into it (NAME,TEXT[@FRAME]); repeatable");
+    // The child run of one case of `vorn test`; not for people.
     run->add_option("--test-script", options->test.script)->group("");
     run->add_option("--test-name", options->test.chunkName)->group("");
     run->add_option("--test-results", options->test.results)->group("");
@@ -329,6 +331,7 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                 if (option->get_name() == "--drag") options->input.AddDrag(options->drags.at(index));
                 if (option->get_name() == "--pinch") options->input.AddPinch(options->pinches.at(index));
                 if (option->get_name() == "--twist") options->input.AddTwist(options->twists.at(index));
+                if (option->get_name() == "--type") options->input.AddType(options->typings.at(index));
             }
             if (!options->server.empty()) ParseServer(options->server);
         } catch (const ArgumentException& error) {

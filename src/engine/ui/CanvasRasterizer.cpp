@@ -368,10 +368,12 @@ ClipRect ScreenBounds(const Canvas& canvas, const RectTransform& rect) {
 // --- glyphs ---
 
 const GlyphBitmap& CachedGlyph(const Font& font, char32_t codePoint, float size) {
-    using Key = std::tuple<const Font*, char32_t, int>;
+    // Keyed by the font's instance id, never reused, not its address: a font
+    // freed and another made in its place must not draw the old one's glyphs.
+    using Key = std::tuple<std::int32_t, char32_t, int>;
     static std::map<Key, GlyphBitmap> cache;
     // Sizes a 64th of a pixel apart draw the same; the cache stays bounded.
-    Key key{&font, codePoint, static_cast<int>(std::lround(size * 64))};
+    Key key{font.GetInstanceID(), codePoint, static_cast<int>(std::lround(size * 64))};
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
@@ -396,6 +398,32 @@ bool StartsQuadTag(const std::u32string& text, std::size_t at) {
     return text.compare(at, 5, U"<quad") == 0;
 }
 
+// A quad of a text's mesh drawn from its second texture (an emoji's atlas
+// cell): the texture across the quad between the second coordinates of its
+// bottom-left and top-right corners, in the texture's own colours, faded by
+// the quad's alpha. Without a readable texture nothing is drawn.
+void DrawSecondTextureQuad(Surface& surface, const Canvas& canvas, const RectTransform& rect,
+                           const UIVertex* quad, const TextureSampler& sampler,
+                           const ClipRect& clip, float alpha) {
+    if (!sampler.valid())
+        return;
+    const UIVertex& topLeft = quad[0];
+    const UIVertex& topRight = quad[1];
+    const UIVertex& bottomLeft = quad[3];
+    float width = topRight.position.x - topLeft.position.x;
+    float height = topLeft.position.y - bottomLeft.position.y;
+    if (width <= 0 || height <= 0)
+        return;
+    Rect box{bottomLeft.position.x, bottomLeft.position.y, width, height};
+    Vector2 from = bottomLeft.uv1, to = topRight.uv1;
+    float fade = topLeft.color.a * alpha;
+    FillQuad(surface, QuadOf(canvas, rect, box), clip, [&](float u, float v, Color& out) {
+        Color texel = sampler.Sample(from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * v);
+        out = {texel.r, texel.g, texel.b, texel.a * fade};
+        return out.a > 0;
+    });
+}
+
 void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect& clip,
               float alpha) {
     auto rect = text.rectTransform();
@@ -407,10 +435,14 @@ void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect
     if (!font)
         return;
     const auto& characters = text.meshCharacters();
+    TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
     for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
-        // A quad drawn from another texture (an emoji's atlas cell) has no glyph here.
         int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
-        if (character < 0 || static_cast<std::size_t>(character) >= codePoints.size())
+        if (character < 0) {
+            DrawSecondTextureQuad(surface, canvas, *rect, &verts[i], second, clip, alpha);
+            continue;
+        }
+        if (static_cast<std::size_t>(character) >= codePoints.size())
             continue;
         char32_t c = codePoints[static_cast<std::size_t>(character)];
         // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
