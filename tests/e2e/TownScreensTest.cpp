@@ -144,10 +144,10 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
 // stays where it was.
 TEST(TownScreens, ADragOnTheMailListScrollsIt) {
     std::string still, dragged;
-    ProgramRun alone = Play(Scratch("mail-list-alone"), "--frames 200", still);
+    ProgramRun alone = Play(FreshFolder("mail-list-alone"), "--frames 200", still);
     ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
     EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
-    ProgramRun run = Play(Scratch("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
+    ProgramRun run = Play(FreshFolder("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
     ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
     EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
     EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
@@ -158,16 +158,16 @@ TEST(TownScreens, ADragOnTheMailListScrollsIt) {
 // a keyboard it goes in at the caret, after the name already there.
 TEST(TownScreens, TypedTextReachesTheInputField) {
     std::string trace;
-    ProgramRun run = Play(Scratch("type-name"), "--type inputName,Aldric --click btnLogin", trace);
+    ProgramRun run = Play(FreshFolder("type-name"), "--type inputName,Aldric --click btnLogin", trace);
     ASSERT_EQ(run.exitCode, 0) << run.output << trace;
     EXPECT_NE(trace.find("[vorn] type into inputName"), std::string::npos) << trace;
     EXPECT_NE(trace.find("mayor named MayorAldric"), std::string::npos) << trace;
 
-    ProgramRun bad = Play(Scratch("type-bad"), "--type inputName", trace);
-    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    ProgramRun bad = Play(FreshFolder("type-bad"), "--type inputName", trace);
+    EXPECT_EQ(bad.exitCode, 2) << "a bad form is bad usage\n" << bad.output;
     EXPECT_NE(bad.output.find("--type needs NAME,TEXT[@FRAME], not 'inputName'."), std::string::npos)
         << bad.output;
-    ProgramRun button = Play(Scratch("type-button"), "--frames 30 --type lbStatus,x", trace);
+    ProgramRun button = Play(FreshFolder("type-button"), "--frames 30 --type lbStatus,x", trace);
     EXPECT_EQ(button.exitCode, 1) << button.output;
     EXPECT_NE(button.output.find("could not type into 'lbStatus'"), std::string::npos)
         << button.output;
