@@ -47,10 +47,7 @@ struct Offscreen {
 };
 
 fs::path Scratch(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-play" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return FreshFolder("vorn-play/" + name);
 }
 
 std::string ReadText(const fs::path& path) {
@@ -195,7 +192,7 @@ TEST(PlayCommand, WatchedModulesReloadInTheRunningGame) {
     Offscreen offscreen;
     fs::path dir = Scratch("watch");
     fs::path game = dir / "game";
-    fs::copy(fs::path(VORN_BINARY_DIR) / "samples" / "town" / "stage", game,
+    fs::copy(fs::path(VORN_SOURCE_DIR) / "samples" / "town" / "package", game,
              fs::copy_options::recursive);
     fs::path trace = dir / "trace.txt";
     std::thread editor([&] {

@@ -10,9 +10,13 @@
 #include <optional>
 
 #include "Command.h"
+#include "ConsoleLog.h"
 #include "DevOverlay.h"
+#include "GameFolder.h"
 #include "GameWatcher.h"
+#include "ProgramData.h"
 #include "RunInput.h"
+#include "ScratchFolder.h"
 #include "base/Exceptions.h"
 #include "boot/AppRoot.h"
 #include "boot/Game.h"
@@ -45,6 +49,10 @@ bool WriteScreenshot(const std::string& command, Engine::IRenderer& renderer,
         return false;
     }
 }
+
+// What the program ships: the sample's package, the development server's accounts.
+constexpr const char* SAMPLE_PACKAGE = "town.zip";
+constexpr const char* ACCOUNTS_FILE = "accounts.json";
 
 // A game that neither quits nor fails in this many frames is reported stuck.
 constexpr int MAX_FRAMES = 60 * 60 * 5;
@@ -178,7 +186,19 @@ void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
         ->check(CLI::ExistingFile);
     command->add_option("--trace", launch.trace,
                         "Write every log record of the run to FILE, one per line");
+    command
+        ->add_option("--server-script", launch.serverScript,
+                     "Lua file of answers and faults for the in-process development server "
+                     "(docs/devserver.md)")
+        ->check(CLI::ExistingFile)
+        ->excludes(command->get_option("--server"));
     command->add_flag("--quiet", launch.quiet, "No log on stderr");
+    command->add_flag(
+        "--verbose", launch.verbose,
+        "Also the log's chatter: the device line, the application functions a game leaves out");
+    command->add_option("--log-level", launch.logLevel, "Least level of the log shown on stderr")
+        ->check(CLI::IsMember({"info", "warning", "error"}))
+        ->capture_default_str();
     command->add_flag(
         "--strict", launch.strict,
         "Fail the run (exit 1, listing them) when any error or exception was logged, also those "
@@ -192,14 +212,32 @@ void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
         ->needs(command->get_option("--screenshot"));
 }
 
-int LaunchGame(const GameLaunchOptions& options, RunInput& input,
+int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
                const std::vector<Engine::Input::IInputSource*>& sources) {
+    GameLaunchOptions options = launchOptions;
     const std::string& command = options.command;
+    // A game folder is packed first, into a package that lasts as long as the run.
+    std::optional<ScratchFolder> packed;
+    std::string watchFolder;
+    if (!options.game.empty()) {
+        options.package = options.game;
+        if (fs::is_directory(options.game)) {
+            GameFolder game = GameFolder::Open(options.game);
+            packed.emplace("vorn-run");
+            options.package = (packed->Path() / (game.Name() + ".zip")).string();
+            game.Pack(options.package);
+            if (options.serverScript.empty() && options.server.empty())
+                options.serverScript = game.ServerScript();
+            if (options.watch)
+                watchFolder = options.game;
+        }
+    }
+    bool sample = options.package.empty();
+    if (sample)
+        options.package = ProgramData::File(SAMPLE_PACKAGE).string();
     if (!fs::is_regular_file(options.package)) {
         std::cerr << command << ": no app package at '" << options.package << "'"
-                  << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)"
-                                                             : "")
-                  << "\n";
+                  << (sample ? " (build the town_package target)" : "") << "\n";
         return Failure;
     }
     if (!options.device.empty())
@@ -214,7 +252,8 @@ int LaunchGame(const GameLaunchOptions& options, RunInput& input,
     if (options.server.empty()) {
         DevServerOptions serverOptions;
         serverOptions.Port = 0;
-        serverOptions.AccountsFile = DevServerOptions::DefaultAccountsFile();
+        serverOptions.AccountsFile = ProgramData::File(ACCOUNTS_FILE).string();
+        serverOptions.Script = options.serverScript;
         if (options.quiet)
             serverOptions.Log = [](const std::string&) {};
         server = std::make_unique<DevServer>(serverOptions);
@@ -225,10 +264,18 @@ int LaunchGame(const GameLaunchOptions& options, RunInput& input,
         WriteServerConfig(dataDir, host, port);
     }
 
+    std::unique_ptr<GameTestRunner> tester;
+    if (!options.test.script.empty())
+        tester = std::make_unique<GameTestRunner>(options.test);
+
     auto log = std::make_shared<RunLog>(options.trace);
     Engine::Debug::AddSink(log);
-    if (options.quiet)
-        Engine::Debug::RemoveDefaultSink();
+    // The console shows the log as the options say; the run reports its end itself.
+    Engine::Debug::RemoveDefaultSink();
+    auto console =
+        std::make_shared<ConsoleLog>(ConsoleLog::Level(options.logLevel), options.verbose);
+    if (!options.quiet)
+        Engine::Debug::AddSink(console);
 
     int frames = 0;
     bool shot = options.screenshot.empty();
@@ -253,13 +300,15 @@ int LaunchGame(const GameLaunchOptions& options, RunInput& input,
         MakeStartScene();
         if (options.developerOverlay)
             DevOverlay::Create();
-        if (!options.watchFolder.empty())
-            GameWatcher::Create(options.watchFolder);
+        if (!watchFolder.empty())
+            GameWatcher::Create(watchFolder);
         int limit = options.frames > 0 ? options.frames : options.untilClosed ? -1 : MAX_FRAMES;
         int played = 0;
         auto goOn = [&] {
             ++played;
             input.Poll(played);
+            if (tester && !log->Failure())
+                tester->Frame(played);
             for (auto* source : sources)
                 source->Poll(played);
             if (played == options.screenshotFrame)
@@ -282,18 +331,30 @@ int LaunchGame(const GameLaunchOptions& options, RunInput& input,
         if (!player.hasQuit())
             player.Quit();
         bool quitByItself = player.quitRequested() && !log->Failure();
+        if (tester) {
+            std::string end = log->Failure()       ? "the game failed: " + *log->Failure()
+                              : tester->Finished() ? ""
+                              : quitByItself
+                                  ? "the game quit before the case ended"
+                                  : "the run ended after " + std::to_string(frames) + " frames";
+            tester->WriteResults(end);
+        }
+        tester.reset();
         Framework::Lua::LuaScriptMgr::Instance().Dispose();
         if (!log->Failure() && options.frames == 0 && !quitByItself) {
             std::cerr << command << ": the game was still running after " << frames << " frames\n";
             Engine::Debug::RemoveSink(log);
+            Engine::Debug::RemoveSink(console);
             return Failure;
         }
     }
     if (server)
         server->Stop();
     Engine::Debug::RemoveSink(log);
+    Engine::Debug::RemoveSink(console);
     if (log->Failure()) {
-        std::cerr << command << ": the game failed: " << *log->Failure() << "\n";
+        std::cerr << command
+                  << ": the game failed: " << ConsoleLog::WithoutTypeName(*log->Failure()) << "\n";
         return Failure;
     }
     if (!shotWritten)

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "GameTestRunner.h"
 #include "RunInput.h"
 
 namespace Engine::Input {
@@ -19,8 +20,10 @@ namespace Vorn::Tools {
 // sources after every frame, the screenshot and how the run ended.
 struct GameLaunchOptions {
     std::string command;  // the name in messages, "vorn run"
-    std::string package;
+    std::string game;     // an app package or a game folder, before --package
+    std::string package;  // empty: the sample's, from the program's data folder
     std::string server;   // HOST:PORT; empty: an in-process development server
+    std::string serverScript;  // the in-process server's Lua answers and faults
     std::string dataDir;  // empty: the per-user folder of the package's name
     std::string device;
     int frames = 0;            // 0: until the game quits (at most MAX_FRAMES unless untilClosed)
@@ -28,6 +31,8 @@ struct GameLaunchOptions {
     bool virtualClock = false;
     std::string trace;
     bool quiet = false;
+    bool verbose = false;
+    std::string logLevel = "info";
     bool strict = false;  // every logged error or exception fails the run at its end
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
@@ -36,12 +41,14 @@ struct GameLaunchOptions {
     std::string referenceScreenshot;
     // The developer overlay (DevOverlay), hidden until its key is pressed.
     bool developerOverlay = false;
-    // A game folder whose saved script modules reload in the running game (GameWatcher).
-    std::string watchFolder;
+    // The game folder's saved script modules reload in the running game (GameWatcher).
+    bool watch = false;
+    // Set by `vorn test` for the child run of one test file.
+    GameTestRunner::Options test;
 };
 
 // Adds the options of a game's launch that `vorn run` and `vorn play` share
-// (server, data folder, device, trace, quiet, strict, screenshot).
+// (server and its script, data folder, device, trace, console, strict, screenshot).
 void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch);
 
 // The scripted input both commands take: clicks and gestures on objects by

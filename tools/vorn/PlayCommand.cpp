@@ -6,7 +6,6 @@
 #include <string>
 
 #include <SDL2/SDL.h>
-#include <unistd.h>
 
 #include "Command.h"
 #include "GameLaunch.h"
@@ -15,7 +14,6 @@
 #include "engine/DeviceProfile.h"
 #include "engine/Screen.h"
 #include "engine/render/IRenderer.h"
-#include "filesystem/AppPackageBuilder.h"
 #include "windowed/EventPusher.h"
 #include "windowed/RasterPresenter.h"
 #include "windowed/Window.h"
@@ -63,30 +61,6 @@ std::pair<int, int> ParseSize(const std::string& size) {
         throw ArgumentException("--size needs WIDTHxHEIGHT in pixels, not '" + size + "'.");
     return {width, height};
 }
-
-// A game folder packed for the length of one run, into a scratch folder of its own.
-class PackedFolder {
-public:
-    explicit PackedFolder(const fs::path& folder) {
-        _scratch = fs::temp_directory_path() / ("vorn-play-" + std::to_string(::getpid()));
-        fs::create_directories(_scratch);
-        fs::path absolute = fs::absolute(folder).lexically_normal();
-        if (absolute.filename().empty())
-            absolute = absolute.parent_path();
-        // Named after the folder, so the data folder is the game's.
-        _package = _scratch / (absolute.filename().string() + ".zip");
-        Core::FileSystem::AppPackageBuilder::Build(folder.string(), _package.string());
-    }
-    ~PackedFolder() {
-        std::error_code ignored;
-        fs::remove_all(_scratch, ignored);
-    }
-    const fs::path& Package() const { return _package; }
-
-private:
-    fs::path _scratch;
-    fs::path _package;
-};
 
 // --key KEY@FRAME with an SDL key name (F3, Escape, Return, A...).
 KeyPress ParseKeyPress(const std::string& spec) {
@@ -185,15 +159,8 @@ private:
 
 int Play(PlayOptions& options) {
     GameLaunchOptions& launch = options.launch;
-    std::optional<PackedFolder> packed;
-    if (!options.game.empty() && fs::is_directory(options.game)) {
-        packed.emplace(options.game);
-        if (options.watch)
-            launch.watchFolder = options.game;
-        launch.package = packed->Package().string();
-    } else if (!options.game.empty()) {
-        launch.package = options.game;
-    }
+    launch.game = options.game;
+    launch.watch = options.watch;
     // The device first: its screen is the window's size unless --size says otherwise.
     if (!launch.device.empty())
         Engine::DeviceProfile::LoadFile(launch.device);
@@ -202,9 +169,14 @@ int Play(PlayOptions& options) {
         auto [width, height] = ParseSize(options.size);
         Engine::Screen::Resize(width, height);
     }
-    std::string title =
-        "Vorn - " +
-        fs::path(options.game.empty() ? launch.package : options.game).filename().string();
+    // The window is named after the game (the sample's: Town).
+    std::string title = "Vorn - Town";
+    if (!options.game.empty()) {
+        fs::path shown = fs::absolute(options.game).lexically_normal();
+        if (shown.filename().empty())
+            shown = shown.parent_path();
+        title = "Vorn - " + shown.filename().string();
+    }
     Engine::Windowed::Window window(title, Engine::Screen::width(), Engine::Screen::height());
     Engine::Windowed::WindowInput input(window);
     PushedInput pushed(window, options.presses);
@@ -231,13 +203,12 @@ int Play(PlayOptions& options) {
 void SetupPlayCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<PlayOptions>();
     options->launch.command = "vorn play";
-    options->launch.package = VORN_SAMPLE_PACKAGE;
     options->launch.untilClosed = true;
     options->launch.developerOverlay = true;
     CLI::App* play =
         app.add_subcommand("play", "Play a game in a window (default: the Town sample)");
     play->add_option("GAME", options->game,
-                     "App package (ZIP) or game folder (with assets/ and resources/)")
+                     "App package (ZIP) or game folder (with game.json) to play")
         ->check(CLI::ExistingPath);
     play->add_option("--size", options->size,
                      "Window size WIDTHxHEIGHT (default: the device's screen, or 1280x720)");
