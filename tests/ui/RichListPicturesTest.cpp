@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../support/BandedPicture.h"
 #include "../support/PictureTest.h"
 #include "RichTextFixture.h"
 #include "engine/ui/CanvasRasterizer.h"
@@ -87,7 +88,7 @@ TEST_F(RichTextTest, PictureOfAScrolledMailList) {
     }
     Frames(2);
     ASSERT_EQ(list->numHeadHide(), 6);
-    EXPECT_TRUE(VornTest::PictureMatches(CanvasRasterizer::RenderScreen(), "mail-list"));
+    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "mail-list"));
 }
 
 // A wrapped paragraph with coloured links and icons, and an emoji line whose
@@ -120,5 +121,5 @@ TEST_F(RichTextTest, PictureOfRichText) {
     Frames(2);
     ASSERT_EQ(paragraph->hyperLinkInfos().size(), 3u);
     ASSERT_EQ(emoji->meshCharacters().size(), emoji->mesh().size() / 4);
-    EXPECT_TRUE(VornTest::PictureMatches(CanvasRasterizer::RenderScreen(), "rich-text"));
+    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "rich-text"));
 }
