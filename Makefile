@@ -23,29 +23,34 @@ screenshots: deps
 	./build/release/tools/vorn/vorn run --virtual-clock --quiet --screenshot build/screenshots/town-moved.png \
 		--drag TownMap,120,-40 --pinch TownMap,1.02 --twist TownMap,3
 
+# The suites run shuffled (the seed is printed at the top of each suite's
+# output): no test may depend on the order of another.
 test: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=address,undefined
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 GTEST_SHUFFLE=1 \
 		ctest --output-on-failure -j $(JOBS)
 
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=thread
 	cmake --build build/tsan -j $(JOBS)
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 GTEST_SHUFFLE=1 ctest --output-on-failure -L threads -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=ON
 	cmake --build build/bench --target benchmarks -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# Builds every libFuzzer target with clang and runs each for FUZZ_SECONDS, seeded
-# from tests/data/<topic>/ when there is one (fuzz_nrbf: tests/data/nrbf);
-# findings land in build/fuzz/findings/.
+# Builds every libFuzzer target with clang (ASan and UBSan) and runs each for
+# FUZZ_SECONDS, seeded from tests/data/<topic>/ when there is one (fuzz_nrbf:
+# tests/data/nrbf); any crash fails. Findings land in build/fuzz/findings/.
+# The build is lean: -O1 with line tables only, and only what the targets link.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@./scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
 		-DVORN_BUILD_TESTS=OFF -DVORN_BUILD_FUZZ=ON -DVORN_SANITIZE=address,undefined
 	cmake --build build/fuzz --target fuzzers -j $(JOBS)
 	@mkdir -p build/fuzz/findings

@@ -1,6 +1,8 @@
 // Per-call cost of the binding against the raw Lua C API doing the same work:
 // a bound method (object receiver, two numbers in, one out) called from a Lua
-// loop, and a kept global function called from native code once per "frame".
+// loop, and a kept global function called from native code once per "frame";
+// and a property read through a component's registered field against the same
+// property written as a typed getter.
 #include <lua.hpp>
 
 #include <memory>
@@ -8,6 +10,11 @@
 #include "RatioReporter.h"
 #include "RawLuaUpdate.h"
 #include "binding/Binding.h"
+#include "binding/EngineScriptExports.h"
+#include "engine/Player.h"
+#include "engine/SceneObject.h"
+#include "engine/Transform.h"
+#include "engine/Vector3.h"
 
 using namespace Vorn::Script::Binding;
 
@@ -72,6 +79,41 @@ void BM_RawCFunction(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCFunction)->Repetitions(5);
 
+const char READ_LOOP[] =
+    "local t = ... ; local s = 0; for i = 1, 10000 do s = s + t.localPosition.x end; return s";
+
+// Transform.localPosition as the engine's exports give it: its registered field.
+void BM_RegisteredFieldRead(benchmark::State& state) {
+    Engine::Player player;
+    LuaState lua;
+    OpenEngineScriptExports(lua);
+    lua_State* L = lua.L();
+    luaL_loadstring(L, READ_LOOP);
+    PushValue(L, Engine::SceneObject::Create("bench")->transform());
+    RunLoop(state, L);
+}
+BENCHMARK(BM_RegisteredFieldRead)->Repetitions(5);
+
+// The same read through a property written with its typed getter and setter.
+void BM_WrittenPropertyRead(benchmark::State& state) {
+    Engine::Player player;
+    LuaState lua;
+    ModuleBuilder engine = lua.Module("Engine");
+    engine.Class<Engine::Vector3>("Vector3").Field("x", &Engine::Vector3::x).End();
+    engine.Class<Engine::Object>("Object").End();
+    engine.Class<Engine::Component>("Component").Base<Engine::Object>().End();
+    engine.Class<Engine::Transform>("Transform")
+        .Base<Engine::Component>()
+        .Property("localPosition", &Engine::Transform::localPosition,
+                  &Engine::Transform::SetLocalPosition)
+        .End();
+    lua_State* L = lua.L();
+    luaL_loadstring(L, READ_LOOP);
+    PushValue(L, Engine::SceneObject::Create("bench")->transform());
+    RunLoop(state, L);
+}
+BENCHMARK(BM_WrittenPropertyRead)->Repetitions(5);
+
 using VornBench::BM_RawGetGlobalPCall;
 using VornBench::UPDATE;
 
@@ -92,5 +134,6 @@ int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
         {{"BM_BoundMethod/repeats:5", "BM_RawCFunction/repeats:5", "at most 1.5x"},
-         {"BM_KeptFunctionCall/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"}});
+         {"BM_KeptFunctionCall/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"},
+         {"BM_RegisteredFieldRead/repeats:5", "BM_WrittenPropertyRead/repeats:5", "at most 1.5x"}});
 }

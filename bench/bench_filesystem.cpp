@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
+#include "engine/content/ZipWriter.h"
 #include "filesystem/InnerPackage.h"
 #include "filesystem/OuterPackage.h"
 #include "filesystem/VFileSystem.h"
@@ -40,30 +41,24 @@ struct Packages {
     Packages() {
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
-        int error = 0;
-        zip_t* archive = zip_open(readPackage.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        Engine::ZipWriter read(readPackage);
         contents = {Content(4096), Content(1 << 20)};
         for (const char* method : {"stored", "deflated"}) {
             for (std::size_t i = 0; i < contents.size(); ++i) {
                 std::string name = std::string("assets/") + method + (i == 0 ? "_4k" : "_1m");
-                auto* source =
-                    zip_source_buffer(archive, contents[i].data(), contents[i].size(), 0);
-                zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
-                zip_set_file_compression(archive, index,
-                                         method[0] == 's' ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+                read.Add(name, std::string_view(contents[i]), method[0] == 'd');
             }
         }
-        zip_close(archive);
-        archive = zip_open(manyPackage.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        read.Close();
+        Engine::ZipWriter many(manyPackage);
         for (int i = 0; i < MANY_ENTRIES; ++i) {
             std::string name = "assets/Game/Folder" + std::to_string(i % 100) + "/file" +
                                std::to_string(i) + ".lua";
-            zip_int64_t index =
-                zip_file_add(archive, name.c_str(), zip_source_buffer(archive, "", 0, 0), 0);
-            zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+            many.Add(name, std::string_view(), false);
         }
-        zip_close(archive);
+        many.Close();
         OuterPackage::Init((dir / "data").string());
+        int error = 0;
         raw = zip_open(readPackage.c_str(), ZIP_RDONLY, &error);
     }
 };

@@ -2,13 +2,21 @@
 
 # vorn_add_layer(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library per layer from every .cpp under src/<name>/. Headers are
-# included as "<layer>/<File>.h" from src/.
+# included as "<layer>/<File>.h". Each layer has an include root of its own
+# that holds only its folder (a link to src/<name>), handed on to what links
+# it: a layer sees its own headers and those of the layers it links, so an
+# include that runs upward does not compile.
 function(vorn_add_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(vorn_${name} STATIC ${sources})
   add_library(vorn::${name} ALIAS vorn_${name})
-  target_include_directories(vorn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set(root ${PROJECT_BINARY_DIR}/layer-include/${name})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT EXISTS ${root}/${name})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
+  endif()
+  target_include_directories(vorn_${name} PUBLIC ${root})
   target_link_libraries(vorn_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
@@ -19,7 +27,8 @@ function(vorn_add_test_suite layer)
   cmake_parse_arguments(ARG "THREADS" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target ${layer}_tests)
-  add_executable(${target} ${sources})
+  # Every suite gets a scratch folder per process (tests/support/ScratchRoot.cpp).
+  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/ScratchRoot.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Helpers shared by the suites (tests/support/).
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -12,8 +12,10 @@
 
 #include "asset/AssetBundleUtils.h"
 #include "base/Exceptions.h"
+#include "base/RelativePath.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/content/AssetReader.h"
+#include "filesystem/FolderListing.h"
 
 namespace Vorn::Framework::Asset {
 
@@ -31,14 +33,6 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     if (!in)
         throw IOException("Cannot read '" + path.string() + "'.");
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool IsPlainRelative(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/' ||
-        path.find('\\') != std::string::npos)
-        return false;
-    auto resolved = Engine::ResolveRelativePath("", path);
-    return resolved && *resolved == path;
 }
 
 struct BundleSpec {
@@ -87,7 +81,7 @@ Settings ReadBuildFile(const fs::path& sourceFolder) {
         }
         BundleSpec spec;
         spec.name = entry["name"];
-        if (!IsPlainRelative(spec.name))
+        if (!RelativePath::IsNormal(spec.name))
             throw BuildError("the bundle name '" + spec.name + "' is not a plain relative path");
         if (!names.insert(spec.name).second)
             throw BuildError("the bundle name '" + spec.name + "' is used twice");
@@ -105,7 +99,7 @@ Settings ReadBuildFile(const fs::path& sourceFolder) {
         strings("folders", spec.folders);
         strings("dependencies", spec.dependencies);
         for (const auto& folder : spec.folders) {
-            if (!IsPlainRelative(folder))
+            if (!RelativePath::IsNormal(folder))
                 throw BuildError("'" + spec.name + "': the folder '" + folder +
                                  "' is not a plain relative path");
             if (!fs::is_directory(sourceFolder / folder))
@@ -178,10 +172,11 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText,
     std::map<std::string, std::size_t> folderDepth;
     for (const auto& spec : settings.bundles) {
         for (const auto& folder : spec.folders) {
-            for (const auto& item : fs::recursive_directory_iterator(sourceFolder / folder)) {
-                if (!item.is_regular_file())
+            for (const auto& item : Core::FileSystem::FolderListing::List(
+                     sourceFolder, sourceFolder / folder, folder)) {
+                if (item.directory)
                     continue;
-                std::string path = fs::relative(item.path(), sourceFolder).generic_string();
+                const std::string& path = item.name;
                 if (path == BUILD_FILE)
                     continue;
                 auto known = folderDepth.find(path);
@@ -242,7 +237,7 @@ BundleBuilder::Report BundleBuilder::Build(const std::string& sourceFolderText,
                     json.is_object() && json.contains("texture") && json["texture"].is_string()
                         ? json["texture"].get<std::string>()
                         : "";
-                auto texturePath = Engine::ResolveRelativePath(path, texture);
+                auto texturePath = RelativePath::Resolve(path, texture);
                 if (texture.empty() || !texturePath || !bundleOf.count(*texturePath)) {
                     throw FormatException(path + ": its texture '" + texture +
                                           "' is not in any bundle");

@@ -424,6 +424,8 @@ void OpenAssetScriptExports(LuaState& state) {
     ModuleBuilder system = state.Module("System");
     RegisterDelegate<void(std::shared_ptr<IAssetRef>, ScriptValue)>(
         system, "Action_Vorn_Framework_Asset_IAssetRef_object");
+    RegisterDelegate<void(std::shared_ptr<Engine::AsyncOperation>)>(system,
+                                                                    "Action_Engine_AsyncOperation");
 }
 
 }  // namespace Vorn::Framework::Asset

@@ -6,12 +6,30 @@
 
 namespace Vorn {
 
-std::string Demangle(const std::type_info& type) {
+namespace {
+
+std::string DemangleName(const char* mangled) {
     int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
     std::free(demangled);
     return name;
+}
+
+}  // namespace
+
+std::string Demangle(const std::type_info& type) {
+    return DemangleName(type.name());
+}
+
+std::string Demangle(std::type_index type) {
+    return DemangleName(type.name());
+}
+
+std::string ShortTypeName(const std::type_info& type) {
+    std::string name = Demangle(type);
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 std::string FullTypeName(const std::type_info& type) {

@@ -19,7 +19,22 @@
 #include "engine/Transform.h"
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/Vector4.h"
+#include "engine/WebRequest.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animation.h"
+#include "engine/render/Animator.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/SpriteMask.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Graphic.h"
@@ -50,6 +65,19 @@ std::shared_ptr<Component> ComponentNamed(const SceneObject& owner, const std::s
             return component;
     }
     return nullptr;
+}
+
+// Adds a component of the registered type `typeName` to `owner`, as a prefab
+// naming it would. Raises ArgumentException for a name the registry does not
+// know or a type that cannot be added (transforms, abstract bases).
+std::shared_ptr<Component> AddComponentNamed(SceneObject& owner, const std::string& typeName) {
+    const auto* info = Engine::ComponentRegistry::Instance().Find(typeName);
+    if (!info)
+        throw Vorn::ArgumentException("unknown component type '" + typeName + "'", "typeName");
+    if (!info->add)
+        throw Vorn::ArgumentException("the component type '" + typeName + "' cannot be added",
+                                      "typeName");
+    return info->add(owner);
 }
 
 void OpenMath(ModuleBuilder& engine) {
@@ -115,6 +143,19 @@ void OpenMath(ModuleBuilder& engine) {
         .ToString([](Vector3 v) {
             return "(" + Format(v.x) + ", " + Format(v.y) + ", " + Format(v.z) + ")";
         })
+        .End();
+
+    // Vector4(x, y, z, w); fields; == (layout paddings as left, right, top, bottom).
+    engine.Class<Vector4>("Vector4")
+        .Factory([](std::optional<float> x, std::optional<float> y, std::optional<float> z,
+                    std::optional<float> w) {
+            return Vector4{x.value_or(0), y.value_or(0), z.value_or(0), w.value_or(0)};
+        })
+        .Field("x", &Vector4::x)
+        .Field("y", &Vector4::y)
+        .Field("z", &Vector4::z)
+        .Field("w", &Vector4::w)
+        .Equality()
         .End();
 
     // Quaternion(x, y, z, w); Euler, AngleAxis, LookRotation, Inverse, Angle; q * q, q * v.
@@ -214,7 +255,8 @@ void OpenObjects(ModuleBuilder& engine) {
         .End();
 
     // GameObject([name]): transform, tag (rw), layer (rw), activeSelf, activeInHierarchy;
-    // SetActive, CompareTag, GetComponent(typeName); Find(name), FindGameObjectsWithTag(tag).
+    // SetActive, CompareTag, GetComponent(typeName), AddComponent(typeName) (any registered
+    // component type); Find(name), FindGameObjectsWithTag(tag).
     engine.Class<SceneObject>("GameObject")
         .Base<Object>()
         .Factory([](std::optional<std::string> name) {
@@ -228,6 +270,7 @@ void OpenObjects(ModuleBuilder& engine) {
         .Method("SetActive", &SceneObject::SetActive)
         .Method("CompareTag", &SceneObject::CompareTag)
         .Method("GetComponent", &ComponentNamed)
+        .Method("AddComponent", &AddComponentNamed)
         .StaticMethod("Find", &SceneObject::Find)
         .StaticMethod("FindGameObjectsWithTag", &SceneObject::FindGameObjectsWithTag)
         .End();
@@ -247,17 +290,19 @@ void OpenObjects(ModuleBuilder& engine) {
             })
         .End();
 
-    // Behaviour: enabled (rw), isActiveAndEnabled.
+    // Behaviour: enabled (rw, registered field), isActiveAndEnabled.
     engine.Class<Behaviour>("Behaviour")
         .Base<Component>()
-        .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
+        .RegisteredFields()
         .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled)
         .End();
 
-    // Transform: the hierarchy, local and world position/rotation/scale, directions,
-    // point and direction conversions, Translate, Rotate, LookAt.
+    // Transform: the hierarchy, local (registered fields) and world
+    // position/rotation/scale, directions, point and direction conversions,
+    // Translate, Rotate, LookAt.
     engine.Class<Transform>("Transform")
         .Base<Component>()
+        .RegisteredFields()
         .Property("parent", &Transform::parent,
                   [](Transform& self, const std::shared_ptr<Transform>& parent) {
                       self.SetParent(parent);
@@ -277,9 +322,6 @@ void OpenObjects(ModuleBuilder& engine) {
         .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
         .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
         .Method("DetachChildren", &Transform::DetachChildren)
-        .Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
-        .Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
-        .Property("localScale", &Transform::localScale, &Transform::SetLocalScale)
         .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
         .Property("position", &Transform::position, &Transform::SetPosition)
         .Property("rotation", &Transform::rotation, &Transform::SetRotation)
@@ -358,18 +400,191 @@ void OpenRendering(ModuleBuilder& engine) {
     engine.Class<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<Renderer>().End();
 }
 
+// Cameras, lights, effects, animation, audio and physics shapes: their
+// registered fields, and what scripts call on them.
+void OpenSceneComponents(ModuleBuilder& engine) {
+    // RenderTexture(width, height): width, height (r).
+    engine.Class<RenderTexture>("RenderTexture")
+        .Base<Object>()
+        .Factory([](int width, int height) { return std::make_shared<RenderTexture>(width, height); })
+        .Property("width", &RenderTexture::width)
+        .Property("height", &RenderTexture::height)
+        .End();
+
+    // Camera: the registered fields; targetTexture (rw); pixelWidth, pixelHeight,
+    // aspect (r); point conversions; S main, allCameras.
+    engine.Class<Camera>("Camera")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("targetTexture", &Camera::targetTexture, &Camera::SetTargetTexture)
+        .Property("pixelWidth", &Camera::pixelWidth)
+        .Property("pixelHeight", &Camera::pixelHeight)
+        .Property("aspect", &Camera::aspect)
+        .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
+        .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint)
+        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+        .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
+        .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint)
+        .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
+        .StaticProperty("main", &Camera::main)
+        .StaticProperty("allCameras", &Camera::allCameras)
+        .End();
+    engine.Enum<CameraClearFlags>("CameraClearFlags");
+
+    // Light: the registered fields.
+    engine.Class<Light>("Light").Base<Behaviour>().RegisteredFields().End();
+    engine.Enum<LightType>("LightType").Enum<LightShadows>("LightShadows");
+
+    // ParticleSystem: the registered fields; isPlaying, isPaused, isStopped, time,
+    // particleCount (r); Play, Pause, Stop, Clear([withChildren]), Emit(count), Simulate(s).
+    engine.Class<ParticleSystem>("ParticleSystem")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("isPlaying", &ParticleSystem::isPlaying)
+        .Property("isPaused", &ParticleSystem::isPaused)
+        .Property("isStopped", &ParticleSystem::isStopped)
+        .Property("time", &ParticleSystem::time)
+        .Property("particleCount", &ParticleSystem::particleCount)
+        .Method("Play", [](ParticleSystem& self,
+                           std::optional<bool> children) { self.Play(children.value_or(true)); })
+        .Method("Pause", [](ParticleSystem& self,
+                            std::optional<bool> children) { self.Pause(children.value_or(true)); })
+        .Method("Stop", [](ParticleSystem& self,
+                           std::optional<bool> children) { self.Stop(children.value_or(true)); })
+        .Method("Clear", [](ParticleSystem& self,
+                            std::optional<bool> children) { self.Clear(children.value_or(true)); })
+        .Method("Emit", &ParticleSystem::Emit)
+        .Method("Simulate", &ParticleSystem::Simulate)
+        .End();
+
+    // Animator: the registered fields; currentState, normalizedTime (r), stateLength (rw);
+    // Play(state[, layer, normalizedTime]); Set/Get Bool, Float, Integer; SetTrigger,
+    // ResetTrigger, IsTriggerSet.
+    engine.Class<Animator>("Animator")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("currentState", &Animator::currentState)
+        .Property("normalizedTime", &Animator::normalizedTime)
+        .Property("stateLength", &Animator::stateLength, &Animator::SetStateLength)
+        .Method("Play",
+                [](Animator& self, const std::string& state, std::optional<int> layer,
+                   std::optional<float> normalizedTime) {
+                    self.Play(state, layer.value_or(-1), normalizedTime.value_or(0));
+                })
+        .Method("SetBool", &Animator::SetBool)
+        .Method("GetBool", &Animator::GetBool)
+        .Method("SetFloat", &Animator::SetFloat)
+        .Method("GetFloat", &Animator::GetFloat)
+        .Method("SetInteger", &Animator::SetInteger)
+        .Method("GetInteger", &Animator::GetInteger)
+        .Method("SetTrigger", &Animator::SetTrigger)
+        .Method("ResetTrigger", &Animator::ResetTrigger)
+        .Method("IsTriggerSet", &Animator::IsTriggerSet)
+        .End();
+
+    // AudioSource: the registered fields; isPlaying, time (r); Play(), Stop().
+    engine.Class<AudioSource>("AudioSource")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("isPlaying", &AudioSource::isPlaying)
+        .Property("time", &AudioSource::time)
+        .Method("Play", &AudioSource::Play)
+        .Method("Stop", &AudioSource::Stop)
+        .End();
+
+    // Animation: the registered fields; isPlaying, time (r); AddClip(name, length),
+    // Play([name]) -> bool, Stop(), IsPlaying(name), GetClipCount().
+    engine.Class<Animation>("Animation")
+        .Base<Behaviour>()
+        .RegisteredFields()
+        .Property("isPlaying", &Animation::isPlaying)
+        .Property("time", &Animation::time)
+        .Method("AddClip", &Animation::AddClip)
+        .Method("Play", [](Animation& self,
+                           const std::optional<std::string>& name) {
+            return name ? self.Play(*name) : self.Play();
+        })
+        .Method("Stop", &Animation::Stop)
+        .Method("IsPlaying", &Animation::IsPlaying)
+        .Method("GetClipCount", &Animation::GetClipCount)
+        .End();
+
+    // SpriteMask: the registered fields.
+    engine.Class<SpriteMask>("SpriteMask").Base<Renderer>().RegisteredFields().End();
+
+    // Collider, BoxCollider, SphereCollider, CapsuleCollider: their registered fields;
+    // CharacterController: Move(motion), isGrounded, velocity (r); Rigidbody: the
+    // registered fields, MovePosition(position).
+    engine.Class<Collider>("Collider").Base<Component>().RegisteredFields().End();
+    engine.Class<BoxCollider>("BoxCollider").Base<Collider>().RegisteredFields().End();
+    engine.Class<SphereCollider>("SphereCollider").Base<Collider>().RegisteredFields().End();
+    engine.Class<CapsuleCollider>("CapsuleCollider").Base<Collider>().RegisteredFields().End();
+    engine.Class<CharacterController>("CharacterController")
+        .Base<CapsuleCollider>()
+        .RegisteredFields()
+        .Method("Move", &CharacterController::Move)
+        .Property("isGrounded", &CharacterController::isGrounded)
+        .Property("velocity", &CharacterController::velocity)
+        .End();
+    engine.Class<Rigidbody>("Rigidbody")
+        .Base<Component>()
+        .RegisteredFields()
+        .Method("MovePosition", &Rigidbody::MovePosition)
+        .End();
+}
+
+// {field = value}: the string keys with their values as text.
+std::map<std::string, std::string> FormOf(const LuaTable& table) {
+    std::map<std::string, std::string> form;
+    lua_State* L = table.State();
+    if (!L)
+        return form;
+    StackGuard guard(L);
+    table.Push(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isstring(L, -1))
+            form[lua_tostring(L, -2)] = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    return form;
+}
+
+void OpenWebRequests(LuaState& state) {
+    // WebRequest.Get(url), WebRequest.Post(url, {field = value}); SendWebRequest(),
+    // SetTimeout(seconds), Dispose(); isDone, responseCode, isHttpError,
+    // isNetworkError, error, text, url, method (r). A task can poll isDone.
+    state.Module("Engine.Networking")
+        .Class<WebRequest>("WebRequest")
+        .StaticMethod("Get", &WebRequest::Get)
+        .StaticMethod("Post",
+                      [](const std::string& url, const LuaTable& form) {
+                          return WebRequest::Post(url, FormOf(form));
+                      })
+        .Method("SendWebRequest", &WebRequest::SendWebRequest)
+        .Method("SetTimeout", &WebRequest::SetTimeout)
+        .Method("Dispose", &WebRequest::Dispose)
+        .Property("isDone", &WebRequest::isDone)
+        .Property("responseCode", &WebRequest::responseCode)
+        .Property("isHttpError", &WebRequest::isHttpError)
+        .Property("isNetworkError", &WebRequest::isNetworkError)
+        .Property("error", &WebRequest::error)
+        .Property("text", &WebRequest::text)
+        .Property("url", &WebRequest::url)
+        .Property("method", &WebRequest::method)
+        .End();
+}
+
 void OpenUIWidgets(LuaState& state) {
     ModuleBuilder ui = state.Module("Engine.UI");
-    // RectTransform: anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta,
-    // offsetMin, offsetMax (rw); rect (r); GetWorldCorners() -> {bl, tl, tr, br}.
+    // RectTransform: the registered fields (anchorMin, anchorMax, anchoredPosition,
+    // sizeDelta); pivot, offsetMin, offsetMax (rw); rect (r);
+    // GetWorldCorners() -> {bl, tl, tr, br}. Scripts set the pivot as the widget
+    // does (the position moves), prefabs keep the anchored position.
     ui.Class<UI::RectTransform>("RectTransform")
         .Base<Transform>()
-        .Property("anchorMin", &UI::RectTransform::anchorMin, &UI::RectTransform::SetAnchorMin)
-        .Property("anchorMax", &UI::RectTransform::anchorMax, &UI::RectTransform::SetAnchorMax)
+        .RegisteredFields()
         .Property("pivot", &UI::RectTransform::pivot, &UI::RectTransform::SetPivot)
-        .Property("anchoredPosition", &UI::RectTransform::anchoredPosition,
-                  &UI::RectTransform::SetAnchoredPosition)
-        .Property("sizeDelta", &UI::RectTransform::sizeDelta, &UI::RectTransform::SetSizeDelta)
         .Property("offsetMin", &UI::RectTransform::offsetMin, &UI::RectTransform::SetOffsetMin)
         .Property("offsetMax", &UI::RectTransform::offsetMax, &UI::RectTransform::SetOffsetMax)
         .Property("rect", &UI::RectTransform::rect)
@@ -379,25 +594,10 @@ void OpenUIWidgets(LuaState& state) {
                     return std::vector<Vector3>(corners.begin(), corners.end());
                 })
         .End();
-    // Graphic: color, raycastTarget (rw).
-    ui.Class<UI::Graphic>("Graphic")
-        .Base<Behaviour>()
-        .Property("color", &UI::Graphic::color, &UI::Graphic::SetColor)
-        .Property("raycastTarget", &UI::Graphic::raycastTarget, &UI::Graphic::SetRaycastTarget)
-        .End();
-    // Image: fillAmount, sprite (rw).
-    ui.Class<UI::Image>("Image")
-        .Base<UI::Graphic>()
-        .Property("fillAmount", &UI::Image::fillAmount, &UI::Image::SetFillAmount)
-        .Property("sprite", &UI::Image::sprite, &UI::Image::SetSprite)
-        .End();
-    // Text: text, fontSize (rw).
-    ui.Class<UI::Text>("Text")
-        .Base<UI::Graphic>()
-        .Property("text", &UI::Text::text,
-                  [](UI::Text& self, const std::string& text) { self.SetText(text); })
-        .Property("fontSize", &UI::Text::fontSize, &UI::Text::SetFontSize)
-        .End();
+    // Graphic, Image, Text: their registered fields.
+    ui.Class<UI::Graphic>("Graphic").Base<Behaviour>().RegisteredFields().End();
+    ui.Class<UI::Image>("Image").Base<UI::Graphic>().RegisteredFields().End();
+    ui.Class<UI::Text>("Text").Base<UI::Graphic>().RegisteredFields().End();
 }
 
 void OpenStatics(ModuleBuilder& engine) {
@@ -464,6 +664,25 @@ void OpenStatics(ModuleBuilder& engine) {
         .StaticProperty("deviceUniqueIdentifier", &SystemInfo::deviceUniqueIdentifier)
         .End();
 
+    // RenderSettings: fog, fogColor, fogDensity, ambientLight (rw).
+    engine.Class<RenderSettings>("RenderSettings")
+        .StaticProperty("fog", &RenderSettings::fog, &RenderSettings::SetFog)
+        .StaticProperty("fogColor", &RenderSettings::fogColor, &RenderSettings::SetFogColor)
+        .StaticProperty("fogDensity", &RenderSettings::fogDensity, &RenderSettings::SetFogDensity)
+        .StaticProperty("ambientLight", &RenderSettings::ambientLight,
+                        &RenderSettings::SetAmbientLight)
+        .End();
+
+    // Input: GetKey, GetKeyDown, GetKeyUp (KeyCode); anyKey, mousePosition (r).
+    engine.Class<Engine::Input::Input>("Input")
+        .StaticMethod("GetKey", &Engine::Input::Input::GetKey)
+        .StaticMethod("GetKeyDown", &Engine::Input::Input::GetKeyDown)
+        .StaticMethod("GetKeyUp", &Engine::Input::Input::GetKeyUp)
+        .StaticProperty("anyKey", &Engine::Input::Input::anyKey)
+        .StaticProperty("mousePosition", &Engine::Input::Input::mousePosition)
+        .End();
+    engine.Enum<Engine::Input::KeyCode>("KeyCode");
+
     // QualitySettings: shadows (rw).
     engine.Class<QualitySettings>("QualitySettings")
         .StaticProperty("shadows", &QualitySettings::shadows, &QualitySettings::SetShadows)
@@ -509,8 +728,10 @@ void OpenEngineScriptExports(LuaState& state) {
     OpenMath(engine);
     OpenObjects(engine);
     OpenRendering(engine);
+    OpenSceneComponents(engine);
     OpenStatics(engine);
     OpenUIWidgets(state);
+    OpenWebRequests(state);
     // Scripts written against the engine's other name for scene objects.
     lua_State* L = state.L();
     engine.PushTable();

@@ -1,11 +1,12 @@
 #include "binding/Invoke.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "base/TypeName.h"
+#include "base/Exceptions.h"
 #include "binding/LuaState.h"
+#include "engine/Debug.h"
 
 namespace Vorn::Script::Binding {
 
@@ -22,16 +23,22 @@ namespace Vorn::Script::Binding {
     throw InvalidOperationException("the script state is closed");
 }
 
-std::string NativeTypeName(std::type_index type) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
+void Stack<std::exception_ptr>::Push(lua_State* L, const std::exception_ptr& error) {
+    if (!error) {
+        lua_pushnil(L);
+        return;
+    }
+    Stack<std::string>::Push(L, Engine::Debug::Describe(error));
+}
+
+std::exception_ptr Stack<std::exception_ptr>::Check(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index))
+        return nullptr;
+    return std::make_exception_ptr(ApplicationException(Stack<std::string>::Check(L, index)));
 }
 
 std::string ClassName(const ClassInfo& cls) {
-    return cls.name.empty() ? NativeTypeName(cls.type) : cls.name;
+    return cls.name.empty() ? Vorn::Demangle(cls.type) : cls.name;
 }
 
 void PushOwnedClosure(lua_State* L, void* key, std::size_t size,

@@ -8,6 +8,7 @@
 
 #include "binding/LuaState.h"
 #include "binding/Registration.h"
+#include "binding/StateObject.h"
 
 namespace Vorn::Script::Binding {
 
@@ -18,25 +19,7 @@ char g_profilerKey;
 }  // namespace
 
 LuaProfiler& LuaProfiler::Of(lua_State* L) {
-    lua_pushlightuserdata(L, &g_profilerKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* profiler = static_cast<LuaProfiler*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (profiler)
-        return *profiler;
-    void* memory = lua_newuserdata(L, sizeof(LuaProfiler));
-    profiler = new (memory) LuaProfiler();
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, [](lua_State* L) {
-        static_cast<LuaProfiler*>(lua_touserdata(L, 1))->~LuaProfiler();
-        return 0;
-    });
-    lua_setfield(L, -2, "__gc");
-    lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, &g_profilerKey);
-    lua_insert(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    return *profiler;
+    return StateObject<LuaProfiler>(L, &g_profilerKey);
 }
 
 void LuaProfiler::Start(lua_State* L) {

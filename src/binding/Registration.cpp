@@ -186,6 +186,56 @@ void InheritFrom(lua_State* L, const ClassInfo* base, const char* field) {
     lua_pop(L, 1);
 }
 
+// Adds the registered component fields whose names the getters (at index
+// `getters`) and setters (at `setters`) do not have yet, own or inherited;
+// returns the names added.
+std::vector<std::string> FillFields(lua_State* L, Detail::ClassTables& tables, int getters,
+                                    int setters) {
+    std::vector<std::string> added;
+    for (auto& [name, entries] : tables.fieldGetters) {
+        lua_getfield(L, getters, name.c_str());
+        lua_getfield(L, setters, name.c_str());
+        bool taken = !lua_isnil(L, -1) || !lua_isnil(L, -2);
+        lua_pop(L, 2);
+        if (taken)
+            continue;
+        Detail::PushEntries(L, name, entries);
+        lua_setfield(L, getters, name.c_str());
+        Detail::PushEntries(L, name, tables.fieldSetters[name]);
+        lua_setfield(L, setters, name.c_str());
+        added.push_back(name);
+    }
+    return added;
+}
+
+void RecordClass(lua_State* L, const Detail::ClassTables& tables,
+                 const std::vector<std::string>& fields) {
+    ScriptInventory::ClassEntry entry;
+    entry.name = tables.fullName;
+    for (const ClassInfo* base : tables.bases)
+        entry.bases.push_back(base->name);
+    entry.constructible = !tables.constructors.empty();
+    entry.equality = tables.equality || tables.metamethods.count("__eq");
+    auto access = [](std::map<std::string, std::string>& out, const auto& getters,
+                     const auto& setters) {
+        for (const auto& [name, _] : getters)
+            out[name] = setters.count(name) ? "rw" : "r";
+        for (const auto& [name, _] : setters)
+            out.try_emplace(name, "w");
+    };
+    access(entry.properties, tables.getters, tables.setters);
+    for (const auto& name : fields)
+        entry.properties[name] = "rw";
+    access(entry.staticProperties, tables.staticGetters, tables.staticSetters);
+    for (const auto& [name, _] : tables.methods)
+        entry.methods.push_back(name);
+    for (const auto& [name, _] : tables.statics)
+        entry.statics.push_back(name);
+    for (const auto& [name, _] : tables.metamethods)
+        entry.metamethods.push_back(name);
+    ScriptInventory::Of(L).AddClass(std::move(entry));
+}
+
 }  // namespace
 
 void ModuleBuilder::PushTable() const {
@@ -252,6 +302,7 @@ void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) 
     for (const ClassInfo* base : tables.bases)
         InheritFrom(L, base, "__setters");
     int setters = lua_gettop(L);
+    std::vector<std::string> fields = FillFields(L, tables, getters, setters);
 
     lua_pushvalue(L, methods);
     lua_setfield(L, metatable, "__methods");
@@ -342,6 +393,7 @@ void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) 
     lua_pushvalue(L, classTable);
     lua_setfield(L, -2, tables.name.c_str());
     lua_settop(L, top);
+    RecordClass(L, tables, fields);
 }
 
 }  // namespace Detail

@@ -8,10 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
+#include "base/EnumNames.h"
 #include "binding/Invoke.h"
+#include "binding/ScriptInventory.h"
 
 namespace Vorn::Script::Binding {
 
@@ -55,6 +58,10 @@ public:
     ModuleBuilder& Enum(const std::string& name,
                         std::initializer_list<std::pair<const char*, E>> values);
 
+    // The same from the enumeration's EnumNames table.
+    template <Vorn::NamedEnum E>
+    ModuleBuilder& Enum(const std::string& name);
+
     template <class T>
     ClassBuilder<T> Class(const std::string& name);
 
@@ -84,11 +91,26 @@ struct ClassTables {
     std::vector<const ClassInfo*> bases;
     std::map<std::string, std::vector<MemberEntry>> methods, getters, setters, statics,
         staticGetters, staticSetters, metamethods;
+    // The registered component fields (ComponentRegistry) of the class: they
+    // fill only the property names that neither the class nor a base declares.
+    std::map<std::string, std::vector<MemberEntry>> fieldGetters, fieldSetters;
     std::vector<MemberEntry> constructors;
     bool equality = false;
 };
 
+// Fills tables.fieldGetters/fieldSetters from the component registry's
+// description of `type`; raises InvalidOperationException when it has none.
+void AddComponentFields(ClassTables& tables, std::type_index type);
+
 void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables);
+
+template <class E>
+double NumberOf(E value) {
+    if constexpr (std::is_enum_v<E>)
+        return static_cast<double>(static_cast<std::underlying_type_t<E>>(value));
+    else
+        return static_cast<double>(value);
+}
 void PushEntries(lua_State* L, const std::string& name, std::vector<MemberEntry>& entries);
 void RequireRegistered(lua_State* L, const ClassInfo* base, const std::string& derived);
 
@@ -179,6 +201,14 @@ public:
     template <class S>
     ClassBuilder& WriteOnlyProperty(const std::string& name, S setter) {
         _tables.setters[name].push_back(Detail::Entry(name, Setter(setter), true));
+        return *this;
+    }
+
+    // The fields of T's component description (ComponentRegistry) as read/write
+    // properties, so a component is described once: the properties written
+    // here and those of the bases win over a field of the same name.
+    ClassBuilder& RegisteredFields() {
+        _registeredFields = true;
         return *this;
     }
 
@@ -277,6 +307,8 @@ private:
             }
         }
         RememberClass(&info);
+        if (_registeredFields)
+            Detail::AddComponentFields(_tables, typeid(T));
         Detail::BuildClass(_module.L(), _module, _tables);
     }
 
@@ -284,6 +316,7 @@ private:
     Detail::ClassTables _tables;
     std::vector<ClassInfo::BaseLink> _bases;
     std::function<bool(void*)> _isAlive;
+    bool _registeredFields = false;
     bool _done = false;
 };
 
@@ -304,6 +337,7 @@ ModuleBuilder& ModuleBuilder::Function(const std::string& name, F... overloads) 
     PushOverloads(name, false, std::move(overloads)...);
     lua_setfield(_L, -2, name.c_str());
     lua_pop(_L, 1);
+    ScriptInventory::Of(_L).AddFunction(FullName(name));
     return *this;
 }
 
@@ -313,6 +347,7 @@ ModuleBuilder& ModuleBuilder::Value(const std::string& name, const V& value) {
     PushValue(_L, value);
     lua_setfield(_L, -2, name.c_str());
     lua_pop(_L, 1);
+    ScriptInventory::Of(_L).AddValue(FullName(name));
     return *this;
 }
 
@@ -321,12 +356,31 @@ ModuleBuilder& ModuleBuilder::Enum(const std::string& name,
                                    std::initializer_list<std::pair<const char*, E>> values) {
     PushTable();
     lua_createtable(_L, 0, static_cast<int>(values.size()));
+    ScriptInventory::EnumEntry entry{FullName(name), {}};
     for (const auto& [key, value] : values) {
         PushValue(_L, value);
         lua_setfield(_L, -2, key);
+        entry.values.emplace_back(key, Detail::NumberOf(value));
     }
     lua_setfield(_L, -2, name.c_str());
     lua_pop(_L, 1);
+    ScriptInventory::Of(_L).AddEnum(std::move(entry));
+    return *this;
+}
+
+template <Vorn::NamedEnum E>
+ModuleBuilder& ModuleBuilder::Enum(const std::string& name) {
+    PushTable();
+    lua_createtable(_L, 0, static_cast<int>(std::size(Vorn::EnumNames<E>::Members)));
+    ScriptInventory::EnumEntry entry{FullName(name), {}};
+    for (const auto& [value, key] : Vorn::EnumNames<E>::Members) {
+        PushValue(_L, value);
+        lua_setfield(_L, -2, key);
+        entry.values.emplace_back(key, Detail::NumberOf(value));
+    }
+    lua_setfield(_L, -2, name.c_str());
+    lua_pop(_L, 1);
+    ScriptInventory::Of(_L).AddEnum(std::move(entry));
     return *this;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "base/Delegate.h"
+#include "base/TypeName.h"
 #include "binding/ByteString.h"
 #include "binding/ClassInfo.h"
 #include "binding/LuaException.h"
@@ -41,7 +43,6 @@ void PushWhere(lua_State* L);
 [[noreturn]] void ThrowDestroyed(lua_State* L, int index, const ClassInfo* cls);
 // The class's script name, or its C++ name while it is unregistered.
 std::string ClassName(const ClassInfo& cls);
-std::string NativeTypeName(std::type_index type);
 // Pushes the function that wraps a native callable kept in a userdata with `gc`
 // as its finaliser and `call` as the closure.
 void PushOwnedClosure(lua_State* L, void* key, std::size_t size,
@@ -322,6 +323,17 @@ struct Stack<std::vector<std::uint8_t>> {
     }
     static bool Is(lua_State* L, int index) {
         return lua_type(L, index) == LUA_TSTRING || lua_isnoneornil(L, index);
+    }
+};
+
+// A failure handed to scripts as its message (nil for none); one a script hands
+// in is its message as an ApplicationException.
+template <>
+struct Stack<std::exception_ptr> {
+    static void Push(lua_State* L, const std::exception_ptr& error);
+    static std::exception_ptr Check(lua_State* L, int index);
+    static bool Is(lua_State* L, int index) {
+        return lua_isnoneornil(L, index) || lua_type(L, index) == LUA_TSTRING;
     }
 };
 
@@ -634,7 +646,7 @@ R LuaFunction::Invoke(Args&&... args) const {
             return Arg<R>::Get(L, -1);
         } catch (const ScriptArgumentError&) {
             throw InvalidCastException("the script function returned " + TypeNameAt(L, -1) +
-                                       " where " + NativeTypeName(typeid(R)) + " was expected");
+                                       " where " + Vorn::Demangle(typeid(R)) + " was expected");
         }
     }
 }

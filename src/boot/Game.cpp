@@ -12,6 +12,7 @@
 #include "engine/render/Light.h"
 #include "engine/ui/EventSystem.h"
 #include "filesystem/FileSystemLauncher.h"
+#include "protocol/GameMessageMapping.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/ScriptExports.h"
 #include "world/ScriptExports.h"
@@ -37,6 +38,12 @@ void Game::OnEnable() {
     StartCoroutine(Boot());
 }
 
+void Game::OnDestroy() {
+    if (_tap)
+        Engine::Input::GestureManager::Instance().RemoveGesture(_tap);
+    _tap.reset();
+}
+
 bool Game::ShadowsOff(const Engine::SystemInfo::Values& device) {
     return device.graphicsDeviceType == Engine::GraphicsDeviceType::OpenGLES2 || device.graphicsShaderLevel < 45 ||
            !device.supportsInstancing || !device.supportsShadows || device.processorCount < 4 ||
@@ -59,6 +66,7 @@ Engine::Coroutine Game::Boot() {
     tap->SetStateUpdated({this, &Game::TapGesture_StateUpdated});
     auto& gestures = Engine::Input::GestureManager::Instance();
     gestures.AddGesture(tap);
+    _tap = tap;
     gestures.SetCaptureGestureHandler(&Game::CaptureGestureHandler);
     // A finger that lands on the UI is the UI's (its objects are on the UI
     // layer); one on the world passes to the gestures.
@@ -71,19 +79,28 @@ Engine::Coroutine Game::Boot() {
     Engine::Debug::Log(DeviceLine(device));
     if (ShadowsOff(device)) Engine::QualitySettings::SetShadows(Engine::ShadowQuality::Disable);
 
+    // The native-record path knows the game's records only once they are
+    // installed; the network layer below the protocol cannot do it itself.
+    GameNetwork::Message::InstallThriftMapping();
     // The chain's one step is fixed here, at the top of the layers: the core
     // that runs it cannot name the file system above it.
     if (!Vorn::VornFramework::Chain().IsStarted()) {
         Vorn::VornFramework::InstallLaunchers({std::make_shared<Vorn::Core::FileSystem::FileSystemLauncher>()});
     }
-    co_await Vorn::VornFramework::Start();
+    auto finished = Vorn::VornFramework::Start();
+    // A failed step ends the boot: its exception is in the log already, and
+    // nothing after the chain may run on a file system that is not up.
+    while (finished->keepWaiting()) {
+        if (Vorn::VornFramework::Chain().Failure())
+            co_return;
+        co_await Engine::NextFrame{};
+    }
     SignIn();
 }
 
 void Game::SignIn() { InitVorn(""); }
 
-void Game::InitVorn(const std::string& sdkUserId) {
-    Vorn::Framework::Asset::AssetManager::Init();
+void Game::InstallScriptExports() {
     // The town view sits above the script host, so it is handed in from here, once.
     static const bool worldExports = [] {
         Vorn::Framework::Lua::LuaScriptMgr::AddExports(&Vorn::OpenWorldScriptExports);
@@ -92,6 +109,11 @@ void Game::InitVorn(const std::string& sdkUserId) {
     (void)worldExports;
     // The UI likewise; its events go to the script bridge from here on.
     Vorn::Framework::UI::InstallUIScriptExports();
+}
+
+void Game::InitVorn(const std::string& sdkUserId) {
+    Vorn::Framework::Asset::AssetManager::Init();
+    InstallScriptExports();
     auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
     host.Init();
     host.Start();

@@ -26,6 +26,9 @@ class Game : public Engine::Behaviour {
 public:
     void SignIn();
     void InitVorn(const std::string& sdkUserId);
+    // Hands the script host the exports of the layers above it (the town view
+    // and the UI) and sends UI events to the script bridge; once per process.
+    static void InstallScriptExports();
 
     // "PassThrough" objects let the touch through to the gestures, "NoPass"
     // objects keep it; other objects leave it to the gesture system.
@@ -39,10 +42,14 @@ public:
 
     std::string TypeName() const override { return "Town.Game"; }
     void OnEnable() override;
+    // The tap recogniser calls back into this object: it leaves the
+    // process-wide gesture manager with it.
+    void OnDestroy() override;
 
 private:
     Engine::Coroutine Boot();
     bool _booted = false;
+    std::shared_ptr<Engine::Input::GestureRecognizer> _tap;
 };
 
 }  // namespace Town

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -128,11 +129,10 @@ public:
         return items;
     }
 
-    // An array with no storage counts as absent.
+    // A span is never absent: an empty one (whatever its data pointer, an empty
+    // vector's may be null) is an array of length 0. Only a null array is absent.
+    void CopyTo(std::nullptr_t, std::int32_t) const { throw ArgumentNullException("array"); }
     void CopyTo(std::span<T> array, std::int32_t arrayIndex) const {
-        if (array.data() == nullptr) {
-            throw ArgumentNullException("array");
-        }
         std::shared_lock lock(_bufferLock);
         if (arrayIndex < 0 || static_cast<std::size_t>(arrayIndex) > array.size()) {
             throw ArgumentOutOfRangeException("arrayIndex");

@@ -40,11 +40,18 @@ template <>
 class Launcher<void> : public virtual ILauncher<void> {
 public:
     virtual Engine::Coroutine Execute() = 0;
+    // The exception that ended the step's work in its last run, or null.
+    std::exception_ptr Failure() const { return _Failure; }
+
+protected:
+    std::exception_ptr _Failure;
 };
 
 // A start-up step in four moves: ready (the owner may hold it), start (the owner
 // gets the operator, made only when asked for), the step's own work, complete
-// (the owner may hold it again). Main thread only.
+// (the owner may hold it again). Work that ends by an exception fails the step:
+// the exception is kept as its Failure and handed to the owner's exception
+// handler, and nothing reports complete. Main thread only.
 template <class T>
 class Launcher : public Launcher<void>, public ILauncher<T> {
     static_assert(std::is_base_of_v<IAsyncOperator, T>);
@@ -53,9 +60,18 @@ public:
     Engine::Coroutine Execute() override {
         auto ready = _Ready();
         co_await ready;
+        _Failure = nullptr;
         if (_OnStart) _OnStart(CreateAsyncOperation());
         IsComplete = true;
-        co_await VornCore::Instance()->StartTask(OnExecute());
+        auto work = VornCore::Instance()->StartTask(OnExecute());
+        co_await work;
+        if (auto failure = work.Error()) {
+            IsComplete = false;
+            _Failure = failure;
+            if (_OnException)
+                _OnException(failure);
+            co_return;
+        }
         if (!IsComplete) co_return;
         auto complete = _Complete();
         co_await complete;

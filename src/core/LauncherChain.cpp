@@ -31,8 +31,18 @@ Engine::Coroutine LauncherChain::RunLink() {
     ++_LauncherIndex;
     if (_LauncherIndex < static_cast<int>(_ListLauncher.size())) {
         auto launcher = _ListLauncher[static_cast<std::size_t>(_LauncherIndex)];
-        co_await VornCore::Instance()->StartTask(launcher->Execute());
-        // The chain goes on whatever the step's outcome.
+        auto step = VornCore::Instance()->StartTask(launcher->Execute());
+        co_await step;
+        // The step's work failed, or the step itself did (a handler that raised).
+        std::exception_ptr failure = launcher->Failure() ? launcher->Failure() : step.Error();
+        if (failure) {
+            // Nothing reports complete for a chain that did not get through.
+            _Failure = failure;
+            _WaitForTrigger.reset();
+            _OnComplete = nullptr;
+            co_return;
+        }
+        // A step that only cleared IsComplete is no failure: the chain goes on.
         co_await VornCore::Instance()->StartTask(RunLink());
         co_return;
     }

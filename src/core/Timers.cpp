@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "util/TimeUtil.h"
+#include "engine/Time.h"
 
 namespace Vorn {
 
@@ -13,10 +13,14 @@ Timer::Timer(Timers::Callback cb, bool loop, Timers::CallbackWithTime cbt, bool 
       m_funcCallback(std::move(cb)),
       m_funcCallbackWithTime(std::move(cbt)) {}
 
+double Timer::Now() {
+    return Engine::Time::unscaledTimeAsDouble();
+}
+
 void Timer::Start(float triggleTime) {
     m_TriggleTime = triggleTime;
     m_timeInterval = triggleTime;
-    m_time = TimeUtil::NowTime() + triggleTime;
+    m_time = Now() + triggleTime;
 }
 
 void Timer::Stop() {
@@ -26,10 +30,10 @@ void Timer::Stop() {
 }
 
 bool Timer::Update() {
-    float now = TimeUtil::NowTime();
+    double now = Now();
     if (now < m_time) {
         if (m_funcCallbackWithTime) {
-            m_funcCallbackWithTime(now - m_time);
+            m_funcCallbackWithTime(static_cast<float>(now - m_time));
         }
         return false;
     }

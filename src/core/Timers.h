@@ -8,8 +8,10 @@
 
 #include "core/Singleton.h"
 
-// Timers examined once per frame by the application root, on the framework
-// clock TimeUtil::NowTime. Main thread only.
+// Timers examined once per frame by the application root, on the monotonic
+// frame clock (the player's unscaled time, in double seconds): a server time
+// sync, a device clock change or a time scale of 0 never moves them. Main
+// thread only.
 namespace Vorn {
 
 class Timer;
@@ -44,7 +46,9 @@ private:
 // until the clock reaches the fire time.
 class Timer {
 public:
-    static constexpr float Idle = std::numeric_limits<float>::max();
+    static constexpr double Idle = std::numeric_limits<float>::max();
+    // The clock every timer reads: seconds of unscaled frame time.
+    static double Now();
 
     Timer(Timers::Callback cb, bool loop, Timers::CallbackWithTime cbt, bool releaseAfterStop);
 
@@ -54,11 +58,11 @@ public:
     // One check; true asks the registry to remove the timer.
     bool Update();
 
-    float FireTime() const { return m_time; }
+    double FireTime() const { return m_time; }
     bool IsIdle() const { return m_time == Idle; }
 
 private:
-    float m_time = Idle;
+    double m_time = Idle;
     float m_timeInterval = 0;
     bool m_releaseWhenStop;
     bool m_loop;

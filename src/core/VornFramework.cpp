@@ -16,8 +16,31 @@ void VornFramework::InstallLaunchers(std::vector<std::shared_ptr<Launcher<>>> la
     MutableChain() = LauncherChain(std::move(launchers));
 }
 
-std::shared_ptr<WaitForTrigger> VornFramework::Start() { return MutableChain().Start(); }
+void VornFramework::Reset() {
+    MutableChain() = LauncherChain({});
+}
 
-void VornFramework::Start(Delegate<void()> onComplete) { MutableChain().Start(onComplete); }
+namespace {
+
+// The program's composition installs the steps; starting without them would
+// only fail later, far from the cause (the first read of a package).
+void RequireSteps(const LauncherChain& chain) {
+    if (!chain.IsStarted() && chain.Count() == 0)
+        throw VornException(
+            "VornFramework has no start-up steps: call VornFramework::InstallLaunchers before "
+            "Start.");
+}
+
+}  // namespace
+
+std::shared_ptr<WaitForTrigger> VornFramework::Start() {
+    RequireSteps(MutableChain());
+    return MutableChain().Start();
+}
+
+void VornFramework::Start(Delegate<void()> onComplete) {
+    RequireSteps(MutableChain());
+    MutableChain().Start(onComplete);
+}
 
 }  // namespace Vorn

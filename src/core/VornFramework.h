@@ -16,11 +16,17 @@ public:
     // Sets the chain's steps; raises VornException once the chain has started.
     static void InstallLaunchers(std::vector<std::shared_ptr<Launcher<>>> launchers);
 
-    // Starts the chain; the trigger fires when every step has ended.
+    // Starts the chain; the trigger fires when every step has ended. A chain
+    // with no steps installed raises VornException naming InstallLaunchers.
     static std::shared_ptr<WaitForTrigger> Start();
     static void Start(Delegate<void()> onComplete);
 
     static const LauncherChain& Chain();
+
+    // Forgets the chain and its steps, started or not, so that a later boot in
+    // the same process runs a chain again: for tests and tools that boot more
+    // than once. Only between runs: no player may be running the chain's tasks.
+    static void Reset();
 
 private:
     static LauncherChain& MutableChain();

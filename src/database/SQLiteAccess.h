@@ -46,6 +46,8 @@ public:
     SQLiteAccess& operator=(const SQLiteAccess&) = delete;
 
     bool IsOpen() const;
+    // Why the open failed (SQLite's message); empty when it did not.
+    const std::string& OpenError() const { return _openError; }
     // How long a statement waits for another connection's lock (2 s by default).
     void SetBusyTimeout(std::chrono::milliseconds timeout);
 

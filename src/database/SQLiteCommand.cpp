@@ -178,8 +178,19 @@ std::vector<bool> SQLiteCommand::NumericAffinity(const std::string& table,
 }
 
 void SQLiteCommand::Cancel() {
-    if (_connection && _connection->IsOpen())
-        sqlite3_interrupt(_connection->Handle());
+    if (!_connection || !_connection->IsOpen())
+        return;
+    // An interrupt with nothing running would stay pending and abort whatever
+    // the connection does next without a statement, such as the checkpoint
+    // that moves the WAL into the database file when the connection closes.
+    sqlite3* db = _connection->Handle();
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement != nullptr;
+         statement = sqlite3_next_stmt(db, statement)) {
+        if (sqlite3_stmt_busy(statement)) {
+            sqlite3_interrupt(db);
+            return;
+        }
+    }
 }
 
 void SQLiteCommand::Dispose() {

@@ -7,6 +7,10 @@ namespace Engine {
 
 bool CoroutineHandle::IsDone() const { return !_state || _state->done; }
 
+std::exception_ptr CoroutineHandle::Error() const {
+    return _state ? _state->error : nullptr;
+}
+
 void CoroutineHandle::Stop() const {
     if (_state) _state->Stop();
 }
@@ -17,14 +21,15 @@ std::suspend_always Coroutine::promise_type::await_transform(NextFrame) {
 }
 
 std::suspend_always Coroutine::promise_type::await_transform(WaitForSeconds wait) {
-    float end = Time::time() + wait.seconds;
-    keepWaiting = [end] { return Time::time() < end; };
+    // In double: a float clock stops resolving short waits after days of play.
+    double end = Time::timeAsDouble() + wait.seconds;
+    keepWaiting = [end] { return Time::timeAsDouble() < end; };
     return {};
 }
 
 std::suspend_always Coroutine::promise_type::await_transform(WaitForSecondsRealtime wait) {
-    float end = Time::realtimeSinceStartup() + wait.seconds;
-    keepWaiting = [end] { return Time::realtimeSinceStartup() < end; };
+    double end = Time::unscaledTimeAsDouble() + wait.seconds;
+    keepWaiting = [end] { return Time::unscaledTimeAsDouble() < end; };
     return {};
 }
 

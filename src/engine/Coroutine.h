@@ -38,6 +38,8 @@ public:
     CoroutineHandle() = default;
     explicit CoroutineHandle(std::shared_ptr<CoroutineState> state) : _state(std::move(state)) {}
     bool IsDone() const;
+    // The exception that ended the task (it is logged too), or null.
+    std::exception_ptr Error() const;
     void Stop() const;
     explicit operator bool() const { return static_cast<bool>(_state); }
     bool operator==(const CoroutineHandle&) const = default;
@@ -104,6 +106,7 @@ struct CoroutineState {
     bool running = false;
     bool stopRequested = false;
     bool done = false;
+    std::exception_ptr error;  // what ended the task, when an exception did
 
     ~CoroutineState();
     // Ends the task; a task asked to stop while it runs ends when it next suspends.

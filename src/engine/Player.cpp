@@ -206,6 +206,7 @@ void Player::Resume(const std::shared_ptr<CoroutineState>& state) {
     auto& promise = state->handle.promise();
     if (state->handle.done()) {
         std::exception_ptr error = promise.error;
+        state->error = error;
         state->done = true;
         state->handle.destroy();
         state->handle = {};

@@ -15,6 +15,9 @@ public:
     static float unscaledDeltaTime() { return _unscaledDeltaTime; }
     static float time() { return static_cast<float>(_time); }
     static float unscaledTime() { return static_cast<float>(_unscaledTime); }
+    // The same clocks without rounding to float: long runs keep their fractions.
+    static double timeAsDouble() { return _time; }
+    static double unscaledTimeAsDouble() { return _unscaledTime; }
     static float realtimeSinceStartup() { return static_cast<float>(_unscaledTime); }
     static float fixedTime() { return static_cast<float>(_fixedTime); }
     static std::int32_t frameCount() { return _frameCount; }

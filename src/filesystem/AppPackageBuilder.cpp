@@ -1,7 +1,5 @@
 #include "filesystem/AppPackageBuilder.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +8,8 @@
 #include <set>
 
 #include "base/Exceptions.h"
+#include "engine/content/ZipWriter.h"
+#include "filesystem/FolderListing.h"
 
 namespace Vorn::Core::FileSystem {
 
@@ -21,10 +21,6 @@ namespace {
 constexpr std::array<std::string_view, 18> STORED_EXTENSIONS = {
     "png", "jpg",  "jpeg", "webp", "gif", "ogg", "mp3", "m4a",    "aac",
     "mp4", "webm", "zip",  "gz",   "bz2", "xz",  "7z",  "bundle", "unity3d",
-};
-
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
 }  // namespace
@@ -52,21 +48,22 @@ std::vector<PackedEntry> AppPackageBuilder::Build(
         bool any = false;
         for (const char* top : {"assets", "resources"}) {
             fs::path root = fs::path(folder) / top;
-            if (!fs::is_directory(root))
+            std::error_code error;
+            if (!fs::exists(fs::symlink_status(root, error)))
+                continue;
+            // A file of that name is no root; a dangling link is refused by the listing.
+            fs::file_status target = fs::status(root, error);
+            if (fs::exists(target) && !fs::is_directory(target))
                 continue;
             any = true;
-            if (names.insert(std::string(top) + "/").second)
-                entries.push_back({std::string(top) + "/", 0, true, false});
-            for (const auto& item : fs::recursive_directory_iterator(root)) {
-                std::string name =
-                    std::string(top) + "/" + fs::relative(item.path(), root).generic_string();
-                if (item.is_directory()) {
-                    if (names.insert(name + "/").second)
-                        entries.push_back({name + "/", 0, true, false});
-                } else if (item.is_regular_file() && names.insert(name).second) {
-                    entries.push_back({name, static_cast<std::uint64_t>(item.file_size()), false,
-                                       !IsAlreadyCompressed(name)});
-                    files.emplace_back(name, item.path());
+            for (auto& item : FolderListing::List(folder, root, top)) {
+                if (item.directory) {
+                    if (names.insert(item.name + "/").second)
+                        entries.push_back({item.name + "/", 0, true, false});
+                } else if (names.insert(item.name).second) {
+                    entries.push_back(
+                        {item.name, item.size, false, !IsAlreadyCompressed(item.name)});
+                    files.emplace_back(item.name, std::move(item.source));
                 }
             }
         }
@@ -84,43 +81,17 @@ std::vector<PackedEntry> AppPackageBuilder::Build(
               [](const auto& a, const auto& b) { return a.name < b.name; });
     std::sort(files.begin(), files.end());
 
-    int error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(outputPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
-    if (!archive)
-        throw IOException("Could not create the archive '" + outputPath + "'.");
-    auto fail = [&](const std::string& what) {
-        throw IOException("Could not write " + what + " to '" + outputPath +
-                          "': " + zip_strerror(archive.get()) + ".");
-    };
+    Engine::ZipWriter archive(outputPath);
     for (const auto& entry : entries) {
         if (entry.directory) {
-            if (zip_dir_add(archive.get(), entry.name.substr(0, entry.name.size() - 1).c_str(),
-                            ZIP_FL_ENC_UTF_8) < 0) {
-                fail(entry.name);
-            }
+            archive.AddDirectory(entry.name);
             continue;
         }
         auto source =
             std::lower_bound(files.begin(), files.end(), std::make_pair(entry.name, fs::path()));
-        zip_source_t* data = zip_source_file(archive.get(), source->second.c_str(), 0, -1);
-        if (data == nullptr)
-            fail(entry.name);
-        zip_int64_t index = zip_file_add(archive.get(), entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(data);
-            fail(entry.name);
-        }
-        if (zip_set_file_compression(archive.get(), index,
-                                     entry.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0) {
-            fail(entry.name);
-        }
+        archive.AddFile(entry.name, source->second.string(), entry.deflated);
     }
-    // zip_close writes beside the target and renames, so a failed build leaves
-    // no half archive.
-    if (zip_close(archive.get()) != 0)
-        fail("the archive");
-    archive.release();
+    archive.Close();
     return entries;
 }
 

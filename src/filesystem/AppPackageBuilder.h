@@ -25,6 +25,8 @@ public:
     // `frameworkFolders` are laid out like the source folder and hold what
     // every package carries (the framework's own scripts): each of their files
     // that the source folder does not have itself is added.
+    // Links and odd files are taken as FolderListing says; what it refuses
+    // stops the build before anything is written.
     static std::vector<PackedEntry> Build(const std::string& sourceFolder,
                                           const std::string& outputPath,
                                           const std::vector<std::string>& frameworkFolders = {});

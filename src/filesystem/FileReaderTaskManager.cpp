@@ -1,5 +1,6 @@
 #include "filesystem/FileReaderTaskManager.h"
 
+#include "base/Exceptions.h"
 #include "core/AsyncManager.h"
 #include "engine/Debug.h"
 #include "filesystem/FileUtil.h"
@@ -68,6 +69,11 @@ void FileReaderTaskManager::BeginLoadFile(std::shared_ptr<FileReadRequest> reque
 
 void FileReaderTaskManager::BeginLoadFile(std::vector<std::shared_ptr<FileReadRequest>> requests,
                                           FileReadListCallback callback) {
+    // Refused here, on the caller's thread: the pool thread would read through it.
+    for (const auto& request : requests) {
+        if (!request)
+            throw ArgumentNullException("request");
+    }
     auto task = std::make_shared<FileReaderAsyncTask>(std::move(requests), std::move(callback));
     AsyncManager::Instance().ExecuteAsyncTask(task);
 }

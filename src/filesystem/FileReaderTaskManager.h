@@ -68,6 +68,8 @@ private:
 class FileReaderTaskManager {
 public:
     static void BeginLoadFile(std::shared_ptr<FileReadRequest> request, FileReadCallback callback);
+    // A null entry in `requests` raises ArgumentNullException("request") and
+    // starts nothing.
     static void BeginLoadFile(std::vector<std::shared_ptr<FileReadRequest>> requests,
                               FileReadListCallback callback);
 };

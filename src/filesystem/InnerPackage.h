@@ -3,12 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
-#include "filesystem/ZipArchive.h"
+#include "filesystem/ZipPackage.h"
 
-// The read-only package: the app package's entries under "assets/", indexed once
-// by Init so that existence tests never touch the archive. Used by VFileSystem,
+// The read-only package: the app package's entries under "assets/", one
+// ZipPackage made by Init for the rest of the process. Used by VFileSystem,
 // which checks every path first. Main thread only.
 namespace Vorn::Core::FileSystem {
 
@@ -20,30 +19,21 @@ public:
     // Raises ArgumentException naming an entry whose name is absolute or climbs
     // out of "assets/".
     static void Init(const std::string& appPackagePath);
-    static bool IsInitialized() { return _archive != nullptr; }
+    static bool IsInitialized() { return _package != nullptr; }
+    // The package Init made; null before.
+    static const ZipPackage* Package() { return _package.get(); }
 
     static std::string GetABReadRealPath(std::string_view virtualPath);
     // The entry's uncompressed content, or null when there is no such file.
-    static std::shared_ptr<ZipArchive::EntryStream> OpenReadStream(std::string_view virtualPath);
+    static std::shared_ptr<EntryStream> OpenReadStream(std::string_view virtualPath);
     static bool ExistsFile(std::string_view virtualPath);
     // Only folders with an entry of their own exist, keyed with their trailing '/'.
     static bool ExistsDirectory(std::string_view virtualPath);
-    static std::size_t FileCount() { return _zipFileEntryDict.size(); }
+    static std::size_t FileCount() { return _package ? _package->FileCount() : 0; }
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const {
-            return std::hash<std::string_view>{}(key);
-        }
-    };
-    using EntryMap =
-        std::unordered_map<std::string, ZipArchive::EntryInfo, KeyHash, std::equal_to<>>;
-
     static std::string _ROOT_BACKSLASH;
-    static std::shared_ptr<ZipArchive> _archive;
-    static EntryMap _zipFileEntryDict;
-    static EntryMap _zipDirectoryEntryDict;
+    static std::shared_ptr<ZipPackage> _package;
 };
 
 }  // namespace Vorn::Core::FileSystem

@@ -4,19 +4,17 @@
 #include <system_error>
 
 #include "base/Exceptions.h"
+#include "base/RelativePath.h"
 #include "core/VornException.h"
 #include "engine/Application.h"
 #include "filesystem/AtomicFile.h"
 #include "filesystem/InnerPackage.h"
-#include "filesystem/VirtualPath.h"
 
 namespace Vorn::Core::FileSystem {
 
 namespace fs = std::filesystem;
 
-std::string OuterPackage::_ROOT;
-std::string OuterPackage::_ROOT_BACKSLASH;
-std::string OuterPackage::_canonicalRoot;
+std::shared_ptr<FolderPackage> OuterPackage::_package;
 std::vector<std::uint8_t> OuterPackage::_CopyCache(131072);
 
 void OuterPackage::Init() {
@@ -28,43 +26,27 @@ void OuterPackage::Init(const std::string& persistentDataPath) {
         throw ArgumentNullException("persistentDataPath");
     // The root stays absolute: without its leading '/' it would be resolved
     // against whatever the working folder is.
-    std::string root = persistentDataPath + "/OuterPackage";
-    std::error_code error;
-    fs::create_directories(root, error);
-    if (error || !fs::is_directory(root)) {
-        throw IOException("Could not create the folder '" + root + "': " + error.message() + ".");
-    }
-    _canonicalRoot = fs::weakly_canonical(fs::absolute(root)).string();
-    _ROOT = root;
-    _ROOT_BACKSLASH = root + "/";
+    _package = std::make_shared<FolderPackage>(persistentDataPath + "/OuterPackage");
 }
 
-void OuterPackage::CheckInitialized() {
-    // Before Init the root is empty, and every real path would be a path from
+const FolderPackage& OuterPackage::Package() {
+    // Before Init there is no root, and every real path would be a path from
     // the working folder or the file system's root.
-    if (_ROOT.empty())
+    if (!_package)
         throw InvalidOperationException("OuterPackage is not initialised.");
+    return *_package;
 }
 
 std::string OuterPackage::GetRealPath(std::string_view virtualPath) {
-    CheckInitialized();
-    VirtualPath::Check(virtualPath, "virtualPath", true);
-    return _ROOT_BACKSLASH + std::string(virtualPath);
+    const FolderPackage& package = Package();
+    RelativePath::Check(virtualPath, "virtualPath", true);
+    return package.RealPath(virtualPath);
 }
 
 std::string OuterPackage::GetCheckedRealPath(std::string_view virtualPath) {
-    std::string real = GetRealPath(virtualPath);
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(fs::absolute(real), error);
-    std::string text = resolved.string();
-    bool inside = !error && text.compare(0, _canonicalRoot.size(), _canonicalRoot) == 0 &&
-                  (text.size() == _canonicalRoot.size() || text[_canonicalRoot.size()] == '/');
-    if (!inside) {
-        throw ArgumentException(
-            "The path '" + std::string(virtualPath) + "' leads out of the package root.",
-            "virtualPath");
-    }
-    return real;
+    const FolderPackage& package = Package();
+    RelativePath::Check(virtualPath, "virtualPath", true);
+    return package.CheckedRealPath(virtualPath);
 }
 
 void OuterPackage::CopyFromInternal(std::string_view vitualPath) {
@@ -96,10 +78,10 @@ void OuterPackage::CopyFromInternal(std::string_view vitualPath, std::span<std::
 }
 
 void OuterPackage::Clear() {
-    CheckInitialized();
+    const std::string& root = Package().Root();
     std::error_code error;
-    if (fs::exists(_ROOT, error))
-        fs::remove_all(_ROOT);
+    if (fs::exists(root, error))
+        fs::remove_all(root);
 }
 
 }  // namespace Vorn::Core::FileSystem

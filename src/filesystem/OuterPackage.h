@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "filesystem/FolderPackage.h"
+
 // The writable package: the folder "OuterPackage" in the persistent data folder,
-// holding downloaded and changed files. Every public operation checks its path
-// (VirtualPath) and keeps the real file inside the root, symlinks included.
+// holding downloaded and changed files; one FolderPackage made by Init. The
+// operations here check their path (RelativePath) for callers outside the file
+// system; VFileSystem checks once and asks the package itself.
 // Main thread only (the copy buffer is shared).
 namespace Vorn::Core::FileSystem {
 
@@ -17,7 +21,9 @@ public:
     // Roots the package in Application::persistentDataPath() and creates it.
     static void Init();
     static void Init(const std::string& persistentDataPath);
-    static bool IsInitialized() { return !_ROOT.empty(); }
+    static bool IsInitialized() { return _package != nullptr; }
+    // The package Init made; InvalidOperationException before.
+    static const FolderPackage& Package();
 
     // `_ROOT_BACKSLASH` + path; an empty path names the root folder itself.
     static std::string GetRealPath(std::string_view virtualPath);
@@ -30,14 +36,8 @@ public:
     // Deletes the root folder with its content.
     static void Clear();
 
-    static const std::string& Root() { return _ROOT; }
-
 private:
-    static void CheckInitialized();
-
-    static std::string _ROOT;
-    static std::string _ROOT_BACKSLASH;
-    static std::string _canonicalRoot;
+    static std::shared_ptr<FolderPackage> _package;
     static std::vector<std::uint8_t> _CopyCache;
 };
 

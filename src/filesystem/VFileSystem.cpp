@@ -1,18 +1,16 @@
 #include "filesystem/VFileSystem.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
 #include "base/Exceptions.h"
+#include "base/RelativePath.h"
 #include "core/VornException.h"
 #include "engine/Application.h"
 #include "filesystem/AtomicFile.h"
 #include "filesystem/FileStream.h"
 #include "filesystem/InnerPackage.h"
 #include "filesystem/OuterPackage.h"
-#include "filesystem/VirtualPath.h"
 
 namespace Vorn::Core::FileSystem {
 
@@ -25,57 +23,66 @@ namespace {
 constexpr std::size_t FIRST_BUFFER_SIZE = 524288;
 constexpr std::size_t CHUNK_SIZE = 2048;
 
-// Plain stat: this runs on every read, and a std::filesystem::path costs more
-// than the call itself.
-bool IsFile(const std::string& real) {
-    struct stat info;
-    return ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+const FolderPackage& Outer() {
+    return OuterPackage::Package();
 }
 
-// The outer file a read would use, or empty when there is none. The symlink
-// check runs only for a file that exists: a read that goes to the inner package
-// touches nothing on disk, and the check costs more than the read of a small file.
-std::string OuterFileToRead(std::string_view virtualPath) {
-    std::string real = OuterPackage::GetRealPath(virtualPath);
-    if (!IsFile(real))
-        return {};
-    return OuterPackage::GetCheckedRealPath(virtualPath);
+// The one check of a path on its way in; the packages take it as it is.
+void Check(std::string_view virtualPath) {
+    RelativePath::Check(virtualPath, "virtualPath");
 }
 
-std::vector<std::uint8_t> ReadRealFile(const std::string& real) {
-    FileStream file(real, FileMode::Open, FileAccess::Read);
-    return file.ReadToEnd();
+void CreateOuterFolder(std::string_view virtualPath) {
+    std::string real = Outer().CheckedRealPath(virtualPath);
+    std::error_code error;
+    fs::create_directories(real, error);
+    if (error)
+        throw IOException("Could not create the folder '" + real + "': " + error.message() + ".");
+}
+
+void CreateOuterParent(std::string_view virtualPath) {
+    std::size_t slash = virtualPath.rfind('/');
+    if (slash == std::string_view::npos || slash == 0)
+        return;
+    CreateOuterFolder(virtualPath.substr(0, slash));
+}
+
+std::shared_ptr<EntryStream> OpenInner(std::string_view virtualPath) {
+    auto inner = InnerPackage::OpenReadStream(virtualPath);
+    if (!inner)
+        throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
+    return inner;
 }
 
 }  // namespace
 
 std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, FileMode fileMode,
                                               FileAccess fileAccess) {
-    VirtualPath::Check(virtualPath, "virtualPath");
+    Check(virtualPath);
     if (fileAccess == FileAccess::Read && fileMode != FileMode::Open) {
         throw ArgumentException("'fileMode' and 'fileAccess' do not cooperate.");
     }
     if (fileAccess == FileAccess::Read) {
-        std::string outerFile = OuterFileToRead(virtualPath);
-        if (outerFile.empty())
+        auto outer = Outer().OpenRead(virtualPath);
+        if (!outer)
             return InnerPackage::OpenReadStream(virtualPath);
-        return std::make_shared<FileStream>(outerFile, fileMode, fileAccess);
+        return outer;
     }
-    std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
-    bool outerExists = IsFile(real);
+    std::string real = Outer().CheckedRealPath(virtualPath);
+    bool outerExists = Outer().ExistsFile(virtualPath);
     if (!outerExists && InnerPackage::ExistsFile(virtualPath)) {
         switch (fileMode) {
             case FileMode::Truncate:
-                CreateParentDirectory(virtualPath);
+                CreateOuterParent(virtualPath);
                 return std::make_shared<FileStream>(real, FileMode::CreateNew, fileAccess);
             case FileMode::CreateNew:
                 throw IOException("Could not create file \"" + std::string(virtualPath) +
                                   "\". File already exists.");
             case FileMode::Create:
-                CreateParentDirectory(virtualPath);
+                CreateOuterParent(virtualPath);
                 return std::make_shared<FileStream>(real, FileMode::Create, fileAccess);
             default:
-                CreateParentDirectory(virtualPath);
+                CreateOuterParent(virtualPath);
                 OuterPackage::CopyFromInternal(virtualPath);
                 return std::make_shared<FileStream>(real, fileMode, fileAccess);
         }
@@ -84,49 +91,51 @@ std::shared_ptr<Stream> VFileSystem::OpenFile(std::string_view virtualPath, File
 }
 
 std::vector<std::uint8_t> VFileSystem::ReadAllBytes(std::string_view virtualPath) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    std::string outerFile = OuterFileToRead(virtualPath);
-    if (!outerFile.empty())
-        return ReadRealFile(outerFile);
-    auto inner = InnerPackage::OpenReadStream(virtualPath);
-    if (!inner)
-        throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
-    // The stream closes when `inner` goes, on errors too.
+    Check(virtualPath);
+    if (auto outer = Outer().OpenRead(virtualPath))
+        return outer->ReadToEnd();
+    auto inner = OpenInner(virtualPath);
+    // The stream closes when `inner` goes, on errors too. It never yields more
+    // than the entry's declared size, which the archive caps, so neither does
+    // the shared buffer grow past twice that cap.
+    std::size_t length = static_cast<std::size_t>(inner->Length());
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
     if (inner->IsCompressed()) {
         if (_byteBuffer.empty())
             _byteBuffer.resize(FIRST_BUFFER_SIZE);
-        std::size_t filled = 0;
         while (true) {
-            if (filled + CHUNK_SIZE > _byteBuffer.size()) {
+            if (got + CHUNK_SIZE > _byteBuffer.size()) {
                 // Doubling keeps the bytes read so far; the buffer never shrinks.
                 _byteBuffer.resize(_byteBuffer.size() * 2);
             }
-            std::size_t got =
-                inner->Read(std::span<std::uint8_t>(_byteBuffer).subspan(filled, CHUNK_SIZE));
-            filled += got;
-            if (got < CHUNK_SIZE)
+            std::size_t chunk =
+                inner->Read(std::span<std::uint8_t>(_byteBuffer).subspan(got, CHUNK_SIZE));
+            got += chunk;
+            if (chunk < CHUNK_SIZE)
                 break;
         }
-        return {_byteBuffer.begin(), _byteBuffer.begin() + static_cast<std::ptrdiff_t>(filled)};
+        bytes.assign(_byteBuffer.begin(), _byteBuffer.begin() + static_cast<std::ptrdiff_t>(got));
+    } else {
+        bytes.resize(length);
+        got = inner->Read(bytes);
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(inner->Length()));
-    std::size_t got = inner->Read(bytes);
-    if (got != bytes.size()) {
-        throw VornException("Length not match, stream length is " + std::to_string(bytes.size()) +
+    // Content that ends before its declared size is damaged, compressed or not.
+    if (got != length) {
+        throw VornException("Length not match, stream length is " + std::to_string(length) +
                             ", read length is " + std::to_string(got));
     }
     return bytes;
 }
 
 std::string VFileSystem::ReadAllText(std::string_view virtualPath, Encoding encoding) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    std::string outerFile = OuterFileToRead(virtualPath);
-    if (!outerFile.empty())
-        return TextEncoding::Decode(ReadRealFile(outerFile), encoding);
-    auto inner = InnerPackage::OpenReadStream(virtualPath);
+    Check(virtualPath);
+    if (auto outer = Outer().OpenRead(virtualPath))
+        return TextEncoding::Decode(outer->ReadToEnd(), encoding);
+    const ZipPackage* inner = InnerPackage::Package();
     if (!inner)
         throw FileNotFoundException("Could not find file '" + std::string(virtualPath) + "'.");
-    return TextEncoding::Decode(inner->ReadToEnd(), encoding);
+    return TextEncoding::Decode(inner->ReadAll(virtualPath), encoding);
 }
 
 std::vector<std::string> VFileSystem::ReadAllLines(std::string_view virtualPath,
@@ -135,55 +144,48 @@ std::vector<std::string> VFileSystem::ReadAllLines(std::string_view virtualPath,
 }
 
 void VFileSystem::WriteAllBytes(std::string_view virtualPath, std::span<const std::uint8_t> bytes) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
-    CreateParentDirectory(virtualPath);
+    Check(virtualPath);
+    std::string real = Outer().CheckedRealPath(virtualPath);
+    CreateOuterParent(virtualPath);
     AtomicFile::WriteAllBytes(real, bytes);
 }
 
 std::string VFileSystem::GetABReadRealPath(std::string_view virtualPath) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    std::string outerFile = OuterFileToRead(virtualPath);
+    Check(virtualPath);
+    std::string outerFile = Outer().FileToRead(virtualPath);
     if (!outerFile.empty())
         return outerFile;
     return InnerPackage::GetABReadRealPath(virtualPath);
 }
 
 bool VFileSystem::Exists(std::string_view virtualPath) {
-    return ExistsFile(virtualPath) || ExistsDirectory(virtualPath);
+    Check(virtualPath);
+    return Outer().ExistsFile(virtualPath) || InnerPackage::ExistsFile(virtualPath) ||
+           Outer().ExistsDirectory(virtualPath) || InnerPackage::ExistsDirectory(virtualPath);
 }
 
 bool VFileSystem::ExistsFile(std::string_view virtualPath) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    return IsFile(OuterPackage::GetRealPath(virtualPath)) || InnerPackage::ExistsFile(virtualPath);
+    Check(virtualPath);
+    return Outer().ExistsFile(virtualPath) || InnerPackage::ExistsFile(virtualPath);
 }
 
 bool VFileSystem::ExistsDirectory(std::string_view virtualPath) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    std::error_code error;
-    return fs::is_directory(OuterPackage::GetRealPath(virtualPath), error) ||
-           InnerPackage::ExistsDirectory(virtualPath);
+    Check(virtualPath);
+    return Outer().ExistsDirectory(virtualPath) || InnerPackage::ExistsDirectory(virtualPath);
 }
 
 void VFileSystem::CreateDirectory(std::string_view virtualPath) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    std::string real = OuterPackage::GetCheckedRealPath(virtualPath);
-    std::error_code error;
-    fs::create_directories(real, error);
-    if (error)
-        throw IOException("Could not create the folder '" + real + "': " + error.message() + ".");
+    Check(virtualPath);
+    CreateOuterFolder(virtualPath);
 }
 
 void VFileSystem::CreateParentDirectory(std::string_view virtualPath) {
-    VirtualPath::Check(virtualPath, "virtualPath");
-    std::size_t slash = virtualPath.rfind('/');
-    if (slash == std::string_view::npos || slash == 0)
-        return;
-    CreateDirectory(virtualPath.substr(0, slash));
+    Check(virtualPath);
+    CreateOuterParent(virtualPath);
 }
 
 std::string VFileSystem::GetRealPath(std::string_view virtualPath) {
-    VirtualPath::Check(virtualPath, "virtualPath");
+    Check(virtualPath);
     return "Assets/" + std::string(virtualPath);
 }
 

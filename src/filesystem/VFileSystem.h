@@ -12,9 +12,9 @@
 
 // One space of virtual paths over the two packages: reads prefer the outer
 // package, writes go to it, copying an inner file out first when needed. Every
-// path is checked (VirtualPath) before either package is asked. Usable once the
-// file-system launcher has initialised both packages. Main thread only: reads of
-// compressed inner files share one buffer.
+// path is checked once (RelativePath) on its way in, before either package is
+// asked. Usable once the file-system launcher has initialised both packages.
+// Main thread only: reads of compressed inner files share one buffer.
 namespace Vorn::Core::FileSystem {
 
 class VFileSystem {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "base/Delegate.h"
+#include "base/WalkSafeList.h"
 #include "network/LoopByteBuffer.h"
 
 namespace Vorn::Framework::Network {
@@ -19,19 +22,35 @@ class Receiver;
 // The decoding half of a session: the receive loop appends socket bytes and the
 // decoder cuts complete frames out of them on that same thread; the typed
 // receivers below queue the messages and hand them to listeners on the main thread.
+//
+// The queue is bounded, in messages and in the bytes of their frames' bodies. A
+// decoder cuts no further frame while the queue is full: the rest stays in the
+// ring buffer and the receive loop stops reading the socket (WaitForRoom), so the
+// peer's sends block in TCP's own flow control. The queue may pass its byte
+// limit by the one frame that was cut while it had room, so a frame larger than
+// the limit still goes through. Update hands out at most MaxMessagesPerUpdate
+// messages per call, so a pump always ends however fast messages arrive.
 template <>
 class Receiver<> {
 public:
     static constexpr int32_t RECEIVE_BUFFER_CAPACITY = 4096;
+    static constexpr int64_t DEFAULT_MAX_QUEUED_BYTES = 32 * 1024 * 1024;
+    static constexpr int32_t DEFAULT_MAX_QUEUED_MESSAGES = 65536;
+    static constexpr int32_t DEFAULT_MAX_MESSAGES_PER_UPDATE = 4096;
 
     Receiver();
     virtual ~Receiver();
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
 
-    // Receive loop: appends the first count bytes and decodes every complete frame.
+    // Receive loop: appends the first count bytes and decodes every complete frame
+    // the queue has room for.
     // A decoder failure propagates; the session takes it as the connection's end.
     void Receive(const uint8_t* buffer, int32_t count);
+    // Receive loop: waits until the queue has room or the time has passed; true
+    // when it has room. With room, first decodes what an earlier pass left
+    // buffered when the queue was full.
+    bool WaitForRoom(std::chrono::milliseconds timeout);
     // Main thread: hands the queued messages to the listeners.
     virtual void Update() = 0;
     // Receive loop, before the first byte of a new connection: drops the bytes and
@@ -39,64 +58,41 @@ public:
     // their own override it and call this one.
     virtual void ResetForConnection();
 
+    // Limits, any thread; a value below 1 counts as 1.
+    int64_t MaxQueuedBytes() const { return _maxQueuedBytes.load(); }
+    void SetMaxQueuedBytes(int64_t value) { _maxQueuedBytes.store(value); }
+    int32_t MaxQueuedMessages() const { return _maxQueuedMessages.load(); }
+    void SetMaxQueuedMessages(int32_t value) { _maxQueuedMessages.store(value); }
+    int32_t MaxMessagesPerUpdate() const { return _maxMessagesPerUpdate.load(); }
+    void SetMaxMessagesPerUpdate(int32_t value) { _maxMessagesPerUpdate.store(value); }
+
+    // What waits for the listeners, any thread.
+    int64_t QueuedBytes() const { return _queuedBytes.load(); }
+    int32_t QueuedMessages() const { return _queuedMessages.load(); }
+
 protected:
     // Receive loop: decodes what _receiveBuffer holds.
     virtual void OnReceive() = 0;
 
+    // Decoders, before cutting a frame: whether the queue, with the messages and
+    // bytes this pass has cut but not yet queued, has room for one more.
+    bool HasRoom(int32_t pendingMessages, int64_t pendingBytes) const;
+    // Under the queue lock: the queue gained or lost messages.
+    void Queued(int32_t messages, int64_t bytes);
+    void Taken(int32_t messages, int64_t bytes);
+    int32_t UpdateBudget() const { return std::max(1, _maxMessagesPerUpdate.load()); }
+
     Core::LoopByteBuffer _buffer{RECEIVE_BUFFER_CAPACITY};
     Core::IByteBufferReader& _receiveBuffer = _buffer;
-};
-
-// The listeners of a receiver, walked by index against the current length: a
-// listener may add or remove listeners while it runs, and that counts within the
-// same pass. A removed entry stays alive until the walk that runs it ends.
-// Main thread only.
-template <class Listener>
-class ReceiverListeners {
-public:
-    void Add(const Listener& listener) { _entries.push_back(std::make_unique<Listener>(listener)); }
-    void RemoveFirst(const Listener& listener) {
-        for (auto it = _entries.begin(); it != _entries.end(); ++it) {
-            if (**it != listener)
-                continue;
-            if (_walkDepth > 0)
-                _removedDuringWalk.push_back(std::move(*it));
-            _entries.erase(it);
-            return;
-        }
-    }
-    bool Empty() const { return _entries.empty(); }
-
-    template <class... Values>
-    void Call(const Values&... values) {
-        Walk walk(*this);
-        for (std::size_t i = 0; i < _entries.size(); ++i)
-            (*_entries[i])(values...);
-    }
-
-    // Calls each listener, then after(values...) once it returned.
-    template <class After, class... Values>
-    void CallEach(After&& after, const Values&... values) {
-        Walk walk(*this);
-        for (std::size_t i = 0; i < _entries.size(); ++i) {
-            (*_entries[i])(values...);
-            after(values...);
-        }
-    }
 
 private:
-    struct Walk {
-        explicit Walk(ReceiverListeners& list) : list(list) { ++list._walkDepth; }
-        ~Walk() {
-            if (--list._walkDepth == 0)
-                list._removedDuringWalk.clear();
-        }
-        ReceiverListeners& list;
-    };
-
-    std::vector<std::unique_ptr<Listener>> _entries;
-    std::vector<std::unique_ptr<Listener>> _removedDuringWalk;
-    int _walkDepth = 0;
+    std::atomic<int64_t> _maxQueuedBytes{DEFAULT_MAX_QUEUED_BYTES};
+    std::atomic<int32_t> _maxQueuedMessages{DEFAULT_MAX_QUEUED_MESSAGES};
+    std::atomic<int32_t> _maxMessagesPerUpdate{DEFAULT_MAX_MESSAGES_PER_UPDATE};
+    std::atomic<int64_t> _queuedBytes{0};
+    std::atomic<int32_t> _queuedMessages{0};
+    std::mutex _roomLock;  // pairs with _roomChanged
+    std::condition_variable _roomChanged;
 };
 
 // Messages of one value. Listeners are added and removed on the main thread only.
@@ -109,72 +105,124 @@ public:
     void AddOnReceived(const Listener& listener) { _ListAction.Add(listener); }
     // Removes the first entry equal to the listener.
     void RemoveOnReceived(const Listener& listener) { _ListAction.RemoveFirst(listener); }
+    // The listeners as one: the only one, or one that calls those there are now
+    // in order (empty without listeners). It does not refer to the receiver.
+    Listener OnReceived() const {
+        std::vector<Listener> listeners = _ListAction.Snapshot();
+        if (listeners.size() <= 1)
+            return listeners.empty() ? Listener() : listeners.front();
+        return Listener::FromCallable([listeners](const T0& message) {
+            for (const auto& listener : listeners)
+                listener(message);
+        });
+    }
+    // Replaces every listener with this one (none for an empty one).
+    void SetOnReceived(const Listener& listener) {
+        _ListAction.Clear();
+        if (listener)
+            _ListAction.Add(listener);
+    }
 
-    // Delivers every queued message, oldest first, to every listener in the order
-    // they were added. Without listeners messages stay queued. A listener's
-    // exception ends the pass: that message is gone, later ones wait for the next.
+    // Delivers queued messages, oldest first and at most MaxMessagesPerUpdate of
+    // them, to every listener in the order they were added. Without listeners
+    // messages stay queued. A listener's exception ends the pass: that message is
+    // gone, later ones wait for the next.
     void Update() override {
+        int32_t budget = UpdateBudget();
         // The count is read without the lock: a pump with nothing queued costs
         // one load.
-        while (!_ListAction.Empty() && _queueCount.load(std::memory_order_acquire) > 0) {
-            // The queue is taken whole under one lock; what the pass does not
-            // deliver goes back to its front.
-            Batch batch(*this);
+        while (budget > 0 && !_ListAction.Empty() && _queueCount.load(std::memory_order_acquire) > 0) {
+            // A batch is taken under one lock; what the pass does not deliver goes
+            // back to the queue's front.
+            Batch batch(*this, budget);
             if (batch.messages.empty())
                 return;
+            budget -= static_cast<int32_t>(batch.messages.size());
             while (batch.next < batch.messages.size() && !_ListAction.Empty()) {
-                _ListAction.Call(batch.messages[batch.next++]);
+                const T0& message = batch.messages[batch.next++];
+                _ListAction.Walk([&](const Listener& listener) { listener(message); });
             }
         }
     }
 
 protected:
-    // Receive loop: appends one message.
-    void Enqueue(T0 message) {
+    // Receive loop: appends one message whose frame carried `bytes` bytes.
+    void Enqueue(T0 message, int64_t bytes) {
         std::lock_guard lock(_QueueLock);
         _Queue0.push_back(std::move(message));
+        _queueBytes.push_back(bytes);
+        Queued(1, bytes);
         _queueCount.store(_Queue0.size(), std::memory_order_release);
     }
-    // Receive loop: appends messages in order under one lock and empties `messages`.
-    void Enqueue(std::deque<T0>& messages) {
+    // Receive loop: appends messages (with their frames' sizes) in order under one
+    // lock and empties both lists.
+    void Enqueue(std::deque<T0>& messages, std::deque<int64_t>& bytes) {
         if (messages.empty())
             return;
+        int64_t total = 0;
+        for (int64_t b : bytes)
+            total += b;
         std::lock_guard lock(_QueueLock);
+        Queued(static_cast<int32_t>(messages.size()), total);
         if (_Queue0.empty()) {
             _Queue0.swap(messages);
+            _queueBytes.swap(bytes);
         } else {
             for (auto& message : messages)
                 _Queue0.push_back(std::move(message));
-            messages.clear();
+            _queueBytes.insert(_queueBytes.end(), bytes.begin(), bytes.end());
         }
+        messages.clear();
+        bytes.clear();
         _queueCount.store(_Queue0.size(), std::memory_order_release);
     }
 
-    ReceiverListeners<Listener> _ListAction;
+    WalkSafeList<Listener> _ListAction;
     std::deque<T0> _Queue0;
-    std::mutex _QueueLock;                    // guards _Queue0
+    std::mutex _QueueLock;                    // guards _Queue0 and _queueBytes
     std::atomic<std::size_t> _queueCount{0};  // _Queue0's size, written under _QueueLock
 
 private:
     struct Batch {
-        explicit Batch(Receiver& receiver) : receiver(receiver) {
+        Batch(Receiver& receiver, int32_t most) : receiver(receiver) {
             std::lock_guard lock(receiver._QueueLock);
-            messages.swap(receiver._Queue0);
-            receiver._queueCount.store(0, std::memory_order_release);
+            auto& queue = receiver._Queue0;
+            std::size_t count = std::min(queue.size(), static_cast<std::size_t>(most));
+            if (count == queue.size()) {
+                messages.swap(queue);
+                sizes.swap(receiver._queueBytes);
+            } else {
+                messages.assign(std::make_move_iterator(queue.begin()),
+                                std::make_move_iterator(queue.begin() + count));
+                queue.erase(queue.begin(), queue.begin() + count);
+                sizes.assign(receiver._queueBytes.begin(), receiver._queueBytes.begin() + count);
+                receiver._queueBytes.erase(receiver._queueBytes.begin(),
+                                           receiver._queueBytes.begin() + count);
+            }
+            receiver._queueCount.store(queue.size(), std::memory_order_release);
         }
         ~Batch() {
+            std::lock_guard lock(receiver._QueueLock);
+            int64_t delivered = 0;
+            for (std::size_t i = 0; i < next; ++i)
+                delivered += sizes[i];
+            receiver.Taken(static_cast<int32_t>(next), delivered);
             if (next == messages.size())
                 return;
-            std::lock_guard lock(receiver._QueueLock);
             receiver._Queue0.insert(receiver._Queue0.begin(),
                                     std::make_move_iterator(messages.begin() + next),
                                     std::make_move_iterator(messages.end()));
+            receiver._queueBytes.insert(receiver._queueBytes.begin(), sizes.begin() + next,
+                                        sizes.end());
             receiver._queueCount.store(receiver._Queue0.size(), std::memory_order_release);
         }
         Receiver& receiver;
         std::deque<T0> messages;
+        std::deque<int64_t> sizes;
         std::size_t next = 0;  // the first message not yet handed out
     };
+
+    std::deque<int64_t> _queueBytes;  // the frame size of each queued message
 };
 
 // Messages of two values, stored side by side and taken together.
@@ -186,11 +234,15 @@ public:
     void AddOnReceived(const Listener& listener) { _ListAction.Add(listener); }
     void RemoveOnReceived(const Listener& listener) { _ListAction.RemoveFirst(listener); }
 
+    // As Receiver<T0>::Update, at most MaxMessagesPerUpdate messages a call.
     void Update() override {
         T0 p0;
         T1 p1;
-        while (!_ListAction.Empty() && Take(p0, p1)) {
-            _ListAction.CallEach([this](const T0& a, const T1& b) { DoDispach(a, b); }, p0, p1);
+        for (int32_t budget = UpdateBudget(); budget > 0 && !_ListAction.Empty() && Take(p0, p1); --budget) {
+            _ListAction.Walk([&](const Listener& listener) {
+                listener(p0, p1);
+                DoDispach(p0, p1);
+            });
         }
     }
 
@@ -201,13 +253,15 @@ protected:
         (void)p1;
     }
 
+    // Counts toward the message limit only.
     void Enqueue(T0 p0, T1 p1) {
         std::lock_guard lock(_QueueLock);
         _Queue0.push_back(std::move(p0));
         _Queue1.push_back(std::move(p1));
+        Queued(1, 0);
     }
 
-    ReceiverListeners<Listener> _ListAction;
+    WalkSafeList<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::deque<T1> _Queue1;
     std::mutex _QueueLock;  // guards both queues
@@ -221,6 +275,7 @@ private:
         p1 = std::move(_Queue1.front());
         _Queue0.pop_front();
         _Queue1.pop_front();
+        Taken(1, 0);
         return true;
     }
 };
@@ -234,23 +289,26 @@ public:
     void AddOnReceived(const Listener& listener) { _ListAction.Add(listener); }
     void RemoveOnReceived(const Listener& listener) { _ListAction.RemoveFirst(listener); }
 
+    // As Receiver<T0>::Update, at most MaxMessagesPerUpdate messages a call.
     void Update() override {
         T0 p0;
         T1 p1;
         T2 p2;
-        while (!_ListAction.Empty() && Take(p0, p1, p2))
-            _ListAction.Call(p0, p1, p2);
+        for (int32_t budget = UpdateBudget(); budget > 0 && !_ListAction.Empty() && Take(p0, p1, p2); --budget)
+            _ListAction.Walk([&](const Listener& listener) { listener(p0, p1, p2); });
     }
 
 protected:
+    // Counts toward the message limit only.
     void Enqueue(T0 p0, T1 p1, T2 p2) {
         std::lock_guard lock(_QueueLock);
         _Queue0.push_back(std::move(p0));
         _Queue1.push_back(std::move(p1));
         _Queue2.push_back(std::move(p2));
+        Queued(1, 0);
     }
 
-    ReceiverListeners<Listener> _ListAction;
+    WalkSafeList<Listener> _ListAction;
     std::deque<T0> _Queue0;
     std::deque<T1> _Queue1;
     std::deque<T2> _Queue2;
@@ -267,6 +325,7 @@ private:
         _Queue0.pop_front();
         _Queue1.pop_front();
         _Queue2.pop_front();
+        Taken(1, 0);
         return true;
     }
 };

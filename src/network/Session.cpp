@@ -1,7 +1,5 @@
 #include "network/Session.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,8 +9,8 @@
 
 #include "base/Exceptions.h"
 #include "base/ThreadPool.h"
+#include "base/TypeName.h"
 #include "engine/Debug.h"
-#include "engine/Time.h"
 #include "network/NetworkExceptions.h"
 #include "network/NetworkManager.h"
 #include "network/Receiver.h"
@@ -36,16 +34,6 @@ uint8_t* AllocateStaging(int32_t size) {
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
-}
-
-// The short name of a class, as the log shows it ("LuaByteSession").
-std::string ShortTypeName(const std::type_info& type) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
-    std::free(demangled);
-    auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 }  // namespace
@@ -83,11 +71,11 @@ const char* Session::StateName(State state) {
 }
 
 void Session::Log(const std::string& message) const {
-    Engine::Debug::Log("[Network] " + ShortTypeName(typeid(*this)) + " " + message);
+    Engine::Debug::Log("[Network] " + Vorn::ShortTypeName(typeid(*this)) + " " + message);
 }
 
 void Session::LogWarning(const std::string& message) const {
-    Engine::Debug::LogWarning("[Network] " + ShortTypeName(typeid(*this)) + " " + message);
+    Engine::Debug::LogWarning("[Network] " + Vorn::ShortTypeName(typeid(*this)) + " " + message);
 }
 
 // ---- pending error ----
@@ -123,6 +111,8 @@ void Session::Connect(const std::string& address, int32_t port, ConnectedHandler
         _InnerException = nullptr;
         _hasInnerException.store(false);
         attempt = _attempt.fetch_add(1) + 1;
+        // An earlier attempt's result that nobody reported is not this one's.
+        _NeedFireOnConnected.store(0);
     }
     _OnConnectedCallBack = std::move(onConnected);
     _port = port;
@@ -154,7 +144,7 @@ void Session::ConnectStart(const IPAddress& ipAddress, int32_t port, uint64_t at
             std::lock_guard lock(_transitionLock);
             if (!IsCurrent(attempt) || _State.load() != State::ParseAddress)
                 return;
-            _connectPendingTime = 0;
+            _connectStartTime = std::chrono::steady_clock::now();
             _State.store(State::Connecting);
             if (!m_Socket) {
                 m_Socket = CreateSocket(ipAddress.GetAddressFamily());
@@ -189,7 +179,7 @@ void Session::ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAdd
     std::lock_guard lock(_transitionLock);
     if (!IsCurrent(attempt) || _State.load() != State::Connecting || socket->IsClosed())
         return;
-    _NeedFireOnConnected.store(true);
+    _NeedFireOnConnected.store(attempt);
     _State.store(State::Connected);
     {
         // Counted from here, not from when a pool thread picks them up: a
@@ -218,6 +208,11 @@ void Session::ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAdd
     }
 }
 
+bool Session::TakeConnectedReport() {
+    uint64_t reported = _NeedFireOnConnected.exchange(0);
+    return reported != 0 && IsCurrent(reported);
+}
+
 void Session::FireConnectComplete(bool status) {
     OnConnected.Invoke(status);
     if (_OnConnectedCallBack) {
@@ -234,8 +229,7 @@ void Session::Update() {
     State state = _State.load();
     // A connection made and lost between two frames is reported in that order:
     // the game must not hear of the connection after hearing of its end.
-    if (state == State::Connected && _NeedFireOnConnected.load() &&
-        _NeedFireOnConnected.exchange(false)) {
+    if (state == State::Connected && TakeConnectedReport()) {
         FireConnectComplete(true);
         state = _State.load();
     }
@@ -247,26 +241,36 @@ void Session::Update() {
         OnDisconnected.Invoke(error);
     } else if ((state == State::Connecting || state == State::ParseAddress) &&
                HasInnerException()) {
+        bool failed = false;
         {
             std::lock_guard lock(_transitionLock);
-            _State.store(State::Disconnected);
-            // A socket whose connect failed is not used again: its state is
-            // undefined after the failure, and the next address may be of
-            // another family.
-            if (m_Socket)
-                m_Socket->Close();
-            m_Socket.reset();
+            // A connect that completed since the state was read is reported as
+            // a connection below, and the error then as its end.
+            State now = _State.load();
+            if (now == State::Connecting || now == State::ParseAddress) {
+                _State.store(State::Disconnected);
+                // A socket whose connect failed is not used again: its state is
+                // undefined after the failure, and the next address may be of
+                // another family.
+                if (m_Socket)
+                    m_Socket->Close();
+                m_Socket.reset();
+                failed = true;
+            }
         }
-        if (std::exception_ptr error = TakeInnerException())
-            Engine::Debug::LogException(error);
-        FireConnectComplete(false);
+        if (failed) {
+            if (std::exception_ptr error = TakeInnerException())
+                Engine::Debug::LogException(error);
+            FireConnectComplete(false);
+        }
     } else if (state == State::Connecting) {
         bool timedOut = false;
         {
             std::lock_guard lock(_transitionLock);
             if (_State.load() == State::Connecting) {
-                _connectPendingTime += Engine::Time::unscaledDeltaTime();
-                if (_connectPendingTime > _connectTimeoutSeconds) {
+                std::chrono::duration<float> pending =
+                    std::chrono::steady_clock::now() - _connectStartTime;
+                if (pending.count() > _connectTimeoutSeconds) {
                     _State.store(State::Disconnected);
                     if (m_Socket)
                         m_Socket->Close();
@@ -278,7 +282,7 @@ void Session::Update() {
         if (timedOut)
             FireConnectComplete(false);
     }
-    if (_NeedFireOnConnected.load() && _NeedFireOnConnected.exchange(false))
+    if (_NeedFireOnConnected.load() != 0 && TakeConnectedReport())
         FireConnectComplete(true);
     if (_receiver != nullptr)
         _receiver->Update();
@@ -295,6 +299,13 @@ void Session::Disconnect() {
     if (_State.load() == State::Disconnected) {
         LogWarning("Session already disconnected");
         return;
+    }
+    // A connection made since the last pump is reported before its end, so its
+    // attempt gets its one result and the game hears the two in order.
+    if (_State.load() == State::Connected && TakeConnectedReport()) {
+        FireConnectComplete(true);
+        if (_State.load() == State::Disconnected)
+            return;  // a listener disconnected it already
     }
     InnerDisconnect();
     OnDisconnected.Invoke(nullptr);
@@ -406,6 +417,11 @@ void Session::ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
         if (_receiver != nullptr)
             _receiver->ResetForConnection();
         while (_State.load() == State::Connected && IsCurrent(attempt)) {
+            // While the receiver's queue is full the socket is not read: the
+            // server's sends then wait in TCP's flow control. The wait is short so
+            // that a disconnect is seen.
+            if (_receiver != nullptr && !_receiver->WaitForRoom(RECEIVE_ROOM_POLL))
+                continue;
             int32_t n = socket->Receive(_innerRecvBuffer.get(), DEFAULT_RECVBUFFER_SIZE);
             // An empty read ends a stream; a datagram socket may carry empty datagrams.
             if (n == 0 && socket->Type() == SocketType::Stream) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -39,6 +40,11 @@ public:
 
     static constexpr int32_t DEFAULT_SENDBUFFER_SIZE = 1048576;
     static constexpr int32_t DEFAULT_RECVBUFFER_SIZE = 1048576;
+    // How often a receive loop held back by a full queue looks at the state.
+    static constexpr std::chrono::milliseconds RECEIVE_ROOM_POLL{50};
+    // A connect attempt gets this long, on the monotonic wall clock: it bounds a
+    // real wait, so frames stepped faster or slower than real time (a virtual
+    // clock, a loaded machine) neither shorten nor stretch it.
     static constexpr float _connectTimeoutSeconds = 5.0f;
 
     // Makes a session of a concrete kind and registers it with NetworkManager.
@@ -117,6 +123,9 @@ private:
     void ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAddress& ipAddress,
                          int32_t port, uint64_t attempt);
     void FireConnectComplete(bool status);
+    // Takes the pending "connected" report; true when it belongs to the current
+    // attempt (a report of an earlier attempt is dropped).
+    bool TakeConnectedReport();
     void InnerDisconnect();
     void CloseSocket();
     void SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt);
@@ -133,7 +142,8 @@ private:
     bool IsCurrent(uint64_t attempt) const { return _attempt.load() == attempt; }
 
     std::atomic<State> _State{State::Disconnected};
-    std::atomic<bool> _NeedFireOnConnected{false};
+    // The attempt whose connection the next pump reports, 0 for none.
+    std::atomic<uint64_t> _NeedFireOnConnected{0};
     // Counts Connect calls; background work carries the count of its attempt.
     std::atomic<uint64_t> _attempt{0};
 
@@ -158,7 +168,8 @@ private:
 
     ConnectedHandler _OnConnectedCallBack;  // main thread
     int32_t _port = 0;
-    float _connectPendingTime = 0;  // main thread, while Connecting
+    // When the current attempt entered Connecting; under _transitionLock.
+    std::chrono::steady_clock::time_point _connectStartTime;
     AutoResetEvent _sendMsgHandle;
 
     // One send loop and one receive loop at a time: a loop of a new connection

@@ -131,7 +131,7 @@ void LuaScriptMgr::Init() {
     _lua->SetFileService(_luaLoader);
     OpenNativeModules(*_lua);
     lua_settop(_lua->L(), 0);
-    OpenExports();
+    OpenExports(*_lua);
     _lua->SetCoroutineHost(Vorn::VornCore::Instance());
     _lua->Start();
 
@@ -149,11 +149,11 @@ void LuaScriptMgr::Init() {
     InstallLoader();
 }
 
-void LuaScriptMgr::OpenExports() {
-    Vorn::Script::Binding::OpenEngineScriptExports(*_lua);
-    OpenScriptExports(*_lua);
+void LuaScriptMgr::OpenExports(Vorn::Script::Binding::LuaState& state) {
+    Vorn::Script::Binding::OpenEngineScriptExports(state);
+    OpenScriptExports(state);
     for (const auto& exports : Exports())
-        exports(*_lua);
+        exports(state);
 }
 
 // package.loaders becomes the preload lookup and then the framework loader,

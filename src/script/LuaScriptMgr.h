@@ -46,6 +46,9 @@ public:
     // Registration functions of layers above this one, run by Init after the
     // layers this one can reach. Add before Init.
     static void AddExports(ExportFunction exports);
+    // Registers every exposed class into `state`: the engine's, this layer's
+    // and those added with AddExports (what Init does to the host's own state).
+    static void OpenExports(Vorn::Script::Binding::LuaState& state);
 
     static bool IsX64() { return sizeof(void*) == 8; }
 
@@ -69,7 +72,6 @@ private:
 
     // Adds a pattern, turned into its bytecode form where the setting asks for it.
     void AddSearchPath(std::string pattern);
-    void OpenExports();
     void InstallLoader();
     void RegisterInternalFunctions();
     void Call(const Vorn::Script::Binding::LuaFunction& function);

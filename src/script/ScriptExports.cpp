@@ -32,6 +32,7 @@ void OpenCallbackConstructors(LuaState& state) {
     RegisterDelegate<void(bool)>(system, "Action_bool");
     RegisterDelegate<bool()>(system, "Func_bool");
     RegisterDelegate<void(bool, float, ScriptValue)>(system, "Action_bool_float_object");
+    RegisterDelegate<void(std::exception_ptr)>(system, "Action_System_Exception");
     RegisterDelegate<void(std::string, ObjectPtr, ScriptValue)>(
         system, "Action_string_Engine_Object_object");
     RegisterDelegate<void(ObjectPtr, ScriptValue)>(system, "Action_Engine_Object_object");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Delegate.h"
 #include "core/ObservableList.h"
 
 // What SettingManager hands out: a record read from its file (or made with its
@@ -30,6 +31,12 @@ public:
     virtual std::string_view FullTypeName() const = 0;
     // The record's file content (MS-NRBF).
     virtual std::vector<std::uint8_t> Serialize() const = 0;
+
+protected:
+    // A list observer that marks this record dirty. A caller may keep a record's
+    // list after the record was replaced (SettingManager::New, Reset): the
+    // observer holds the record weakly and does nothing once it is gone.
+    Delegate<void()> DirtyMarker();
 };
 
 // The kind of input control the settings editor shows for a member.

@@ -55,6 +55,20 @@ void SettingManager::_Register(std::type_index type, std::string_view fullName,
         state._dictionaryExcludeWithBuild[type] = true;
 }
 
+void SettingManager::_Unregister(std::type_index type) {
+    Registry& state = State();
+    state.m_dictionaryType2Path.erase(type);
+    state.typeNames.erase(type);
+    state._dictionaryExcludeWithBuild.erase(type);
+    state._dictionaryType2Setting.erase(type);
+    std::erase_if(state._listDirtySetting, [&](const std::shared_ptr<ISetting>& setting) {
+        if (std::type_index(typeid(*setting)) != type)
+            return false;
+        state._dictionaryDirtySetting.erase(setting.get());
+        return true;
+    });
+}
+
 const std::string& SettingManager::_Path(std::type_index type, std::string_view fullName) {
     auto& paths = State().m_dictionaryType2Path;
     auto it = paths.find(type);

@@ -23,6 +23,14 @@ public:
         _Register(typeid(T), T::FULL_NAME, filePath, buildWith);
     }
 
+    // Forgets T's registration with its cached and dirty record: for tools and
+    // tests that register a record type of their own for a while. Unknown types
+    // are ignored.
+    template <class T>
+    static void Unregister() {
+        _Unregister(typeid(T));
+    }
+
     template <class T>
     static const std::string& GetSettingPath() {
         return _Path(typeid(T), T::FULL_NAME);
@@ -77,6 +85,7 @@ private:
 
     static void _Register(std::type_index type, std::string_view fullName,
                           const std::string& filePath, bool buildWith);
+    static void _Unregister(std::type_index type);
     static const std::string& _Path(std::type_index type, std::string_view fullName);
     static std::shared_ptr<ISetting> _Cached(std::type_index type);
     static void _Cache(std::type_index type, std::shared_ptr<ISetting> setting);

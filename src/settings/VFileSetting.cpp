@@ -50,11 +50,10 @@ void VFileSetting::Initialize() {
 }
 
 void VFileSetting::Observe(const std::shared_ptr<ObservableStringList>& list) {
-    // The observers live in the list, which the record owns: plain pointers
-    // do not outlive their targets.
+    // The replace observer lives in the list it points at, so its plain pointer
+    // never outlives its target; the record may go before its lists do.
     ObservableStringList* paths = list.get();
-    list->AddonChanged(
-        Delegate<void()>::FromCallable([this] { SettingManager::SetDirty(shared_from_this()); }));
+    list->AddonChanged(DirtyMarker());
     list->AddonReplaced(ObservableStringList::IndexReplacedHandler::FromCallable(
         [paths](std::int32_t index, const std::optional<std::string>& newPath) {
             if (!newPath || newPath->empty())

@@ -37,11 +37,7 @@ std::vector<std::uint8_t> VornSetting::Serialize() const {
 void VornSetting::Initialize() {
     if (!_luaSearchPaths)
         _luaSearchPaths = std::make_shared<ObservableStringList>();
-    _luaSearchPaths->AddonChanged(Delegate<void()>(this, &VornSetting::OnSearchPathsChanged));
-}
-
-void VornSetting::OnSearchPathsChanged() {
-    SettingManager::SetDirty(shared_from_this());
+    _luaSearchPaths->AddonChanged(DirtyMarker());
 }
 
 std::string VornSetting::_AdjustPath(std::string_view path) {

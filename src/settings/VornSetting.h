@@ -56,7 +56,6 @@ private:
     // The editor's writes: store and mark the record dirty.
     void SetluaConfigPath(std::optional<std::string> value);
     void SetluaThriftPath(std::optional<std::string> value);
-    void OnSearchPathsChanged();
 
     std::shared_ptr<ObservableStringList> _luaSearchPaths;
     std::optional<std::string> _luaConfigPath;

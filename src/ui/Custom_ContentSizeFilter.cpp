@@ -5,6 +5,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Vorn::Framework::UI {
@@ -31,16 +32,26 @@ void Custom_ContentSizeFilter::OnRectTransformDimensionsChange() {
                     ++active;
             }
             grid->SetConstraintCount(std::min(active, _cityIconListColumnMax));
-            if (verticalFit() != FitMode::PreferredSize)
+            if (verticalFit() != FitMode::PreferredSize || _fitting)
                 return;
-            // Unconstrained first, so the taller rect this makes is not fitted back at once.
-            SetVerticalFit(FitMode::Unconstrained);
-            rect->SetSizeDelta(
-                {rect->sizeDelta().x,
-                 rect->sizeDelta().y + static_cast<float>(_cityIconListHeightOffset)});
-            SetLayoutVertical();
+            // The list is its preferred height plus the offset. Switching the
+            // fit off and on again would mark the layout stale, so the next
+            // frame would fit it back and this would grow it again, every
+            // frame; reaching that height directly leaves an idle list alone.
+            // The grid's preferred height follows the column count just set.
+            grid->CalculateLayoutInputHorizontal();
+            grid->CalculateLayoutInputVertical();
+            float height = Engine::UI::LayoutUtility::GetPreferredSize(*rect, 1) +
+                           static_cast<float>(_cityIconListHeightOffset);
+            if (rect->sizeDelta().y == height && _fittedHeight == height)
+                return;
+            _fitting = true;
+            rect->SetSizeWithCurrentAnchors(Engine::UI::RectTransform::Axis::Vertical, height);
             Engine::UI::Canvas::ForceUpdateCanvases();
-            SetVerticalFit(FitMode::PreferredSize);
+            _fitting = false;
+            if (_fittedHeight == height)
+                return;
+            _fittedHeight = height;
             CallChanged();
             return;
         }

@@ -49,6 +49,10 @@ private:
     std::weak_ptr<Engine::UI::RectTransform> _rect;
     std::weak_ptr<Engine::UI::GridLayoutGroup> _grid;
     FitMode _oldHorizontalFit = FitMode::PreferredSize;
+    // City icon list: set while it sizes itself (the size change comes back
+    // here), and the height it reported last.
+    bool _fitting = false;
+    float _fittedHeight = -1;
 };
 
 }  // namespace Vorn::Framework::UI

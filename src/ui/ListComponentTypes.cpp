@@ -36,7 +36,8 @@ void RegisterListComponentTypes() {
         .Field("m_PageNum", &UIScrollPage::PageNum, &UIScrollPage::SetPageNum)
         .Field("m_Smooting", &UIScrollPage::Smooting, &UIScrollPage::SetSmooting)
         .Field("m_MinOffset", &UIScrollPage::MinOffset, &UIScrollPage::SetMinOffset)
-        .Field("m_PageItem", &UIScrollPage::PageItem, &UIScrollPage::SetPageItem);
+        .Field("m_PageItem", &UIScrollPage::PageItem, &UIScrollPage::SetPageItem)
+        .Field("m_InitOnStart", &UIScrollPage::InitOnStart, &UIScrollPage::SetInitOnStart);
     registry.Register<UIMultiScroller>("UIMultiScroller")
         .Inherit<Engine::Behaviour>()
         .Field("_movement", &UIMultiScroller::_movement)
@@ -50,7 +51,8 @@ void RegisterListComponentTypes() {
         .Field("_content", &UIMultiScroller::_content)
         .Field("_ScrollRect", &UIMultiScroller::_ScrollRect)
         .Field("VisibleRegionHeight", &UIMultiScroller::VisibleRegionHeight)
-        .Field("VisibleRegionRows", &UIMultiScroller::VisibleRegionRows);
+        .Field("VisibleRegionRows", &UIMultiScroller::VisibleRegionRows)
+        .Field("initDataCount", &UIMultiScroller::initDataCount);
     registry.Register<UIMultiScrollIndex>("UIMultiScrollIndex").Inherit<Engine::Behaviour>();
     registry.Register<UIScrollCellAlphaChange>("UIScrollCellAlphaChange")
         .Inherit<Engine::Behaviour>()

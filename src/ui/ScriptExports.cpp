@@ -28,6 +28,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/LayoutUtility.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/RectTransform.h"
@@ -94,6 +95,17 @@ void OpenEvents(LuaState& state) {
     OpenEvent<Engine::Vector2>(events, "Event_Vector2");
 }
 
+// A layout element as scripts see it: the component that is one.
+using LayoutProperty = Vorn::Delegate<float(ComponentPtr)>;
+
+ComponentPtr ComponentOf(const EUI::ILayoutElement& element) {
+    const auto* component = dynamic_cast<const Engine::Component*>(&element);
+    if (!component)
+        return nullptr;
+    return std::static_pointer_cast<Engine::Component>(
+        const_cast<Engine::Component*>(component)->shared_from_this());
+}
+
 void OpenToolkit(LuaState& state) {
     ModuleBuilder ui = state.Module("Engine.UI");
     // PointerEventData: pointerId, position, delta, pressPosition, scrollDelta,
@@ -116,63 +128,35 @@ void OpenToolkit(LuaState& state) {
         .Base<Engine::Behaviour>()
         .Method("IsActive", &EUI::UIBehaviour::IsActive)
         .End();
-    // Canvas: renderMode, sortingOrder, overrideSorting, scaleFactor, worldCamera (rw);
-    // isRootCanvas, rootCanvas (r); Canvas.ForceUpdateCanvases().
+    // Canvas: the registered fields; scaleFactor (rw); isRootCanvas, rootCanvas (r);
+    // Canvas.ForceUpdateCanvases().
     ui.Class<EUI::Canvas>("Canvas")
         .Base<Engine::Behaviour>()
-        .Property("renderMode", &EUI::Canvas::renderMode, &EUI::Canvas::SetRenderMode)
-        .Property("sortingOrder", &EUI::Canvas::sortingOrder, &EUI::Canvas::SetSortingOrder)
-        .Property("overrideSorting", &EUI::Canvas::overrideSorting,
-                  &EUI::Canvas::SetOverrideSorting)
+        .RegisteredFields()
         .Property("scaleFactor", &EUI::Canvas::scaleFactor, &EUI::Canvas::SetScaleFactor)
-        .Property("worldCamera", &EUI::Canvas::worldCamera, &EUI::Canvas::SetWorldCamera)
         .Property("isRootCanvas", &EUI::Canvas::isRootCanvas)
         .Property("rootCanvas", &EUI::Canvas::rootCanvas)
         .StaticMethod("ForceUpdateCanvases", &EUI::Canvas::ForceUpdateCanvases)
         .End();
-    ui.Enum<EUI::RenderMode>("RenderMode",
-                             {{"ScreenSpaceOverlay", EUI::RenderMode::ScreenSpaceOverlay},
-                              {"ScreenSpaceCamera", EUI::RenderMode::ScreenSpaceCamera},
-                              {"WorldSpace", EUI::RenderMode::WorldSpace}});
-    // CanvasGroup: alpha, interactable, blocksRaycasts, ignoreParentGroups (rw).
-    ui.Class<EUI::CanvasGroup>("CanvasGroup")
-        .Base<Engine::Component>()
-        .Property("alpha", &EUI::CanvasGroup::alpha, &EUI::CanvasGroup::SetAlpha)
-        .Property("interactable", &EUI::CanvasGroup::interactable,
-                  &EUI::CanvasGroup::SetInteractable)
-        .Property("blocksRaycasts", &EUI::CanvasGroup::blocksRaycasts,
-                  &EUI::CanvasGroup::SetBlocksRaycasts)
-        .Property("ignoreParentGroups", &EUI::CanvasGroup::ignoreParentGroups,
-                  &EUI::CanvasGroup::SetIgnoreParentGroups)
-        .End();
-    // CanvasScaler: uiScaleMode, referenceResolution, matchWidthOrHeight (rw).
+    ui.Enum<EUI::RenderMode>("RenderMode");
+    // CanvasGroup, CanvasScaler, GraphicRaycaster, RawImage, Mask: their registered fields.
+    ui.Class<EUI::CanvasGroup>("CanvasGroup").Base<Engine::Component>().RegisteredFields().End();
     ui.Class<EUI::CanvasScaler>("CanvasScaler")
         .Base<Engine::Behaviour>()
-        .Property("uiScaleMode", &EUI::CanvasScaler::uiScaleMode,
-                  &EUI::CanvasScaler::SetUiScaleMode)
-        .Property("referenceResolution", &EUI::CanvasScaler::referenceResolution,
-                  &EUI::CanvasScaler::SetReferenceResolution)
-        .Property("matchWidthOrHeight", &EUI::CanvasScaler::matchWidthOrHeight,
-                  &EUI::CanvasScaler::SetMatchWidthOrHeight)
+        .RegisteredFields()
         .End();
-    ui.Class<EUI::GraphicRaycaster>("GraphicRaycaster").Base<Engine::Behaviour>().End();
-    // RawImage: texture, uvRect (rw).
-    ui.Class<EUI::RawImage>("RawImage")
-        .Base<EUI::Graphic>()
-        .Property("texture", &EUI::RawImage::texture, &EUI::RawImage::SetTexture)
-        .Property("uvRect", &EUI::RawImage::uvRect, &EUI::RawImage::SetUvRect)
-        .End();
-    // Mask: showMaskGraphic (rw). RectMask2D.
-    ui.Class<EUI::Mask>("Mask")
+    ui.Class<EUI::GraphicRaycaster>("GraphicRaycaster")
         .Base<Engine::Behaviour>()
-        .Property("showMaskGraphic", &EUI::Mask::showMaskGraphic, &EUI::Mask::SetShowMaskGraphic)
+        .RegisteredFields()
         .End();
+    ui.Class<EUI::RawImage>("RawImage").Base<EUI::Graphic>().RegisteredFields().End();
+    ui.Class<EUI::Mask>("Mask").Base<Engine::Behaviour>().RegisteredFields().End();
     ui.Class<EUI::RectMask2D>("RectMask2D").Base<Engine::Behaviour>().End();
 
-    // Selectable: interactable (rw); IsInteractable().
+    // Selectable: the registered fields; IsInteractable().
     ui.Class<EUI::Selectable>("Selectable")
         .Base<EUI::UIBehaviour>()
-        .Property("interactable", &EUI::Selectable::interactable, &EUI::Selectable::SetInteractable)
+        .RegisteredFields()
         .Method("IsInteractable", &EUI::Selectable::IsInteractable)
         .End();
     // Button: onClick (an Engine.Events.Event).
@@ -180,50 +164,45 @@ void OpenToolkit(LuaState& state) {
         .Base<EUI::Selectable>()
         .Property("onClick", [](EUI::Button& self) { return EventOf(self, self.onClick()); })
         .End();
-    // Toggle: isOn, group (rw); onValueChanged (Event_bool); SetIsOnWithoutNotify(on).
+    // Toggle: the registered fields, but isOn (rw) notifies as the widget does;
+    // onValueChanged (Event_bool); SetIsOnWithoutNotify(on).
     ui.Class<EUI::Toggle>("Toggle")
         .Base<EUI::Selectable>()
+        .RegisteredFields()
         .Property("isOn", &EUI::Toggle::isOn, &EUI::Toggle::SetIsOn)
-        .Property("group", &EUI::Toggle::group, &EUI::Toggle::SetGroup)
         .Property("onValueChanged",
                   [](EUI::Toggle& self) { return EventOf(self, self.onValueChanged()); })
         .Method("SetIsOnWithoutNotify", &EUI::Toggle::SetIsOnWithoutNotify)
         .End();
-    // ToggleGroup: allowSwitchOff (rw); AnyTogglesOn(), SetAllTogglesOff([notify]).
+    // ToggleGroup: the registered fields; AnyTogglesOn(), SetAllTogglesOff([notify]).
     ui.Class<EUI::ToggleGroup>("ToggleGroup")
         .Base<Engine::Behaviour>()
-        .Property("allowSwitchOff", &EUI::ToggleGroup::allowSwitchOff,
-                  &EUI::ToggleGroup::SetAllowSwitchOff)
+        .RegisteredFields()
         .Method("AnyTogglesOn", &EUI::ToggleGroup::AnyTogglesOn)
         .Method("SetAllTogglesOff",
                 [](EUI::ToggleGroup& self, std::optional<bool> notify) {
                     self.SetAllTogglesOff(notify.value_or(true));
                 })
         .End();
-    // Slider: value, minValue, maxValue, wholeNumbers, normalizedValue (rw);
-    // onValueChanged (Event_float); SetValueWithoutNotify(v).
+    // Slider: the registered fields, but value (rw) notifies as the widget does;
+    // normalizedValue (rw); onValueChanged (Event_float); SetValueWithoutNotify(v).
     ui.Class<EUI::Slider>("Slider")
         .Base<EUI::Selectable>()
+        .RegisteredFields()
         .Property("value", &EUI::Slider::value, &EUI::Slider::SetValue)
-        .Property("minValue", &EUI::Slider::minValue, &EUI::Slider::SetMinValue)
-        .Property("maxValue", &EUI::Slider::maxValue, &EUI::Slider::SetMaxValue)
-        .Property("wholeNumbers", &EUI::Slider::wholeNumbers, &EUI::Slider::SetWholeNumbers)
         .Property("normalizedValue", &EUI::Slider::normalizedValue,
                   &EUI::Slider::SetNormalizedValue)
         .Property("onValueChanged",
                   [](EUI::Slider& self) { return EventOf(self, self.onValueChanged()); })
         .Method("SetValueWithoutNotify", &EUI::Slider::SetValueWithoutNotify)
         .End();
-    // InputField: text, characterLimit, contentType, readOnly (rw); isFocused (r);
-    // onValueChanged, onEndEdit, onSubmit (Event_string); ActivateInputField(),
-    // DeactivateInputField(), SetTextWithoutNotify(text).
+    // InputField: the registered fields, but text (rw) notifies as the widget does;
+    // isFocused (r); onValueChanged, onEndEdit, onSubmit (Event_string);
+    // ActivateInputField(), DeactivateInputField(), SetTextWithoutNotify(text).
     ui.Class<EUI::InputField>("InputField")
         .Base<EUI::Selectable>()
+        .RegisteredFields()
         .Property("text", &EUI::InputField::text, &EUI::InputField::SetText)
-        .Property("characterLimit", &EUI::InputField::characterLimit,
-                  &EUI::InputField::SetCharacterLimit)
-        .Property("contentType", &EUI::InputField::contentType, &EUI::InputField::SetContentType)
-        .Property("readOnly", &EUI::InputField::readOnly, &EUI::InputField::SetReadOnly)
         .Property("isFocused", &EUI::InputField::isFocused)
         .Property("onValueChanged",
                   [](EUI::InputField& self) { return EventOf(self, self.onValueChanged()); })
@@ -234,10 +213,12 @@ void OpenToolkit(LuaState& state) {
         .Method("DeactivateInputField", &EUI::InputField::DeactivateInputField)
         .Method("SetTextWithoutNotify", &EUI::InputField::SetTextWithoutNotify)
         .End();
-    // Dropdown: value (rw); options (r, option texts); onValueChanged (Event_int);
+    // Dropdown: the registered fields, but value (rw) notifies as the widget does
+    // and options (r) are the option texts; onValueChanged (Event_int);
     // AddOptions({texts}), ClearOptions(), RefreshShownValue(), Show(), Hide(), IsExpanded().
     ui.Class<EUI::Dropdown>("Dropdown")
         .Base<EUI::Selectable>()
+        .RegisteredFields()
         .Property("value", &EUI::Dropdown::value, &EUI::Dropdown::SetValue)
         .Property("options",
                   [](const EUI::Dropdown& self) {
@@ -257,18 +238,12 @@ void OpenToolkit(LuaState& state) {
         .Method("IsExpanded", &EUI::Dropdown::IsExpanded)
         .Method("SetValueWithoutNotify", &EUI::Dropdown::SetValueWithoutNotify)
         .End();
-    // ScrollRect: content, horizontal, vertical, movementType, inertia, elasticity,
-    // normalizedPosition, horizontalNormalizedPosition, verticalNormalizedPosition,
-    // velocity (rw); onValueChanged (Event_Vector2); StopMovement().
+    // ScrollRect: the registered fields; normalizedPosition,
+    // horizontalNormalizedPosition, verticalNormalizedPosition, velocity (rw);
+    // onValueChanged (Event_Vector2); StopMovement().
     ui.Class<EUI::ScrollRect>("ScrollRect")
         .Base<Engine::Behaviour>()
-        .Property("content", &EUI::ScrollRect::content, &EUI::ScrollRect::SetContent)
-        .Property("viewport", &EUI::ScrollRect::viewport, &EUI::ScrollRect::SetViewport)
-        .Property("horizontal", &EUI::ScrollRect::horizontal, &EUI::ScrollRect::SetHorizontal)
-        .Property("vertical", &EUI::ScrollRect::vertical, &EUI::ScrollRect::SetVertical)
-        .Property("movementType", &EUI::ScrollRect::movementType, &EUI::ScrollRect::SetMovementType)
-        .Property("inertia", &EUI::ScrollRect::inertia, &EUI::ScrollRect::SetInertia)
-        .Property("elasticity", &EUI::ScrollRect::elasticity, &EUI::ScrollRect::SetElasticity)
+        .RegisteredFields()
         .Property("normalizedPosition", &EUI::ScrollRect::normalizedPosition,
                   &EUI::ScrollRect::SetNormalizedPosition)
         .Property("horizontalNormalizedPosition", &EUI::ScrollRect::horizontalNormalizedPosition,
@@ -299,46 +274,41 @@ void OpenToolkit(LuaState& state) {
         .End();
     ui.Class<EUI::HorizontalLayoutGroup>("HorizontalLayoutGroup")
         .Base<EUI::HorizontalOrVerticalLayoutGroup>()
+        .RegisteredFields()
         .End();
     ui.Class<EUI::VerticalLayoutGroup>("VerticalLayoutGroup")
         .Base<EUI::HorizontalOrVerticalLayoutGroup>()
+        .RegisteredFields()
         .End();
     ui.Class<EUI::GridLayoutGroup>("GridLayoutGroup")
         .Base<EUI::UIBehaviour>()
-        .Property("cellSize", &EUI::GridLayoutGroup::cellSize, &EUI::GridLayoutGroup::SetCellSize)
-        .Property("spacing", &EUI::GridLayoutGroup::spacing, &EUI::GridLayoutGroup::SetSpacing)
-        .Property("constraint", &EUI::GridLayoutGroup::constraint,
-                  &EUI::GridLayoutGroup::SetConstraint)
-        .Property("constraintCount", &EUI::GridLayoutGroup::constraintCount,
-                  &EUI::GridLayoutGroup::SetConstraintCount)
-        .Property("startCorner", &EUI::GridLayoutGroup::startCorner,
-                  &EUI::GridLayoutGroup::SetStartCorner)
-        .Property("startAxis", &EUI::GridLayoutGroup::startAxis,
-                  &EUI::GridLayoutGroup::SetStartAxis)
+        .RegisteredFields()
         .End();
     ui.Class<EUI::ContentSizeFitter>("ContentSizeFitter")
         .Base<EUI::UIBehaviour>()
-        .Property("horizontalFit", &EUI::ContentSizeFitter::horizontalFit,
-                  &EUI::ContentSizeFitter::SetHorizontalFit)
-        .Property("verticalFit", &EUI::ContentSizeFitter::verticalFit,
-                  &EUI::ContentSizeFitter::SetVerticalFit)
+        .RegisteredFields()
         .End();
-    ui.Class<EUI::LayoutElement>("LayoutElement")
-        .Base<EUI::UIBehaviour>()
-        .Property("ignoreLayout", &EUI::LayoutElement::ignoreLayout,
-                  &EUI::LayoutElement::SetIgnoreLayout)
-        .Property("minWidth", &EUI::LayoutElement::minWidth, &EUI::LayoutElement::SetMinWidth)
-        .Property("minHeight", &EUI::LayoutElement::minHeight, &EUI::LayoutElement::SetMinHeight)
-        .Property("preferredWidth", &EUI::LayoutElement::preferredWidth,
-                  &EUI::LayoutElement::SetPreferredWidth)
-        .Property("preferredHeight", &EUI::LayoutElement::preferredHeight,
-                  &EUI::LayoutElement::SetPreferredHeight)
-        .Property("flexibleWidth", &EUI::LayoutElement::flexibleWidth,
-                  &EUI::LayoutElement::SetFlexibleWidth)
-        .Property("flexibleHeight", &EUI::LayoutElement::flexibleHeight,
-                  &EUI::LayoutElement::SetFlexibleHeight)
-        .Property("layoutPriority", &EUI::LayoutElement::layoutPriority,
-                  &EUI::LayoutElement::SetLayoutPriority)
+    ui.Class<EUI::LayoutElement>("LayoutElement").Base<EUI::UIBehaviour>().RegisteredFields().End();
+    // LayoutUtility: S GetMinWidth/GetPreferredWidth/GetFlexibleWidth and the
+    // heights (rect); GetLayoutProperty(rect, System.Func_Engine_UI_ILayoutElement_float(fn),
+    // default): fn gets each layout element (a component) and gives its value.
+    ui.Class<EUI::LayoutUtility>("LayoutUtility")
+        .StaticMethod("GetMinWidth", &EUI::LayoutUtility::GetMinWidth)
+        .StaticMethod("GetPreferredWidth", &EUI::LayoutUtility::GetPreferredWidth)
+        .StaticMethod("GetFlexibleWidth", &EUI::LayoutUtility::GetFlexibleWidth)
+        .StaticMethod("GetMinHeight", &EUI::LayoutUtility::GetMinHeight)
+        .StaticMethod("GetPreferredHeight", &EUI::LayoutUtility::GetPreferredHeight)
+        .StaticMethod("GetFlexibleHeight", &EUI::LayoutUtility::GetFlexibleHeight)
+        .StaticMethod("GetLayoutProperty",
+                      [](const EUI::RectTransform& rect, const LayoutProperty& property,
+                         float defaultValue) {
+                          return EUI::LayoutUtility::GetLayoutProperty(
+                              rect,
+                              [&property](const EUI::ILayoutElement& element) {
+                                  return property(ComponentOf(element));
+                              },
+                              defaultValue);
+                      })
         .End();
     ui.Class<EUI::LayoutRebuilder>("LayoutRebuilder")
         .StaticMethod("MarkLayoutForRebuild", &EUI::LayoutRebuilder::MarkLayoutForRebuild)
@@ -354,6 +324,7 @@ void OpenToolkit(LuaState& state) {
     // Drag(x0, y0, x1, y1[, steps]), Scroll(x, y, dx, dy), TypeText(text).
     ui.Class<EUI::EventSystem>("EventSystem")
         .Base<Engine::Behaviour>()
+        .RegisteredFields()
         .StaticProperty("current", &EUI::EventSystem::current)
         .Property("currentSelectedGameObject", &EUI::EventSystem::currentSelectedGameObject,
                   &EUI::EventSystem::SetSelectedGameObject)
@@ -426,23 +397,8 @@ ScriptValue TagOf(const UIElement& element) {
 
 void OpenFramework(LuaState& state) {
     ModuleBuilder ui = state.Module("Vorn.Framework.UI");
-    ui.Enum<UIEventType>("UIEventType", {{"None", UIEventType::None},
-                                         {"Default", UIEventType::Default},
-                                         {"PointerDown", UIEventType::PointerDown},
-                                         {"PointerUp", UIEventType::PointerUp},
-                                         {"PointerClick", UIEventType::PointerClick},
-                                         {"Drag", UIEventType::Drag},
-                                         {"BeginDrag", UIEventType::BeginDrag},
-                                         {"EndDrag", UIEventType::EndDrag},
-                                         {"BeginLongPress", UIEventType::BeginLongPress},
-                                         {"EndLongPress", UIEventType::EndLongPress},
-                                         {"InputValueChanged", UIEventType::InputValueChanged},
-                                         {"PointerDoubleClick", UIEventType::PointerDoubleClick}});
-    ui.Enum<UIWindowLayer>("UIWindowLayer", {{"BaseLayer0", UIWindowLayer::BaseLayer0},
-                                             {"BaseLayer1", UIWindowLayer::BaseLayer1},
-                                             {"CommonLayer", UIWindowLayer::CommonLayer},
-                                             {"TopLayer0", UIWindowLayer::TopLayer0},
-                                             {"TopLayer1", UIWindowLayer::TopLayer1}});
+    ui.Enum<UIEventType>("UIEventType");
+    ui.Enum<UIWindowLayer>("UIWindowLayer");
 
     using Kind = UIElement::ElementType;
     // UIElement([name, type, eventType]): type, name, eventId, eventType, tag,
@@ -468,27 +424,7 @@ void OpenFramework(LuaState& state) {
                 })
         .End();
     state.Module("Vorn.Framework.UI.UIElement")
-        .Enum<Kind>("ElementType", {{"TEXT", Kind::TEXT},
-                                    {"BUTTON", Kind::BUTTON},
-                                    {"IMAGE", Kind::IMAGE},
-                                    {"RAWIMAGE", Kind::RAWIMAGE},
-                                    {"CANVAS", Kind::CANVAS},
-                                    {"SLIDER", Kind::SLIDER},
-                                    {"DROPDOWN", Kind::DROPDOWN},
-                                    {"GRID", Kind::GRID},
-                                    {"INPUTFIELD", Kind::INPUTFIELD},
-                                    {"TOGGLE", Kind::TOGGLE},
-                                    {"TOGGLEGROUP", Kind::TOGGLEGROUP},
-                                    {"ANIMATION", Kind::ANIMATION},
-                                    {"TRANSFORM", Kind::TRANSFORM},
-                                    {"ANIMATOR", Kind::ANIMATOR},
-                                    {"CAMERA", Kind::CAMERA},
-                                    {"NESTTEMPLATE", Kind::NESTTEMPLATE},
-                                    {"TEXTMESH", Kind::TEXTMESH},
-                                    {"RECTTRANSFORM", Kind::RECTTRANSFORM},
-                                    {"PARTICLESYSTEM", Kind::PARTICLESYSTEM},
-                                    {"VBUTTON", Kind::VBUTTON},
-                                    {"VSTICK", Kind::VSTICK}});
+        .Enum<Kind>("ElementType");
     // UIAtlasElement([name]): name, reference (rw).
     ui.Class<UIAtlasElement>("UIAtlasElement")
         .Factory([](std::optional<std::string> name) {
@@ -651,6 +587,9 @@ ScriptValue ToScriptValue(const std::any& value) {
 }
 
 void OpenUIScriptExports(LuaState& state) {
+    ModuleBuilder system = state.Module("System");
+    Vorn::Script::Binding::RegisterDelegate<float(ComponentPtr)>(
+        system, "Func_Engine_UI_ILayoutElement_float");
     OpenEvents(state);
     OpenToolkit(state);
     OpenFramework(state);

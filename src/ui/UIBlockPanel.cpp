@@ -36,8 +36,10 @@ void UIBlockPanel::BlockUI(const std::shared_ptr<Engine::Transform>& targetTf,
         panelImage->SetEnabled(true);
     auto own = transform();
     own->SetParent(targetTf->parent(), true);
-    // Taking the target's index puts the panel right before it: drawn and hit under it.
-    own->SetSiblingIndex(targetTf->GetSiblingIndex());
+    // Right before the target: drawn and hit under it. A panel already before
+    // the target leaves a gap when it moves, so it takes the index before.
+    int target = targetTf->GetSiblingIndex();
+    own->SetSiblingIndex(own->GetSiblingIndex() < target ? target - 1 : target);
     auto owner = sceneObject();
     // A second call reuses the canvas and raycaster with the new order.
     auto canvas = owner->GetComponent<Engine::UI::Canvas>();

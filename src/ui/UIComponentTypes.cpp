@@ -50,41 +50,6 @@ using Engine::Variant;
 using Engine::VariantList;
 using Engine::VariantRecord;
 
-// Names of an enumeration whose values are not 0, 1, 2...: the name at each value's index.
-std::vector<std::string> SparseNames(std::initializer_list<std::pair<int, const char*>> values) {
-    std::vector<std::string> names;
-    for (const auto& [value, name] : values) {
-        if (static_cast<std::size_t>(value) >= names.size())
-            names.resize(static_cast<std::size_t>(value) + 1);
-        names[static_cast<std::size_t>(value)] = name;
-    }
-    return names;
-}
-
-const std::vector<std::string>& EventTypeNames() {
-    static const std::vector<std::string> names = SparseNames({{0, "None"},
-                                                               {1, "Default"},
-                                                               {102, "PointerDown"},
-                                                               {103, "PointerUp"},
-                                                               {104, "PointerClick"},
-                                                               {105, "Drag"},
-                                                               {113, "BeginDrag"},
-                                                               {114, "EndDrag"},
-                                                               {115, "BeginLongPress"},
-                                                               {116, "EndLongPress"},
-                                                               {117, "InputValueChanged"},
-                                                               {204, "PointerDoubleClick"}});
-    return names;
-}
-
-std::vector<std::string> ElementTypeNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i <= static_cast<int>(UIElement::ElementType::VSTICK); ++i) {
-        names.emplace_back(ToString(static_cast<UIElement::ElementType>(i)));
-    }
-    return names;
-}
-
 // A field over hand-written access to a component of type T.
 template <class T>
 FieldInfo Custom(std::string name, FieldType type, std::function<Variant(const T&)> get,
@@ -161,10 +126,10 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
             });
         elements.elementType = FieldType::Record;
         elements.recordFields = {
-            RecordMember("type", FieldType::Enum, nullptr, ElementTypeNames()),
+            RecordMember("type", FieldType::Enum, nullptr, Vorn::EnumNamesByValue<UIElement::ElementType>()),
             RecordMember("name", FieldType::String),
             RecordMember("reference", FieldType::Object, &Type::Of<Component>()),
-            RecordMember("eventType", FieldType::Enum, nullptr, EventTypeNames())};
+            RecordMember("eventType", FieldType::Enum, nullptr, Vorn::EnumNamesByValue<UIEventType>())};
         FieldInfo atlases = Custom<UIFacade>(
             "uiAtlasElements", FieldType::List,
             [](const UIFacade& facade) {
@@ -197,12 +162,7 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
             .Field(std::move(atlases))
             .Field("lineTags", &UIFacade::lineTags, &UIFacade::SetLineTags)
             .Field("lineAnchors", &UIFacade::lineAnchors, &UIFacade::SetLineAnchors)
-            .EnumField("windowLayer", &UIFacade::windowLayer, &UIFacade::SetWindowLayer,
-                       SparseNames({{1, "BaseLayer0"},
-                                    {2, "BaseLayer1"},
-                                    {10, "CommonLayer"},
-                                    {20, "TopLayer0"},
-                                    {21, "TopLayer1"}}))
+            .EnumField("windowLayer", &UIFacade::windowLayer, &UIFacade::SetWindowLayer)
             .Field("exclusion", &UIFacade::exclusion, &UIFacade::SetExclusion)
             .Field("isModel", &UIFacade::isModel, &UIFacade::SetIsModel)
             .Field("outsideClickEvent", &UIFacade::outsideClickEvent,

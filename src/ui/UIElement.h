@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/UIEventType.h"
 
@@ -65,6 +66,34 @@ private:
     std::weak_ptr<Engine::Component> _reference;
 };
 
+// The kind's name ("BUTTON"), or "UNKNOWN" for a value outside the named set.
 const char* ToString(UIElement::ElementType type);
 
 }  // namespace Vorn::Framework::UI
+
+template <>
+struct Vorn::EnumNames<Vorn::Framework::UI::UIElement::ElementType> {
+    using T = Vorn::Framework::UI::UIElement::ElementType;
+    static constexpr std::pair<T, const char*> Members[] = {
+        {T::TEXT, "TEXT"},
+        {T::BUTTON, "BUTTON"},
+        {T::IMAGE, "IMAGE"},
+        {T::RAWIMAGE, "RAWIMAGE"},
+        {T::CANVAS, "CANVAS"},
+        {T::SLIDER, "SLIDER"},
+        {T::DROPDOWN, "DROPDOWN"},
+        {T::GRID, "GRID"},
+        {T::INPUTFIELD, "INPUTFIELD"},
+        {T::TOGGLE, "TOGGLE"},
+        {T::TOGGLEGROUP, "TOGGLEGROUP"},
+        {T::ANIMATION, "ANIMATION"},
+        {T::TRANSFORM, "TRANSFORM"},
+        {T::ANIMATOR, "ANIMATOR"},
+        {T::CAMERA, "CAMERA"},
+        {T::NESTTEMPLATE, "NESTTEMPLATE"},
+        {T::TEXTMESH, "TEXTMESH"},
+        {T::RECTTRANSFORM, "RECTTRANSFORM"},
+        {T::PARTICLESYSTEM, "PARTICLESYSTEM"},
+        {T::VBUTTON, "VBUTTON"},
+        {T::VSTICK, "VSTICK"}};
+};

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "base/EnumNames.h"
 
 namespace Vorn::Framework::UI {
 
@@ -35,3 +38,31 @@ enum class UIWindowLayer : std::int32_t {
 };
 
 }  // namespace Vorn::Framework::UI
+
+template <>
+struct Vorn::EnumNames<Vorn::Framework::UI::UIEventType> {
+    using T = Vorn::Framework::UI::UIEventType;
+    static constexpr std::pair<T, const char*> Members[] = {
+        {T::None, "None"},
+        {T::Default, "Default"},
+        {T::PointerDown, "PointerDown"},
+        {T::PointerUp, "PointerUp"},
+        {T::PointerClick, "PointerClick"},
+        {T::Drag, "Drag"},
+        {T::BeginDrag, "BeginDrag"},
+        {T::EndDrag, "EndDrag"},
+        {T::BeginLongPress, "BeginLongPress"},
+        {T::EndLongPress, "EndLongPress"},
+        {T::InputValueChanged, "InputValueChanged"},
+        {T::PointerDoubleClick, "PointerDoubleClick"}};
+};
+
+template <>
+struct Vorn::EnumNames<Vorn::Framework::UI::UIWindowLayer> {
+    using T = Vorn::Framework::UI::UIWindowLayer;
+    static constexpr std::pair<T, const char*> Members[] = {{T::BaseLayer0, "BaseLayer0"},
+                                                            {T::BaseLayer1, "BaseLayer1"},
+                                                            {T::CommonLayer, "CommonLayer"},
+                                                            {T::TopLayer0, "TopLayer0"},
+                                                            {T::TopLayer1, "TopLayer1"}};
+};

@@ -5,6 +5,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "ui/UIMultiScrollIndex.h"
 
 namespace Vorn::Framework {
@@ -26,14 +27,38 @@ Vector3 UIMultiScroller::GetPosition(std::int32_t i) const {
             static_cast<float>(-column * (cellHeight + spacingY)), 0};
 }
 
+float UIMultiScroller::LinePitch() const {
+    // Columns follow each other at cellWidth (GetPosition), so the first line,
+    // the lines alive and the content's width all use that pitch.
+    return static_cast<float>(_movement == Arrangement::Vertical ? cellHeight + spacingY
+                                                                   : cellWidth);
+}
+
 std::int32_t UIMultiScroller::FirstLine() const {
     if (!_content)
         return 0;
     Vector2 anchored = _content->anchoredPosition();
-    float line = _movement == Arrangement::Vertical
-                     ? std::floor(anchored.y / static_cast<float>(cellHeight + spacingY))
-                     : std::floor(anchored.x / -static_cast<float>(spacingY + cellWidth));
-    return std::max(0, static_cast<std::int32_t>(line));
+    float pitch = LinePitch();
+    if (pitch <= 0)
+        return 0;
+    float line = _movement == Arrangement::Vertical ? std::floor(anchored.y / pitch)
+                                                    : std::floor(-anchored.x / pitch);
+    // Far past the end the line only has to be past the data.
+    return static_cast<std::int32_t>(std::clamp(line, 0.0f, static_cast<float>(_dataCount)));
+}
+
+std::int32_t UIMultiScroller::LinesAlive() const {
+    // viewCount lines, or as many as the viewport can show at once when it is
+    // longer, so that no part of it is ever left without its items.
+    auto view = _ScrollRect ? _ScrollRect->viewport() : nullptr;
+    if (!view && _content)
+        view = std::dynamic_pointer_cast<Engine::UI::RectTransform>(_content->parent());
+    float pitch = LinePitch();
+    if (!view || pitch <= 0)
+        return viewCount;
+    Vector2 size = view->rect().size();
+    float length = _movement == Arrangement::Vertical ? size.y : size.x;
+    return std::max(viewCount, static_cast<std::int32_t>(std::ceil(length / pitch)) + 1);
 }
 
 void UIMultiScroller::Init(std::int32_t dataCount) {
@@ -46,7 +71,7 @@ void UIMultiScroller::Init(std::int32_t dataCount) {
         float size = lines == 0 ? 0.0f
                      : _movement == Arrangement::Vertical
                          ? static_cast<float>(lines * cellHeight + (lines - 1) * spacingY)
-                         : static_cast<float>(lines * cellWidth + (lines - 1) * spacingY);
+                         : static_cast<float>(lines * cellWidth);
         if (_movement == Arrangement::Vertical) {
             _content->SetSizeWithCurrentAnchors(Engine::UI::RectTransform::Axis::Vertical, size);
         } else {
@@ -60,8 +85,18 @@ void UIMultiScroller::Init(std::int32_t dataCount) {
     OnValueChange({});
 }
 
+void UIMultiScroller::Recycle(const std::shared_ptr<UIMultiScrollIndex>& item) {
+    if (OnItemRecycle)
+        OnItemRecycle(item->Index(), item->sceneObject());
+    // A spare item left showing would show stale data where the window has no
+    // item to put over it (past the end of the data).
+    item->sceneObject()->SetActive(false);
+    _unUsedQueue.push_back(item);
+}
+
 void UIMultiScroller::MakeLive(const std::shared_ptr<UIMultiScrollIndex>& item,
                                std::int32_t index) {
+    item->sceneObject()->SetActive(true);
     item->SetScroller(std::static_pointer_cast<UIMultiScroller>(shared_from_this()));
     item->SetIndex(index);
     _itemList.push_back(item);
@@ -77,15 +112,13 @@ void UIMultiScroller::OnValueChange(Vector2) {
         return;
     _index = p;
     std::int32_t low = p * maxPerLine;
-    std::int32_t high = maxPerLine * (p + viewCount);
+    std::int32_t high = maxPerLine * (p + LinesAlive());
     for (std::size_t k = _itemList.size(); k-- > 0;) {
         auto item = _itemList[k];
         if (item->Index() >= low && item->Index() < high)
             continue;
         _itemList.erase(_itemList.begin() + static_cast<std::ptrdiff_t>(k));
-        if (OnItemRecycle)
-            OnItemRecycle(item->Index(), item->sceneObject());
-        _unUsedQueue.push_back(item);
+        Recycle(item);
     }
     for (std::int32_t index = low; index < high; ++index) {
         if (index < 0 || index >= _dataCount)
@@ -108,7 +141,15 @@ void UIMultiScroller::OnValueChange(Vector2) {
     }
 }
 
+void UIMultiScroller::Start() {
+    if (initDataCount >= 0)
+        Init(initDataCount);
+}
+
 void UIMultiScroller::Update() {
+    // The live window follows the content however it moved, with or without
+    // a value-changed binding in the window template.
+    OnValueChange({});
     if (_instantiateQueue.empty() || !itemTemplate || !_content)
         return;
     std::int32_t index = _instantiateQueue.front();
@@ -143,11 +184,8 @@ void UIMultiScroller::ResetScroller() {
         }
         _content->SetAnchoredPosition(anchored);
     }
-    for (const auto& item : _itemList) {
-        if (OnItemRecycle)
-            OnItemRecycle(item->Index(), item->sceneObject());
-        _unUsedQueue.push_back(item);
-    }
+    for (const auto& item : _itemList)
+        Recycle(item);
     _itemList.clear();
     OnValueChange({});
 }
@@ -164,6 +202,11 @@ float UIMultiScroller::GetScrollbarValueByPosY(float currY) const {
 float UIMultiScroller::GetScrollbarValueByIndex(std::int32_t currIndex) const {
     return GetScrollbarValueByPosY(GetPosition(currIndex).y -
                                    0.5f * static_cast<float>(cellHeight));
+}
+
+void UIMultiScroller::LateUpdate() {
+    // The scroll view's inertia moves the content after Update.
+    OnValueChange({});
 }
 
 void UIMultiScroller::OnDestroy() {

@@ -21,9 +21,10 @@ namespace Vorn::Framework {
 
 class UIMultiScrollIndex;
 
-// A grid of equal cells, maxPerLine to a line, of which viewCount lines are
-// kept alive as the content scrolls; items are reused, and new item objects
-// are made at most one per frame to spread the cost of a first fill.
+// A grid of equal cells, maxPerLine to a line, of which viewCount lines (at
+// least the viewport's worth) are kept alive wherever the content is; spare
+// items are hidden and reused, and new item objects are made at most one per
+// frame to spread the cost of a first fill.
 // Main thread only.
 class UIMultiScroller : public Engine::Behaviour {
 public:
@@ -48,6 +49,9 @@ public:
     OnItemRecycleHandler OnItemRecycle;
     float VisibleRegionHeight = 0;
     std::int32_t VisibleRegionRows = 0;
+    // Set in a window template: at start the scroller runs Init with this
+    // count; negative leaves Init to a script.
+    std::int32_t initDataCount = -1;
 
     // Runs once; the data count cannot change afterwards.
     void Init(std::int32_t dataCount);
@@ -68,11 +72,16 @@ public:
     std::size_t pendingInstantiations() const { return _instantiateQueue.size(); }
 
     std::string TypeName() const override { return "UIMultiScroller"; }
+    void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:
+    float LinePitch() const;
     std::int32_t FirstLine() const;
+    std::int32_t LinesAlive() const;
+    void Recycle(const std::shared_ptr<UIMultiScrollIndex>& item);
     void MakeLive(const std::shared_ptr<UIMultiScrollIndex>& item, std::int32_t index);
 
     std::int32_t _index = -1;

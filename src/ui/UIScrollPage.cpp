@@ -59,6 +59,11 @@ void UIScrollPage::Init() {
     _inited = true;
 }
 
+void UIScrollPage::Start() {
+    if (m_InitOnStart)
+        Init();
+}
+
 void UIScrollPage::Reset() {
     for (const auto& item : _showPageItems)
         ToSpare(item);
@@ -100,59 +105,65 @@ void UIScrollPage::Update() {
         return;
     if (Engine::Time::time() - _startime < _delay)
         return;
-    auto content = _rectScroll->content();
-    if (!content)
-        return;
-    float w = ViewportWidth();
-    float viewWidth = w;
-    float x = content->localPosition().x;
-    auto shown = [this] { return static_cast<std::int32_t>(_showPageItems.size()); };
-    auto pageNum = static_cast<std::int32_t>(m_PageNum);
-    auto placeAt = [&](const std::shared_ptr<SceneObject>& item, std::int32_t page) {
-        item->transform()->SetLocalPosition({_startPageItemPos.x + w * static_cast<float>(page),
-                                             _startPageItemPos.y, _startPageItemPos.z});
-    };
-
-    while (!_showPageItems.empty() && w * static_cast<float>(_hideHeadNum + 1) + x < -10 &&
-           _hideHeadNum + shown() < pageNum) {
-        ToSpare(_showPageItems.front());
-        _showPageItems.pop_front();
-        ++_hideHeadNum;
-    }
-    while (_hideHeadNum >= 1 && !_showPageItems.empty() &&
-           w * static_cast<float>(_hideHeadNum + shown() - 1) + x > viewWidth + 10) {
-        ToSpare(_showPageItems.back());
-        _showPageItems.pop_back();
-    }
-    if (m_PageItem) {
-        // A jump of more than a page can recycle every item; the pages then
-        // start again from the one at the view's left edge.
-        if (_showPageItems.empty() && w > 0) {
-            auto first = static_cast<std::int32_t>(std::floor(-x / w));
-            _hideHeadNum = std::clamp(first, 0, std::max(pageNum - 1, 0));
-        }
-        while (!_showPageItems.empty() && w * static_cast<float>(_hideHeadNum) + x > 0 &&
-               _hideHeadNum >= 1) {
-            auto item = TakePageItem();
-            ShowPage(_hideHeadNum - 1, item);
-            placeAt(item, _hideHeadNum - 1);
-            _showPageItems.push_front(item);
-            --_hideHeadNum;
-        }
-        for (;;) {
-            std::int32_t i = _hideHeadNum + shown();
-            if (!(viewWidth > w * static_cast<float>(i) + x && i < pageNum))
-                break;
-            auto item = TakePageItem();
-            ShowPage(i, item);
-            placeAt(item, i);
-            _showPageItems.push_back(item);
-        }
-    }
     if (!_isDrag && !_pages.empty()) {
         float t = std::clamp(Engine::Time::deltaTime() * m_Smooting, 0.0f, 1.0f);
         float current = _rectScroll->horizontalNormalizedPosition();
         _rectScroll->SetHorizontalNormalizedPosition(current + (_targethorizontal - current) * t);
+    }
+    ShowCoveredPages();
+}
+
+void UIScrollPage::LateUpdate() {
+    // The scroll view's inertia moves the content after Update; the pages
+    // follow before the frame is drawn.
+    if (_inited && _rectScroll && Engine::Time::time() - _startime >= _delay)
+        ShowCoveredPages();
+}
+
+void UIScrollPage::ShowCoveredPages() {
+    auto content = _rectScroll->content();
+    float w = ViewportWidth();
+    if (!content || !m_PageItem || w <= 0)
+        return;
+    // Pages are as wide as the viewport, so the covered ones follow from the
+    // content's position alone, however far it moved since the last frame.
+    float offset = -content->localPosition().x;
+    auto pageNum = static_cast<std::int32_t>(m_PageNum);
+    auto first = static_cast<std::int32_t>(std::floor(offset / w));
+    auto last = static_cast<std::int32_t>(std::ceil((offset + w) / w)) - 1;
+    first = std::max(first, 0);
+    last = std::min(last, pageNum - 1);
+    auto shown = [this] { return static_cast<std::int32_t>(_showPageItems.size()); };
+    auto placeAt = [&](const std::shared_ptr<SceneObject>& item, std::int32_t page) {
+        item->transform()->SetLocalPosition({_startPageItemPos.x + w * static_cast<float>(page),
+                                             _startPageItemPos.y, _startPageItemPos.z});
+    };
+    while (!_showPageItems.empty() && _hideHeadNum < first) {
+        ToSpare(_showPageItems.front());
+        _showPageItems.pop_front();
+        ++_hideHeadNum;
+    }
+    while (!_showPageItems.empty() && _hideHeadNum + shown() - 1 > last) {
+        ToSpare(_showPageItems.back());
+        _showPageItems.pop_back();
+    }
+    if (first > last)
+        return;
+    if (_showPageItems.empty())
+        _hideHeadNum = first;
+    while (_hideHeadNum > first) {
+        auto item = TakePageItem();
+        ShowPage(_hideHeadNum - 1, item);
+        placeAt(item, _hideHeadNum - 1);
+        _showPageItems.push_front(item);
+        --_hideHeadNum;
+    }
+    while (_hideHeadNum + shown() <= last) {
+        std::int32_t i = _hideHeadNum + shown();
+        auto item = TakePageItem();
+        ShowPage(i, item);
+        placeAt(item, i);
+        _showPageItems.push_back(item);
     }
 }
 

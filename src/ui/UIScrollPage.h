@@ -46,6 +46,9 @@ public:
     void SetMinOffset(float value) { m_MinOffset = std::max(value, 1.0f); }
     std::shared_ptr<Engine::SceneObject> PageItem() const { return m_PageItem; }
     void SetPageItem(std::shared_ptr<Engine::SceneObject> item) { m_PageItem = std::move(item); }
+    // Set in a window template: the pager runs Init itself when it starts.
+    bool InitOnStart() const { return m_InitOnStart; }
+    void SetInitOnStart(bool value) { m_InitOnStart = value; }
 
     // For inspection: the page snapped to last, the page values, the shown
     // page items in page order and the page of the first one.
@@ -57,7 +60,9 @@ public:
     std::int32_t hideHeadNum() const { return _hideHeadNum; }
 
     std::string TypeName() const override { return "UIScrollPage"; }
+    void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void OnBeginDrag(Engine::UI::PointerEventData& eventData) override;
     void OnEndDrag(Engine::UI::PointerEventData& eventData) override;
 
@@ -66,11 +71,14 @@ private:
     void ShowPage(std::int32_t index, const std::shared_ptr<Engine::SceneObject>& item);
     void ToSpare(const std::shared_ptr<Engine::SceneObject>& item);
     float ViewportWidth() const;
+    // Shows exactly the pages the viewport covers.
+    void ShowCoveredPages();
 
     std::uint32_t m_PageNum = 10;
     float m_Smooting = 10;
     float m_MinOffset = 1;
     std::shared_ptr<Engine::SceneObject> m_PageItem;
+    bool m_InitOnStart = false;
     OnShowPageDelegate _onShowPage;
     OnHidePageDelegate _onHidePage;
     bool _inited = false;

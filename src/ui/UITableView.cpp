@@ -36,17 +36,247 @@ float WidthOf(const std::shared_ptr<SceneObject>& cell) {
 }  // namespace
 
 std::int32_t UITableView::NumOfCell() const {
-    return _numOfCell ? _numOfCell() : 0;
+    return _numOfCell ? std::max(0, _numOfCell()) : 0;
 }
 
-Vector2 UITableView::ViewportSize() const {
+float UITableView::ViewLength() const {
     auto view = viewport();
-    return view ? view->rect().size() : Vector2{};
+    if (!view)
+        return 0;
+    Vector2 size = view->rect().size();
+    return IsVertical() ? size.y : size.x;
 }
 
-float UITableView::ContentOffset() const {
+float UITableView::ScrollOffset() const {
     Vector3 position = content()->localPosition();
-    return IsVertical() ? position.y : position.x;
+    return IsVertical() ? position.y : -position.x;
+}
+
+void UITableView::SetScrollOffset(float offset) {
+    auto contentRect = content();
+    Vector3 at = contentRect->localPosition();
+    contentRect->SetLocalPosition(IsVertical() ? Vector3{at.x, offset, at.z}
+                                               : Vector3{-offset, at.y, at.z});
+}
+
+void UITableView::ShiftScrollOffset(float delta) {
+    ShiftContent(IsVertical() ? Vector2{0, delta} : Vector2{-delta, 0});
+}
+
+void UITableView::ClampScrollOffset() {
+    float range = std::max(0.0f, ContentLength() - ViewLength());
+    float offset = ScrollOffset();
+    float clamped = std::clamp(offset, 0.0f, range);
+    if (clamped != offset)
+        SetScrollOffset(clamped);
+}
+
+float UITableView::LengthOf(const std::shared_ptr<SceneObject>& cell) const {
+    return IsVertical() ? HeightOf(cell) : WidthOf(cell);
+}
+
+float UITableView::ItemLength(std::size_t idx) const {
+    float measured = _itemLengths[idx];
+    return measured >= 0 ? measured : LengthOf(m_Cell);
+}
+
+void UITableView::SetItemLength(std::size_t idx, float length) {
+    if (ItemLength(idx) != length)
+        _startsValid = std::min(_startsValid, idx + 1);
+    _itemLengths[idx] = length;
+}
+
+float UITableView::ItemStart(std::size_t idx) {
+    std::size_t count = _itemLengths.size();
+    if (_itemStarts.size() != count + 1) {
+        _itemStarts.resize(count + 1);
+        _startsValid = 0;
+    }
+    if (_startsValid == 0) {
+        _itemStarts[0] = static_cast<float>(m_HeadPadding);
+        _startsValid = 1;
+    }
+    float padding = static_cast<float>(m_Padding);
+    for (; _startsValid <= idx; ++_startsValid) {
+        _itemStarts[_startsValid] =
+            _itemStarts[_startsValid - 1] + ItemLength(_startsValid - 1) + padding;
+    }
+    return _itemStarts[idx];
+}
+
+float UITableView::ContentLength() {
+    std::size_t count = _itemLengths.size();
+    float items = count == 0 ? 0
+                             : ItemStart(count) - static_cast<float>(m_Padding) +
+                                   static_cast<float>(m_FootPadding);
+    return std::max(items, ViewLength());
+}
+
+void UITableView::SyncItemCount() {
+    std::size_t count = static_cast<std::size_t>(NumOfCell());
+    if (count == _itemLengths.size())
+        return;
+    if (count < _itemLengths.size()) {
+        // The data shrank without RemoveAt: cells past its end show nothing now.
+        std::size_t shownEnd = static_cast<std::size_t>(_numHeadHide) + _showList.size();
+        if (shownEnd > count) {
+            if (static_cast<std::size_t>(_numHeadHide) >= count) {
+                ReclyBackCell(0);
+                _showList.clear();
+            } else {
+                ReclyBackCell(static_cast<std::int32_t>(count) - _numHeadHide);
+            }
+        }
+        _startsValid = std::min(_startsValid, count);
+    }
+    _itemLengths.resize(count, -1);
+}
+
+std::pair<std::int32_t, std::int32_t> UITableView::VisibleWindow() {
+    std::int32_t count = static_cast<std::int32_t>(_itemLengths.size());
+    if (count == 0)
+        return {0, -1};
+    float from = ScrollOffset();
+    float to = from + ViewLength();
+    ItemStart(static_cast<std::size_t>(count));
+    auto endOf = [&](std::int32_t i) {
+        return _itemStarts[static_cast<std::size_t>(i)] + ItemLength(static_cast<std::size_t>(i));
+    };
+    // Starts and ends grow with the index, so both edges are binary searches.
+    std::int32_t lo = 0, hi = count;
+    while (lo < hi) {
+        std::int32_t mid = lo + (hi - lo) / 2;
+        if (endOf(mid) > from)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    std::int32_t first = lo;
+    lo = first;
+    hi = count;
+    while (lo < hi) {
+        std::int32_t mid = lo + (hi - lo) / 2;
+        if (_itemStarts[static_cast<std::size_t>(mid)] < to)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    std::int32_t last = lo - 1;
+    if (m_Cache > 0) {
+        // At least the cache's number of cells stay shown: the ones shown
+        // already first, so a short scroll recycles nothing.
+        std::int32_t keep = static_cast<std::int32_t>(std::min<std::uint32_t>(
+            m_Cache, static_cast<std::uint32_t>(count)));
+        first = std::min(first, count - 1);
+        last = std::max(last, first - 1);
+        if (!_showList.empty()) {
+            std::int32_t shownLast = _numHeadHide + static_cast<std::int32_t>(_showList.size()) - 1;
+            if (_numHeadHide < first)
+                first = std::max(_numHeadHide, last - keep + 1);
+            if (shownLast > last)
+                last = std::min(shownLast, first + keep - 1);
+        }
+        last = std::min(std::max(last, first + keep - 1), count - 1);
+        first = std::max(0, std::min(first, last - keep + 1));
+    }
+    return {first, last};
+}
+
+bool UITableView::ShowWindow(std::int32_t first, std::int32_t last, std::int32_t keptFirst,
+                             std::int32_t keptLast) {
+    while (!_showList.empty() && _numHeadHide < first) {
+        HideCell(_numHeadHide, _showList.front());
+        Recycle(_showList.front());
+        _showList.pop_front();
+        ++_numHeadHide;
+    }
+    while (!_showList.empty() &&
+           _numHeadHide + static_cast<std::int32_t>(_showList.size()) - 1 > last) {
+        HideCell(_numHeadHide + static_cast<std::int32_t>(_showList.size()) - 1, _showList.back());
+        Recycle(_showList.back());
+        _showList.pop_back();
+    }
+    if (_showList.empty())
+        _numHeadHide = std::max(0, first);
+    if (first > last)
+        return true;
+    bool stable = true;
+    // Items that come into view before cells that stay are measured in the
+    // show callback; moving the content by what they grew keeps the cells on
+    // screen still, and item 0 lands exactly at the head padding.
+    std::int32_t shownLast = _numHeadHide + static_cast<std::int32_t>(_showList.size()) - 1;
+    bool anchored =
+        !_showList.empty() && std::max(_numHeadHide, keptFirst) <= std::min(shownLast, keptLast);
+    while (_numHeadHide > first) {
+        std::int32_t idx = _numHeadHide - 1;
+        auto cell = CreateCell();
+        ShowCell(idx, cell);
+        _showList.push_front(cell);
+        --_numHeadHide;
+        float before = ItemLength(static_cast<std::size_t>(idx));
+        float measured = LengthOf(cell);
+        SetItemLength(static_cast<std::size_t>(idx), measured);
+        if (measured != before) {
+            stable = false;
+            if (anchored)
+                ShiftScrollOffset(measured - before);
+        }
+    }
+    while (_numHeadHide + static_cast<std::int32_t>(_showList.size()) <= last) {
+        std::int32_t idx = _numHeadHide + static_cast<std::int32_t>(_showList.size());
+        auto cell = CreateCell();
+        ShowCell(idx, cell);
+        _showList.push_back(cell);
+        float before = ItemLength(static_cast<std::size_t>(idx));
+        float measured = LengthOf(cell);
+        SetItemLength(static_cast<std::size_t>(idx), measured);
+        stable = stable && measured == before;
+    }
+    return stable;
+}
+
+void UITableView::Layout() {
+    SyncItemCount();
+    // A script may resize a shown cell outside the show callback.
+    for (std::size_t k = 0; k < _showList.size(); ++k)
+        SetItemLength(static_cast<std::size_t>(_numHeadHide) + k, LengthOf(_showList[k]));
+    // Measured items move the ones after them. Cells shown before this layout
+    // stay where they are on screen, and a view resting at the end of the
+    // content stays at its end.
+    std::int32_t keptFirst = _numHeadHide;
+    std::int32_t keptLast = _numHeadHide + static_cast<std::int32_t>(_showList.size()) - 1;
+    float range = ContentLength() - ViewLength();
+    bool atEnd = !dragging() && range > 0 && std::fabs(ScrollOffset() - range) < 0.5f;
+    // Each unstable pass measured an item for the first time at its size, so
+    // the passes end; the bound only guards against a callback that resizes
+    // its cell differently on every show.
+    for (int pass = 0; pass < 32; ++pass) {
+        auto [first, last] = VisibleWindow();
+        bool stable = ShowWindow(first, last, keptFirst, keptLast);
+        if (atEnd) {
+            range = ContentLength() - ViewLength();
+            if (range > 0 && ScrollOffset() != range) {
+                SetScrollOffset(range);
+                stable = false;
+            }
+        }
+        if (stable)
+            break;
+    }
+    bool isVertical = IsVertical();
+    for (std::size_t k = 0; k < _showList.size(); ++k) {
+        const auto& cell = _showList[k];
+        float start = ItemStart(static_cast<std::size_t>(_numHeadHide) + k);
+        Vector3 at = PositionOf(cell);
+        Place(cell, isVertical ? Vector3{at.x, -start, at.z} : Vector3{start, at.y, at.z});
+    }
+    auto contentRect = content();
+    float length = ContentLength();
+    Vector2 size = contentRect->rect().size();
+    if ((isVertical ? size.y : size.x) != length) {
+        contentRect->SetSizeWithCurrentAnchors(
+            isVertical ? RectTransform::Axis::Vertical : RectTransform::Axis::Horizontal, length);
+    }
 }
 
 void UITableView::Init() {
@@ -72,40 +302,13 @@ void UITableView::Init() {
     contentRect->SetSizeDelta(view->rect().size());
     contentRect->SetLocalPosition({0, 0, 0});
     m_Cell->SetActive(false);
-    InitCellList();
     if (IsVertical())
         SetHorizontal(false);
+    // Paddings and the template may have changed since the last layout.
+    _itemLengths.clear();
+    _startsValid = 0;
+    Layout();
     _inited = true;
-}
-
-void UITableView::InitCellList() {
-    auto contentRect = content();
-    bool isVertical = IsVertical();
-    std::int32_t count = NumOfCell();
-    float extent = 0;
-    Vector2 contentSize = contentRect->rect().size();
-    float size = isVertical ? contentSize.y : contentSize.x;
-    for (std::int32_t idx = 0; idx < count; ++idx) {
-        if ((m_Cache == 0 || static_cast<std::uint32_t>(idx) >= m_Cache) &&
-            std::fabs(extent) > size)
-            break;
-        auto cell = CreateCell();
-        ShowCell(idx, cell);
-        float gap = static_cast<float>(idx == 0 ? m_HeadPadding : m_Padding);
-        Vector3 at = PositionOf(cell);
-        if (isVertical) {
-            extent -= gap;
-            Place(cell, {at.x, extent, at.z});
-        } else {
-            extent += gap;
-            Place(cell, {extent, at.y, at.z});
-        }
-        _showList.push_back(cell);
-        extent += isVertical ? -HeightOf(cell) : WidthOf(cell);
-    }
-    float fitted = std::max(std::fabs(extent) + static_cast<float>(m_FootPadding), size);
-    contentRect->SetSizeWithCurrentAnchors(
-        isVertical ? RectTransform::Axis::Vertical : RectTransform::Axis::Horizontal, fitted);
 }
 
 std::shared_ptr<SceneObject> UITableView::CreateCell() {
@@ -143,139 +346,16 @@ void UITableView::Recycle(const std::shared_ptr<SceneObject>& cell) {
 void UITableView::Update() {
     if (!_inited || !content())
         return;
-    NeedRecly();
-    NeedCreate();
+    Layout();
     NeedRestricted();
 }
 
-void UITableView::NeedRecly() {
-    bool isVertical = IsVertical();
-    Vector2 view = ViewportSize();
-    for (;;) {
-        if (_showList.empty())
-            return;
-        if (m_Cache > 0 && _showList.size() <= m_Cache)
-            return;
-        float offset = ContentOffset();
-        auto first = _showList.front();
-        Vector3 at = PositionOf(first);
-        bool headGone =
-            isVertical ? at.y - HeightOf(first) + offset > 0 : at.x + WidthOf(first) + offset < 0;
-        if (headGone) {
-            HideCell(_numHeadHide, first);
-            Recycle(first);
-            _showList.pop_front();
-            ++_numHeadHide;
-            continue;
-        }
-        auto last = _showList.back();
-        Vector3 lastAt = PositionOf(last);
-        bool tailGone =
-            isVertical ? lastAt.y + offset < -10 - view.y : lastAt.x + offset > view.x + 10;
-        if (tailGone) {
-            HideCell(_numHeadHide + static_cast<std::int32_t>(_showList.size()) - 1, last);
-            Recycle(last);
-            _showList.pop_back();
-            continue;
-        }
-        return;
-    }
-}
-
-void UITableView::NeedCreate() {
-    bool isVertical = IsVertical();
-    Vector2 view = ViewportSize();
-    auto contentRect = content();
-    auto axis = isVertical ? RectTransform::Axis::Vertical : RectTransform::Axis::Horizontal;
-    float padding = static_cast<float>(m_Padding);
-    float foot = static_cast<float>(m_FootPadding);
-    // Resizing the content re-lays every cell under it, so the size is set once
-    // after the cells are made.
-    float fitted = -1;
-    auto fit = [&] {
-        if (fitted >= 0)
-            contentRect->SetSizeWithCurrentAnchors(axis, fitted);
-    };
-    for (;;) {
-        float offset = ContentOffset();
-        // With no cell shown the head reference is the viewport's far end in
-        // content space, so a list scrolled past all its cells refills upwards
-        // from there.
-        float a;
-        if (!_showList.empty()) {
-            Vector3 first = PositionOf(_showList.front());
-            a = isVertical ? first.y : first.x;
-        } else {
-            a = isVertical ? -(view.y - foot) - offset : view.x - foot - offset;
-        }
-        // A gap narrower than the padding holds no part of the previous cell;
-        // making it there would only recycle it on the next frame, and again
-        // after that, for as long as the list rests there.
-        bool headGap =
-            _numHeadHide > 0 && (isVertical ? a + offset < 0 && a + padding + offset <= 0
-                                            : a + offset > 0 && a - padding + offset >= 0);
-        if (headGap) {
-            auto cell = CreateCell();
-            ShowCell(_numHeadHide - 1, cell);
-            Vector3 at = PositionOf(cell);
-            if (isVertical) {
-                Place(cell, {at.x, a + HeightOf(cell) + padding, at.z});
-            } else {
-                Place(cell, {a - padding - WidthOf(cell), at.y, at.z});
-            }
-            _showList.push_front(cell);
-            --_numHeadHide;
-            if (_numHeadHide == 0) {
-                // Item 0 sits exactly at the head padding; moving the content the
-                // other way keeps everything where it is on screen.
-                Vector3 placed = PositionOf(cell);
-                float h = isVertical ? -placed.y - static_cast<float>(m_HeadPadding)
-                                     : -placed.x + static_cast<float>(m_HeadPadding);
-                Vector3 contentAt = contentRect->localPosition();
-                Vector3 shift = isVertical ? Vector3{0, h, 0} : Vector3{h, 0, 0};
-                contentRect->SetLocalPosition(contentAt - shift);
-                for (const auto& shown : _showList)
-                    Place(shown, PositionOf(shown) + shift);
-            }
-            continue;
-        }
-
-        float c;
-        if (!_showList.empty()) {
-            auto last = _showList.back();
-            Vector3 lastAt = PositionOf(last);
-            c = isVertical ? lastAt.y - HeightOf(last) : lastAt.x + WidthOf(last);
-        } else {
-            c = -offset;
-        }
-        std::int32_t count = NumOfCell();
-        std::int32_t next = _numHeadHide + static_cast<std::int32_t>(_showList.size());
-        bool tailGap = next < count &&
-                       (isVertical ? c + offset > -view.y && c - padding + offset >= -10 - view.y
-                                   : c + offset < view.x && c + padding + offset <= view.x + 10);
-        if (!tailGap) {
-            fit();
-            return;
-        }
-        auto cell = CreateCell();
-        ShowCell(next, cell);
-        Vector3 at = PositionOf(cell);
-        float s;
-        if (isVertical) {
-            Place(cell, {at.x, c - padding, at.z});
-            s = std::max(view.y, std::fabs(c - padding - HeightOf(cell) - foot));
-        } else {
-            Place(cell, {c + padding, at.y, at.z});
-            s = std::max(view.x, std::fabs(c + padding + WidthOf(cell) + foot));
-        }
-        _showList.push_back(cell);
-        // The content only grows until the last item shows, then fits it exactly.
-        if (next + 1 < count) {
-            Vector2 current = contentRect->rect().size();
-            s = std::max(s, std::max(fitted, isVertical ? current.y : current.x));
-        }
-        fitted = s;
-    }
+void UITableView::LateUpdate() {
+    ScrollRect::LateUpdate();
+    // Inertia and the elastic pull move the content after Update; the cells
+    // follow before the frame is drawn.
+    if (_inited && content())
+        Layout();
 }
 
 void UITableView::NeedRestricted() {
@@ -283,22 +363,21 @@ void UITableView::NeedRestricted() {
         SetMovementType(MovementType::Elastic);
         return;
     }
-    bool isVertical = IsVertical();
-    Vector2 view = ViewportSize();
-    float offset = ContentOffset();
-    auto first = _showList.front();
+    // b and d: where the first cell starts and the last one ends, measured
+    // from the viewport's leading edge.
+    float view = ViewLength();
+    float offset = ScrollOffset();
     auto last = _showList.back();
-    Vector3 firstAt = PositionOf(first);
-    Vector3 lastAt = PositionOf(last);
-    float b = (isVertical ? firstAt.y : firstAt.x) + offset;
-    float d = (isVertical ? lastAt.y - HeightOf(last) : lastAt.x + WidthOf(last)) + offset;
+    float b = ItemStart(static_cast<std::size_t>(_numHeadHide)) - offset;
+    float d = ItemStart(static_cast<std::size_t>(_numHeadHide) + _showList.size() - 1) +
+              LengthOf(last) - offset;
     float head = static_cast<float>(m_HeadPadding);
     float foot = static_cast<float>(m_FootPadding);
-    if (_numHeadHide == 0 && (isVertical ? b < -head : b > head)) {
+    if (_numHeadHide == 0 && b > head) {
         SetMovementType(MovementType::Elastic);
     } else if (_numHeadHide + static_cast<std::int32_t>(_showList.size()) < NumOfCell()) {
         SetMovementType(MovementType::Unrestricted);
-    } else if (isVertical ? d > foot - view.y : d < view.x - foot) {
+    } else if (d < view - foot) {
         SetMovementType(MovementType::Elastic);
     } else {
         SetMovementType(MovementType::Unrestricted);
@@ -325,54 +404,92 @@ void UITableView::ReclyBackCell(std::int32_t start) {
     _showList.erase(_showList.begin() + start, _showList.end());
 }
 
+void UITableView::RelayoutAfterChange() {
+    Layout();
+    float offset = ScrollOffset();
+    ClampScrollOffset();
+    if (ScrollOffset() != offset)
+        Layout();
+}
+
 void UITableView::Insert(std::int32_t idx) {
+    if (!_inited)
+        return;
+    std::int32_t count = static_cast<std::int32_t>(_itemLengths.size());
+    idx = std::clamp(idx, 0, count);
     std::int32_t shown = static_cast<std::int32_t>(_showList.size());
+    _itemLengths.insert(_itemLengths.begin() + idx, -1.0f);
+    _startsValid = std::min(_startsValid, static_cast<std::size_t>(idx));
     if (idx < _numHeadHide) {
+        // The cells on screen keep showing the same items where they are.
         ++_numHeadHide;
+        ShiftScrollOffset(ItemLength(static_cast<std::size_t>(idx)) +
+                          static_cast<float>(m_Padding));
     } else if (idx < _numHeadHide + shown) {
-        std::int32_t position = idx - _numHeadHide;
-        ShowCell(idx, _showList[static_cast<std::size_t>(position)]);
-        ReclyBackCell(position + 1);
-        NeedCreate();
+        ReclyBackCell(idx - _numHeadHide);
     }
+    RelayoutAfterChange();
 }
 
 void UITableView::RemoveAt(std::int32_t idx) {
+    std::int32_t count = static_cast<std::int32_t>(_itemLengths.size());
+    if (!_inited || idx < 0 || idx >= count)
+        return;
     std::int32_t shown = static_cast<std::int32_t>(_showList.size());
+    float removed = ItemLength(static_cast<std::size_t>(idx)) + static_cast<float>(m_Padding);
+    _itemLengths.erase(_itemLengths.begin() + idx);
+    _startsValid = std::min(_startsValid, static_cast<std::size_t>(idx));
     if (idx < _numHeadHide) {
         --_numHeadHide;
+        ShiftScrollOffset(-removed);
     } else if (idx < _numHeadHide + shown) {
-        std::int32_t position = idx - _numHeadHide;
-        // Removing the first shown item recycles every cell; the item that
-        // follows it takes its place, instead of the list refilling from the
-        // viewport's far end and jumping back.
-        Vector3 firstAt = PositionOf(_showList.front());
-        ReclyBackCell(position);
-        if (_showList.empty() && _numHeadHide < NumOfCell()) {
-            auto cell = CreateCell();
-            ShowCell(_numHeadHide, cell);
-            Vector3 at = PositionOf(cell);
-            Place(cell,
-                  IsVertical() ? Vector3{at.x, firstAt.y, at.z} : Vector3{firstAt.x, at.y, at.z});
-            _showList.push_back(cell);
-        }
-        NeedCreate();
+        // The following items move up into the place of the removed one.
+        ReclyBackCell(idx - _numHeadHide);
+        if (_showList.empty())
+            _numHeadHide = idx;
     }
+    RelayoutAfterChange();
 }
 
 void UITableView::UpdateCellIdx(std::int32_t idx) {
     std::int32_t shown = static_cast<std::int32_t>(_showList.size());
     if (idx < _numHeadHide || idx >= _numHeadHide + shown)
         return;
-    std::int32_t position = idx - _numHeadHide;
-    const auto& cell = _showList[static_cast<std::size_t>(position)];
-    auto lengthOf = [&] { return IsVertical() ? HeightOf(cell) : WidthOf(cell); };
-    float before = lengthOf();
+    const auto& cell = _showList[static_cast<std::size_t>(idx - _numHeadHide)];
     ShowCell(idx, cell);
     // A refreshed item that changed size moves the later cells, as an insert does.
-    if (lengthOf() != before && position + 1 < static_cast<std::int32_t>(_showList.size())) {
-        ReclyBackCell(position + 1);
-        NeedCreate();
+    RelayoutAfterChange();
+}
+
+void UITableView::ScrollToCell(std::int32_t idx, ScrollAlignment alignment) {
+    if (!_inited || !content())
+        return;
+    SyncItemCount();
+    std::int32_t count = static_cast<std::int32_t>(_itemLengths.size());
+    if (count == 0)
+        return;
+    idx = std::clamp(idx, 0, count - 1);
+    StopMovement();
+    // Showing the item measures it and the items around it; aiming again at
+    // the measured layout ends on it.
+    for (int pass = 0; pass < 4; ++pass) {
+        auto i = static_cast<std::size_t>(idx);
+        float start = ItemStart(i);
+        float length = ItemLength(i);
+        float before = static_cast<float>(idx == 0 ? m_HeadPadding : m_Padding);
+        float after = static_cast<float>(idx == count - 1 ? m_FootPadding : m_Padding);
+        float view = ViewLength();
+        float target = 0;
+        switch (alignment) {
+        case ScrollAlignment::Top: target = start - before; break;
+        case ScrollAlignment::Center: target = start + length / 2 - view / 2; break;
+        case ScrollAlignment::Bottom: target = start + length + after - view; break;
+        }
+        target = std::clamp(target, 0.0f, std::max(0.0f, ContentLength() - view));
+        if (pass > 0 && target == ScrollOffset())
+            break;
+        SetScrollOffset(target);
+        Layout();
     }
 }
 
@@ -383,6 +500,8 @@ void UITableView::Clear() {
         Engine::Object::DestroyImmediate(cell);
     _showList.clear();
     _unusedCells.clear();
+    _itemLengths.clear();
+    _startsValid = 0;
     _numHeadHide = 0;
     auto contentRect = content();
     auto view = viewport();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/Delegate.h"
@@ -18,10 +19,12 @@ class RectTransform;
 namespace Vorn::Framework {
 
 // A scroll view of one column (vertical) or one row (horizontal) of cells of
-// any size. Only the cells at the viewport exist as active objects; they are
-// filled through the scripts' callbacks by data index and reused as the list
-// scrolls, so the cost of a frame does not depend on the number of items.
-// Exposed to scripts. Main thread only.
+// any size. The content spans every item: an item's length is what its cell
+// measured when last shown, or the template's until then. Each frame the cells
+// shown are exactly the items the viewport covers, however far the content
+// moved; they are filled through the scripts' callbacks by data index and
+// reused, so only the visible items cost work. Exposed to scripts. Main thread
+// only.
 class UITableView : public Engine::UI::ScrollRect {
 public:
     using NumOfCellDelegate = Vorn::Delegate<std::int32_t()>;
@@ -42,6 +45,11 @@ public:
     void UpdateCellIdx(std::int32_t idx);
     // Destroys every cell; Init starts over.
     void Clear();
+
+    enum class ScrollAlignment { Top = 0, Center = 1, Bottom = 2 };
+    // Moves the content so item `idx` sits at the viewport's top (left), centre
+    // or bottom (right), with the padding around it, within the content's range.
+    void ScrollToCell(std::int32_t idx, ScrollAlignment alignment);
 
     void SetNumOfCellDelegate(NumOfCellDelegate callback) { _numOfCell = std::move(callback); }
     void SetOnShowCellDelegate(OnShowCellDelegate callback) { _onShowCell = std::move(callback); }
@@ -73,22 +81,47 @@ public:
 
     std::string TypeName() const override { return "UITableView"; }
     void Update() override;
+    void LateUpdate() override;
 
 private:
     std::int32_t NumOfCell() const;
     bool IsVertical() const { return vertical(); }
-    void InitCellList();
     std::shared_ptr<Engine::SceneObject> CreateCell();
     void ShowCell(std::int32_t index, const std::shared_ptr<Engine::SceneObject>& cell);
     void HideCell(std::int32_t index, const std::shared_ptr<Engine::SceneObject>& cell);
     void Recycle(const std::shared_ptr<Engine::SceneObject>& cell);
-    void NeedRecly();
-    void NeedCreate();
     void NeedRestricted();
     void ReclyBackCell(std::int32_t start);
-    // The scroll offset along the view's axis (content y, or content x).
-    float ContentOffset() const;
-    Engine::Vector2 ViewportSize() const;
+
+    // Layout along the scroll axis, in content units from the content's
+    // leading edge. Items not yet shown count the template's length.
+    float LengthOf(const std::shared_ptr<Engine::SceneObject>& cell) const;
+    float ItemLength(std::size_t idx) const;
+    void SetItemLength(std::size_t idx, float length);
+    float ItemStart(std::size_t idx);
+    float ContentLength();
+    // Follows a count that changed without Insert or RemoveAt.
+    void SyncItemCount();
+    // Shows exactly the items the viewport covers, places every shown cell and
+    // sizes the content to all items.
+    void Layout();
+    // Recycles the shown cells outside [first, last] and shows the missing ones;
+    // false when a new measurement moved items, so the window must be found
+    // again. Items shown before [keptFirst, keptLast] (the cells this frame
+    // started with) move the content so those cells stay still on screen.
+    bool ShowWindow(std::int32_t first, std::int32_t last, std::int32_t keptFirst,
+                    std::int32_t keptLast);
+    // Finds the items the viewport covers, widened to the cache size.
+    std::pair<std::int32_t, std::int32_t> VisibleWindow();
+    // The scroll offset along the view's axis: how far the list moved forward.
+    float ScrollOffset() const;
+    void SetScrollOffset(float offset);
+    void ShiftScrollOffset(float delta);
+    void ClampScrollOffset();
+    // After a change of the data: lays out, clamps the position into the
+    // content's range and lays out again where that moved it.
+    void RelayoutAfterChange();
+    float ViewLength() const;
 
     std::shared_ptr<Engine::SceneObject> m_Cell;
     std::int32_t m_HeadPadding = 10;
@@ -103,6 +136,11 @@ private:
     std::deque<std::shared_ptr<Engine::SceneObject>> _unusedCells;
     std::int32_t _numHeadHide = 0;
     std::deque<std::shared_ptr<Engine::SceneObject>> _showList;
+    // Measured length per item, negative until shown; starts of items from
+    // _startsValid on are recomputed on demand.
+    std::vector<float> _itemLengths;
+    std::vector<float> _itemStarts;
+    std::size_t _startsValid = 0;
 };
 
 }  // namespace Vorn::Framework

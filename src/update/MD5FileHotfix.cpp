@@ -9,15 +9,14 @@
 
 #include "base/Exceptions.h"
 #include "base/Md5.h"
+#include "base/RelativePath.h"
 #include "core/VornCore.h"
 #include "filesystem/OuterPackage.h"
-#include "filesystem/VirtualPath.h"
 
 namespace Vorn::Framework {
 
 namespace fs = std::filesystem;
 using Core::FileSystem::OuterPackage;
-using Core::FileSystem::VirtualPath;
 
 namespace {
 
@@ -54,18 +53,8 @@ std::string ListPath(const std::string& name) {
 // Refuses a name that does not plainly name one file: an empty, "." or ".."
 // segment ("a/..", "a//b", "a/") names a folder or another file than it says.
 void CheckSegments(const std::string& name) {
-    std::string path = ListPath(name);
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string_view segment(path.data() + start, end - start);
-        if (segment.empty() || segment == "." || segment == "..") {
-            throw ArgumentException("The list name '" + name + "' does not name a file.", "name");
-        }
-        start = end + 1;
-    }
+    if (!Vorn::RelativePath::IsNormal(ListPath(name)))
+        throw ArgumentException("The list name '" + name + "' does not name a file.", "name");
 }
 
 }  // namespace
@@ -100,8 +89,8 @@ void MD5FileHotfix::CheckListNames(const MD5FileDictionary& list) {
     std::string listPath = Lower(RelativePath + GetVersionName());
     std::set<std::string> paths;
     for (const MD5FileInfo& info : list) {
-        VirtualPath::Check(info.Name, "name");
-        VirtualPath::Check(RelativePath + info.Name, "name");
+        Vorn::RelativePath::Check(info.Name, "name");
+        Vorn::RelativePath::Check(RelativePath + info.Name, "name");
         CheckSegments(info.Name);
         std::string path = Lower(RelativePath + ListPath(info.Name));
         if (path == listPath || path == listPath + ".part" || path.starts_with("temp_download/")) {

@@ -44,7 +44,6 @@ TimeUtil::DateTime TimeUtil::DeviceNow() {
 
 void TimeUtil::SetClockSource(ClockSource source) {
     _clockSource.store(source);
-    _clockOrigin.store(DeviceNow().time_since_epoch().count());
 }
 
 void TimeUtil::SyncToServerTime(std::int64_t timeToSync) {
@@ -56,17 +55,10 @@ std::int64_t TimeUtil::Now() {
     return DateTimeToTick(DeviceNow() + TimeSpan(m_TimeOffestToServer.load()));
 }
 
-float TimeUtil::NowTime() {
-    // Counted from an origin near the process start rather than from 1970: a
-    // float32 of Unix seconds only resolves steps of two minutes.
-    TimeSpan::rep device = DeviceNow().time_since_epoch().count();
-    TimeSpan::rep origin = _clockOrigin.load();
-    // The first reader sets the origin; a reader that loses the race gets the winner's.
-    if (origin == NoOrigin && _clockOrigin.compare_exchange_strong(origin, device)) {
-        origin = device;
-    }
-    TimeSpan sinceOrigin(device - origin + m_TimeOffestToServer.load());
-    return std::chrono::duration<float>(sinceOrigin).count();
+double TimeUtil::NowTime() {
+    // The sum is taken in whole clock ticks; only the result becomes a double.
+    TimeSpan serverNow = DeviceNow().time_since_epoch() + TimeSpan(m_TimeOffestToServer.load());
+    return std::chrono::duration<double>(serverNow).count();
 }
 
 std::int64_t TimeUtil::GetTimeStarted() {

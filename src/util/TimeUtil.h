@@ -2,15 +2,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // The framework clock: device time shifted by the offset to the server learnt at
-// the last sync, game days that start at 19:00 UTC, and unit conversions. The
-// timers run on NowTime. Any thread (the sync offset is atomic); SetTimeScale
-// belongs to the main thread.
+// the last sync, game days that start at 19:00 UTC, and unit conversions. Any
+// thread (the sync offset is atomic); SetTimeScale belongs to the main thread.
 namespace Vorn {
 
 class TimeUtil {
@@ -34,9 +32,10 @@ public:
     static void SyncToServerTime(std::int64_t timeToSync);
     // Unix seconds of the server-adjusted current time.
     static std::int64_t Now();
-    // Seconds of the server-adjusted clock since the clock's origin (its first
-    // read in the process), with sub-second precision.
-    static float NowTime();
+    // Unix seconds of the server-adjusted current time with their fraction: a
+    // double keeps sub-millisecond steps for any date (a float of Unix seconds
+    // resolves only steps of minutes).
+    static double NowTime();
     static std::int64_t GetTimeStarted();
 
     static DateTime TickToDateTime(std::int64_t t);
@@ -68,17 +67,13 @@ public:
 
     // The device's current time, from the installed clock source.
     static DateTime DeviceNow();
-    // Installs a clock source (null: the system clock) and restarts NowTime's
-    // origin at that source's current time.
+    // Installs a clock source (null: the system clock).
     static void SetClockSource(ClockSource source);
 
 private:
     static inline std::atomic<std::int64_t> m_StartupTime{0};
     static inline std::atomic<TimeSpan::rep> m_TimeOffestToServer{0};
     static inline std::atomic<ClockSource> _clockSource{nullptr};
-    static constexpr TimeSpan::rep NoOrigin = INT64_MIN;
-    // Device time of NowTime's zero; NoOrigin until the first read.
-    static inline std::atomic<TimeSpan::rep> _clockOrigin{NoOrigin};
 };
 
 }  // namespace Vorn

@@ -7,6 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Regex.h"
+#include "base/RelativePath.h"
 #include "engine/Application.h"
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
@@ -48,14 +49,12 @@ std::uint8_t HexByte(std::string_view text, std::size_t start) {
 // The file's place inside the persistent data folder. Names come from scripts,
 // which updates can replace, so none may climb out of the folder.
 std::filesystem::path PersistentFile(const std::string& fileName) {
-    std::filesystem::path relative = std::filesystem::path(fileName).lexically_normal();
-    bool escapes = relative.empty() || relative.has_root_path() ||
-                   (relative.begin() != relative.end() && *relative.begin() == "..");
-    if (escapes) {
+    auto relative = RelativePath::Normalize(fileName);
+    if (!relative || relative->empty()) {
         throw ArgumentException("The file name must stay inside the persistent data folder.",
                                 "fileName");
     }
-    return std::filesystem::path(Engine::Application::persistentDataPath()) / relative;
+    return std::filesystem::path(Engine::Application::persistentDataPath()) / *relative;
 }
 
 std::shared_ptr<Engine::Transform> FindDepthFirst(const std::shared_ptr<Engine::Transform>& node,

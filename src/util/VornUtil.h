@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "util/EnumNames.h"
+#include "base/EnumNames.h"
 
 // Enumeration names (from the EnumNames registration) with a per-type cache, and
 // removal of repeated list entries. Main thread only: the cache is unguarded.

@@ -2,6 +2,9 @@
 // files and trees it refuses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "AssetFixture.h"
 #include "engine/content/AssetBundle.h"
@@ -134,6 +137,52 @@ TEST(BundleBuilder, BadBuildFilesAndAmbiguousTreesAreRefused) {
             EXPECT_NE(std::string(e.what()).find(row.error), std::string::npos) << e.what();
         }
     }
+}
+
+// The bundle builder takes its folders as vorn pack does: links inside stand
+// for what they lead to, links out and odd files stop the build.
+TEST(BundleBuilder, LinksOutOfTheFolderAndFifosAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"link to a file outside",
+         [](const fs::path& source) {
+             WriteText(source.parent_path() / "secret.txt", "secret");
+             fs::create_symlink(source.parent_path() / "secret.txt", source / "A/evil.txt");
+         },
+         "A/evil.txt' links to '"},
+        {"FIFO",
+         [](const fs::path& source) {
+             ASSERT_EQ(::mkfifo((source / "A/pipe.txt").c_str(), 0600), 0);
+         },
+         "A/pipe.txt' is a FIFO, neither a file nor a folder."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::path source = ScratchFolder("asset-builder-links") / "src";
+        WriteText(source / "bundles.json", R"({"bundles": [{"name": "a", "folders": ["A"]}]})");
+        WriteText(source / "A/ok.txt", "ok");
+        row.plant(source);
+        try {
+            BundleBuilder::Build(source.string(), (source.parent_path() / "out").string());
+            ADD_FAILURE() << "built";
+        } catch (const Vorn::IOException& e) {
+            EXPECT_NE(std::string(e.what()).find(row.error), std::string::npos) << e.what();
+        }
+    }
+    fs::path source = ScratchFolder("asset-builder-inside") / "src";
+    WriteText(source / "bundles.json", R"({"bundles": [{"name": "a", "folders": ["A"]}]})");
+    WriteText(source / "B/shared.txt", "shared");
+    fs::create_directories(source / "A");
+    fs::create_symlink("../B/shared.txt", source / "A/alias.txt");
+    BundleBuilder::Build(source.string(), (source.parent_path() / "out").string());
+    auto bundle = Engine::AssetBundle::LoadFromFile((source.parent_path() / "out/a").string());
+    ASSERT_TRUE(bundle);
+    EXPECT_TRUE(bundle->Contains("A/alias.txt"));
+    bundle->Unload(true);
 }
 
 TEST(BundleBuilder, ReferencesToNothingAreWarnedAbout) {

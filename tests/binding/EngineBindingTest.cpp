@@ -15,6 +15,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -40,11 +41,7 @@ protected:
     std::shared_ptr<Host> host;
 };
 
-struct Case {
-    const char* name;
-    const char* code;
-    const char* expected;
-};
+using Case = Testing::EvalCase;
 
 const Case CASES[] = {
     {"make a scene object", "local go = Engine.GameObject('a'); return go.name", "a"},
@@ -79,10 +76,7 @@ const Case CASES[] = {
 };
 
 TEST_F(EngineBindingTest, ScriptsDriveEngineObjects) {
-    for (const auto& c : CASES) {
-        EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
-        EXPECT_EQ(lua_gettop(state.L()), 0) << c.name;
-    }
+    Testing::ExpectEvals(state, CASES);
 }
 
 TEST_F(EngineBindingTest, DestroyedEngineObjectReadsAsNullInScripts) {
@@ -124,6 +118,33 @@ TEST_F(EngineBindingTest, UiWidgetsAndRenderersAreScriptable) {
                    ".. ' ' .. #renderer.materials"),
               "Unlit 1");
     EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 3000);
+}
+
+// A script class takes the fields of its component description as properties:
+// each row reads or writes through the registered getter and setter, and a
+// value of the wrong kind is an argument error, as for a written property.
+TEST_F(EngineBindingTest, RegisteredFieldsAreScriptProperties) {
+    auto image = Engine::SceneObject::Create<Engine::UI::RectTransform>("image")
+                     ->AddComponent<Engine::UI::Image>();
+    state.SetGlobal("image", image);
+    const Case cases[] = {
+        {"inherited field of the base class", "return image.enabled", "true"},
+        {"own field", "image.fillAmount = 0.25; return image.fillAmount", "0.25"},
+        {"enumeration field as its number", "image.type = 3; return image.type", "3"},
+        {"value field copies", "image.color = Engine.Color(0, 1, 0, 1); return image.color.g",
+         "1"},
+        {"object field nil", "image.sprite = nil; return image.sprite", "nil"},
+        {"wrong kind is an argument error", "image.fillAmount = 'full'",
+         "error: test:1: bad argument #1 to 'fillAmount' (number expected, got string)"},
+        {"wrong object kind", "image.sprite = image",
+         "error: test:1: bad argument #1 to 'sprite' (Sprite expected, got Engine.UI.Image)"},
+        {"transform field", "image.transform.localScale = Engine.Vector3(2, 2, 2); "
+                            "return image.transform.localScale.y",
+         "2"},
+    };
+    Testing::ExpectEvals(state, cases);
+    EXPECT_FLOAT_EQ(image->fillAmount(), 0.25f);
+    EXPECT_EQ(image->type(), Engine::UI::Image::Type::Filled);
 }
 
 TEST_F(EngineBindingTest, ScriptTasksRideOnTheFrameLoop) {

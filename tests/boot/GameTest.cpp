@@ -9,6 +9,7 @@
 #include "asset/AssetManager.h"
 #include "binding/LuaState.h"
 #include "boot/AppRoot.h"
+#include "core/VornFramework.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/LayerMask.h"
@@ -23,6 +24,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "filesystem/AppPackageBuilder.h"
+#include "network/thrift/ThriftMapping.h"
+#include "protocol/GameMessages.h"
 #include "script/LuaScriptMgr.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +78,8 @@ TEST(GameBoot, CaptureRuleByTag) {
 
 // The whole boot of a small package: chain, assets, scripts, sign-in, a tap.
 TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
+    // The start-up chain runs once per process: this boot gets a chain of its own.
+    Vorn::VornFramework::Reset();
     fs::path dir = fs::path(testing::TempDir()) / "vorn-boot";
     fs::remove_all(dir);
     fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
@@ -110,6 +115,9 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         };
         for (int i = 0; i < 30 && calls().find("signin") == std::string::npos; ++i) player.Step(1.0f / 60);
         EXPECT_EQ(calls(), "start,signin[]");
+        // The native-record path knows the game's records from the boot on.
+        EXPECT_NO_THROW(Vorn::Framework::Network::Thrift::ThriftMapping::GetMsgID(
+            GameNetwork::Message::SCEnterGameMsg()));
         EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
         EXPECT_EQ(Engine::Screen::sleepTimeout(), Engine::SleepTimeout::NeverSleep);
         EXPECT_EQ(Engine::QualitySettings::shadows(), Engine::ShadowQuality::Disable);
@@ -152,4 +160,33 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
     SystemInfo::Reset();
     Engine::QualitySettings::SetShadows(Engine::ShadowQuality::All);
     Engine::Application::SetTargetFrameRate(-1);
+    Vorn::VornFramework::Reset();
+}
+
+// Without an app package the file-system step fails: the boot ends there, with
+// the step's error logged, and neither the scripts nor the sign-in run.
+TEST(GameBoot, AFailedStartUpStepEndsTheBoot) {
+    Vorn::VornFramework::Reset();
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-boot-no-package";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    Engine::Application::SetDataPath((dir / "missing.zip").string());
+    Engine::Application::SetPersistentDataPath((dir / "data").string());
+    auto log = Engine::CaptureLogSink::Install();
+    {
+        Engine::Player player;
+        auto root = Engine::SceneObject::Create("Root");
+        root->AddComponent<AppRoot>();
+        root->AddComponent<Town::Game>();
+        for (int i = 0; i < 30; ++i)
+            player.Step(1.0f / 60);
+        EXPECT_TRUE(Vorn::VornFramework::Chain().Failure());
+        EXPECT_FALSE(Vorn::Framework::Lua::LuaScriptMgr::Instance().lua())
+            << "the scripts never started";
+        auto failures = log->Lines(Engine::LogType::Exception);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("missing.zip"), std::string::npos) << failures[0];
+    }
+    Engine::Application::SetTargetFrameRate(-1);
+    Vorn::VornFramework::Reset();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,11 +187,30 @@ TEST(CQueue, CopyToChecksPlaceAndKeepsOrder) {
         }
     }
     try {
-        queue->CopyTo(std::span<int>(), 0);
+        queue->CopyTo(nullptr, 0);
         FAIL() << "absent array accepted";
     } catch (const Vorn::ArgumentNullException& e) {
         EXPECT_EQ(e.ParamName(), "array");
     }
+}
+
+TEST(CQueue, EmptyQueueCopiesIntoAnEmptyDestination) {
+    struct Case {
+        const char* name;
+        std::span<int> destination;
+    };
+    std::vector<int> noItems;
+    int one[1] = {7};
+    const Case cases[] = {
+        {"default span", std::span<int>()},
+        {"empty vector", std::span<int>(noItems)},
+        {"end of a longer array", std::span<int>(one).subspan(1)},
+    };
+    for (const auto& c : cases) {
+        CQueue<int> queue(0);
+        EXPECT_NO_THROW(queue.CopyTo(c.destination, 0)) << c.name;
+    }
+    EXPECT_EQ(one[0], 7);
 }
 
 TEST(CQueue, ConcurrentProducersAndConsumersLoseNothing) {

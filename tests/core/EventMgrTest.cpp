@@ -4,6 +4,7 @@
 
 #include <any>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Vorn::EventBase;
@@ -18,17 +19,34 @@ struct Listener {
     }
 };
 
+// Listens on the process-wide manager for one scope: a listener that goes out of
+// scope must not stay behind for the tests that run after it.
+class ScopedListen {
+public:
+    ScopedListen(std::string eventId, EventBase::Action action)
+        : _eventId(std::move(eventId)), _action(std::move(action)) {
+        EventMgr::Instance().ListenEvent(_eventId, _action);
+    }
+    ~ScopedListen() { EventMgr::Instance().UnListenEvent(_eventId, _action); }
+    ScopedListen(const ScopedListen&) = delete;
+    ScopedListen& operator=(const ScopedListen&) = delete;
+
+private:
+    std::string _eventId;
+    EventBase::Action _action;
+};
+
 }  // namespace
 
 TEST(EventMgr, ListenersRunInAddOrderWithIdAndParam) {
     Listener first, second;
     auto& mgr = EventMgr::Instance();
-    mgr.ListenEvent("EventMgr.order", {&first, &Listener::OnEvent});
-    mgr.ListenEvent("EventMgr.order", {&second, &Listener::OnEvent});
     std::vector<std::string> order;
-    mgr.ListenEvent("EventMgr.order",
-                    EventBase::Action::FromCallable(
-                        [&](const std::string&, const std::any&) { order.push_back("third"); }));
+    ScopedListen one("EventMgr.order", {&first, &Listener::OnEvent});
+    ScopedListen two("EventMgr.order", {&second, &Listener::OnEvent});
+    ScopedListen three("EventMgr.order",
+                       EventBase::Action::FromCallable(
+                           [&](const std::string&, const std::any&) { order.push_back("third"); }));
     mgr.SendEvent("EventMgr.order", std::string("p"));
     EXPECT_EQ(first.calls, (std::vector<std::string>{"EventMgr.order:p"}));
     EXPECT_EQ(second.calls, (std::vector<std::string>{"EventMgr.order:p"}));
@@ -54,7 +72,7 @@ TEST(EventMgr, UnknownNamesAndDeferredSendsDoNothing) {
     auto& mgr = EventMgr::Instance();
     mgr.SendEvent("EventMgr.nobody", std::string("x"));
     mgr.UnListenEvent("EventMgr.nobody", {&listener, &Listener::OnEvent});
-    mgr.ListenEvent("EventMgr.later", {&listener, &Listener::OnEvent});
+    ScopedListen later("EventMgr.later", {&listener, &Listener::OnEvent});
     mgr.SendEventNextFrame("EventMgr.later", std::string("x"));
     mgr.Update();
     EXPECT_TRUE(listener.calls.empty());

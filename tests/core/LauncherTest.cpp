@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/LauncherChain.h"
 #include "core/VornException.h"
+#include "core/VornFramework.h"
+#include "engine/Debug.h"
 #include "engine/Player.h"
 
 using namespace Vorn;
@@ -22,6 +25,8 @@ public:
     explicit TestLauncher(std::string name, bool clearComplete = false, int workFrames = 1)
         : _name(std::move(name)), _clearComplete(clearComplete), _workFrames(workFrames) {}
     int operatorsMade = 0;
+    // Set: the work raises it after its frames.
+    std::exception_ptr failWith;
     void Fail(std::exception_ptr e) { ProcessException(e); }
 
 protected:
@@ -29,6 +34,8 @@ protected:
         trace.push_back(_name + ".work");
         for (int i = 0; i < _workFrames; ++i) co_await Engine::NextFrame{};
         if (_clearComplete) IsComplete = false;
+        if (failWith)
+            std::rethrow_exception(failWith);
     }
     std::shared_ptr<TestOperator> CreateAsyncOperation() override {
         ++operatorsMade;
@@ -135,6 +142,105 @@ TEST_F(LauncherTest, ChainWithCallbackCallsItOnceAndAHeldReadyHoldsTheChain) {
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(chain.HasPendingCallback());
     EXPECT_THROW(chain.Start(Delegate<void()>{}), VornException);
+}
+
+// A step whose work raises fails the chain: the owner's handler gets the error,
+// nothing reports complete, no later step runs, and the chain keeps the failure.
+TEST_F(LauncherTest, AStepWhoseWorkRaisesFailsTheChain) {
+    struct Case {
+        const char* name;
+        bool withHandler;
+        bool withCallback;  // Start(onComplete) rather than Start()
+    };
+    const Case cases[] = {
+        {"trigger, handler", true, false},
+        {"trigger, no handler", false, false},
+        {"callback, handler", true, true},
+        {"callback, no handler", false, true},
+    };
+    for (const auto& c : cases) {
+        trace.clear();
+        auto log = Engine::CaptureLogSink::Install();
+        auto failing = std::make_shared<TestLauncher>("failing");
+        failing->failWith =
+            std::make_exception_ptr(VornException("OuterPackage is not initialised."));
+        auto later = std::make_shared<TestLauncher>("later");
+        int completes = 0;
+        std::vector<std::string> handled;
+        failing->SetOnComplete(
+            Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) {
+                ++completes;
+                t->Trigger();
+            }));
+        if (c.withHandler) {
+            failing->SetOnException(
+                Delegate<void(std::exception_ptr)>::FromCallable([&](std::exception_ptr e) {
+                    try {
+                        std::rethrow_exception(e);
+                    } catch (const std::exception& ex) {
+                        handled.push_back(ex.what());
+                    }
+                }));
+        }
+        LauncherChain chain({failing, later});
+        int chainCompleted = 0;
+        std::shared_ptr<WaitForTrigger> trigger;
+        if (c.withCallback) {
+            chain.Start(Delegate<void()>::FromCallable([&] { ++chainCompleted; }));
+        } else {
+            trigger = chain.Start();
+        }
+        Frames(20);
+        EXPECT_EQ(completes, 0) << c.name;
+        EXPECT_EQ(trace, (std::vector<std::string>{"failing.work"})) << c.name;
+        EXPECT_EQ(handled, c.withHandler
+                               ? std::vector<std::string>{"OuterPackage is not initialised."}
+                               : std::vector<std::string>{})
+            << c.name;
+        if (trigger)
+            EXPECT_TRUE(trigger->keepWaiting()) << c.name;
+        EXPECT_EQ(chainCompleted, 0) << c.name;
+        EXPECT_FALSE(chain.HasPendingTrigger()) << c.name;
+        EXPECT_FALSE(chain.HasPendingCallback()) << c.name;
+        ASSERT_TRUE(chain.Failure()) << c.name;
+        EXPECT_EQ(failing->Failure(), chain.Failure()) << c.name;
+        EXPECT_FALSE(later->Failure()) << c.name;
+        auto lines = log->Lines(Engine::LogType::Exception);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.find("OuterPackage is not initialised.") !=
+                                           std::string::npos;
+                                }),
+                  1)
+            << c.name << ": logged once";
+    }
+}
+
+TEST_F(LauncherTest, AHandlerThatRaisesFailsTheChainToo) {
+    auto log = Engine::CaptureLogSink::Install();
+    auto step = std::make_shared<TestLauncher>("step");
+    step->SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable(
+        [](auto) { throw VornException("no start screen"); }));
+    auto later = std::make_shared<TestLauncher>("later");
+    LauncherChain chain({step, later});
+    auto trigger = chain.Start();
+    Frames(10);
+    EXPECT_TRUE(trace.empty()) << "neither step did its work";
+    EXPECT_TRUE(trigger->keepWaiting());
+    ASSERT_TRUE(chain.Failure());
+    EXPECT_THROW(std::rethrow_exception(chain.Failure()), VornException);
+}
+
+TEST_F(LauncherTest, StartingTheFrameworkWithoutStepsNamesInstallLaunchers) {
+    VornFramework::Reset();
+    try {
+        VornFramework::Start();
+        FAIL() << "started without steps";
+    } catch (const VornException& e) {
+        EXPECT_NE(std::string(e.what()).find("InstallLaunchers"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(VornFramework::Chain().IsStarted());
+    EXPECT_THROW(VornFramework::Start(Delegate<void()>{}), VornException);
 }
 
 TEST(WaitObjects, TriggerAndYesOrNo) {

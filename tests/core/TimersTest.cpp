@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/Player.h"
+#include "engine/Time.h"
 #include "util/TimeUtil.h"
 
 using Vorn::Timer;
@@ -17,36 +21,39 @@ using Vorn::TimeUtil;
 
 namespace {
 
+// Stepping the player by a float delta can land a hair short of a due time; a
+// step rounded up reaches at least the time the test names.
+float StepReaching(double from, double to) {
+    double delta = to - from;
+    float step = static_cast<float>(delta);
+    return static_cast<double>(step) < delta ? std::nextafter(step, INFINITY) : step;
+}
+
+// Timers on the frame clock of a player the test steps: each case starts at 0.
+class TimersTest : public ::testing::Test {
+protected:
+    TimersTest() { player.emplace(); }
+
+    // A fresh player: the frame clock starts again at 0.
+    void RestartClock() {
+        player.reset();
+        player.emplace();
+    }
+    // Steps the player to `seconds` on its clock and runs one check of `registry`.
+    void FrameAt(double seconds, Timers& registry) {
+        player->Step(StepReaching(Engine::Time::unscaledTimeAsDouble(), seconds));
+        registry.Update();
+    }
+    void FrameAt(double seconds) { FrameAt(seconds, timers); }
+
+    std::optional<Engine::Player> player;
+    Timers timers;
+};
+
 TimeUtil::DateTime fakeNow;
 TimeUtil::DateTime FakeClock() {
     return fakeNow;
 }
-
-// Timers on a clock the test moves: NowTime starts at 0 and advances only when
-// the test says so.
-class TimersTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fakeNow = TimeUtil::DateTime(std::chrono::hours(24 * 365 * 54));
-        TimeUtil::SetClockSource(&FakeClock);
-        TimeUtil::SyncToServerTime(TimeUtil::DateTimeToTick(fakeNow));
-    }
-    void TearDown() override {
-        TimeUtil::SetClockSource(nullptr);
-        TimeUtil::SyncToServerTime(TimeUtil::DateTimeToTick(TimeUtil::DeviceNow()));
-    }
-    // Moves the clock to `seconds` after the test's start and runs one frame.
-    void FrameAt(double seconds) {
-        fakeNow = start() + std::chrono::duration_cast<TimeUtil::TimeSpan>(
-                                std::chrono::duration<double>(seconds));
-        timers.Update();
-    }
-    static TimeUtil::DateTime start() {
-        return TimeUtil::DateTime(std::chrono::hours(24 * 365 * 54));
-    }
-
-    Timers timers;
-};
 
 }  // namespace
 
@@ -94,17 +101,15 @@ TEST_F(TimersTest, FiringFollowsIntervalLoopAndRelease) {
         {"interval 0 fires on the next check", 0.0f, false, false, {0.0, 0.1}, {0.0}, 1},
     };
     for (const auto& c : cases) {
+        RestartClock();
         Timers registry;
         std::vector<double> fires;
         double now = 0;
         auto timer = registry.Create([&] { fires.push_back(now); }, c.loop, nullptr, c.release);
-        fakeNow = start();
         timer->Start(c.interval);
         for (double frame : c.frames) {
             now = frame;
-            fakeNow = start() + std::chrono::duration_cast<TimeUtil::TimeSpan>(
-                                    std::chrono::duration<double>(frame));
-            registry.Update();
+            FrameAt(frame, registry);
         }
         EXPECT_EQ(fires, c.expectedFires) << c.name;
         EXPECT_EQ(registry.Count(), c.expectedCount) << c.name;
@@ -222,4 +227,48 @@ TEST_F(TimersTest, ReleasedTimerWithoutCallbackStays) {
     FrameAt(0);
     EXPECT_TRUE(timer->IsIdle());
     EXPECT_EQ(timers.Count(), 1u) << "only a called callback asks for removal";
+}
+
+// The server time sync shifts the framework clock by whatever offset it learns
+// (a device clock days off, or left at 1970); the timers keep their pace on the
+// frame clock, and NowTime still advances by each frame's fraction.
+TEST_F(TimersTest, SyncedServerOffsetMovesNeitherTimersNorNowTimeSteps) {
+    struct Case {
+        const char* name;
+        std::int64_t offsetSeconds;  // server time minus device time
+        TimeUtil::DateTime device;   // the device's clock when the run starts
+    };
+    constexpr std::int64_t day = 86400;
+    const TimeUtil::DateTime y2024(std::chrono::hours(24 * 19800));
+    const Case cases[] = {
+        {"no offset", 0, y2024},
+        {"one day", day, y2024},
+        {"30 days", 30 * day, y2024},
+        {"365 days", 365 * day, y2024},
+        {"device clock at 1970", 19700 * day, TimeUtil::TIME1970 + std::chrono::hours(3)},
+        {"minus one day", -day, y2024},
+        {"minus 30 days", -30 * day, y2024},
+        {"server near 1970", -19700 * day, y2024},
+    };
+    for (const auto& c : cases) {
+        RestartClock();
+        fakeNow = c.device;
+        TimeUtil::SetClockSource(&FakeClock);
+        TimeUtil::SyncToServerTime(TimeUtil::DateTimeToTick(c.device) + c.offsetSeconds);
+        Timers registry;
+        int fired = 0;
+        auto timer = registry.Create([&] { ++fired; }, true, nullptr, false);
+        timer->Start(0.1f);
+        double startTime = TimeUtil::NowTime();
+        for (int frame = 1; frame <= 600; ++frame) {
+            fakeNow = c.device + std::chrono::duration_cast<TimeUtil::TimeSpan>(
+                                     std::chrono::duration<double>(frame / 60.0));
+            player->Step(1.0f / 60.0f);
+            registry.Update();
+        }
+        EXPECT_NEAR(fired, 100, 1) << c.name;
+        EXPECT_NEAR(TimeUtil::NowTime() - startTime, 10.0, 0.001) << c.name;
+        TimeUtil::SetClockSource(nullptr);
+        TimeUtil::SyncToServerTime(TimeUtil::DateTimeToTick(TimeUtil::DeviceNow()));
+    }
 }

@@ -242,3 +242,24 @@ TEST(SQLiteFile, ProcessKilledInsideALargeTransactionLeavesTheFileIntact) {
     EXPECT_EQ(db.ExecuteScalar("SELECT max(id) FROM Rows").integer, 100);
     EXPECT_EQ(db.InsertValues("Rows", {"101", "after"}), 1);
 }
+
+TEST(SQLiteFile, ClosingMovesTheWriteAheadLogIntoTheFile) {
+    TempDatabase file;
+    {
+        SQLiteAccess db(file.Path());
+        db.ExecuteNonQuery("CREATE TABLE Rows(id INTEGER PRIMARY KEY, payload TEXT)");
+        db.InsertValues("Rows", {"1", "kept"});
+        EXPECT_TRUE(std::filesystem::exists(file.Path() + "-wal"));
+        db.CloseConnection();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.Path() + "-wal"));
+    // A copy of the file alone holds the row.
+    std::string copy = file.Path() + "-copy.db";
+    WriteFile(copy, ReadFile(file.Path()));
+    {
+        SQLiteAccess db(copy);
+        EXPECT_EQ(db.ExecuteScalar("SELECT payload FROM Rows WHERE id = 1").ToString(), "kept");
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(copy + suffix);
+}

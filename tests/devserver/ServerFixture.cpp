@@ -36,7 +36,8 @@ std::string ServerFixture::DefaultAccounts() {
            "," + AccountJson("pauper", "no-coin", R"({"name":"Pauper","gold":0})") + "]}";
 }
 
-void ServerFixture::StartServer(const std::string& accountsJson) {
+void ServerFixture::StartServer(const std::string& accountsJson,
+                                const std::function<void(Vorn::Tools::DevServerOptions&)>& adjust) {
     std::string path = (_folder / "accounts.json").string();
     std::ofstream(path) << accountsJson;
     Vorn::Tools::DevServerOptions options;
@@ -50,6 +51,8 @@ void ServerFixture::StartServer(const std::string& accountsJson) {
         _log.push_back(line);
         _logChanged.notify_all();
     };
+    if (adjust)
+        adjust(options);
     _server = std::make_unique<Vorn::Tools::DevServer>(options);
     _server->Start();
 }

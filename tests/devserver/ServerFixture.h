@@ -27,7 +27,9 @@ protected:
 
     // `accountsJson` is the accounts file's text; the default has "ann" (no
     // character), "veteran" (character "Veteran") and "pauper" (no gold).
-    void StartServer(const std::string& accountsJson = DefaultAccounts());
+    // `adjust` changes the options before the server starts.
+    void StartServer(const std::string& accountsJson = DefaultAccounts(),
+                     const std::function<void(Vorn::Tools::DevServerOptions&)>& adjust = {});
     static std::string DefaultAccounts();
     // An accounts entry with a cheap hash, for tests that log in often.
     static std::string AccountJson(const std::string& username, const std::string& password,

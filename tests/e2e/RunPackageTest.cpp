@@ -10,29 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A package folder whose start file is `requireList`, packed with vorn pack.
-// `resources`: more files of resources/ (name, content).
-fs::path PackScripts(const char* name, const std::string& requireList,
-                     const std::vector<std::pair<std::string, std::string>>& resources = {}) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework");
-    fs::create_directories(dir / "src" / "resources");
-    std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
-        << requireList;
-    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
-    for (const auto& [file, content] : resources)
-        std::ofstream(dir / "src" / "resources" / file) << content;
-    ProgramRun pack =
-        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
-    EXPECT_EQ(pack.exitCode, 0) << pack.output;
-    return dir;
-}
-
-}  // namespace
-
 TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
     fs::path dir = PackScripts("run-ok", R"(
         local frames = 0
@@ -57,6 +34,59 @@ TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("in function 'boot'"), std::string::npos) << run.output;
+}
+
+// A 1 MB package whose start file inflates to 1 GiB: refused by its declared
+// size before anything is inflated, with no more memory than a plain run.
+TEST(RunPackage, AStartFileThatInflatesToAGibibyteIsRefusedWithoutTheMemory) {
+    fs::path dir = PackScripts("run-bomb", "function LuaGameAppStart() end\n");
+    auto run = [&] {
+        return RunVorn("run --package '" + (dir / "app.zip").string() +
+                       "' --frames 30 --virtual-clock --data-dir '" + (dir / "data").string() + "'");
+    };
+    ProgramRun plain = run();
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    // Zeros, sparse on disk: vorn pack deflates them into about a megabyte.
+    fs::resize_file(dir / "src/assets/Vorn/Lua/Framework/RequireList.lua", 1ull << 30);
+    ProgramRun pack =
+        RunVorn("pack '" + (dir / "src").string() + "' -o '" + (dir / "app.zip").string() + "'");
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    EXPECT_LT(fs::file_size(dir / "app.zip"), 2u << 20);
+    ProgramRun bomb = run();
+    EXPECT_EQ(bomb.exitCode, 1) << bomb.output;
+    EXPECT_NE(bomb.output.find("vorn run: the game failed: Vorn::IOException: Cannot read "
+                               "'assets/Vorn/Lua/Framework/RequireList.lua' in '" +
+                               (dir / "app.zip").string() +
+                               "': the entry is too large (1073741824 bytes, at most 536870912)."),
+              std::string::npos)
+        << bomb.output;
+    EXPECT_LT(bomb.peakResidentKiB, plain.peakResidentKiB + 64 * 1024)
+        << "plain run " << plain.peakResidentKiB << " KiB";
+}
+
+// A package the file-system step cannot open fails the start-up chain: the run
+// ends with that step's error and nothing after the chain runs.
+TEST(RunPackage, AStartUpStepThatFailsEndsTheRunWithItsError) {
+    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / "run-bad-package";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "app.zip") << "not a zip";
+    ProgramRun run =
+        RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --data-dir '" +
+                (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    auto failed = run.output.find("vorn run: the game failed: ");
+    ASSERT_NE(failed, std::string::npos) << run.output;
+    std::string failure = run.output.substr(failed, run.output.find('\n', failed) - failed);
+    EXPECT_NE(failure.find("app.zip"), std::string::npos) << "names the package: " << failure;
+    std::ifstream trace(dir / "trace.txt");
+    std::string line;
+    int exceptions = 0;
+    while (std::getline(trace, line)) {
+        if (line.rfind("exception ", 0) == 0)
+            ++exceptions;
+    }
+    EXPECT_EQ(exceptions, 1) << "only the step's own error";
 }
 
 // A failing event handler is caught and logged by the bridge, which goes on,

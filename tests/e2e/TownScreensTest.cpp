@@ -146,6 +146,40 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
     EXPECT_TRUE(RestingPose(trace).empty()) << trace;
 }
 
+// A finger dragged up the mail list scrolls it, as on a device: the list
+// reaches letters it does not reach by itself, and the map under the window
+// stays where it was.
+TEST(TownScreens, ADragOnTheMailListScrollsIt) {
+    std::string still, dragged;
+    ProgramRun alone = Play(Scratch("mail-list-alone"), "--frames 200", still);
+    ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
+    EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
+    ProgramRun run = Play(Scratch("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
+    ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
+    EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
+    EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
+    EXPECT_TRUE(RestingPose(dragged).empty()) << dragged;
+}
+
+// Text typed into the login window's name field names the mayor; like keys on
+// a keyboard it goes in at the caret, after the name already there.
+TEST(TownScreens, TypedTextReachesTheInputField) {
+    std::string trace;
+    ProgramRun run = Play(Scratch("type-name"), "--type inputName,Aldric --click btnLogin", trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output << trace;
+    EXPECT_NE(trace.find("[vorn] type into inputName"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("mayor named MayorAldric"), std::string::npos) << trace;
+
+    ProgramRun bad = Play(Scratch("type-bad"), "--type inputName", trace);
+    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    EXPECT_NE(bad.output.find("--type needs NAME,TEXT[@FRAME], not 'inputName'."), std::string::npos)
+        << bad.output;
+    ProgramRun button = Play(Scratch("type-button"), "--frames 30 --type lbStatus,x", trace);
+    EXPECT_EQ(button.exitCode, 1) << button.output;
+    EXPECT_NE(button.output.find("could not type into 'lbStatus'"), std::string::npos)
+        << button.output;
+}
+
 TEST(TownScreens, BadOrUnplayedGesturesFailTheRun) {
     struct Row {
         const char* options;

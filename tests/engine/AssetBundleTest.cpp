@@ -192,6 +192,15 @@ TEST_F(AssetBundleTest, DamagedBundlesFailClearlyAndLeaveOthersUsable) {
              zip.Close();
          },
          "is not a plain relative path"},
+        {"path with a drive letter",
+         [](const fs::path& p) {
+             ZipWriter zip(p.string());
+             zip.Add("toc.json",
+                     std::string_view(R"({"format": 1, "name": "x", "assets": ["C:a.txt"]})"));
+             zip.Add("assets/C:a.txt", std::string_view("a"));
+             zip.Close();
+         },
+         "the path 'C:a.txt' is not a plain relative path"},
         {"asset listed twice",
          [](const fs::path& p) {
              ZipWriter zip(p.string());

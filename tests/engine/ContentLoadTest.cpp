@@ -12,6 +12,7 @@
 #include "engine/content/Sprite.h"
 #include "engine/content/TextAsset.h"
 #include "engine/content/Texture2D.h"
+#include "support/StepUntil.h"
 
 using namespace Engine;
 using namespace VornTest;
@@ -255,14 +256,8 @@ TEST_F(ContentLoadTest, ATaskWaitsForARequest) {
 TEST_F(ContentLoadTest, WithoutLockstepARequestStillCompletesInALaterFrame) {
     ContentLoader::SetLockstep(false);
     auto request = Resources::LoadAsync("Atlas/Main");
-    int frames = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!request->isDone() && std::chrono::steady_clock::now() < deadline) {
-        player->Step(0.02f);
-        ++frames;
-    }
-    ASSERT_TRUE(request->isDone());
-    EXPECT_GE(frames, 1);
+    EXPECT_FALSE(request->isDone());
+    ASSERT_TRUE(VornTest::StepUntil(*player, [&] { return request->isDone(); }));
     EXPECT_EQ(Describe(request->asset()), "SpriteAtlas Main sprites 2");
 }
 
@@ -273,14 +268,11 @@ TEST_F(ContentLoadTest, ManyRequestsOverManyFramesAllComplete) {
                           "Prefabs/Window"};
     for (int i = 0; i < 100; ++i)
         requests.push_back(Resources::LoadAsync(keys[i % 5]));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto allDone = [&] {
         return std::all_of(requests.begin(), requests.end(),
                            [](const auto& r) { return r->isDone(); });
     };
-    while (!allDone() && std::chrono::steady_clock::now() < deadline)
-        player->Step(0.02f);
-    ASSERT_TRUE(allDone());
+    ASSERT_TRUE(VornTest::StepUntil(*player, allDone, 0.02f, std::chrono::seconds(20)));
     for (int i = 5; i < 100; ++i)
         EXPECT_EQ(requests[i]->asset(), requests[i % 5]->asset());
     EXPECT_EQ(ContentLoader::pendingCount(), 0u);

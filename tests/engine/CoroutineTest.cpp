@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,36 @@ TEST_F(CoroutineTest, EndsWithItsHostAndWhenStopped) {
     EXPECT_EQ(runs, 4);
 }
 
+// Timed waits keep their length after weeks of play, when a float clock no
+// longer resolves a tenth of a second.
+TEST_F(CoroutineTest, TimedWaitsKeepTheirLengthLateInALongRun) {
+    Time::SetFixedDeltaTime(1.0e6f);  // no fixed steps to run through the jump
+    player.Step(4.0e6f);              // about 46 days
+    struct Case {
+        const char* name;
+        bool realtime;
+    };
+    for (const Case& c : {Case{"game time", false}, Case{"real time", true}}) {
+        bool resumed = false;
+        auto routine = [&]() -> Coroutine {
+            if (c.realtime) {
+                co_await WaitForSecondsRealtime{0.1f};
+            } else {
+                co_await WaitForSeconds{0.1f};
+            }
+            resumed = true;
+        };
+        host->StartCoroutine(routine());
+        int frames = 0;
+        while (!resumed && frames < 100) {
+            player.Step(1.0f / 60);
+            ++frames;
+        }
+        EXPECT_GE(frames, 6) << c.name;
+        EXPECT_LE(frames, 7) << c.name;
+    }
+}
+
 TEST_F(CoroutineTest, ExceptionEndsTheTaskAndIsLogged) {
     auto log = CaptureLogSink::Install();
     auto failing = []() -> Coroutine {
@@ -117,6 +148,8 @@ TEST_F(CoroutineTest, ExceptionEndsTheTaskAndIsLogged) {
     player.Step(0.01f);
     EXPECT_TRUE(handle.IsDone());
     EXPECT_EQ(log->Lines(LogType::Exception), (std::vector<std::string>{"std::invalid_argument: bad step"}));
+    EXPECT_THROW(std::rethrow_exception(handle.Error()), std::invalid_argument)
+        << "the handle keeps it";
 }
 
 TEST_F(CoroutineTest, ATaskMayStopItselfWhileRunning) {

@@ -13,22 +13,15 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
 
 namespace {
 
-class InputWidgetsTest : public testing::Test {
+class InputWidgetsTest : public VornTest::UIFixture {
 protected:
-    void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
-    }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
-
     std::shared_ptr<SceneObject> Element(const std::string& name, Vector2 position, Vector2 size,
                                          const std::shared_ptr<SceneObject>& parent = nullptr) {
         auto object = SceneObject::Create<RectTransform>(name);
@@ -56,12 +49,9 @@ protected:
         return field;
     }
 
-    // Declared before the player, which destroys the objects whose callbacks write them.
+    // Written by the widgets' listeners until the player goes (in TearDown).
     std::vector<std::string> changes;
     std::vector<std::string> ends;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
     std::shared_ptr<Text> label;
     std::shared_ptr<Text> placeholder;
 };

@@ -14,20 +14,15 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
 
 namespace {
 
-class LayoutTest : public testing::Test {
+class LayoutTest : public VornTest::UIFixture {
 protected:
-    void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-    }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
-
     std::shared_ptr<SceneObject> Rect(const std::string& name, Vector2 size,
                                       const std::shared_ptr<SceneObject>& parent = nullptr) {
         auto object = SceneObject::Create<RectTransform>(name);
@@ -47,9 +42,6 @@ protected:
         return {local.x + own.xMin() - parentRect.xMin(),
                 parentRect.yMax() - (local.y + own.yMax())};
     }
-
-    Player player;
-    std::shared_ptr<Canvas> canvas;
 };
 
 // Counts the size changes its rect reports.

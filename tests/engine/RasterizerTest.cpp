@@ -15,6 +15,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasRasterizer.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
@@ -276,6 +277,42 @@ TEST_F(RasterizerTest, TextDrawsItsGlyphsInsideItsRectInTheirColours) {
     EXPECT_LE(firstInkColumn, 13);
 }
 
+// A font freed and another made at the same address draws its own glyphs.
+TEST_F(RasterizerTest, AFontMadeWhereAFreedOneWasDrawsItsOwnGlyphs) {
+    auto label = SceneObject::Create<RectTransform>("label");
+    label->transform()->SetParent(canvas->transform(), false);
+    std::static_pointer_cast<RectTransform>(label->transform())->SetSizeDelta({180, 40});
+    auto text = label->AddComponent<Text>();
+    text->SetFontSize(24);
+    text->SetText("Wag");
+    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+    auto mono = Font::Load(dir + "DejaVuSansMono.ttf");
+    text->SetFont(mono);
+    CanvasRasterizer::RenderScreen();
+    const void* freed = mono.get();
+    text->SetFont(nullptr);
+    mono.reset();
+    std::shared_ptr<Font> serif;
+    for (int i = 0; i < 16 && !serif; ++i) {
+        auto candidate = Font::Load(dir + "DejaVuSerif.ttf");
+        if (candidate.get() == freed)
+            serif = candidate;
+    }
+    if (!serif)
+        GTEST_SKIP() << "the allocator gave no font the freed address";
+    text->SetFont(serif);
+    Bitmap reused = CanvasRasterizer::RenderScreen();
+    auto elsewhere = Font::Load(dir + "DejaVuSerif.ttf");
+    text->SetFont(elsewhere);
+    Bitmap fresh = CanvasRasterizer::RenderScreen();
+    int differing = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x)
+            differing += Near(reused.GetPixel(x, y), fresh.GetPixel(x, y)) ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RasterizerTest, CamerasWithImageEffectsGetAPictureOfTheirCanvases) {
     auto cameraObject = SceneObject::Create("camera");
     auto camera = cameraObject->AddComponent<Camera>();
@@ -317,7 +354,7 @@ TEST(Bitmap, PngRoundTripsExactly) {
     auto difference = Bitmap::Compare(picture, decoded, 0);
     EXPECT_TRUE(difference.sameSize);
     EXPECT_EQ(difference.maxChannelDifference, 0);
-    auto path = std::filesystem::path(VORN_BINARY_DIR) / "bitmap-roundtrip.png";
+    auto path = std::filesystem::path(testing::TempDir()) / "bitmap-roundtrip.png";
     picture.WritePng(path.string());
     EXPECT_EQ(Bitmap::Compare(picture, Bitmap::ReadPng(path.string()), 0).maxChannelDifference, 0);
     EXPECT_THROW(Bitmap::DecodePng({1, 2, 3}, "junk"), Vorn::FormatException);

@@ -20,23 +20,15 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
 
 namespace {
 
-class UiTest : public testing::Test {
+class UiTest : public VornTest::UIFixture {
 protected:
-    void SetUp() override {
-        Screen::SetResolution(800, 600);
-        auto root = SceneObject::Create<RectTransform>("Canvas");
-        canvas = root->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
-    }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
-
     // A child rect at `position` (from the parent's centre) of `size`, with an image.
     std::shared_ptr<SceneObject> Element(const std::string& name, Vector2 position, Vector2 size,
                                          const std::shared_ptr<SceneObject>& parent = nullptr) {
@@ -52,10 +44,6 @@ protected:
     std::shared_ptr<RectTransform> RectOf(const std::shared_ptr<SceneObject>& o) {
         return std::static_pointer_cast<RectTransform>(o->transform());
     }
-
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 }  // namespace

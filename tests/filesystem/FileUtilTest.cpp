@@ -101,6 +101,35 @@ TEST(FileReaderTaskManager, AnInvalidTaskOnlyLogs) {
                                         "request can't be null & empty when read file"}));
 }
 
+TEST(FileReaderTaskManager, ANullRequestInTheListIsRefusedAtOnce) {
+    fs::path dir = FreshDir("null-entry");
+    WriteFile(dir / "real.txt", "real");
+    auto real = std::make_shared<FileReadRequest>((dir / "real.txt").string(),
+                                                  FileReadRequest::FileType::String);
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<FileReadRequest>> requests;
+    };
+    const Case cases[] = {
+        {"only null", {nullptr}},
+        {"null after a request", {real, nullptr}},
+        {"null before a request", {nullptr, real}},
+    };
+    for (const auto& c : cases) {
+        bool called = false;
+        try {
+            FileReaderTaskManager::BeginLoadFile(
+                c.requests, [&](std::vector<std::shared_ptr<FileReadResult>>) { called = true; });
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const ArgumentNullException& e) {
+            EXPECT_EQ(e.ParamName(), "request") << c.name;
+        }
+        for (int i = 0; i < 3; ++i)
+            AsyncManager::Instance().Update();
+        EXPECT_FALSE(called) << c.name << ": nothing was started";
+    }
+}
+
 TEST(FileUtil, EncodingFromTheFirstTwoBytes) {
     struct Row {
         std::string head;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/content/ZipWriter.h"
 #include "filesystem/InnerPackage.h"
 #include "filesystem/OuterPackage.h"
 
@@ -26,23 +26,15 @@ struct ZipItem {
 
 // Writes an app package entry by entry, in the given order.
 inline void WriteZip(const std::string& path, const std::vector<ZipItem>& items) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
+    Engine::ZipWriter zip(path);
     for (const auto& item : items) {
         if (!item.name.empty() && item.name.back() == '/') {
-            ASSERT_GE(zip_dir_add(archive, item.name.substr(0, item.name.size() - 1).c_str(), 0),
-                      0);
-            continue;
+            zip.AddDirectory(item.name);
+        } else {
+            zip.Add(item.name, std::string_view(item.content), item.deflate);
         }
-        // libzip reads the buffer at zip_close, so the items must outlive it: they do.
-        zip_source_t* source =
-            zip_source_buffer(archive, item.content.data(), item.content.size(), 0);
-        zip_int64_t index = zip_file_add(archive, item.name.c_str(), source, 0);
-        ASSERT_GE(index, 0) << item.name;
-        zip_set_file_compression(archive, index, item.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
-    ASSERT_EQ(zip_close(archive), 0);
+    zip.Close();
 }
 
 inline std::string ReadFile(const fs::path& path) {

@@ -10,7 +10,6 @@
 #include "filesystem/AtomicFile.h"
 #include "filesystem/FileSystemLauncher.h"
 #include "filesystem/VFileSystem.h"
-#include "filesystem/VirtualPath.h"
 
 using namespace Vorn;
 using namespace Vorn::Core::FileSystem;
@@ -109,15 +108,6 @@ TEST(AtomicFile, AnUncommittedWriteLeavesTheOldFile) {
     }
     AtomicFile::WriteAllBytes(path.string(), std::vector<std::uint8_t>{'n', 'e', 'w'});
     EXPECT_EQ(ReadFile(path), "new");
-}
-
-TEST(VirtualPath, AcceptsPathsThatStayInside) {
-    for (const char* path :
-         {"a", "a/b.txt", "a/../b", "./a", "a/./b", "..a/b", "a../b", "a/b..", "dir/"}) {
-        EXPECT_TRUE(VirtualPath::IsSafe(path)) << path;
-        EXPECT_NO_THROW(VirtualPath::Check(path, "p")) << path;
-    }
-    EXPECT_FALSE(VirtualPath::IsSafe(""));
 }
 
 TEST(AppPackageBuilder, PacksAssetsAndResourcesWithFolderEntries) {

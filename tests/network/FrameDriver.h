@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "engine/Player.h"
+#include "support/StepUntil.h"
 
 namespace NetworkTest {
 
@@ -20,15 +20,7 @@ public:
     bool Until(const std::function<bool()>& condition,
                std::chrono::milliseconds deadline = std::chrono::seconds(10),
                float deltaTime = FRAME) {
-        auto end = std::chrono::steady_clock::now() + deadline;
-        for (;;) {
-            Frame(deltaTime);
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        return VornTest::StepUntil(_player, condition, deltaTime, deadline);
     }
 
     Engine::Player& Player() { return _player; }

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FrameDriver.h"
@@ -255,23 +256,97 @@ private:
     int _port = 0;
 };
 
-TEST(Session, APendingConnectTimesOutAfterFiveSecondsOfFrames) {
+// The time-out bounds a real wait: frames of any length count for nothing, five
+// seconds of the wall clock end the attempt.
+TEST(Session, APendingConnectTimesOutAfterFiveSecondsOfWallClock) {
     FrameDriver frames;
     FullListener listener;
     Probe probe;
+    auto started = std::chrono::steady_clock::now();
     probe.Connect("127.0.0.1", listener.Port());
     frames.Frame(0.0f);
     EXPECT_EQ(probe.session->GetState(), Session::State::Connecting);
-    for (int i = 0; i < 4; ++i)
-        frames.Frame(1.25f);  // 5.0 s: not yet past the limit
-    EXPECT_TRUE(probe.events.empty());
-    EXPECT_EQ(probe.session->GetState(), Session::State::Connecting);
-    frames.Frame(0.01f);
+    for (int i = 0; i < 300; ++i)
+        frames.Frame(1.0f);  // 300 s of frames in far less real time
+    if (std::chrono::steady_clock::now() - started < 4s) {
+        EXPECT_TRUE(probe.events.empty()) << "frame time does not count";
+        EXPECT_EQ(probe.session->GetState(), Session::State::Connecting);
+    }
+    ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:"); }, 15s));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:0", "callback:0"}));
     EXPECT_EQ(probe.session->GetState(), Session::State::Disconnected);
     for (int i = 0; i < 20; ++i)
         frames.Frame(1.0f);
     EXPECT_EQ(probe.events.size(), 2u) << "the closed attempt reports nothing more";
+}
+
+// Connected on the pool before any pump, then disconnected and connected
+// elsewhere in the same frame: the first attempt gets its result before its end,
+// and the second is told only its own.
+TEST(Session, ConnectAfterDisconnectWithinOneFrame) {
+    struct Case {
+        const char* name;
+        bool secondReachable;
+    };
+    const Case cases[] = {{"second attempt pending", false}, {"second attempt connects", true}};
+    for (const auto& c : cases) {
+        FrameDriver frames;
+        TestServer first(TestServer::Echo());
+        TestServer second(TestServer::Echo());
+        FullListener pending;
+        Probe probe;
+        probe.Connect("127.0.0.1", first.Port());
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!probe.session->IsConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(probe.session->IsConnected()) << c.name;
+        probe.session->Disconnect();
+        EXPECT_EQ(probe.events,
+                  (std::vector<std::string>{"connected:1", "callback:1", "disconnected:none"}))
+            << c.name;
+        probe.events.clear();
+        probe.Connect("127.0.0.1", c.secondReachable ? second.Port() : pending.Port());
+        if (c.secondReachable) {
+            ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:"); })) << c.name;
+            EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"}))
+                << c.name;
+            EXPECT_TRUE(probe.session->IsConnected()) << c.name;
+        } else {
+            for (int i = 0; i < 50; ++i)
+                frames.Frame();
+            EXPECT_TRUE(probe.events.empty()) << c.name << ": told of another attempt's connection";
+            EXPECT_EQ(probe.session->GetState(), Session::State::Connecting) << c.name;
+            // Its own result, once it has one; no attempt is left to outlive the probe.
+            pending.Release();
+            ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:"); })) << c.name;
+            EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"}))
+                << c.name;
+        }
+    }
+}
+
+// A disconnect while the attempt is under way fails and leaves the attempt alone:
+// it still reports its own result once.
+TEST(Session, DisconnectDuringAPendingConnectFailsAndKeepsTheAttempt) {
+    FrameDriver frames;
+    FullListener listener;
+    Probe probe;
+    probe.Connect("127.0.0.1", listener.Port());
+    ASSERT_EQ(probe.session->GetState(), Session::State::Connecting);
+    try {
+        probe.session->Disconnect();
+        FAIL() << "disconnected a pending attempt";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Session try Disconnect state: Connecting");
+    }
+    EXPECT_TRUE(probe.events.empty());
+    listener.Release();  // the filler leaves the backlog: the attempt gets through
+    ASSERT_TRUE(frames.Until([&] { return probe.Saw("callback:"); }));
+    EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"}));
+    EXPECT_TRUE(probe.session->IsConnected());
+    probe.session->Disconnect();
+    EXPECT_EQ(probe.events.back(), "disconnected:none");
 }
 
 TEST(Session, FramesSentBeforeTheConnectionGoOutOnceConnected) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "../network/FrameDriver.h"
 #include "../network/TestServer.h"
+#include "engine/Debug.h"
 #include "network/NetworkExceptions.h"
 #include "network/thrift/ThriftMapping.h"
 #include "network/thrift/ThriftReceiver.h"
@@ -117,13 +119,20 @@ TEST_F(ThriftPath, ReceiverCutsFramesHoweverTheBytesArrive) {
 }
 
 TEST_F(ThriftPath, ReceiverSkipsFramesOfUnknownIdentifiers) {
+    auto log = Engine::CaptureLogSink::Install();
     FedReceiver fed;
     fed.Feed(NativeFrame(210001, "\x08\x00\x0a\x00\x00\x00\x01\x00", "h") +
-             NativeFrame(SCEnterGameMsg()));
+             NativeFrame(SCEnterGameMsg()) + NativeFrame(210001, "") + NativeFrame(210002, ""));
     fed.receiver.Update();
     ASSERT_EQ(fed.records.size(), 1u);
     EXPECT_TRUE(fed.At(0).Equals(SCEnterGameMsg()));
-    EXPECT_EQ(fed.receiver.SkippedFrames(), 1);
+    EXPECT_EQ(fed.receiver.SkippedFrames(), 3);
+    EXPECT_EQ(
+        log->Lines(Engine::LogType::Warning),
+        (std::vector<std::string>{
+            "[Network] ThriftReceiver skips frames of message 210001: no record type carries it",
+            "[Network] ThriftReceiver skips frames of message 210002: no record type carries it"}))
+        << "each identifier once";
 }
 
 TEST_F(ThriftPath, ReceiverRejectsHostileFrames) {
@@ -224,6 +233,26 @@ TEST_F(ThriftPath, ReceiverAppliesItsBodyLimit) {
     EXPECT_THROW(fed.Feed(NativeFrame(200004, std::string(4, '\0'))), SessionException);
     fed.receiver.Update();
     EXPECT_EQ(fed.records.size(), 1u);
+}
+
+TEST_F(ThriftPath, ReceiverStopsCuttingWhileItsQueueIsFullAndHandsOutABudget) {
+    FedReceiver fed;
+    fed.receiver.SetMaxQueuedMessages(2);
+    fed.receiver.SetMaxMessagesPerUpdate(1);
+    std::string stream;
+    for (int i = 0; i < 5; ++i)
+        stream += NativeFrame(SCPingMsg());
+    fed.Feed(stream);
+    EXPECT_EQ(fed.receiver.QueuedMessages(), 2);
+    std::vector<std::size_t> seen;
+    for (int round = 0; round < 10 && fed.records.size() < 5; ++round) {
+        fed.receiver.Update();
+        seen.push_back(fed.records.size());
+        fed.receiver.WaitForRoom(std::chrono::milliseconds(0));
+        EXPECT_LE(fed.receiver.QueuedMessages(), 2);
+    }
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(fed.receiver.QueuedBytes(), 0);
 }
 
 TEST_F(ThriftPath, SenderWritesTheFrameTheReceiverReads) {

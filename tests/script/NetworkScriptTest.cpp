@@ -9,6 +9,7 @@
 #include "core/VornCore.h"
 #include "engine/Player.h"
 #include "network/ScriptExports.h"
+#include "support/StepUntil.h"
 
 using Vorn::Script::Binding::LuaState;
 using Vorn::Script::Binding::Testing::Eval;
@@ -17,12 +18,8 @@ namespace {
 
 // Steps frames until the script expression `condition` is true, with a deadline.
 bool StepUntil(Engine::Player& player, LuaState& state, const std::string& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        player.Step(1.0f / 60);
-        if (Eval(state, "return " + condition) == "true") return true;
-    }
-    return false;
+    return VornTest::StepUntil(
+        player, [&] { return Eval(state, "return " + condition) == "true"; }, 1.0f / 60);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
+#include "engine/content/ZipWriter.h"
 #include "filesystem/InnerPackage.h"
 #include "filesystem/OuterPackage.h"
 #include "script/LuaEventBridge.h"
@@ -47,18 +47,12 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         std::string package = (dir / "app.zip").string();
-        int error = 0;
-        zip_t* archive = zip_open(package.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(archive, nullptr);
+        Engine::ZipWriter archive(package);
         // An archive with no entry at all is never written.
-        static const char README[] = "app";
-        zip_file_add(archive, "readme.txt", zip_source_buffer(archive, README, 3, 0), 0);
-        for (const auto& file : inner) {
-            zip_source_t* source =
-                zip_source_buffer(archive, file.content.data(), file.content.size(), 0);
-            ASSERT_GE(zip_file_add(archive, ("assets/" + file.path).c_str(), source, 0), 0);
-        }
-        ASSERT_EQ(zip_close(archive), 0);
+        archive.Add("readme.txt", std::string_view("app"));
+        for (const auto& file : inner)
+            archive.Add("assets/" + file.path, std::string_view(file.content));
+        archive.Close();
         for (const auto& file : outer) {
             fs::path real = dir / "data" / "OuterPackage" / file.path;
             fs::create_directories(real.parent_path());

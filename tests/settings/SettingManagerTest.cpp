@@ -176,6 +176,10 @@ TEST_F(SettingManagerTest, UnregisteredTypesFailEveryOperation) {
 }
 
 TEST_F(SettingManagerTest, RegistrationsAndBuildFlags) {
+    // The registry is the process's: the test's own type leaves it again.
+    struct Unregister {
+        ~Unregister() { SettingManager::Unregister<LateRegistered>(); }
+    } unregister;
     EXPECT_EQ(SettingManager::GetSettingPath<VornSetting>(), "VornSetting/VornSetting");
     EXPECT_EQ(SettingManager::GetSettingPath<VFileSetting>(), "VornSetting/VFileSetting");
     EXPECT_TRUE(SettingManager::IsBuildWith<VornSetting>());
@@ -190,6 +194,46 @@ TEST_F(SettingManagerTest, RegistrationsAndBuildFlags) {
     SettingManager::SetDirty(late);
     SettingManager::Save(late);
     EXPECT_EQ(ReadFile(outer / "Late" / "Setting"), "x");
+}
+
+// A caller may keep a record's list past the record: replacing the record leaves
+// the list usable, and its changes mark nothing (the record it belonged to is gone).
+TEST_F(SettingManagerTest, AListKeptPastItsRecordStaysSafeToChange) {
+    using KeepList = std::function<std::shared_ptr<ObservableStringList>()>;
+    struct Case {
+        const char* name;
+        KeepList keep;
+        std::function<void()> replace;
+    };
+    const KeepList searchPaths = [] {
+        return SettingManager::Get<VornSetting>()->GetSearchPaths();
+    };
+    const KeepList includePaths = [] {
+        return SettingManager::Get<VFileSetting>()->m_listCustomIncludeBuildPath;
+    };
+    const KeepList excludePaths = [] {
+        return SettingManager::Get<VFileSetting>()->m_listCustomExcludeBuildPath;
+    };
+    const Case cases[] = {
+        {"search paths, New", searchPaths, [] { SettingManager::New<VornSetting>(); }},
+        {"search paths, Reset", searchPaths, [] { SettingManager::Reset(); }},
+        {"include paths, New", includePaths, [] { SettingManager::New<VFileSetting>(); }},
+        {"include paths, Reset", includePaths, [] { SettingManager::Reset(); }},
+        {"exclude paths, New", excludePaths, [] { SettingManager::New<VFileSetting>(); }},
+        {"exclude paths, Reset", excludePaths, [] { SettingManager::Reset(); }},
+    };
+    for (const auto& c : cases) {
+        SettingManager::Reset();
+        std::shared_ptr<ObservableStringList> list = c.keep();
+        c.replace();
+        list->Add("Game/Lua/?.lua");
+        list->Set(0, "Game/Other");
+        EXPECT_EQ(ItemsOf(*list), (Paths{"Game/Other"})) << c.name;
+        auto current = SettingManager::Get<VornSetting>();
+        auto files = SettingManager::Get<VFileSetting>();
+        EXPECT_FALSE(SettingManager::IsDirty(current)) << c.name;
+        EXPECT_FALSE(SettingManager::IsDirty(files)) << c.name;
+    }
 }
 
 TEST(VornSetting, AllSearchPathsAreThePatternFolders) {

@@ -1,10 +1,12 @@
 #pragma once
 
 // Test support shared by the engine and asset suites: content trees from
-// tests/data/content copied into the build folder with their images drawn at
+// tests/data/content copied into a temporary folder with their images drawn at
 // test time (the tree's images.json says which), and packages zipped from them.
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "engine/content/ContentArchive.h"
 #include "engine/content/Texture2D.h"
+#include "engine/content/ZipWriter.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -43,14 +46,9 @@ inline void WriteText(const fs::path& path, const std::string& text) {
 }
 
 // A PNG of one colour, with the bottom-left pixel white so orientation shows.
-inline std::vector<std::uint8_t> Png(int width, int height, std::array<std::uint8_t, 4> rgba) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4)
-        std::copy(rgba.begin(), rgba.end(), pixels.begin() + i);
-    std::size_t bottomLeft =
-        static_cast<std::size_t>(height - 1) * width * 4;  // PNG rows run top down
-    for (int c = 0; c < 4; ++c)
-        pixels[bottomLeft + c] = 255;
+// A PNG of RGBA pixels given top row first.
+inline std::vector<std::uint8_t> PngOf(int width, int height,
+                                       const std::vector<std::uint8_t>& pixels) {
     std::vector<std::uint8_t> png;
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
@@ -60,6 +58,36 @@ inline std::vector<std::uint8_t> Png(int width, int height, std::array<std::uint
         },
         &png, width, height, 4, pixels.data(), width * 4);
     return png;
+}
+
+inline std::vector<std::uint8_t> Png(int width, int height, std::array<std::uint8_t, 4> rgba) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        std::copy(rgba.begin(), rgba.end(), pixels.begin() + i);
+    std::size_t bottomLeft =
+        static_cast<std::size_t>(height - 1) * width * 4;  // PNG rows run top down
+    for (int c = 0; c < 4; ++c)
+        pixels[bottomLeft + c] = 255;
+    return PngOf(width, height, pixels);
+}
+
+// A grid of solid cells (an atlas), `cells` listed row by row from the top left.
+inline std::vector<std::uint8_t> CellsPng(int width, int height, int columns,
+                                          const std::vector<std::array<std::uint8_t, 4>>& cells) {
+    int rows = static_cast<int>((cells.size() + static_cast<std::size_t>(columns) - 1) /
+                                static_cast<std::size_t>(columns));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::size_t cell = static_cast<std::size_t>(y * rows / height * columns +
+                                                        x * columns / width);
+            if (cell < cells.size()) {
+                std::copy(cells[cell].begin(), cells[cell].end(),
+                          pixels.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4);
+            }
+        }
+    }
+    return PngOf(width, height, pixels);
 }
 
 // A raw texture file whose data bytes count up from 0.
@@ -76,9 +104,9 @@ inline std::vector<std::uint8_t> RawTexture(int width, int height, Engine::Textu
     return file.Serialize();
 }
 
-// A folder for one test's files under the build folder, emptied first.
+// A folder for one test's files in the process's scratch folder, emptied first.
 inline fs::path ScratchFolder(const std::string& name) {
-    fs::path folder = fs::path(VORN_BINARY_DIR) / "test-content" / name;
+    fs::path folder = fs::path(testing::TempDir()) / "test-content" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -99,6 +127,10 @@ inline fs::path PrepareTree(const std::string& tree, const fs::path& destination
                 auto format = static_cast<Engine::TextureFormat>(image.at("format").get<int>());
                 WriteFile(destination / path,
                           RawTexture(width, height, format, image.value("mips", 1)));
+            } else if (image.contains("cells")) {
+                WriteFile(destination / path,
+                          CellsPng(width, height, image.at("columns").get<int>(),
+                                   image.at("cells").get<std::vector<std::array<std::uint8_t, 4>>>()));
             } else {
                 auto rgba = image.at("rgba").get<std::array<std::uint8_t, 4>>();
                 WriteFile(destination / path, Png(width, height, rgba));

@@ -28,6 +28,7 @@
 #include "ui/UIToggleTransition.h"
 #include "ui/UI_AutoCalculateBoundingBox.h"
 #include "ui/UI_AutoCalculateBoundingBoxByChild.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -35,16 +36,12 @@ using namespace Vorn::Framework::UI;
 
 namespace {
 
-class LayoutWidgetsTest : public testing::Test {
+class LayoutWidgetsTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
+        UIFixture::SetUp();
         log = CaptureLogSink::Install();
     }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
 
     std::shared_ptr<SceneObject> Node(const std::string& name, Vector2 size,
                                       const std::shared_ptr<SceneObject>& parent = nullptr,
@@ -60,9 +57,6 @@ protected:
     }
 
     std::shared_ptr<CaptureLogSink> log;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 }  // namespace
@@ -136,6 +130,12 @@ TEST_F(LayoutWidgetsTest, ChatBoxesStopAtTheirWidestAndKeepTheirFitMode) {
         EXPECT_FLOAT_EQ(RectOf(bubble)->sizeDelta().x, row.width) << row.name;
         EXPECT_EQ(filter->horizontalFit(), ContentSizeFitter::FitMode::PreferredSize) << row.name;
         EXPECT_GE(changes, 1) << row.name;
+        // Idle, it stays as it is and reports nothing.
+        changes = 0;
+        for (int i = 0; i < 20; ++i)
+            player.Step(0.02f);
+        EXPECT_EQ(changes, 0) << row.name;
+        EXPECT_FLOAT_EQ(RectOf(bubble)->sizeDelta().x, row.width) << row.name;
         Object::DestroyImmediate(bubble);
     }
 }
@@ -165,6 +165,36 @@ TEST_F(LayoutWidgetsTest, CityIconListsUseAtMostThreeColumnsAndGrowBy20) {
         EXPECT_EQ(filter->verticalFit(), ContentSizeFitter::FitMode::PreferredSize) << row.name;
         Object::DestroyImmediate(list);
     }
+}
+
+// A city icon list lays out and reports once per change; idle frames do no
+// work and fire nothing, and a second change reports once more.
+TEST_F(LayoutWidgetsTest, CityIconListIsQuietWhileIdle) {
+    auto list = Node("cities", {400, 10});
+    auto grid = list->AddComponent<GridLayoutGroup>();
+    grid->SetCellSize({100, 100});
+    grid->SetConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
+    for (int i = 0; i < 5; ++i)
+        Node("city", {100, 100}, list);
+    auto filter = list->AddComponent<Custom_ContentSizeFilter>();
+    filter->SetUseType(Custom_ContentSizeFilter::UseType::CityIconList);
+    filter->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    std::vector<float> heights;
+    filter->SetOnRectTransformDimensionsChangeAction(Vorn::Delegate<void()>::FromCallable(
+        [&] { heights.push_back(RectOf(list)->sizeDelta().y); }));
+    player.Step(0.02f);
+    ASSERT_FALSE(heights.empty());
+    EXPECT_FLOAT_EQ(heights.back(), 2 * 100 + 20);
+    heights.clear();
+    for (int i = 0; i < 20; ++i)
+        player.Step(0.02f);
+    EXPECT_TRUE(heights.empty()) << heights.size() << " callbacks in 20 idle frames";
+    EXPECT_FLOAT_EQ(RectOf(list)->sizeDelta().y, 2 * 100 + 20);
+    Node("city", {100, 100}, list);
+    Node("city", {100, 100}, list);
+    for (int i = 0; i < 20; ++i)
+        player.Step(0.02f);
+    EXPECT_EQ(heights, (std::vector<float>{3 * 100 + 20}));
 }
 
 TEST_F(LayoutWidgetsTest, CopySizeGivesItsTargetTheFittedSizeWithAMargin) {

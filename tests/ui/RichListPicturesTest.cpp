@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "../support/BandedPicture.h"
 #include "../support/PictureTest.h"
 #include "RichTextFixture.h"
+#include "engine/content/Resources.h"
+#include "engine/content/Texture2D.h"
+#include "engine/render/Bitmap.h"
 #include "engine/ui/CanvasRasterizer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -92,7 +96,7 @@ TEST_F(RichTextTest, PictureOfAScrolledMailList) {
 }
 
 // A wrapped paragraph with coloured links and icons, and an emoji line whose
-// emoji cell (drawn from its atlas by the window's material) is left open.
+// emoji is drawn from its atlas cell.
 TEST_F(RichTextTest, PictureOfRichText) {
     Panel(canvas->transform(), {800, 600}, {0, 0}, {0.95f, 0.93f, 0.88f, 1});
     auto object = SceneObject::Create<RectTransform>("paragraph");
@@ -117,9 +121,25 @@ TEST_F(RichTextTest, PictureOfRichText) {
     auto emoji = emojiObject->AddComponent<EmojiText>();
     emoji->SetFontSize(20);
     emoji->SetColor({0.15f, 0.15f, 0.2f, 1});
+    emoji->SetSecondTexture(
+        Resources::Load<Texture2D>("Other/Texture/Emoji/emoji_atlas"));
     emoji->SetText("Welcome back [smile] see the <a href=news>news</a> [nope]");
     Frames(2);
     ASSERT_EQ(paragraph->hyperLinkInfos().size(), 3u);
     ASSERT_EQ(emoji->meshCharacters().size(), emoji->mesh().size() / 4);
-    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "rich-text"));
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
+    // The smile's cell is the atlas's yellow one: its quad's centre shows it.
+    const auto& verts = emoji->mesh();
+    const auto& characters = emoji->meshCharacters();
+    auto at = std::find(characters.begin(), characters.end(), -1);
+    ASSERT_NE(at, characters.end());
+    std::size_t quad = static_cast<std::size_t>(at - characters.begin()) * 4;
+    Vector2 centre{(verts[quad].position.x + verts[quad + 2].position.x) / 2,
+                   (verts[quad].position.y + verts[quad + 2].position.y) / 2};
+    Vector2 screen = ToScreen(*emoji, centre);
+    Color smile = picture.GetPixel(static_cast<int>(screen.x), 599 - static_cast<int>(screen.y));
+    EXPECT_NEAR(smile.r, 1, 0.01);
+    EXPECT_NEAR(smile.g, 210.0f / 255, 0.01);
+    EXPECT_NEAR(smile.b, 0, 0.01);
+    EXPECT_TRUE(VornTest::PictureMatches(picture, "rich-text"));
 }

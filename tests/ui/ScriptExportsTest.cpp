@@ -19,6 +19,7 @@
 #include "ui/ScriptExports.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIFacade.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -30,13 +31,10 @@ namespace {
 
 // A state with the engine, script and UI exports, the UI's events going to the
 // bridge, and a window "Shop" with a button and a slider wired as elements.
-class ScriptExportsTest : public testing::Test {
+class ScriptExportsTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
+        UIFixture::SetUp();
         Vorn::Script::Binding::OpenEngineScriptExports(state);
         Vorn::Framework::Lua::OpenScriptExports(state);
         OpenUIScriptExports(state);
@@ -69,7 +67,7 @@ protected:
     void TearDown() override {
         Vorn::Framework::Lua::LuaEventBridge::Instance()->SetStringEventHandler({});
         UIEventSink::SetHandler({});
-        Screen::SetResolution(1280, 720);
+        UIFixture::TearDown();
     }
 
     std::shared_ptr<SceneObject> Widget(const std::string& name, Vector2 position) {
@@ -96,9 +94,6 @@ protected:
         }
     }
 
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
     std::shared_ptr<SceneObject> window;
     std::shared_ptr<Button> button;
     std::shared_ptr<Slider> slider;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "ui/UIMultiScroller.h"
 #include "ui/UIScrollCellAlphaChange.h"
 #include "ui/UIScrollPage.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -25,17 +29,8 @@ using namespace Vorn::Framework;
 
 namespace {
 
-class ScrollWidgetsTest : public testing::Test {
+class ScrollWidgetsTest : public VornTest::UIFixture {
 protected:
-    void SetUp() override {
-        Screen::SetResolution(800, 600);
-        auto root = SceneObject::Create<RectTransform>("Canvas");
-        canvas = root->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
-    }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
-
     std::shared_ptr<RectTransform> Rect(const std::string& name,
                                         const std::shared_ptr<Transform>& parent, Vector2 size,
                                         Vector2 pivot = {0.5f, 0.5f}) {
@@ -58,14 +53,7 @@ protected:
         return rect;
     }
 
-    void Frames(int count, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i)
-            player.Step(dt);
-    }
 
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 // A 400 x 300 horizontal pager at the screen centre over pages made from a template.
@@ -181,7 +169,8 @@ TEST_F(ScrollWidgetsTest, PagingWaitsATenthOfASecondAfterInit) {
 }
 
 TEST_F(ScrollWidgetsTest, GridScrollerKeepsItsLinesAliveAndMakesOneItemPerFrame) {
-    auto view = Rect("grid", canvas->transform(), {2600, 600}, {0, 1});
+    // 500 high: six rows of 105 always cover it.
+    auto view = Rect("grid", canvas->transform(), {2600, 500}, {0, 1});
     auto content = Rect("content", view, {2600, 600}, {0, 1});
     content->SetAnchorMin({0, 1});
     content->SetAnchorMax({0, 1});
@@ -306,5 +295,131 @@ TEST_F(ScrollWidgetsTest, CellsFadeTowardTheFarEdgeOfTheirScrollView) {
         Frames(1);
         EXPECT_NEAR(fade->alhpa, c.alpha, 1e-3) << c.y;
         EXPECT_NEAR(fade->canvasGroup->alpha(), c.alpha, 1e-3) << c.y;
+    }
+}
+
+TEST_F(ScrollWidgetsTest, HorizontalCellsFadeTowardTheLeftEdgeOfTheirScrollView) {
+    auto view = Rect("view", canvas->transform(), {300, 400});
+    auto scroll = view->sceneObject()->AddComponent<ScrollRect>();
+    auto content = Rect("content", view, {300, 400});
+    scroll->SetContent(content);
+    auto cell = Rect("cell", content, {20, 100});
+    auto fade = cell->sceneObject()->AddComponent<UIScrollCellAlphaChange>();
+    fade->direction = UIScrollCellAlphaChange::Direction::Horizontal;
+    Frames(1);
+    EXPECT_EQ(view->pivot(), (Vector2{1, 0.5f}));
+    EXPECT_EQ(view->anchoredPosition(), (Vector2{150, 0}));  // the rect stays where it was
+    struct Case {
+        float x;  // from the view's centre
+        float alpha;
+    } cases[] = {{149, 1 - 1.0f / 300}, {0, 0.5f}, {-120, 0.1f}, {-200, 0.1f}};
+    for (const auto& c : cases) {
+        cell->SetPosition({400 + c.x, 300, 0});
+        Frames(1);
+        EXPECT_NEAR(fade->alhpa, c.alpha, 1e-3) << c.x;
+        EXPECT_NEAR(fade->canvasGroup->alpha(), c.alpha, 1e-3) << c.x;
+    }
+}
+
+// Jumps of any size in one frame, by the content's position, leave exactly
+// the pages the viewport covers shown, each at its place.
+TEST_F(ScrollWidgetsTest, PagerShowsTheCoveredPagesAfterAnyJump) {
+    auto view = Rect("pager", canvas->transform(), {400, 300}, {0, 1});
+    auto content = TopLeft("content", view, {400, 300});
+    auto item = TopLeft("page", content, {400, 300});
+    auto scroll = view->sceneObject()->AddComponent<ScrollRect>();
+    scroll->SetContent(content);
+    scroll->SetVertical(false);
+    scroll->SetInertia(false);
+    scroll->SetMovementType(ScrollRect::MovementType::Unrestricted);
+    auto page = view->sceneObject()->AddComponent<UIScrollPage>();
+    page->SetPageNum(2000);
+    page->SetSmooting(1);
+    page->SetPageItem(item->sceneObject());
+    std::map<const SceneObject*, int> showing;
+    page->SetOnShowDelegate(UIScrollPage::OnShowPageDelegate::FromCallable(
+        [&](std::int32_t index, std::shared_ptr<SceneObject> object) {
+            showing[object.get()] = index;
+        }));
+    page->Init();
+    Frames(7);
+    for (float jump : {0.5f, 1.0f, 1.01f, 2.0f, 10.0f, 1000.0f}) {
+        for (float direction : {1.0f, -1.0f}) {
+            SCOPED_TRACE(std::to_string(jump * direction) + " viewports");
+            float offset = direction > 0 ? 0 : 1999 * 400;
+            for (int step = 0; step < 5; ++step) {
+                offset = std::clamp(offset + direction * jump * 400, 0.0f, 1999.0f * 400);
+                content->SetLocalPosition({-offset, 0, 0});
+                page->OnBeginDrag(*std::make_unique<PointerEventData>());  // no glide
+                Frames(1);
+                float x = -content->localPosition().x;
+                int first = static_cast<int>(std::floor(x / 400));
+                int last = std::min(static_cast<int>(std::ceil((x + 400) / 400)) - 1, 1999);
+                ASSERT_EQ(page->hideHeadNum(), first) << "at " << x;
+                ASSERT_EQ(page->showPageItems().size(), static_cast<std::size_t>(last - first + 1))
+                    << "at " << x;
+                for (std::size_t k = 0; k < page->showPageItems().size(); ++k) {
+                    const auto& shown = page->showPageItems()[k];
+                    EXPECT_EQ(showing.at(shown.get()), first + static_cast<int>(k));
+                    EXPECT_EQ(shown->transform()->localPosition().x,
+                              400.0f * static_cast<float>(first + static_cast<int>(k)));
+                    EXPECT_TRUE(shown->activeSelf());
+                }
+            }
+        }
+    }
+}
+
+// The grid's live window follows the content in both arrangements, by any
+// jump and without a value-changed binding; spare items are hidden.
+TEST_F(ScrollWidgetsTest, GridLiveWindowFollowsTheContentInBothArrangements) {
+    for (auto arrangement :
+         {UIMultiScroller::Arrangement::Vertical, UIMultiScroller::Arrangement::Horizontal}) {
+        bool vertical = arrangement == UIMultiScroller::Arrangement::Vertical;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        auto view = Rect("grid", canvas->transform(), vertical ? Vector2{600, 500} : Vector2{1600, 600},
+                         {0, 1});
+        auto content = Rect("content", view, {600, 600}, {0, 1});
+        content->SetAnchorMin({0, 1});
+        content->SetAnchorMax({0, 1});
+        auto item = Rect("item", canvas->transform(), {500, 100}, {0, 1});
+        item->sceneObject()->SetActive(false);
+        auto scroller = view->sceneObject()->AddComponent<UIMultiScroller>();
+        scroller->_movement = arrangement;
+        scroller->itemTemplate = item->sceneObject();
+        scroller->_content = content;
+        scroller->Init(1000);
+        // Lines are 105 apart in rows, 500 in columns.
+        float pitch = vertical ? 105 : 500;
+        float viewLength = vertical ? 500 : 1600;
+        Vector2 size = content->rect().size();
+        EXPECT_EQ(vertical ? size.y : size.x, vertical ? 200 * 100 + 199 * 5 : 200 * 500);
+        Frames(60);
+        for (float jump : {0.5f, 1.0f, 1.01f, 2.0f, 10.0f, 1000.0f}) {
+            for (float direction : {1.0f, -1.0f}) {
+                SCOPED_TRACE(std::to_string(jump * direction) + " viewports");
+                float offset = direction > 0 ? 0 : 200 * pitch - viewLength;
+                for (int step = 0; step < 4; ++step) {
+                    offset = std::clamp(offset + direction * jump * viewLength, 0.0f,
+                                        200 * pitch - viewLength);
+                    content->SetAnchoredPosition(vertical ? Vector2{0, offset}
+                                                          : Vector2{-offset, 0});
+                    Frames(40);  // new objects come one per frame
+                    int firstLine = static_cast<int>(std::floor(offset / pitch));
+                    int lastLine = static_cast<int>(std::ceil((offset + viewLength) / pitch)) - 1;
+                    for (int i = firstLine * 5; i < std::min(1000, (lastLine + 1) * 5); ++i) {
+                        auto live = scroller->GetItemByIndex(i);
+                        ASSERT_NE(live, nullptr) << "item " << i << " at " << offset;
+                        EXPECT_TRUE(live->activeSelf());
+                        EXPECT_EQ(live->transform()->localPosition(), scroller->GetPosition(i));
+                    }
+                    std::size_t active = 0;
+                    for (const auto& child : content->children())
+                        active += child->sceneObject()->activeSelf() ? 1 : 0;
+                    EXPECT_EQ(active, scroller->itemList().size());
+                }
+            }
+        }
+        Object::DestroyImmediate(view->sceneObject());
     }
 }

@@ -178,7 +178,8 @@ struct TableViewHarness {
     }
 
     // Every shown cell shows the item of its index, cells follow each other
-    // at the padding, and the viewport is covered wherever items remain.
+    // at the padding, the viewport is covered wherever items remain, and no
+    // shown cell lies wholly outside the viewport.
     ::testing::AssertionResult Consistent() const {
         const auto& cells = view->shownCells();
         for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -199,13 +200,21 @@ struct TableViewHarness {
                 }
             }
         }
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            if (StartOf(cells[k]) >= viewLength || StartOf(cells[k]) + LengthOf(cells[k]) <= 0) {
+                if (view->cache() == 0 || cells.size() > view->cache())
+                    return ::testing::AssertionFailure() << "cell " << k << " is out of view";
+            }
+        }
         if (!ids.empty() && !cells.empty()) {
-            if (view->numHeadHide() > 0 && StartOf(cells.front()) > 0) {
+            // The padding before a cell may show alone; the item before it may not.
+            if (view->numHeadHide() > 0 && StartOf(cells.front()) > kPadding + 0.01f) {
                 return ::testing::AssertionFailure() << "a gap before the first cell";
             }
             auto& last = cells.back();
             std::size_t shownEnd = static_cast<std::size_t>(view->numHeadHide()) + cells.size();
-            if (shownEnd < ids.size() && StartOf(last) + LengthOf(last) < viewLength) {
+            if (shownEnd < ids.size() &&
+                StartOf(last) + LengthOf(last) + kPadding < viewLength - 0.01f) {
                 return ::testing::AssertionFailure() << "a gap after the last cell";
             }
         }

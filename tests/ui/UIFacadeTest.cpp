@@ -23,6 +23,7 @@
 #include "ui/UIEventSink.h"
 #include "ui/UIEventTrigger.h"
 #include "ui/UIFacade.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -54,13 +55,10 @@ std::string Describe(const std::any& value) {
     return "other";
 }
 
-class UIFacadeTest : public testing::Test {
+class UIFacadeTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
+        UIFixture::SetUp();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
             [this](const std::string& id, const std::shared_ptr<Object>& sender,
                    const std::any& param, const std::any& tag) {
@@ -70,7 +68,7 @@ protected:
     }
     void TearDown() override {
         UIEventSink::SetHandler({});
-        Screen::SetResolution(1280, 720);
+        UIFixture::TearDown();
     }
 
     std::shared_ptr<SceneObject> Element(const std::string& name, Vector2 position, Vector2 size,
@@ -130,13 +128,10 @@ protected:
         return EventSystem::ScreenCenterOf(*c->sceneObject());
     }
 
-    // Declared before the player: the widgets' listeners write them until it goes.
+    // Written by the widgets' listeners until the player goes (in TearDown).
     std::vector<Call> calls;
     std::shared_ptr<CaptureLogSink> log;
     UIFacade::Elements declared;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
     std::shared_ptr<SceneObject> window;
     std::shared_ptr<Button> button;
     std::shared_ptr<Slider> slider;

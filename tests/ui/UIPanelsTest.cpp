@@ -17,7 +17,11 @@
 #include "ui/UIBlockPanel.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIObjectList.h"
+#include "ui/UISpriteList.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/Texture2D.h"
 #include "ui/VornUIToggle.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -25,13 +29,10 @@ using namespace Vorn::Framework::UI;
 
 namespace {
 
-class UIPanelsTest : public testing::Test {
+class UIPanelsTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
+        UIFixture::SetUp();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
             [this](const std::string& id, const std::shared_ptr<Object>& sender,
                    const std::any& param, const std::any& tag) {
@@ -43,7 +44,7 @@ protected:
     }
     void TearDown() override {
         UIEventSink::SetHandler({});
-        Screen::SetResolution(1280, 720);
+        UIFixture::TearDown();
     }
 
     std::shared_ptr<SceneObject> Element(const std::string& name, Vector2 position, Vector2 size,
@@ -59,9 +60,6 @@ protected:
 
     std::vector<std::string> ids;
     std::vector<std::shared_ptr<Object>> senders;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 }  // namespace
@@ -130,6 +128,82 @@ TEST_F(UIPanelsTest, BlockPanelSitsUnderItsWindowAndReportsOutsideClicks) {
     EXPECT_EQ(panel->eventId(), "UI_EVENT_Bag_blockingPanel_onclick");
 }
 
+// Wherever the panel was, it ends right before its target.
+TEST_F(UIPanelsTest, BlockPanelEndsRightBeforeItsTarget) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> before;  // the siblings; "panel" may be among them
+        std::vector<std::string> after;
+    } rows[] = {
+        {"from another parent", {"a", "b", "window"}, {"a", "b", "panel", "window"}},
+        {"among the siblings before the target",
+         {"a", "panel", "b", "window"},
+         {"a", "b", "panel", "window"}},
+        {"among the siblings after the target",
+         {"a", "window", "b", "panel"},
+         {"a", "panel", "window", "b"}},
+        {"already right before", {"panel", "window"}, {"panel", "window"}},
+        {"first target", {"window", "a", "panel"}, {"panel", "window", "a"}},
+    };
+    for (const auto& row : rows) {
+        auto layer = Element("layer", {0, 0}, {800, 600});
+        std::shared_ptr<SceneObject> window, panelObject;
+        for (const auto& name : row.before) {
+            auto object = Element(name, {0, 0}, {10, 10}, layer);
+            if (name == "window")
+                window = object;
+            if (name == "panel")
+                panelObject = object;
+        }
+        if (!panelObject)
+            panelObject = Element("panel", {0, 0}, {10, 10});
+        auto panel = panelObject->AddComponent<UIBlockPanel>();
+        panel->BlockUI(window->transform(), UIBlockPanel::GetEventID("Bag"), true, true, 40);
+        std::vector<std::string> order;
+        for (const auto& child : layer->transform()->children())
+            order.push_back(child->sceneObject()->name());
+        EXPECT_EQ(order, row.after) << row.name;
+        Object::DestroyImmediate(layer);
+        if (!Object::IsNull(panelObject))
+            Object::DestroyImmediate(panelObject);
+    }
+}
+
+namespace {
+
+struct PressRecorder : Behaviour, IPointerDownHandler, IPointerUpHandler {
+    std::vector<std::string> presses;
+    void OnPointerDown(PointerEventData&) override { presses.push_back("down"); }
+    void OnPointerUp(PointerEventData&) override { presses.push_back("up"); }
+    std::string TypeName() const override { return "PressRecorder"; }
+};
+
+}  // namespace
+
+// A panel that passes events on hands pointer-down and pointer-up to what
+// lies under it; a blocking one hands on nothing.
+TEST_F(UIPanelsTest, BlockPanelPassesPointerDownAndUp) {
+    auto layer = Element("layer", {0, 0}, {800, 600});
+    auto behind = Element("behind", {-300, 0}, {100, 100}, layer);
+    auto recorder = behind->AddComponent<PressRecorder>();
+    auto windowObject = Element("window", {100, 0}, {300, 300}, layer);
+    auto panelObject = Element("panel", {0, 0}, {0, 0});
+    auto panelRect = std::static_pointer_cast<RectTransform>(panelObject->transform());
+    panelRect->SetAnchorMin({0, 0});
+    panelRect->SetAnchorMax({1, 1});
+    auto panel = panelObject->AddComponent<UIBlockPanel>();
+    for (bool block : {false, true}) {
+        panel->BlockUI(windowObject->transform(), UIBlockPanel::GetEventID("Bag"), block, false,
+                       40);
+        recorder->presses.clear();
+        events->ClickOn(*behind);
+        std::vector<std::string> expected;
+        if (!block)
+            expected = {"down", "up"};
+        EXPECT_EQ(recorder->presses, expected) << (block ? "blocking" : "passing on");
+    }
+}
+
 TEST_F(UIPanelsTest, ObjectListIndexesByNameTheLaterEntryWinning) {
     auto holder = SceneObject::Create("holder");
     holder->SetActive(false);
@@ -141,6 +215,23 @@ TEST_F(UIPanelsTest, ObjectListIndexesByNameTheLaterEntryWinning) {
     EXPECT_EQ(list->GetObject("second"), b);
     EXPECT_EQ(list->GetObject("missing"), nullptr);
     EXPECT_EQ(list->elementsDict().size(), 2u);
+}
+
+TEST_F(UIPanelsTest, SpriteListIndexesByNameTheLaterEntryWinning) {
+    auto texture = std::make_shared<Texture2D>(8, 8);
+    auto gem = Sprite::Create(texture, {0, 0, 4, 4}, {0.5f, 0.5f});
+    auto coin = Sprite::Create(texture, {4, 0, 4, 4}, {0.5f, 0.5f});
+    auto holder = SceneObject::Create("holder");
+    holder->SetActive(false);
+    auto list = holder->AddComponent<UISpriteList>();
+    list->SetList({{"gem", gem}, {"coin", coin}, {"gem", coin}, {"empty", nullptr}});
+    EXPECT_EQ(list->GetSprite("gem"), nullptr);  // indexed when it wakes
+    holder->SetActive(true);
+    EXPECT_EQ(list->GetSprite("gem"), coin);
+    EXPECT_EQ(list->GetSprite("coin"), coin);
+    EXPECT_EQ(list->GetSprite("empty"), nullptr);
+    EXPECT_EQ(list->GetSprite("missing"), nullptr);
+    EXPECT_EQ(list->elementsDict().size(), 3u);
 }
 
 TEST_F(UIPanelsTest, TwoCaptionToggleShowsOneCaptionAndNoSelectionHighlight) {

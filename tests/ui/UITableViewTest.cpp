@@ -6,6 +6,7 @@
 
 #include "TableViewHarness.h"
 #include "engine/Debug.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -14,26 +15,7 @@ using VornTest::TableViewHarness;
 
 namespace {
 
-class UITableViewTest : public testing::Test {
-protected:
-    void SetUp() override {
-        Screen::SetResolution(800, 600);
-        auto root = SceneObject::Create<RectTransform>("Canvas");
-        canvas = root->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
-    }
-    void TearDown() override { Screen::SetResolution(1280, 720); }
-
-    void Frames(int count, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i)
-            player.Step(dt);
-    }
-
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
-};
+class UITableViewTest : public VornTest::UIFixture {};
 
 std::string Describe(const std::vector<TableViewHarness::Visible>& cells) {
     std::string out;
@@ -66,7 +48,8 @@ TEST_F(UITableViewTest, FirstFillMakesCellsUntilThePaddedRunPassesTheViewport) {
     for (const auto& cell : list.view->shownCells())
         tops.push_back(cell->transform()->localPosition().y);
     EXPECT_EQ(tops, (std::vector<float>{-10, -100, -190, -280, -370}));
-    EXPECT_EQ(list.content->rect().height, 460);
+    // The content spans all items: 100 of 80 with 99 gaps and both paddings.
+    EXPECT_EQ(list.content->rect().height, 9010);
     EXPECT_EQ(list.view->shownCells()[0]->transform()->localPosition().x,
               7);  // the template's cross position
     EXPECT_FALSE(list.view->horizontal());
@@ -396,7 +379,7 @@ TEST_F(UITableViewTest, ClearDestroysEveryCellAndInitStartsOver) {
     list.view->SetOnCreateCellDelegate(UITableView::OnCreateCellDelegate::FromCallable(
         [&](std::shared_ptr<SceneObject> cell) { made.push_back(cell); }));
     list.view->Init();
-    list.SetOffset(330);
+    list.SetOffset(85);  // items 0 to 5 each show a part
     Frames(1);
     list.SetOffset(0);
     Frames(1);
@@ -414,4 +397,178 @@ TEST_F(UITableViewTest, ClearDestroysEveryCellAndInitStartsOver) {
     list.view->Init();
     EXPECT_EQ(list.view->shownCells().size(), 5u);
     EXPECT_EQ(made.size(), before + 5);
+}
+
+// However far the content jumps in one frame, forward or back, by its
+// position or its normalized position, the cells shown are exactly the items
+// the viewport covers (Consistent), over items of many sizes.
+TEST_F(UITableViewTest, JumpsOfAnySizeShowExactlyTheCoveredItems) {
+    const float jumps[] = {0.5f, 1, 1.01f, 2, 10, 1000};
+    for (bool vertical : {true, false}) {
+        for (bool normalized : {false, true}) {
+            for (float jump : jumps) {
+                std::string name = std::string(vertical ? "vertical" : "horizontal") +
+                                   (normalized ? ", normalized position" : ", position") +
+                                   ", jumps of " + std::to_string(jump) + " viewports";
+                SCOPED_TRACE(name);
+                TableViewHarness list(canvas, vertical, 2000);
+                for (int id = 0; id < 2000; ++id)
+                    list.sizes[id] = 30 + static_cast<float>((id * 37) % 120);
+                list.view->Init();
+                auto range = [&] {
+                    Vector2 size = list.content->rect().size();
+                    return (vertical ? size.y : size.x) - TableViewHarness::kViewLength;
+                };
+                auto moveTo = [&](float offset) {
+                    if (!normalized) {
+                        list.SetOffset(offset);
+                    } else if (vertical) {
+                        list.view->SetVerticalNormalizedPosition(1 - offset / range());
+                    } else {
+                        list.view->SetHorizontalNormalizedPosition(offset / range());
+                    }
+                    player.Step(1.0f / 60);
+                };
+                float step = jump * TableViewHarness::kViewLength;
+                float offset = 0;
+                bool reachedEnd = false;
+                for (int i = 0; i < 64 && !reachedEnd; ++i) {
+                    offset = std::min(offset + step, range());
+                    moveTo(offset);
+                    ASSERT_TRUE(list.Consistent()) << "forward step " << i;
+                    reachedEnd = list.view->numHeadHide() +
+                                     static_cast<int>(list.view->shownCells().size()) ==
+                                 2000;
+                }
+                if (jump >= 10) {
+                    ASSERT_TRUE(reachedEnd);
+                    auto& last = list.view->shownCells().back();
+                    EXPECT_NEAR(list.StartOf(last) + list.LengthOf(last),
+                                TableViewHarness::kViewLength - 10, 0.5);
+                }
+                bool reachedStart = false;
+                for (int i = 0; i < 64 && !reachedStart; ++i) {
+                    offset = std::max(list.Offset() - step, 0.0f);
+                    moveTo(offset);
+                    ASSERT_TRUE(list.Consistent()) << "backward step " << i;
+                    reachedStart = list.view->numHeadHide() == 0;
+                }
+                if (jump >= 10) {
+                    ASSERT_TRUE(reachedStart);
+                    EXPECT_NEAR(list.StartOf(list.view->shownCells().front()), 10, 0.5);
+                }
+                EXPECT_EQ(list.unpairedHides, 0);
+                EXPECT_LE(list.view->shownCells().size(), 14u);
+            }
+        }
+    }
+}
+
+// 1,000 rows of 44 in a 600 high view moved to the end by steps just under,
+// just over and twice the viewport all end on the last rows; a flick that
+// overshoots the end leaves no blank part of the view once it settles.
+TEST_F(UITableViewTest, StepsToTheEndShowTheLastRows) {
+    for (float stepSize : {599.0f, 601.0f, 1200.0f}) {
+        SCOPED_TRACE(stepSize);
+        TableViewHarness list(canvas, true, 1000, 600, 44);
+        list.view->SetPadding(0);
+        list.view->SetHeadPadding(0);
+        list.view->SetFootPadding(0);
+        list.view->Init();
+        while (list.Offset() < 43400) {
+            list.SetOffset(std::min(list.Offset() + stepSize, 43400.0f));
+            player.Step(1.0f / 60);
+        }
+        ASSERT_EQ(list.content->rect().height, 44000);
+        ASSERT_FALSE(list.view->shownCells().empty());
+        EXPECT_EQ(list.view->numHeadHide(), 986);
+        EXPECT_EQ(list.view->numHeadHide() + static_cast<int>(list.view->shownCells().size()),
+                  1000);
+    }
+    TableViewHarness flicked(canvas, true, 100);
+    flicked.view->Init();
+    flicked.SetOffset(8600);
+    Frames(1);
+    flicked.view->SetVelocity({0, 30000});  // well past the end within a frame
+    Frames(600);
+    ASSERT_TRUE(flicked.Consistent());
+    auto visible = flicked.VisibleCells();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(visible.back().id, 99);
+    EXPECT_NEAR(visible.back().start + 80, 390, 0.5);
+}
+
+// A script scrolls to any item, aligned at the top, centre or bottom of the
+// view, with the padding around the item, and within the content's range.
+TEST_F(UITableViewTest, ScrollToCellAlignsTheItem) {
+    using Align = UITableView::ScrollAlignment;
+    struct Case {
+        const char* name;
+        int index;
+        Align alignment;
+        float start;  // where the item then starts in the view
+    } cases[] = {
+        {"top", 50, Align::Top, 10},
+        {"centre", 50, Align::Center, 160},
+        {"bottom", 50, Align::Bottom, 310},
+        {"the first at the bottom stays at the head padding", 0, Align::Bottom, 10},
+        {"the last at the top stops at the end", 99, Align::Top, 310},
+        {"past the end is the last", 500, Align::Bottom, 310},
+    };
+    for (bool vertical : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(vertical ? "vertical, " : "horizontal, ") + c.name);
+            TableViewHarness list(canvas, vertical, 100);
+            list.view->Init();
+            list.view->ScrollToCell(c.index, c.alignment);
+            ASSERT_TRUE(list.Consistent());
+            int index = std::min(c.index, 99);
+            std::shared_ptr<SceneObject> cell;
+            for (const auto& shown : list.view->shownCells()) {
+                if (list.showing.at(shown.get()) == index)
+                    cell = shown;
+            }
+            ASSERT_TRUE(cell);
+            EXPECT_NEAR(list.StartOf(cell), c.start, 0.01);
+            Frames(30);  // nothing springs back
+            EXPECT_NEAR(list.StartOf(cell), c.start, 0.01);
+        }
+    }
+}
+
+// Content size follows the items after each change, and the position is
+// brought back into the content's range.
+TEST_F(UITableViewTest, ContentFollowsTheItemsAndThePositionStaysInRange) {
+    for (bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        TableViewHarness list(canvas, vertical, 12);
+        list.view->Init();
+        auto length = [&] {
+            Vector2 size = list.content->rect().size();
+            return vertical ? size.y : size.x;
+        };
+        EXPECT_EQ(length(), 1090);
+        list.view->ScrollToCell(11, UITableView::ScrollAlignment::Bottom);
+        EXPECT_EQ(list.Offset(), 690);
+        for (int i = 0; i < 6; ++i) {
+            list.ids.pop_back();
+            list.view->RemoveAt(static_cast<std::int32_t>(list.ids.size()));
+        }
+        EXPECT_EQ(length(), 550);
+        EXPECT_EQ(list.Offset(), 150);
+        ASSERT_TRUE(list.Consistent());
+        EXPECT_EQ(list.VisibleCells().back().id, 5);
+        list.ids.push_back(list.nextId++);
+        list.view->Insert(6);
+        EXPECT_EQ(length(), 640);
+        list.sizes[5] = 200;
+        list.view->UpdateCellIdx(5);
+        EXPECT_EQ(length(), 760);
+        ASSERT_TRUE(list.Consistent());
+        list.ids.resize(2);
+        list.view->ResetTableView();
+        EXPECT_EQ(length(), 400);  // never shorter than the viewport
+        EXPECT_EQ(list.Offset(), 0);
+        ASSERT_TRUE(list.Consistent());
+    }
 }

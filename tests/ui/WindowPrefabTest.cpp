@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <any>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "ui/UIEventSink.h"
 #include "ui/UIFacade.h"
 #include "ui/UISeparateLineSort.h"
+#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -73,14 +76,11 @@ const char SHOP[] = R"({
   ]
 })";
 
-class WindowPrefabTest : public testing::Test {
+class WindowPrefabTest : public VornTest::UIFixture {
 protected:
     void SetUp() override {
+        UIFixture::SetUp();
         RegisterUIComponentTypes();
-        Screen::SetResolution(800, 600);
-        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        events = EventSystem::current();
         UIEventSink::SetHandler(UIEventSink::Handler::FromCallable(
             [this](const std::string& id, const std::shared_ptr<Object>&, const std::any&,
                    const std::any&) { ids.push_back(id); }));
@@ -88,7 +88,7 @@ protected:
     }
     void TearDown() override {
         UIEventSink::SetHandler({});
-        Screen::SetResolution(1280, 720);
+        UIFixture::TearDown();
     }
 
     std::shared_ptr<SceneObject> Load(const char* json, const std::string& what) {
@@ -100,9 +100,6 @@ protected:
 
     std::vector<std::string> ids;
     std::shared_ptr<CaptureLogSink> log;
-    Player player;
-    std::shared_ptr<Canvas> canvas;
-    std::shared_ptr<EventSystem> events;
 };
 
 }  // namespace
@@ -175,6 +172,54 @@ TEST_F(WindowPrefabTest, DuplicatedElementsAreCopiedWiredAndIndexed) {
     EXPECT_EQ(facade->DuplicateElement("nothing", std::nullopt, window->transform()), nullptr);
 }
 
+// A copy of any element is wired like its source: its kind and event type
+// carry over, whichever they are.
+TEST_F(WindowPrefabTest, DuplicatesOfEachKindAndEventTypeSendTheirSourcesEvents) {
+    auto window = Load(SHOP, "shop.prefab.json");
+    auto facade = window->GetComponent<UIFacade>();
+    auto button = std::dynamic_pointer_cast<Button>(facade->GetReferenceByName("btnBuy"));
+    ASSERT_TRUE(button);
+    using Kind = UIElement::ElementType;
+    facade->AddElement(button, Kind::BUTTON, "btnDown", UIEventType::PointerDown);
+    facade->AddElement(button, Kind::BUTTON, "btnUp", UIEventType::PointerUp);
+    facade->AddElement(button, Kind::BUTTON, "btnClick", UIEventType::PointerClick);
+    struct Row {
+        const char* source;
+        std::function<void(const std::shared_ptr<Component>&)> act;
+        std::vector<std::string> ids;  // with the copy's name "copy"
+    } rows[] = {
+        {"btnBuy", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+         {"UI_EVENT_Shop_copy_Default"}},
+        {"btnDown", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+         {"UI_EVENT_Shop_copy_PointerDown"}},
+        {"btnUp", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+         {"UI_EVENT_Shop_copy_PointerUp"}},
+        {"btnClick", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+         {"UI_EVENT_Shop_copy_PointerClick"}},
+        {"amount",
+         [&](const auto& copy) { std::dynamic_pointer_cast<Slider>(copy)->SetValue(0.75f); },
+         {"UI_EVENT_Shop_copy_Default"}},
+        {"sort", [&](const auto& copy) { std::dynamic_pointer_cast<Dropdown>(copy)->SetValue(0); },
+         {"UI_EVENT_Shop_copy_Default"}},
+        {"title", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); }, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        auto source = facade->GetReferenceByName(row.source);
+        auto copy = facade->DuplicateElement(row.source, std::string("copy"), window->transform());
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(typeid(*copy), typeid(*source));
+        EXPECT_EQ(facade->GetReferenceByName("copy"), copy);
+        // The copy lies over the source; move it off so only the copy is hit.
+        std::static_pointer_cast<RectTransform>(copy->transform())->SetAnchoredPosition({250, 220});
+        ids.clear();
+        row.act(copy);
+        EXPECT_EQ(ids, row.ids);
+        facade->RemoveElement("copy");
+        Object::DestroyImmediate(copy->sceneObject());
+    }
+}
+
 TEST_F(WindowPrefabTest, SpritesComeFromTheWindowsAtlasesInOrder) {
     auto texture = std::make_shared<Texture2D>(8, 8);
     auto gem = Sprite::Create(texture, {0, 0, 4, 4}, {0.5f, 0.5f});
@@ -226,6 +271,27 @@ TEST_F(WindowPrefabTest, SeparatorLinesSpreadAcrossTheWidth) {
         EXPECT_EQ(xs, row.expected) << row.width << " wide, " << row.count << " lines";
         Object::DestroyImmediate(bar);
     }
+}
+
+// Without a line, or on an object that is not a UI rect, the sort places nothing.
+TEST_F(WindowPrefabTest, SeparatorLinesNeedARectAndALine) {
+    auto bar = SceneObject::Create<RectTransform>("bar");
+    bar->transform()->SetParent(canvas->transform(), false);
+    bar->SetActive(false);
+    auto noLine = bar->AddComponent<UISeparateLineSort>();
+    noLine->SetCount(3);
+    bar->SetActive(true);
+    EXPECT_TRUE(bar->transform()->children().empty());
+    auto plain = SceneObject::Create("plain");
+    plain->SetActive(false);
+    auto line = SceneObject::Create("line");
+    line->transform()->SetParent(plain->transform(), false);
+    auto noRect = plain->AddComponent<UISeparateLineSort>();
+    noRect->SetCount(3);
+    noRect->SetLineTransform(line->transform());
+    plain->SetActive(true);
+    EXPECT_EQ(plain->transform()->children().size(), 1u);
+    EXPECT_EQ(line->transform()->localPosition(), (Vector3{0, 0, 0}));
 }
 
 TEST_F(WindowPrefabTest, NestedTemplatesAreInstantiatedUnderTheirHolder) {

@@ -13,6 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/Player.h"
 #include "update/TransferSetting.h"
+#include "support/StepUntil.h"
 #include "update/WebManager.h"
 
 namespace UpdateTest {
@@ -41,14 +42,7 @@ protected:
     // Runs frames until `done` holds; false when the deadline passed first.
     bool FramesUntil(const std::function<bool()>& done,
                      std::chrono::seconds deadline = std::chrono::seconds(10)) {
-        auto end = std::chrono::steady_clock::now() + deadline;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            player.Step(0.02f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return done() || VornTest::StepUntil(player, done, 0.02f, deadline);
     }
 
     bool LogContains(const std::string& text) const {

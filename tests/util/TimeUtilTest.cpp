@@ -126,15 +126,16 @@ TEST_F(TimeUtilTest, SyncShiftsNowAndCountsSecondsSince) {
 }
 
 TEST_F(TimeUtilTest, NowTimeResolvesFractionsOfASecond) {
-    float start = TimeUtil::NowTime();
-    EXPECT_FLOAT_EQ(start, 0.0f) << "the clock source's install restarts the origin";
+    double start = TimeUtil::NowTime();
+    EXPECT_DOUBLE_EQ(start, static_cast<double>(TimeUtil::Now())) << "Unix seconds";
     fakeNow += milliseconds(250);
-    EXPECT_FLOAT_EQ(TimeUtil::NowTime() - start, 0.25f);
+    EXPECT_NEAR(TimeUtil::NowTime() - start, 0.25, 1e-6);
     fakeNow += hours(30);
-    EXPECT_NEAR(TimeUtil::NowTime() - start, 30 * 3600 + 0.25f, 0.02f);
+    EXPECT_NEAR(TimeUtil::NowTime() - start, 30 * 3600 + 0.25, 1e-6);
     // A sync moves the clock by the offset it learns, as Now moves.
     TimeUtil::SyncToServerTime(TimeUtil::DateTimeToTick(fakeNow) + 10);
-    EXPECT_NEAR(TimeUtil::NowTime() - start, 30 * 3600 + 10, 0.02f);
+    EXPECT_NEAR(TimeUtil::NowTime() - start, 30 * 3600 + 10, 1e-6);
+    EXPECT_EQ(static_cast<std::int64_t>(TimeUtil::NowTime()), TimeUtil::Now());
 }
 
 TEST_F(TimeUtilTest, FormatsInTheDeviceZone) {

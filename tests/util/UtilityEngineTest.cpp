@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Exceptions.h"
+#include "base/RelativePath.h"
 #include "engine/Application.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
@@ -31,7 +32,7 @@ std::shared_ptr<SceneObject> Child(const std::shared_ptr<SceneObject>& parent,
 class UtilityFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        _folder = std::filesystem::path(VORN_BINARY_DIR) / "utility_files" /
+        _folder = std::filesystem::path(::testing::TempDir()) / "utility_files" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(_folder);
         std::filesystem::create_directories(_folder / "sub");
@@ -93,12 +94,22 @@ TEST_F(UtilityFiles, ReadMissingIsEmptyAndMarkIsDropped) {
 }
 
 TEST_F(UtilityFiles, NamesLeavingTheFolderAreRefused) {
-    for (const char* name : {"../outside.txt", "/etc/passwd", "sub/../../outside.txt", ""}) {
-        EXPECT_THROW(Utility::FileReadAllText(name), Vorn::ArgumentException) << "'" << name << "'";
-        EXPECT_THROW(Utility::FileWriteAllText(name, "x"), Vorn::ArgumentException)
-            << "'" << name << "'";
+    // The NUL would cut the name to "inside.txt" at the system call.
+    const std::string names[] = {"../outside.txt",
+                                 "/etc/passwd",
+                                 "sub/../../outside.txt",
+                                 "",
+                                 "..\\outside.txt",
+                                 "C:outside.txt",
+                                 std::string("inside.txt\0.bak", 15)};
+    for (const std::string& name : names) {
+        SCOPED_TRACE("'" + Vorn::RelativePath::Printable(name) + "'");
+        EXPECT_THROW(Utility::FileReadAllText(name), Vorn::ArgumentException);
+        EXPECT_THROW(Utility::FileWriteAllText(name, "x"), Vorn::ArgumentException);
     }
     EXPECT_FALSE(std::filesystem::exists(_folder.parent_path() / "outside.txt"));
+    EXPECT_FALSE(std::filesystem::exists(_folder / "inside.txt"));
+    EXPECT_FALSE(std::filesystem::exists(_folder / "..\\outside.txt"));
 }
 
 TEST_F(UtilityFiles, WriteIntoMissingFolderFails) {

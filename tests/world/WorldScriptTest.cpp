@@ -7,6 +7,9 @@
 #include "binding/EngineScriptExports.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/SceneSerializer.h"
+#include "engine/Debug.h"
 #include "engine/input/GestureManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -109,4 +112,60 @@ TEST_F(WorldScriptTest, ScriptsPlaceSelectionsAndEndTheLoading) {
     for (int i = 0; i < 130; ++i)
         player.Step(1.0f / 60);
     EXPECT_TRUE(loading->ending);
+}
+
+// Every town component is a registered type with its fields: a prefab can
+// hold each one, and a script can add each one by its name.
+TEST_F(WorldScriptTest, TownComponentsAreRegisteredForPrefabsAndScripts) {
+    struct Row {
+        const char* type;
+        const char* field;
+        const char* value;
+    } rows[] = {
+        {"GameSelection", "markerTemplate", "null"},
+        {"Loading", "exitTime", "5"},
+        {"CarPath", "SingleSpeed", "12"},
+        {"CameraFollow", "XOffset", "3"},
+        {"ParticlesFollow", "speed", "0.5"},
+        {"DisplaySingleFrame", "AllSprites", "[]"},
+        {"BuildBuildingFX", "exit_speed", "2"},
+        {"NodeScript", "StopTime", "1.5"},
+        {"PixelFilter", "size", "64"},
+        {"CameraMove", "ZoomSpeed", "2"},
+        {"MapTips", "target", "null"},
+    };
+    auto log = Engine::CaptureLogSink::Install();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        const auto* info = Engine::ComponentRegistry::Instance().Find(row.type);
+        ASSERT_NE(info, nullptr);
+        EXPECT_NE(info->FindField(row.field), nullptr);
+        std::string json = std::string(R"({"name": "thing", "components": [{"type": ")") +
+                           row.type + R"(", "fields": {")" + row.field + R"(": )" + row.value +
+                           "}}]}";
+        Engine::SceneSerializer::Context context;
+        context.what = row.type;
+        auto node = Engine::SceneSerializer::ParsePrefab(json, context);
+        auto built = Engine::SceneSerializer::Build(node, nullptr);
+        bool found = false;
+        for (const auto& component : built->components())
+            found = found || component->TypeName() == row.type;
+        EXPECT_TRUE(found);
+        Engine::Object::DestroyImmediate(built);
+        EXPECT_EQ(Eval(state, std::string("local go = Engine.GameObject('added'); "
+                                          "local c = go:AddComponent('") +
+                                  row.type + "'); return c ~= nil and go:GetComponent('" +
+                                  row.type + "') == c"),
+                  "true");
+    }
+    EXPECT_TRUE(log->Lines(Engine::LogType::Error).empty());
+    EXPECT_EQ(Eval(state, R"(
+        GameSelection.Instance = nil
+        Engine.GameObject('picker'):AddComponent('GameSelection')
+        return GameSelection.Instance ~= nil)"),
+              "true");
+    EXPECT_NE(Eval(state, "return select(2, pcall(function() "
+                          "return Engine.GameObject('x'):AddComponent('NoSuchThing') end))")
+                  .find("unknown component type 'NoSuchThing'"),
+              std::string::npos);
 }

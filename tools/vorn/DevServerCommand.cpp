@@ -19,6 +19,11 @@ struct DevServerCommandOptions {
     int port = DevServerOptions::DEFAULT_PORT;
     std::string accounts = DevServerOptions::DefaultAccountsFile();
     double buildSeconds = 5;
+    std::size_t maxClients = DevServerOptions{}.MaxClients;
+    double idleSeconds = DevServerOptions{}.IdleTimeoutMilliseconds / 1000.0;
+    double frameSeconds = DevServerOptions{}.FrameTimeoutMilliseconds / 1000.0;
+    std::size_t maxBufferedMiB = DevServerOptions{}.MaxBufferedInput / (1024 * 1024);
+    std::size_t maxOutputMiB = DevServerOptions{}.MaxPendingOutputTotal / (1024 * 1024);
     bool quiet = false;
     int iterations = PasswordHash::DEFAULT_ITERATIONS;
 };
@@ -31,6 +36,11 @@ int Serve(const DevServerCommandOptions& command) {
     options.Port = static_cast<uint16_t>(command.port);
     options.AccountsFile = command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
+    options.MaxClients = command.maxClients;
+    options.IdleTimeoutMilliseconds = std::llround(command.idleSeconds * 1000);
+    options.FrameTimeoutMilliseconds = std::llround(command.frameSeconds * 1000);
+    options.MaxBufferedInput = command.maxBufferedMiB * 1024 * 1024;
+    options.MaxPendingOutputTotal = command.maxOutputMiB * 1024 * 1024;
     if (command.quiet)
         options.Log = [](const std::string&) {};
 
@@ -104,6 +114,29 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
     devserver
         ->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
         ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
+    devserver->add_option("--max-clients", options->maxClients, "Clients served at once")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{100000}))
+        ->capture_default_str();
+    devserver
+        ->add_option("--idle-seconds", options->idleSeconds,
+                     "Close a client that sends no whole frame for this long (0: never)")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
+    devserver
+        ->add_option("--frame-seconds", options->frameSeconds,
+                     "Close a client whose frame is unfinished for this long (0: never)")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
+    devserver
+        ->add_option("--max-buffered-mib", options->maxBufferedMiB,
+                     "MiB of unfinished frames held for all clients together")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
+        ->capture_default_str();
+    devserver
+        ->add_option("--max-output-mib", options->maxOutputMiB,
+                     "MiB of answers waiting for all clients together")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
         ->capture_default_str();
     devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");
 

@@ -43,8 +43,8 @@ struct RunOptions {
     bool strict = false;  // every logged error or exception fails the run at its end
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
-    std::vector<std::string> clicks, drags, pinches, twists;
-    RunInput input;  // the four above, gestures in the order given
+    std::vector<std::string> clicks, drags, pinches, twists, typings;
+    RunInput input;  // the five above, gestures in the order given
 };
 
 // The screen as it is now, into a PNG file; false (with a line on stderr) when
@@ -266,6 +266,8 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                     "Pinch two fingers on object NAME to FACTOR times their distance (NAME,FACTOR[@FRAME]); repeatable");
     run->add_option("--twist", options->twists,
                     "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
+    run->add_option("--type", options->typings,
+                    "Tap the input field NAME and type TEXT into it (NAME,TEXT[@FRAME]); repeatable");
     run->callback([options, run, &exitCode] {
         try {
             // Gestures play one after another in the order they were given.
@@ -276,6 +278,7 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                 if (option->get_name() == "--drag") options->input.AddDrag(options->drags.at(index));
                 if (option->get_name() == "--pinch") options->input.AddPinch(options->pinches.at(index));
                 if (option->get_name() == "--twist") options->input.AddTwist(options->twists.at(index));
+                if (option->get_name() == "--type") options->input.AddType(options->typings.at(index));
             }
             exitCode = Run(*options);
         } catch (const std::exception& error) {

@@ -6,7 +6,7 @@
 #include "base/Exceptions.h"
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
-#include "engine/input/GestureManager.h"
+#include "engine/input/TouchInput.h"
 #include "engine/ui/EventSystem.h"
 
 namespace Vorn::Tools {
@@ -18,6 +18,8 @@ constexpr int GESTURE_FRAMES = 10;
 // Two fingers start this far apart (pinch) or from the centre (twist), in pixels.
 constexpr float PINCH_DISTANCE = 200;
 constexpr float TWIST_RADIUS = 100;
+// The finger of clicks and taps for typing: apart from a gesture's fingers 0 and 1.
+constexpr int TAP_FINGER = 10;
 
 // The object of that name when it is shown, else null.
 std::shared_ptr<Engine::SceneObject> Shown(const std::string& name) {
@@ -54,6 +56,24 @@ void RunInput::AddClick(const std::string& spec) {
     _clicks.push_back(ParseTarget(spec, "--click", nullptr));
 }
 
+void RunInput::AddType(const std::string& spec) {
+    // The text may hold '@' and ','; a trailing @ with digits only is the frame.
+    std::string body = spec;
+    Typing typing;
+    auto at = spec.rfind('@');
+    if (at != std::string::npos && at + 1 < spec.size() &&
+        spec.find_first_not_of("0123456789", at + 1) == std::string::npos) {
+        static_cast<Pending&>(typing) = ParseTarget(spec.substr(at), "--type", nullptr);
+        body = spec.substr(0, at);
+    }
+    auto comma = body.find(',');
+    if (comma == std::string::npos || comma == 0)
+        throw ArgumentException("--type needs NAME,TEXT[@FRAME], not '" + spec + "'.");
+    typing.name = body.substr(0, comma);
+    typing.text = body.substr(comma + 1);
+    _typings.push_back(std::move(typing));
+}
+
 void RunInput::AddGesture(Kind kind, const std::string& spec, std::size_t valueCount, const char* option,
                           const char* form) {
     std::string rest;
@@ -87,13 +107,13 @@ void RunInput::AddPinch(const std::string& spec) { AddGesture(Kind::Pinch, spec,
 void RunInput::AddTwist(const std::string& spec) { AddGesture(Kind::Twist, spec, 1, "--twist", "NAME,DEGREES[@FRAME]"); }
 
 void RunInput::Inject(int frame) {
+    // Typing before clicks: a click that follows (a "log in" button) ends the edit.
+    InjectTypings(frame);
     InjectClicks(frame);
     InjectGesture(frame);
 }
 
 void RunInput::InjectClicks(int frame) {
-    auto events = Engine::UI::EventSystem::current();
-    if (!events) return;
     for (auto it = _clicks.begin(); it != _clicks.end();) {
         auto target = it->frame <= frame ? Shown(it->name) : nullptr;
         if (!target) {
@@ -101,8 +121,27 @@ void RunInput::InjectClicks(int frame) {
             continue;
         }
         Engine::Debug::Log("[vorn] click " + it->name + " after frame " + std::to_string(frame));
-        events->ClickOn(*target);
+        Engine::Input::TouchInput::Tap(TAP_FINGER, Engine::UI::EventSystem::ScreenCenterOf(*target));
         it = _clicks.erase(it);
+    }
+}
+
+void RunInput::InjectTypings(int frame) {
+    auto events = Engine::UI::EventSystem::current();
+    for (auto it = _typings.begin(); it != _typings.end();) {
+        auto target = events && it->frame <= frame ? Shown(it->name) : nullptr;
+        if (!target) {
+            ++it;
+            continue;
+        }
+        // A finger taps the field, which takes the keyboard, then the text comes in.
+        Engine::Debug::Log("[vorn] type into " + it->name + " after frame " + std::to_string(frame));
+        Engine::Input::TouchInput::Tap(TAP_FINGER, Engine::UI::EventSystem::ScreenCenterOf(*target));
+        if (events->currentSelectedGameObject() != target)
+            _untyped.push_back("could not type into '" + it->name + "': a tap did not select it");
+        else
+            events->TypeText(it->text);
+        it = _typings.erase(it);
     }
 }
 
@@ -133,7 +172,7 @@ void RunInput::InjectGesture(int frame) {
                            std::to_string(frame));
         gesture.script = std::make_unique<Engine::Input::TouchScript>(ScriptOf(gesture, center));
     }
-    gesture.script->InjectFrame(gesture.played++, Engine::Input::GestureManager::Instance());
+    gesture.script->InjectFrame(gesture.played++);
     if (gesture.played == gesture.script->frameCount()) _gestures.erase(_gestures.begin());
 }
 
@@ -142,6 +181,10 @@ std::vector<std::string> RunInput::Missed() const {
     for (const auto& click : _clicks) {
         lines.push_back("never clicked '" + click.name + "': no such object was shown");
     }
+    for (const auto& typing : _typings) {
+        lines.push_back("never typed into '" + typing.name + "': no such object was shown");
+    }
+    lines.insert(lines.end(), _untyped.begin(), _untyped.end());
     for (const auto& gesture : _gestures) {
         lines.push_back(gesture.script ? "the game ended during '" + gesture.spec + "'"
                                        : "never played '" + gesture.spec + "': '" + gesture.name + "' was not shown");

@@ -9,12 +9,13 @@
 
 namespace Vorn::Tools {
 
-// The input `vorn run` plays into a game: clicks on objects by name, and
-// touch gestures (drags, pinches, twists) started on an object's centre on
-// screen. Each waits until its object is shown and its frame has come;
-// clicks go to the UI's event system as soon as they can, gestures go to the
-// gesture system one after another in the order given, one frame of touches
-// per frame. Main thread only.
+// The input `vorn run` plays into a game: clicks on objects by name, text
+// typed into input fields, and touch gestures (drags, pinches, twists)
+// started on an object's centre on screen. Each waits until its object is
+// shown and its frame has come. Every touch takes the way a device's touches
+// take (TouchInput: the UI first, then the gestures); clicks and typing come
+// as soon as they can, gestures one after another in the order given, one
+// frame of touches per frame. Main thread only.
 class RunInput {
 public:
     // Parse the forms of the command line; ArgumentException for a bad one.
@@ -26,10 +27,14 @@ public:
     void AddPinch(const std::string& spec);
     // NAME,DEGREES[@FRAME]: two fingers turning counter-clockwise by DEGREES.
     void AddTwist(const std::string& spec);
+    // NAME,TEXT[@FRAME]: a tap on the input field NAME, then TEXT typed into it.
+    void AddType(const std::string& spec);
 
     // Plays what is due after `frame` frames.
     void Inject(int frame);
-    bool Done() const { return _clicks.empty() && _gestures.empty(); }
+    bool Done() const {
+        return _clicks.empty() && _typings.empty() && _untyped.empty() && _gestures.empty();
+    }
     // What never came to be played, one line each.
     std::vector<std::string> Missed() const;
 
@@ -46,15 +51,21 @@ private:
         std::unique_ptr<Engine::Input::TouchScript> script;  // once started
         int played = 0;
     };
+    struct Typing : Pending {
+        std::string text;
+    };
 
     static Pending ParseTarget(const std::string& spec, const std::string& option, std::string* rest);
     void AddGesture(Kind kind, const std::string& spec, std::size_t valueCount, const char* option,
                     const char* form);
     void InjectClicks(int frame);
+    void InjectTypings(int frame);
     void InjectGesture(int frame);
     static Engine::Input::TouchScript ScriptOf(const Gesture& gesture, Engine::Vector2 center);
 
     std::vector<Pending> _clicks;
+    std::vector<Typing> _typings;
+    std::vector<std::string> _untyped;  // typings whose tap selected no field
     std::vector<Gesture> _gestures;
 };
 

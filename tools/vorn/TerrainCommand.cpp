@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "database/SQLiteAccess.h"
 #include "database/SQLiteDataReader.h"
+#include "database/SQLiteException.h"
 #include "world/ClosedRegion.h"
 #include "world/TerrainCell.h"
 #include "world/TerrainCellRectRegion.h"
@@ -36,14 +37,50 @@ struct CommandFailure {
     std::string message;
 };
 
+// SQLite's own reason ("database disk image is malformed", "file is not a
+// database") names no file; the user needs both.
+std::unique_ptr<SQLiteAccess> Open(const std::string& db) {
+    auto access = std::make_unique<SQLiteAccess>(db);
+    if (!access->IsOpen())
+        throw CommandFailure{"cannot open " + db + ": " + access->OpenError()};
+    return access;
+}
+
 std::unique_ptr<SQLiteAccess> OpenExisting(const std::string& db) {
     // Opening creates a missing file; inspecting one must not.
     if (!std::filesystem::is_regular_file(db))
         throw CommandFailure{"no such database file: " + db};
-    auto access = std::make_unique<SQLiteAccess>(db);
-    if (!access->IsOpen())
-        throw CommandFailure{"cannot open " + db};
-    return access;
+    return Open(db);
+}
+
+// Something the file should hold is not there: a damaged file reads as missing
+// rows as often as it fails, so it is checked before the row is called missing.
+void ThrowMissing(SQLiteAccess& access, const std::string& db, const std::string& what) {
+    std::string check;
+    try {
+        SQLiteDataReader reader = access.ExecuteQuery("PRAGMA quick_check;");
+        while (reader.Read()) {
+            std::string line = reader.GetString(0);
+            for (char& c : line)
+                c = c == '\n' ? ' ' : c;
+            check += (check.empty() ? "" : "; ") + line;
+        }
+    } catch (const std::exception& e) {
+        check = e.what();
+    }
+    if (check != "ok")
+        throw CommandFailure{db + " is damaged (" + check + ")"};
+    throw CommandFailure{what};
+}
+
+// Runs `body` over the file; SQLite's failures are reported with the file's name.
+template <typename Body>
+void WithDatabase(const std::string& db, Body body) {
+    try {
+        body();
+    } catch (const Vorn::Framework::SQLite::SQLiteException& e) {
+        throw CommandFailure{db + ": " + e.what()};
+    }
 }
 
 void CreateTableWhenMissing(SQLiteAccess& access, std::string_view table, const std::string& ddl) {
@@ -109,9 +146,8 @@ std::vector<ClosedRegion> ReadRegions(SQLiteAccess& access) {
 }
 
 void Create(const TerrainOptions& o) {
-    SQLiteAccess access(o.db);
-    if (!access.IsOpen())
-        throw CommandFailure{"cannot open " + o.db};
+    auto opened = Open(o.db);
+    SQLiteAccess& access = *opened;
     if (access.IsContainsTable(std::string(TerrainCell::SQL_TableName)))
         throw CommandFailure{o.db + " already holds a map"};
     InTransaction(access, [&] {
@@ -125,6 +161,8 @@ void Create(const TerrainOptions& o) {
             }
         }
     });
+    // Closing moves the WAL into the file: a copy of the file alone holds the map.
+    opened.reset();
     std::cout << "created " << o.db << ": " << o.width << " x " << o.height << " cells\n";
 }
 
@@ -132,12 +170,14 @@ void Show(const TerrainOptions& o) {
     auto access = OpenExisting(o.db);
     TerrainCell cell(o.x, o.y);
     if (!access->IsContainsTable(std::string(TerrainCell::SQL_TableName)))
-        throw CommandFailure{o.db + " holds no map"};
+        ThrowMissing(*access, o.db, o.db + " holds no map");
     SQLiteDataReader reader =
         access->ReadTable(std::string(TerrainCell::SQL_TableName), cell.SqlAccessFields(),
                           {cell.SqlKey()}, {"=="}, {cell.SqlKeyValue()});
-    if (!reader.Read())
-        throw CommandFailure{"no cell at " + Corner(cell.Pos()) + " in " + o.db};
+    if (!reader.Read()) {
+        reader.Close();
+        ThrowMissing(*access, o.db, "no cell at " + Corner(cell.Pos()) + " in " + o.db);
+    }
     cell.UpdateBySqlReader(reader);
     reader.Close();
 
@@ -221,13 +261,13 @@ void SetupTerrainCommand(CLI::App& app, int& exitCode) {
     create->add_option("--height", o->height, "Cells along y")
         ->required()
         ->check(CLI::Range(1, 32768));
-    create->callback([o, &exitCode] { Run(exitCode, [&] { Create(*o); }); });
+    create->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { Create(*o); }); }); });
 
     CLI::App* show = terrain->add_subcommand("show", "Print a cell with its layers");
     show->add_option("DB", o->db, "Database file")->required();
     show->add_option("X", o->x, "Cell x")->required();
     show->add_option("Y", o->y, "Cell y")->required();
-    show->callback([o, &exitCode] { Run(exitCode, [&] { Show(*o); }); });
+    show->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { Show(*o); }); }); });
 
     CLI::App* region = terrain->add_subcommand("region", "Add and list closed regions");
     region->require_subcommand(1);
@@ -239,11 +279,11 @@ void SetupTerrainCommand(CLI::App& app, int& exitCode) {
     add->add_option("X1", o->x1, "Upper-right x")->required();
     add->add_option("Y1", o->y1, "Upper-right y")->required();
     add->add_option("--tags", o->tags, "Tag numbers joined by ',' (1,2)");
-    add->callback([o, &exitCode] { Run(exitCode, [&] { RegionAdd(*o); }); });
+    add->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { RegionAdd(*o); }); }); });
 
     CLI::App* list = region->add_subcommand("list", "List the regions");
     list->add_option("DB", o->db, "Database file")->required();
-    list->callback([o, &exitCode] { Run(exitCode, [&] { RegionList(*o); }); });
+    list->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { RegionList(*o); }); }); });
 }
 
 }  // namespace Vorn::Tools

@@ -14,6 +14,7 @@ void SetupTerrainCommand(CLI::App& app, int& exitCode);
 void SetupMd5ListCommand(CLI::App& app, int& exitCode);
 void SetupUpdateCommand(CLI::App& app, int& exitCode);
 void SetupDevServerCommand(CLI::App& app, int& exitCode);
+void SetupDocsCommand(CLI::App& app, int& exitCode);
 }  // namespace Vorn::Tools
 
 namespace {
@@ -31,6 +32,7 @@ const CommandEntry COMMANDS[] = {
     {"md5list", SetupMd5ListCommand},
     {"update", SetupUpdateCommand},
     {"devserver", SetupDevServerCommand},
+    {"docs", SetupDocsCommand},
 };
 
 }  // namespace

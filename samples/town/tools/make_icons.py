@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the Town sample's icons: the sprites of the mail list
-(resources/icons/*.png) and the building icons of the town map
+(resources/icons/*.png), the emoji atlas of the mail previews
+(resources/Other/Texture/Emoji/emoji_atlas.png) and the building icons of the town map
 (resources/buildings/*.vtex, DXT1 as a device would take them, for the
 texture combiner). Small flat shapes, so the package carries no outside art.
 Run from samples/town."""
@@ -11,14 +12,14 @@ import zlib
 SIZE = 16
 
 
-def png(path, pixel):
+def png(path, pixel, size=SIZE):
     rows = b""
-    for y in range(SIZE):
-        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(SIZE))
+    for y in range(size):
+        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(size))
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
                   chunk(b"IEND", b""))
@@ -40,6 +41,56 @@ def mail(x, y):
     if abs(y - flap) < 0.6:
         return (150, 110, 40, 255)
     return (250, 220, 130, 255)
+
+
+# The emoji atlas: 4 x 4 cells of 16 pixels; the emoji table (emoji_txt.txt)
+# names the top row's cells by their bottom-left corner in texture
+# coordinates (v up): smile (0, 0.75), cry (0.25, 0.75), heart (0.5, 0.75),
+# sword (0.75, 0.75).
+EMOJI_SIZE = 64
+
+
+def face(x, y, skin, tear):
+    d = (x - 7.5) ** 2 + (y - 7.5) ** 2
+    if d > 49:
+        return (0, 0, 0, 0)
+    if y in (5, 6) and x in (5, 10):
+        return (60, 40, 20, 255)
+    if tear and x == 10 and 7 <= y <= 9:
+        return (90, 170, 255, 255)
+    if 10 <= y <= 11 and 4 <= x <= 11 and abs((y - 10.5) - (0.5 if tear else -0.5) * (abs(x - 7.5) > 2)) < 0.6:
+        return (60, 40, 20, 255)
+    return skin
+
+
+def heart(x, y):
+    u, v = (x - 7.5) / 6.5, (7 - y) / 6.5
+    if (u * u + v * v - 1) ** 3 - u * u * v ** 3 <= 0:
+        return (225, 40, 70, 255)
+    return (0, 0, 0, 0)
+
+
+def sword(x, y):
+    if x + y == 15 or x + y == 14:
+        if x >= 4:
+            return (200, 205, 215, 255)
+    if abs(x - y) <= 1 and 2 <= x <= 5:
+        return (150, 100, 40, 255)
+    return (0, 0, 0, 0)
+
+
+def emoji_atlas(x, y):
+    column, row = x // 16, y // 16
+    cx, cy = x % 16, y % 16
+    if row != 0:
+        return (0, 0, 0, 0)
+    if column == 0:
+        return face(cx, cy, (255, 205, 40, 255), False)
+    if column == 1:
+        return face(cx, cy, (120, 185, 255, 255), True)
+    if column == 2:
+        return heart(cx, cy)
+    return sword(cx, cy)
 
 
 BUILDING_SIZE = 32
@@ -159,6 +210,9 @@ if __name__ == "__main__":
     os.makedirs(folder, exist_ok=True)
     png(os.path.join(folder, "gem.png"), gem)
     png(os.path.join(folder, "mail.png"), mail)
+    emoji = os.path.join("package", "resources", "Other", "Texture", "Emoji")
+    os.makedirs(emoji, exist_ok=True)
+    png(os.path.join(emoji, "emoji_atlas.png"), emoji_atlas, EMOJI_SIZE)
     buildings = os.path.join("package", "resources", "buildings")
     os.makedirs(buildings, exist_ok=True)
     for name, pixel in BUILDINGS.items():

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/RelativePath.h"
 #include "engine/Debug.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/content/AssetReader.h"
@@ -35,19 +36,12 @@ std::vector<std::shared_ptr<AssetBundle>>& Loaded() {
     return loaded;
 }
 
+// Table names are looked up exactly, so they must be in normal form.
 void CheckContentPath(const std::string& path, const std::string& what) {
-    bool bad = path.empty() || path.front() == '/' || path.back() == '/' ||
-               path.find('\\') != std::string::npos || path.find('\0') != std::string::npos;
-    for (std::size_t start = 0; !bad && start <= path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string_view part(path.data() + start, end - start);
-        bad = part.empty() || part == "." || part == "..";
-        start = end + 1;
+    if (!Vorn::RelativePath::IsNormal(path)) {
+        throw ContentJson::Error(what, "the path '" + Vorn::RelativePath::Printable(path) +
+                                           "' is not a plain relative path");
     }
-    if (bad)
-        throw ContentJson::Error(what, "the path '" + path + "' is not a plain relative path");
 }
 
 void AddKey(std::unordered_map<std::string, std::vector<std::size_t>>& map, std::string key,
@@ -145,6 +139,8 @@ AssetBundle::AssetBundle(std::shared_ptr<const BundleContents> contents)
     : _contents(std::move(contents)), _source(std::make_unique<Source>(*this)) {
     SetName(_contents->name);
 }
+
+AssetBundle::~AssetBundle() = default;
 
 std::shared_ptr<AssetBundle> AssetBundle::Adopt(std::shared_ptr<const BundleContents> contents) {
     for (const auto& bundle : GetAllLoadedAssetBundles()) {

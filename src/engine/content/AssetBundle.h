@@ -66,6 +66,9 @@ public:
 
     std::string TypeName() const override { return "AssetBundle"; }
 
+    // Defined where Source is complete.
+    ~AssetBundle() override;
+
     // Internal: opens and reads the table of contents (any thread).
     static std::shared_ptr<const BundleContents> ReadContents(const std::string& path);
     // Internal: the contents of an opened archive with the table's text;

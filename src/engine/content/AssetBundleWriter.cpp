@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "base/Exceptions.h"
+#include "base/RelativePath.h"
 #include "engine/content/AssetBundle.h"
 #include "engine/content/AssetReader.h"
 #include "engine/content/ContentArchive.h"
 #include "engine/content/ContentJson.h"
+#include "engine/content/ZipWriter.h"
 
 namespace Engine {
 
@@ -16,10 +18,7 @@ AssetBundleWriter::AssetBundleWriter(std::string bundleName) : _bundleName(std::
 }
 
 void AssetBundleWriter::Add(const std::string& assetPath, std::vector<std::uint8_t> bytes) {
-    bool plain =
-        !assetPath.empty() && assetPath.front() != '/' && assetPath.find('\\') == std::string::npos;
-    auto resolved = ResolveRelativePath("", assetPath);
-    if (!plain || !resolved || *resolved != assetPath) {
+    if (!Vorn::RelativePath::IsNormal(assetPath)) {
         throw Vorn::ArgumentException("'" + assetPath + "' is not a plain relative path.",
                                       "assetPath");
     }

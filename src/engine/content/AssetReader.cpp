@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/RelativePath.h"
 #include "engine/SceneObject.h"
 #include "engine/content/AssetBundleManifest.h"
 #include "engine/content/ContentArchive.h"
@@ -250,37 +251,6 @@ const Type* FindAssetType(std::string_view name) {
     return nullptr;
 }
 
-std::optional<std::string> ResolveRelativePath(std::string_view from, std::string_view relative) {
-    std::vector<std::string> parts;
-    auto split = [&](std::string_view text) {
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find('/', start);
-            if (end == std::string_view::npos)
-                end = text.size();
-            std::string_view part = text.substr(start, end - start);
-            if (part == "..") {
-                if (parts.empty())
-                    return false;
-                parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                parts.emplace_back(part);
-            }
-            start = end + 1;
-        }
-        return true;
-    };
-    std::size_t slash = from.rfind('/');
-    if (slash != std::string_view::npos && !split(from.substr(0, slash)))
-        return std::nullopt;
-    if (!split(relative))
-        return std::nullopt;
-    std::string path;
-    for (const auto& part : parts)
-        path += (path.empty() ? "" : "/") + part;
-    return path;
-}
-
 std::shared_ptr<const DecodedAsset> AssetReader::Decode(const ContentArchive& archive,
                                                         const std::string& entryPrefix,
                                                         const std::string& assetPath,
@@ -310,7 +280,7 @@ std::shared_ptr<const DecodedAsset> AssetReader::Decode(const ContentArchive& ar
             std::string texture = ContentJson::String(json, "texture", what);
             if (texture.empty())
                 throw ContentJson::Error(what, "an atlas needs a \"texture\"");
-            auto texturePath = ResolveRelativePath(assetPath, texture);
+            auto texturePath = Vorn::RelativePath::Resolve(assetPath, texture);
             AssetKind textureKind = ClassifyAssetPath(texture).kind;
             if (!texturePath ||
                 (textureKind != AssetKind::Image && textureKind != AssetKind::RawTexture)) {

@@ -31,8 +31,6 @@ const Type* ProductType(AssetKind kind, const Type& requested);
 // The asset classes by name ("Sprite", "GameObject"...); null for other names.
 const Type* FindAssetType(std::string_view name);
 std::string ToLowerAscii(std::string_view text);
-// "a/b/../c.png" relative to the folder of `from`; nullopt when it climbs out.
-std::optional<std::string> ResolveRelativePath(std::string_view from, std::string_view relative);
 
 // Where a loaded asset came from, so that dumps can name it as a file would:
 // {"asset": path, "type": ...} or, for a sprite of an atlas, {"atlas", "sprite"}.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/EnumNames.h"
 #include "base/Exceptions.h"
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
@@ -244,6 +245,13 @@ public:
         _info->fields.back().type = FieldType::Enum;
         _info->fields.back().enumNames = std::move(names);
         return *this;
+    }
+
+    // An enumeration field whose names come from the enumeration's EnumNames table.
+    template <class C, class G, class S>
+    requires(std::is_base_of_v<C, T> && Vorn::NamedEnum<std::decay_t<G>>) ComponentTypeBuilder&
+        EnumField(std::string name, G (C::*getter)() const, void (C::*setter)(S)) {
+        return EnumField(std::move(name), getter, setter, Vorn::EnumNamesByValue<std::decay_t<G>>());
     }
 
     // A field with hand-written access (fields with no getter/setter pair).

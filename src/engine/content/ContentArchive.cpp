@@ -2,21 +2,16 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "base/Exceptions.h"
+#include "engine/content/ZipError.h"
 
 namespace Engine {
 
 namespace {
-
-std::string ZipErrorText(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
 
 bool IsRegularFile(const std::string& path) {
     std::error_code error;
@@ -103,125 +98,111 @@ void ContentArchive::Index() {
         if (zip_stat_index(_archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !stat.name)
             continue;
         std::string name = stat.name;
-        if (name.empty() || name.back() == '/')
+        if (name.empty())
             continue;
-        if (_index.emplace(name, std::make_pair(static_cast<std::uint64_t>(i), stat.size)).second) {
-            _names.push_back(std::move(name));
+        if (name.back() == '/') {
+            _directories.push_back(std::move(name));
+            continue;
         }
+        Entry entry;
+        entry.index = static_cast<std::uint64_t>(i);
+        entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+        entry.compressed = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method != ZIP_CM_STORE;
+        if (_index.emplace(name, entry).second)
+            _names.push_back(std::move(name));
     }
 }
 
 std::optional<std::uint64_t> ContentArchive::EntrySize(std::string_view name) const {
-    auto it = _index.find(std::string(name));
+    auto it = _index.find(name);
     if (it == _index.end())
         return std::nullopt;
-    return it->second.second;
+    return it->second.size;
 }
 
-std::vector<std::uint8_t> ContentArchive::Read(std::string_view name) const {
-    auto it = _index.find(std::string(name));
+ContentArchive::EntryIndex::const_iterator ContentArchive::Lookup(std::string_view name) const {
+    auto it = _index.find(name);
     if (it == _index.end()) {
         throw Vorn::FileNotFoundException("'" + _path + "' has no entry '" + std::string(name) +
                                           "'.");
     }
-    auto [index, size] = it->second;
-    auto fail = [&](const std::string& why) {
-        return Vorn::IOException("Cannot read '" + std::string(name) + "' in '" + _path +
-                                 "': " + why + ".");
-    };
-    if (size > MAX_ENTRY_SIZE)
-        throw fail("the entry is too large");
+    return it;
+}
+
+std::unique_ptr<ContentArchive::EntryReader> ContentArchive::OpenEntry(
+    std::string_view name) const {
+    auto found = Lookup(name);
+    const Entry& entry = found->second;
+    // Refused before anything is inflated or allocated.
+    if (entry.size > MAX_ENTRY_SIZE) {
+        throw Vorn::IOException("Cannot read '" + std::string(name) + "' in '" + _path +
+                                "': the entry is too large (" + std::to_string(entry.size) +
+                                " bytes, at most " + std::to_string(MAX_ENTRY_SIZE) + ").");
+    }
     std::lock_guard lock(_mutex);
-    zip_file_t* file = zip_fopen_index(_archive, index, 0);
-    if (!file)
-        throw fail(zip_strerror(_archive));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    zip_file_t* file = zip_fopen_index(_archive, entry.index, 0);
+    if (!file) {
+        throw Vorn::IOException("Cannot read '" + std::string(name) + "' in '" + _path +
+                                "': " + zip_strerror(_archive) + ".");
+    }
+    return std::unique_ptr<EntryReader>(
+        new EntryReader(shared_from_this(), found->first, entry, file));
+}
+
+std::vector<std::uint8_t> ContentArchive::Read(std::string_view name) const {
+    auto reader = OpenEntry(name);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(reader->entry().size));
+    if (reader->Read(bytes) < bytes.size())
+        throw reader->Failure("the entry ends early");
+    return bytes;
+}
+
+ContentArchive::EntryReader::EntryReader(std::shared_ptr<const ContentArchive> archive,
+                                         std::string_view name, const Entry& entry, zip_file* file)
+    : _archive(std::move(archive)), _name(name), _entry(entry), _file(file) {}
+
+ContentArchive::EntryReader::~EntryReader() {
+    std::lock_guard lock(_archive->_mutex);
+    zip_fclose(_file);
+}
+
+Vorn::IOException ContentArchive::EntryReader::Failure(const std::string& why) const {
+    return Vorn::IOException("Cannot read '" + std::string(_name) + "' in '" + _archive->_path +
+                             "': " + why + ".");
+}
+
+std::size_t ContentArchive::EntryReader::Read(std::span<std::uint8_t> buffer) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), _entry.size - _position));
     std::size_t done = 0;
-    std::string error;
-    while (done < bytes.size()) {
-        zip_int64_t got = zip_fread(file, bytes.data() + done, bytes.size() - done);
-        if (got < 0) {
-            error = zip_file_strerror(file);
-            break;
-        }
+    std::lock_guard lock(_archive->_mutex);
+    while (!_ended && done < want) {
+        zip_int64_t got = zip_fread(_file, buffer.data() + done, want - done);
+        if (got < 0)
+            throw Failure(zip_file_strerror(_file));
         if (got == 0) {
-            error = "the entry ends early";
+            _ended = true;
             break;
         }
         done += static_cast<std::size_t>(got);
     }
-    // A read past the declared size makes libzip check the CRC of the whole entry.
-    if (error.empty()) {
+    _position += done;
+    // Content that ends early yields what it has; a read that then finds
+    // nothing more fails, so no reader takes a cut entry for a whole one.
+    if (_ended && done == 0 && want > 0 && _position < _entry.size)
+        throw Failure("the entry ends early");
+    // At the declared end, one more byte must not come: that read also makes
+    // libzip check the CRC of the whole entry.
+    if (!_ended && _position == _entry.size) {
+        _ended = true;
         std::uint8_t extra;
-        zip_int64_t got = zip_fread(file, &extra, 1);
+        zip_int64_t got = zip_fread(_file, &extra, 1);
         if (got < 0)
-            error = zip_file_strerror(file);
+            throw Failure(zip_file_strerror(_file));
         if (got > 0)
-            error = "the entry is longer than it says";
+            throw Failure("the entry is longer than it says");
     }
-    zip_fclose(file);
-    if (!error.empty())
-        throw fail(error);
-    return bytes;
-}
-
-ZipWriter::ZipWriter(const std::string& path) : _path(path) {
-    int code = 0;
-    _archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!_archive)
-        throw Vorn::IOException("Cannot create '" + path + "': " + ZipErrorText(code) + ".");
-}
-
-ZipWriter::~ZipWriter() {
-    if (_archive)
-        zip_discard(_archive);
-}
-
-void ZipWriter::Add(const std::string& name, std::vector<std::uint8_t> bytes, bool deflate) {
-    if (!_archive)
-        throw Vorn::InvalidOperationException("The archive '" + _path + "' is closed.");
-    _buffers.push_back(std::make_unique<std::vector<std::uint8_t>>(std::move(bytes)));
-    const auto& buffer = *_buffers.back();
-    zip_source_t* source = zip_source_buffer(_archive, buffer.data(), buffer.size(), 0);
-    zip_int64_t index =
-        source ? zip_file_add(_archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0) {
-        if (source)
-            zip_source_free(source);
-        throw Vorn::IOException("Cannot add '" + name + "' to '" + _path +
-                                "': " + zip_strerror(_archive) + ".");
-    }
-    auto entry = static_cast<zip_uint64_t>(index);
-    zip_set_file_compression(_archive, entry, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    zip_file_set_dostime(_archive, entry, 0, (0 << 9) | (1 << 5) | 1, 0);  // 1980-01-01 00:00
-}
-
-void ZipWriter::Add(const std::string& name, std::string_view text, bool deflate) {
-    Add(name, std::vector<std::uint8_t>(text.begin(), text.end()), deflate);
-}
-
-void ZipWriter::AddDirectory(const std::string& name) {
-    if (!_archive)
-        throw Vorn::InvalidOperationException("The archive '" + _path + "' is closed.");
-    zip_int64_t index = zip_dir_add(_archive, name.c_str(), ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        throw Vorn::IOException("Cannot add '" + name + "' to '" + _path +
-                                "': " + zip_strerror(_archive) + ".");
-    }
-    zip_file_set_dostime(_archive, static_cast<zip_uint64_t>(index), 0, (0 << 9) | (1 << 5) | 1, 0);
-}
-
-void ZipWriter::Close() {
-    if (!_archive)
-        return;
-    if (zip_close(_archive) != 0) {
-        std::string error = zip_strerror(_archive);
-        zip_discard(_archive);
-        _archive = nullptr;
-        throw Vorn::IOException("Cannot write '" + _path + "': " + error + ".");
-    }
-    _archive = nullptr;
-    _buffers.clear();
+    return done;
 }
 
 }  // namespace Engine

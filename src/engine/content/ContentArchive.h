@@ -4,21 +4,28 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "base/Exceptions.h"
+#include "base/StringMap.h"
+
 struct zip;
+struct zip_file;
 
 namespace Engine {
 
-// A ZIP archive opened read-only for content: the app package or one asset
-// bundle. A bundle may itself be an entry of the app package, named
-// "package.zip!assets/Bundles/x" (the form the file system gives for inner
-// files); that entry is read into memory and opened from there.
+// A ZIP archive opened read-only, with libzip's consistency checks: the app
+// package (for the engine's content and for the file system's inner package)
+// or one asset bundle. A bundle may itself be an entry of the app package,
+// named "package.zip!assets/Bundles/x" (the form the file system gives for
+// inner files); that entry is read into memory and opened from there.
+// Every read of an entry keeps to the size the archive declares for it, which
+// may not pass MAX_ENTRY_SIZE: a small archive cannot inflate into more memory.
 // Any thread: reads are serialised by the archive's own lock.
-class ContentArchive {
+class ContentArchive : public std::enable_shared_from_this<ContentArchive> {
 public:
     // Entries larger than this are refused before anything is allocated.
     static constexpr std::uint64_t MAX_ENTRY_SIZE = 512ull * 1024 * 1024;
@@ -32,52 +39,73 @@ public:
     ContentArchive(const ContentArchive&) = delete;
     ContentArchive& operator=(const ContentArchive&) = delete;
 
+    struct Entry {
+        std::uint64_t index = 0;
+        std::uint64_t size = 0;  // uncompressed, as declared
+        bool compressed = false;
+    };
+    class EntryReader;
+
     const std::string& path() const { return _path; }
     // File entries (folders left out), in archive order.
     const std::vector<std::string>& entryNames() const { return _names; }
-    bool Contains(std::string_view name) const {
-        return _index.find(std::string(name)) != _index.end();
-    }
+    // Folder entries (names ending in '/'), in archive order.
+    const std::vector<std::string>& directoryNames() const { return _directories; }
+    bool Contains(std::string_view name) const { return _index.find(name) != _index.end(); }
     std::optional<std::uint64_t> EntrySize(std::string_view name) const;
     // The entry's uncompressed content. Raises FileNotFoundException for a
     // missing entry and IOException for a damaged one (CRC, truncation, size).
     std::vector<std::uint8_t> Read(std::string_view name) const;
+    // A reader over the entry's content, keeping the archive open. Raises as
+    // Read does for a missing entry or one larger than MAX_ENTRY_SIZE.
+    std::unique_ptr<EntryReader> OpenEntry(std::string_view name) const;
 
 private:
     ContentArchive(std::string path, zip* archive, std::vector<std::uint8_t> memory);
     static std::shared_ptr<ContentArchive> OpenFile(const std::string& path);
     void Index();
+    using EntryIndex = Vorn::StringMap<Entry>;
+
+    EntryIndex::const_iterator Lookup(std::string_view name) const;
 
     std::string _path;
     std::vector<std::uint8_t> _memory;  // the archive's bytes when opened from memory
     mutable std::mutex _mutex;          // guards every use of _archive
     zip* _archive;
     std::vector<std::string> _names;
-    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> _index;  // index, size
+    std::vector<std::string> _directories;
+    EntryIndex _index;
 };
 
-// Writes a ZIP archive: the bundle writer and the tests build packages with it.
-// Entries get a fixed time stamp, so the same input gives the same bytes.
-// One thread at a time.
-class ZipWriter {
+// Reads one entry from start to end, never past the size the archive declares.
+// Content that ends before that size gives a short read (the caller may name
+// the failure), and the next read raises IOException; content that goes on
+// past it, or fails its CRC, raises IOException.
+// One thread at a time; other readers of the same archive may run beside it.
+class ContentArchive::EntryReader {
 public:
-    // Raises IOException when the file cannot be created.
-    explicit ZipWriter(const std::string& path);
-    // Without Close() nothing is written.
-    ~ZipWriter();
-    ZipWriter(const ZipWriter&) = delete;
-    ZipWriter& operator=(const ZipWriter&) = delete;
+    ~EntryReader();
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
 
-    void Add(const std::string& name, std::vector<std::uint8_t> bytes, bool deflate = true);
-    void Add(const std::string& name, std::string_view text, bool deflate = true);
-    void AddDirectory(const std::string& name);
-    // Writes the archive; raises IOException on failure.
-    void Close();
+    std::string_view name() const { return _name; }
+    const Entry& entry() const { return _entry; }
+    std::uint64_t position() const { return _position; }
+    // Fills `buffer` as far as the content goes; fewer bytes only at its end.
+    std::size_t Read(std::span<std::uint8_t> buffer);
 
 private:
-    std::string _path;
-    zip* _archive;
-    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> _buffers;  // alive until Close
+    friend class ContentArchive;
+    EntryReader(std::shared_ptr<const ContentArchive> archive, std::string_view name,
+                const Entry& entry, zip_file* file);
+    Vorn::IOException Failure(const std::string& why) const;
+
+    std::shared_ptr<const ContentArchive> _archive;
+    std::string_view _name;  // the archive's own copy, alive with it
+    Entry _entry;
+    zip_file* _file;
+    std::uint64_t _position = 0;
+    bool _ended = false;
 };
 
 }  // namespace Engine

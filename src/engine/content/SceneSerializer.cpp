@@ -166,7 +166,9 @@ struct Reader {
                     return bad("a record without records inside");
                 // A member that does not fit is left out (and told); the record stays.
                 VariantRecord record;
-                for (const auto& [key, member] : v.items()) {
+                for (const auto& item : v.items()) {
+                    const std::string& key = item.key();
+                    const auto& member = item.value();
                     auto it = std::find_if(field.recordFields.begin(), field.recordFields.end(),
                                            [&](const FieldInfo& f) { return f.name == key; });
                     if (it == field.recordFields.end()) {

@@ -17,11 +17,10 @@ bool Type::IsAssignableFrom(const Type& other) const {
 }
 
 std::string Type::ShortName(const std::type_info& type) {
-    std::string name = Vorn::Demangle(type);
-    if (name == "Engine::SceneObject")
+    // Scripts and files name scene objects as the engine's other name has them.
+    if (type == typeid(SceneObject))
         return "GameObject";
-    auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
+    return Vorn::ShortTypeName(type);
 }
 
 bool IsSceneObjectLike(const Object& object) {

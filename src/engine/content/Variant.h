@@ -61,28 +61,28 @@ struct Variant {
                                VariantList, TreeReference, VariantRecord>;
     Value value;
 
-    Variant() = default;
-    Variant(std::nullptr_t) {}
-    Variant(bool v) : value(v) {}
+    // The constructors that build `value` are defined below RecordEntry: they
+    // need the record type complete, which it cannot be inside Variant.
+    Variant();
+    Variant(std::nullptr_t);
+    Variant(bool v);
     template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Variant(T v)
-        : value(static_cast<std::int64_t>(v)) {}
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Variant(T v);
     template <class T>
-    requires std::is_floating_point_v<T> Variant(T v) : value(static_cast<double>(v)) {}
-    Variant(const char* v) : value(std::string(v)) {}
-    Variant(std::string v) : value(std::move(v)) {}
-    Variant(Vector2 v) : value(v) {}
-    Variant(Vector3 v) : value(v) {}
-    Variant(Vector4 v) : value(v) {}
-    Variant(Quaternion v) : value(v) {}
-    Variant(Color v) : value(v) {}
-    Variant(Rect v) : value(v) {}
+    requires std::is_floating_point_v<T> Variant(T v);
+    Variant(const char* v);
+    Variant(std::string v);
+    Variant(Vector2 v);
+    Variant(Vector3 v);
+    Variant(Vector4 v);
+    Variant(Quaternion v);
+    Variant(Color v);
+    Variant(Rect v);
     template <class T>
-    requires std::is_base_of_v<Object, T> Variant(std::shared_ptr<T> v)
-        : value(std::static_pointer_cast<Object>(std::move(v))) {}
-    Variant(VariantList v) : value(std::move(v)) {}
-    Variant(TreeReference v) : value(std::move(v)) {}
-    Variant(VariantRecord v) : value(std::move(v)) {}
+    requires std::is_base_of_v<Object, T> Variant(std::shared_ptr<T> v);
+    Variant(VariantList v);
+    Variant(TreeReference v);
+    Variant(VariantRecord v);
 
     bool IsNull() const;
     template <class T>
@@ -117,5 +117,28 @@ struct RecordEntry {
     Variant value;
     bool operator==(const RecordEntry&) const = default;
 };
+
+inline Variant::Variant() = default;
+inline Variant::Variant(std::nullptr_t) {}
+inline Variant::Variant(bool v) : value(v) {}
+template <class T>
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Variant::Variant(T v)
+    : value(static_cast<std::int64_t>(v)) {}
+template <class T>
+requires std::is_floating_point_v<T> Variant::Variant(T v) : value(static_cast<double>(v)) {}
+template <class T>
+requires std::is_base_of_v<Object, T> Variant::Variant(std::shared_ptr<T> v)
+    : value(std::static_pointer_cast<Object>(std::move(v))) {}
+inline Variant::Variant(const char* v) : value(std::string(v)) {}
+inline Variant::Variant(std::string v) : value(std::move(v)) {}
+inline Variant::Variant(Vector2 v) : value(v) {}
+inline Variant::Variant(Vector3 v) : value(v) {}
+inline Variant::Variant(Vector4 v) : value(v) {}
+inline Variant::Variant(Quaternion v) : value(v) {}
+inline Variant::Variant(Color v) : value(v) {}
+inline Variant::Variant(Rect v) : value(v) {}
+inline Variant::Variant(VariantList v) : value(std::move(v)) {}
+inline Variant::Variant(TreeReference v) : value(std::move(v)) {}
+inline Variant::Variant(VariantRecord v) : value(std::move(v)) {}
 
 }  // namespace Engine

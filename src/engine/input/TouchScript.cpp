@@ -6,7 +6,7 @@
 
 #include "base/Exceptions.h"
 #include "engine/Player.h"
-#include "engine/input/GestureManager.h"
+#include "engine/input/TouchInput.h"
 
 namespace Engine::Input {
 
@@ -97,12 +97,11 @@ TouchScript& TouchScript::Twist(Vector2 center, float radius, float fromDegrees,
     return *this;
 }
 
-void TouchScript::InjectFrame(int index, GestureManager& manager) const {
+void TouchScript::InjectFrame(int index) const {
     // Moves next to each other in a frame arrive together, as a device reports them.
     std::vector<std::pair<int, Vector2>> moves;
     auto flush = [&] {
-        if (!moves.empty())
-            manager.TouchesMove(moves);
+        TouchInput::Moves(moves);
         moves.clear();
     };
     for (const Event& event : frame(index)) {
@@ -112,9 +111,9 @@ void TouchScript::InjectFrame(int index, GestureManager& manager) const {
         }
         flush();
         if (event.kind == Kind::Down) {
-            manager.TouchDown(event.fingerId, event.position);
+            TouchInput::Down(event.fingerId, event.position);
         } else {
-            manager.TouchUp(event.fingerId, event.position);
+            TouchInput::Up(event.fingerId, event.position);
         }
     }
     flush();
@@ -122,9 +121,8 @@ void TouchScript::InjectFrame(int index, GestureManager& manager) const {
 
 void TouchScript::Play(Player& player, float deltaTime,
                        const std::function<void(int)>& afterFrame) const {
-    auto& manager = GestureManager::Instance();
     for (int i = 0; i < frameCount(); ++i) {
-        InjectFrame(i, manager);
+        InjectFrame(i);
         player.Step(deltaTime);
         if (afterFrame)
             afterFrame(i);

@@ -11,13 +11,11 @@ class Player;
 
 namespace Engine::Input {
 
-class GestureManager;
-
-// A scripted sequence of touches, frame by frame, for driving gestures without
+// A scripted sequence of touches, frame by frame, for driving the game without
 // a screen: one-finger drags, two-finger pinches and twists, or single events.
-// Playing it injects each frame's events into the gesture manager and then
-// steps the player, so gestures and frame-driven code interleave as on a
-// device. Main thread only.
+// Playing it injects each frame's events the way a device's touches come in
+// (TouchInput: the UI first, then the gestures) and then steps the player, so
+// input and frame-driven code interleave as on a device. Main thread only.
 class TouchScript {
 public:
     enum class Kind { Down, Move, Up };
@@ -51,7 +49,7 @@ public:
     }
 
     // Injects the events of one frame; consecutive moves go in as one batch.
-    void InjectFrame(int index, GestureManager& manager) const;
+    void InjectFrame(int index) const;
     // Every frame: inject it, step the player by `deltaTime`, then call
     // `afterFrame(index)` when given.
     void Play(Player& player, float deltaTime,

@@ -61,4 +61,41 @@ private:
     float _radius = 0.5f;
 };
 
+// A capsule along the object's Y axis: `height` end to end, at least two radii.
+class CapsuleCollider : public Collider {
+public:
+    Vector3 center() const { return _center; }
+    void SetCenter(Vector3 center) { _center = center; }
+    float radius() const { return _radius; }
+    void SetRadius(float radius) { _radius = radius; }
+    float height() const { return _height; }
+    void SetHeight(float height) { _height = height; }
+
+    std::string TypeName() const override { return "CapsuleCollider"; }
+
+protected:
+    Bounds LocalBounds() const override;
+
+private:
+    Vector3 _center;
+    float _radius = 0.5f;
+    float _height = 2;
+};
+
+// A capsule that moves its object by what the game asks (Move), as a walking
+// figure does. The engine runs no physics: nothing stops the move and the
+// figure never counts as grounded.
+class CharacterController : public CapsuleCollider {
+public:
+    // Moves the object by `motion` in world space.
+    void Move(Vector3 motion);
+    bool isGrounded() const { return false; }
+    Vector3 velocity() const { return _velocity; }
+
+    std::string TypeName() const override { return "CharacterController"; }
+
+private:
+    Vector3 _velocity;  // of the last Move, per second of that frame
+};
+
 }  // namespace Engine

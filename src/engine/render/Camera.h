@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "base/EnumNames.h"
 #include "engine/Behaviour.h"
 #include "engine/Color.h"
 #include "engine/Rect.h"
@@ -88,3 +90,12 @@ private:
 };
 
 }  // namespace Engine
+
+template <>
+struct Vorn::EnumNames<Engine::CameraClearFlags> {
+    using T = Engine::CameraClearFlags;
+    static constexpr std::pair<T, const char*> Members[] = {{T::Skybox, "Skybox"},
+                                                            {T::SolidColor, "SolidColor"},
+                                                            {T::Depth, "Depth"},
+                                                            {T::Nothing, "Nothing"}};
+};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+
+#include "base/EnumNames.h"
 #include "engine/Behaviour.h"
 #include "engine/Color.h"
 
@@ -36,3 +39,17 @@ private:
 };
 
 }  // namespace Engine
+
+template <>
+struct Vorn::EnumNames<Engine::LightType> {
+    using T = Engine::LightType;
+    static constexpr std::pair<T, const char*> Members[] = {
+        {T::Spot, "Spot"}, {T::Directional, "Directional"}, {T::Point, "Point"}};
+};
+
+template <>
+struct Vorn::EnumNames<Engine::LightShadows> {
+    using T = Engine::LightShadows;
+    static constexpr std::pair<T, const char*> Members[] = {
+        {T::None, "None"}, {T::Hard, "Hard"}, {T::Soft, "Soft"}};
+};

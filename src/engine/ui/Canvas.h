@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "base/EnumNames.h"
 
 #include "engine/Behaviour.h"
 #include "engine/Rect.h"
@@ -78,3 +81,12 @@ private:
 };
 
 }  // namespace Engine::UI
+
+template <>
+struct Vorn::EnumNames<Engine::UI::RenderMode> {
+    using T = Engine::UI::RenderMode;
+    static constexpr std::pair<T, const char*> Members[] = {
+        {T::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
+        {T::ScreenSpaceCamera, "ScreenSpaceCamera"},
+        {T::WorldSpace, "WorldSpace"}};
+};

@@ -444,10 +444,12 @@ Painter Over(std::span<const ScreenQuad> quads, const ClipRect& clip,
 
 // Shared, so a glyph a painter holds outlives the cache dropping it.
 std::shared_ptr<const GlyphBitmap> CachedGlyph(const Font& font, char32_t codePoint, float size) {
-    using Key = std::tuple<const Font*, char32_t, int>;
+    // Keyed by the font's instance id, never reused, not its address: a font
+    // freed and another made in its place must not draw the old one's glyphs.
+    using Key = std::tuple<std::int32_t, char32_t, int>;
     static std::map<Key, std::shared_ptr<const GlyphBitmap>> cache;
     // Sizes a 64th of a pixel apart draw the same; the cache stays bounded.
-    Key key{&font, codePoint, static_cast<int>(std::lround(size * 64))};
+    Key key{font.GetInstanceID(), codePoint, static_cast<int>(std::lround(size * 64))};
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
@@ -472,11 +474,15 @@ bool StartsQuadTag(const std::u32string& text, std::size_t at) {
     return text.compare(at, 5, U"<quad") == 0;
 }
 
-// One glyph's coverage over its quad, in its colour.
-struct GlyphQuad {
+// One quad of a text: a glyph's coverage in its colour, or (no glyph) a cell
+// of the text's second texture (an emoji's atlas cell) in the texture's own
+// colours, faded by the tint's alpha, across the second coordinates `from`
+// (bottom left) to `to` (top right).
+struct TextQuad {
     ScreenQuad quad;
     std::shared_ptr<const GlyphBitmap> glyph;
     Color tint;
+    Vector2 from, to;
 };
 
 Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float alpha) {
@@ -488,21 +494,41 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
     auto font = text.font();
     if (!font)
         return {};
-    // The glyphs drawn, their local feet and tops first: their distance on
-    // screen gives the pixels per local unit where each stands (in perspective a
-    // far glyph is rasterised smaller than a near one).
+    // The quads drawn, in the mesh's order, with the local feet and tops of
+    // the glyphs: their distance on screen gives the pixels per local unit where
+    // each stands (in perspective a far glyph is rasterised smaller than a near one).
     struct Placed {
-        char32_t c;
-        float localHeight, size, penX, baseline;
-        Color tint;
+        TextQuad drawn;
+        Rect box;  // a cell's, and a glyph's once its bitmap is known
+        char32_t c = 0;
+        float localHeight = 0, size = 0, penX = 0, baseline = 0;
+        bool cell = false;
     };
     std::vector<Placed> placed;
-    std::vector<Vector3> heights;
+    std::vector<Vector3> heights;  // two a placed quad (unused for cells)
     const auto& characters = text.meshCharacters();
+    TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
     for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
-        // A quad drawn from another texture (an emoji's atlas cell) has no glyph here.
         int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
-        if (character < 0 || static_cast<std::size_t>(character) >= codePoints.size())
+        if (character < 0) {
+            // Without a readable second texture a cell draws nothing.
+            const UIVertex& topLeft = verts[i];
+            const UIVertex& topRight = verts[i + 1];
+            const UIVertex& bottomLeft = verts[i + 3];
+            float width = topRight.position.x - topLeft.position.x;
+            float height = topLeft.position.y - bottomLeft.position.y;
+            if (!second.valid() || width <= 0 || height <= 0)
+                continue;
+            Placed cell;
+            cell.cell = true;
+            cell.box = {bottomLeft.position.x, bottomLeft.position.y, width, height};
+            cell.drawn.tint.a = topLeft.color.a * alpha;
+            cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
+            placed.push_back(cell);
+            heights.insert(heights.end(), 2, Vector3{});
+            continue;
+        }
+        if (static_cast<std::size_t>(character) >= codePoints.size())
             continue;
         char32_t c = codePoints[static_cast<std::size_t>(character)];
         // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
@@ -518,50 +544,66 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
         float unitHeight = unit.maxY - unit.minY;
         if (unitHeight <= 0)
             continue;
-        float size = localHeight / unitHeight;
-        Color tint = topLeft.color;
-        tint.a *= alpha;
-        placed.push_back({c, localHeight, size, topLeft.position.x - unit.minX * size,
-                          bottomRight.position.y - unit.minY * size, tint});
+        Placed glyph;
+        glyph.c = c;
+        glyph.localHeight = localHeight;
+        glyph.size = localHeight / unitHeight;
+        glyph.penX = topLeft.position.x - unit.minX * glyph.size;
+        glyph.baseline = bottomRight.position.y - unit.minY * glyph.size;
+        glyph.drawn.tint = topLeft.color;
+        glyph.drawn.tint.a *= alpha;
+        placed.push_back(glyph);
         heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
         heights.push_back({topLeft.position.x, topLeft.position.y, 0});
     }
     ScreenMapping mapping(canvas);
     mapping.ToScreen(*rect, heights);
-    std::vector<std::shared_ptr<const GlyphBitmap>> bitmaps;
+    std::vector<TextQuad> drawn;
     std::vector<Rect> boxes;
-    std::vector<Color> tints;
     for (std::size_t g = 0; g < placed.size(); ++g) {
-        const Placed& at = placed[g];
-        Vector2 a{heights[2 * g].x, heights[2 * g].y}, b{heights[2 * g + 1].x, heights[2 * g + 1].y};
-        float scale = Vector2::Distance(a, b) / at.localHeight;
-        if (scale <= 0)
-            continue;
-        auto glyph = CachedGlyph(*font, at.c, at.size * scale);
-        if (glyph->coverage.empty())
-            continue;
-        float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
-        float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
-        boxes.push_back({left, top - static_cast<float>(glyph->height) / scale,
-                         static_cast<float>(glyph->width) / scale,
-                         static_cast<float>(glyph->height) / scale});
-        bitmaps.push_back(std::move(glyph));
-        tints.push_back(at.tint);
+        Placed& at = placed[g];
+        if (!at.cell) {
+            Vector2 a{heights[2 * g].x, heights[2 * g].y};
+            Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
+            float scale = Vector2::Distance(a, b) / at.localHeight;
+            if (scale <= 0)
+                continue;
+            auto glyph = CachedGlyph(*font, at.c, at.size * scale);
+            if (glyph->coverage.empty())
+                continue;
+            float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
+            float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+            at.box = {left, top - static_cast<float>(glyph->height) / scale,
+                      static_cast<float>(glyph->width) / scale,
+                      static_cast<float>(glyph->height) / scale};
+            at.drawn.glyph = std::move(glyph);
+        }
+        boxes.push_back(at.box);
+        drawn.push_back(std::move(at.drawn));
     }
-    std::vector<ScreenQuad> quads = mapping.Quads(*rect, boxes);
-    std::vector<GlyphQuad> glyphs;
-    glyphs.reserve(quads.size());
-    for (std::size_t g = 0; g < quads.size(); ++g)
-        glyphs.push_back({quads[g], std::move(bitmaps[g]), tints[g]});
-    if (glyphs.empty())
+    if (drawn.empty())
         return {};
-    return Over(quads, clip, [glyphs = std::move(glyphs), clip](Surface& surface) {
-        for (const GlyphQuad& glyph : glyphs) {
-            FillQuad(surface, glyph.quad, clip, [&](float u, float v, Color& out) {
-                float coverage = SampleCoverage(*glyph.glyph, u, v);
+    std::vector<ScreenQuad> quads = mapping.Quads(*rect, boxes);
+    for (std::size_t q = 0; q < quads.size(); ++q)
+        drawn[q].quad = quads[q];
+    return Over(quads, clip, [drawn = std::move(drawn), clip, second](Surface& surface) {
+        TextureSampler own = second;  // this band's own decoded block
+        for (const TextQuad& quad : drawn) {
+            if (!quad.glyph) {
+                Vector2 from = quad.from, to = quad.to;
+                float fade = quad.tint.a;
+                FillQuad(surface, quad.quad, clip, [&](float u, float v, Color& out) {
+                    Color texel = own.Sample(from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * v);
+                    out = {texel.r, texel.g, texel.b, texel.a * fade};
+                    return out.a > 0;
+                });
+                continue;
+            }
+            FillQuad(surface, quad.quad, clip, [&](float u, float v, Color& out) {
+                float coverage = SampleCoverage(*quad.glyph, u, v);
                 if (coverage <= 0)
                     return false;
-                out = {glyph.tint.r, glyph.tint.g, glyph.tint.b, glyph.tint.a * coverage};
+                out = {quad.tint.r, quad.tint.g, quad.tint.b, quad.tint.a * coverage};
                 return true;
             });
         }

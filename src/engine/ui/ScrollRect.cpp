@@ -109,6 +109,14 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
     if (position.x != current.x || position.y != current.y) contentRect->SetAnchoredPosition(position);
 }
 
+void ScrollRect::ShiftContent(Vector2 delta) {
+    auto contentRect = content();
+    if (!contentRect) return;
+    contentRect->SetAnchoredPosition(contentRect->anchoredPosition() + delta);
+    _contentStartPosition += delta;
+    _prevPosition += delta;
+}
+
 void ScrollRect::OnInitializePotentialDrag(PointerEventData& eventData) {
     if (eventData.button == PointerEventData::InputButton::Left) _velocity = {};
 }

@@ -56,6 +56,10 @@ public:
     float verticalNormalizedPosition() const { return normalizedPosition().y; }
     void SetVerticalNormalizedPosition(float value);
     void StopMovement() { _velocity = {}; }
+    // Moves the content by `delta` as if it had always been there: a drag in
+    // progress and the measured velocity carry on from the new place. For views
+    // that re-lay their content under the finger.
+    void ShiftContent(Vector2 delta);
 
     // Called with the normalized position whenever the content moved.
     Vorn::Event<Vector2>& onValueChanged() { return _onValueChanged; }

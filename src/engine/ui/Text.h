@@ -22,6 +22,10 @@ public:
     virtual void SetText(const std::string& text);
     std::shared_ptr<Font> font() const;
     void SetFont(std::shared_ptr<Font> font);
+    // The texture that quads drawn from another texture (meshCharacters -1,
+    // an emoji's atlas cell) are drawn from, at their second coordinate.
+    const std::shared_ptr<Object>& secondTexture() const { return _secondTexture; }
+    void SetSecondTexture(std::shared_ptr<Object> texture) { _secondTexture = std::move(texture); }
     int fontSize() const { return _fontSize; }
     void SetFontSize(int size);
     float lineSpacing() const { return _lineSpacing; }
@@ -82,6 +86,7 @@ private:
 
     std::string _text;
     std::shared_ptr<Font> _font;
+    std::shared_ptr<Object> _secondTexture;
     int _fontSize = 14;
     float _lineSpacing = 1;
     bool _richText = true;

@@ -6,8 +6,15 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Sprite.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animation.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteMask.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -93,6 +100,66 @@ void RegisterRendering(ComponentRegistry& registry) {
     registry.TryRegister<Animator>("Animator", [](ComponentTypeBuilder<Animator>& b) {
         b.Inherit<Behaviour>().Field("speed", &Animator::speed, &Animator::SetSpeed);
     });
+    registry.TryRegister<Light>("Light", [](ComponentTypeBuilder<Light>& b) {
+        b.Inherit<Behaviour>()
+            .EnumField("type", &Light::type, &Light::SetType)
+            .Field("color", &Light::color, &Light::SetColor)
+            .Field("intensity", &Light::intensity, &Light::SetIntensity)
+            .Field("range", &Light::range, &Light::SetRange)
+            .EnumField("shadows", &Light::shadows, &Light::SetShadows)
+            .Field("cullingMask", &Light::cullingMask, &Light::SetCullingMask);
+    });
+    registry.TryRegister<ParticleSystem>("ParticleSystem", [](ComponentTypeBuilder<ParticleSystem>& b) {
+        b.Inherit<Behaviour>()
+            .Field("duration", &ParticleSystem::duration, &ParticleSystem::SetDuration)
+            .Field("loop", &ParticleSystem::loop, &ParticleSystem::SetLoop)
+            .Field("simulationSpeed", &ParticleSystem::simulationSpeed,
+                   &ParticleSystem::SetSimulationSpeed)
+            .Field("maxParticles", &ParticleSystem::maxParticles, &ParticleSystem::SetMaxParticles);
+    });
+    registry.TryRegister<Animation>("Animation", [](ComponentTypeBuilder<Animation>& b) {
+        b.Inherit<Behaviour>()
+            .Field("clip", &Animation::clip, &Animation::SetClip)
+            .Field("loop", &Animation::loop, &Animation::SetLoop);
+    });
+    registry.TryRegister<SpriteMask>("SpriteMask", [](ComponentTypeBuilder<SpriteMask>& b) {
+        b.Field("enabled", &SpriteMask::enabled, &SpriteMask::SetEnabled)
+            .Field("sprite", &SpriteMask::sprite, &SpriteMask::SetSprite)
+            .Field("alphaCutoff", &SpriteMask::alphaCutoff, &SpriteMask::SetAlphaCutoff);
+    });
+    registry.TryRegister<AudioSource>("AudioSource", [](ComponentTypeBuilder<AudioSource>& b) {
+        b.Inherit<Behaviour>()
+            .Field("clip", &AudioSource::clip, &AudioSource::SetClip)
+            .Field("clipLength", &AudioSource::clipLength, &AudioSource::SetClipLength)
+            .Field("volume", &AudioSource::volume, &AudioSource::SetVolume)
+            .Field("loop", &AudioSource::loop, &AudioSource::SetLoop);
+    });
+}
+
+void RegisterPhysics(ComponentRegistry& registry) {
+    registry.Register<Collider>("Collider")
+        .Field("enabled", &Collider::enabled, &Collider::SetEnabled)
+        .Field("isTrigger", &Collider::isTrigger, &Collider::SetIsTrigger);
+    registry.Register<BoxCollider>("BoxCollider")
+        .Inherit<Collider>()
+        .Field("center", &BoxCollider::center, &BoxCollider::SetCenter)
+        .Field("size", &BoxCollider::size, &BoxCollider::SetSize);
+    registry.Register<SphereCollider>("SphereCollider")
+        .Inherit<Collider>()
+        .Field("center", &SphereCollider::center, &SphereCollider::SetCenter)
+        .Field("radius", &SphereCollider::radius, &SphereCollider::SetRadius);
+    registry.Register<CapsuleCollider>("CapsuleCollider")
+        .Inherit<Collider>()
+        .Field("center", &CapsuleCollider::center, &CapsuleCollider::SetCenter)
+        .Field("radius", &CapsuleCollider::radius, &CapsuleCollider::SetRadius)
+        .Field("height", &CapsuleCollider::height, &CapsuleCollider::SetHeight);
+    registry.Register<CharacterController>("CharacterController").Inherit<CapsuleCollider>();
+    registry.Register<Rigidbody>("Rigidbody")
+        .Field("mass", &Rigidbody::mass, &Rigidbody::SetMass)
+        .Field("drag", &Rigidbody::drag, &Rigidbody::SetDrag)
+        .Field("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity)
+        .Field("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetIsKinematic)
+        .Field("velocity", &Rigidbody::velocity, &Rigidbody::SetVelocity);
 }
 
 void RegisterCanvas(ComponentRegistry& registry) {
@@ -114,8 +181,7 @@ void RegisterCanvas(ComponentRegistry& registry) {
         .Field("localScale", &RectTransform::localScale, &RectTransform::SetLocalScale);
     registry.Register<Canvas>("Canvas")
         .Inherit<Behaviour>()
-        .EnumField("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode,
-                   {"ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace"})
+        .EnumField("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
         .Field("worldCamera", &Canvas::worldCamera, &Canvas::SetWorldCamera)
         .Field("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
         .Field("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
@@ -171,6 +237,7 @@ void RegisterGraphics(ComponentRegistry& registry) {
             "text", [](const Text& t) { return t.text(); },
             [](Text& t, const std::string& v) { t.SetText(v); }))
         .Field("fontSize", &Text::fontSize, &Text::SetFontSize)
+        .Field("secondTexture", &Text::secondTexture, &Text::SetSecondTexture)
         .Field("lineSpacing", &Text::lineSpacing, &Text::SetLineSpacing)
         .Field("supportRichText", &Text::supportRichText, &Text::SetSupportRichText)
         .EnumField("alignment", &Text::alignment, &Text::SetAlignment, TEXT_ANCHORS)
@@ -325,6 +392,7 @@ void RegisterLayout(ComponentRegistry& registry) {
 
 void RegisterComponentTypes(ComponentRegistry& registry) {
     RegisterRendering(registry);
+    RegisterPhysics(registry);
     RegisterCanvas(registry);
     RegisterGraphics(registry);
     RegisterSelectables(registry);

@@ -25,14 +25,15 @@ void LuaByteReceiver::OnReceive() {
     // Only this thread reads, so what is buffered can only grow meanwhile: one
     // count serves the whole pass. The decoder's state lives in locals during the
     // pass and is stored back at its end; the bodies of one pass are queued
-    // together, also when a bad length ends it.
+    // together, also when a bad length ends it. A full queue ends the pass with
+    // the next body left in the ring buffer.
     struct Pass {
         explicit Pass(LuaByteReceiver& receiver)
             : receiver(receiver), state(receiver._state), bodyLength(receiver._msgBodyLength) {}
         ~Pass() {
             receiver._state = state;
             receiver._msgBodyLength = bodyLength;
-            receiver.Enqueue(receiver._decoded);
+            receiver.Enqueue(receiver._decoded, receiver._decodedBytes);
         }
         LuaByteReceiver& receiver;
         ReceiveReadState state;
@@ -41,6 +42,7 @@ void LuaByteReceiver::OnReceive() {
     Core::IByteBufferReader& buffer = _receiveBuffer;
     const int32_t max = _maxBodyLength.load();
     int32_t available = buffer.Count();
+    int64_t pendingBytes = 0;
     for (;;) {
         switch (pass.state) {
             case ReceiveReadState::Begin:
@@ -59,7 +61,8 @@ void LuaByteReceiver::OnReceive() {
             }
             case ReceiveReadState::Body: {
                 int32_t bodyLength = pass.bodyLength;
-                if (available < bodyLength)
+                if (available < bodyLength ||
+                    !HasRoom(static_cast<int32_t>(_decoded.size()), pendingBytes))
                     return;
                 // When the next frame's length is buffered too, one read takes the
                 // body and that length: a frame then costs one locked read.
@@ -68,6 +71,8 @@ void LuaByteReceiver::OnReceive() {
                 std::string body(static_cast<std::size_t>(count), '\0');
                 buffer.ReadBytes(body.data(), 0, count);
                 available -= count;
+                pendingBytes += bodyLength;
+                _decodedBytes.push_back(bodyLength);
                 if (!withNextLength) {
                     _decoded.push_back(std::move(body));
                     pass.state = ReceiveReadState::End;

@@ -40,6 +40,7 @@ private:
     int32_t _msgBodyLength = 0;
     std::atomic<int32_t> _maxBodyLength{DEFAULT_MAX_BODY_LENGTH};
     std::deque<std::string> _decoded;  // bodies of the current pass, receive loop only
+    std::deque<int64_t> _decodedBytes;  // their lengths
 };
 
 }  // namespace Vorn::Framework::Network::Lua

@@ -5,6 +5,7 @@
 
 #include <thrift/Thrift.h>
 
+#include "engine/Debug.h"
 #include "network/NetworkExceptions.h"
 #include "network/script/LuaByteReceiver.h"
 #include "network/thrift/ThriftMapping.h"
@@ -22,14 +23,16 @@ void ThriftReceiver::ResetForConnection() {
 void ThriftReceiver::OnReceive() {
     // The records of one pass are queued together under one lock, also when a
     // bad frame ends the pass: what came before it is the server's and stays.
+    // A full queue ends the pass with the next body left in the ring buffer.
     struct Pass {
         explicit Pass(ThriftReceiver& receiver) : receiver(receiver) {}
-        ~Pass() { receiver.Enqueue(receiver._decoded); }
+        ~Pass() { receiver.Enqueue(receiver._decoded, receiver._decodedBytes); }
         ThriftReceiver& receiver;
     } pass(*this);
     Core::IByteBufferReader& buffer = _receiveBuffer;
     // Only this thread reads, so what is buffered can only grow meanwhile.
     int32_t available = buffer.Count();
+    int64_t pendingBytes = 0;
     for (;;) {
         switch (_state) {
             case ReceiveReadState::Begin:
@@ -83,7 +86,8 @@ void ThriftReceiver::OnReceive() {
                 break;
             }
             case ReceiveReadState::Body: {
-                if (available < _bodyLength)
+                if (available < _bodyLength ||
+                    !HasRoom(static_cast<int32_t>(_decoded.size()), pendingBytes))
                     return;
                 std::vector<uint8_t> body(static_cast<std::size_t>(_bodyLength));
                 buffer.ReadBytes(body.data(), 0, _bodyLength);
@@ -96,10 +100,17 @@ void ThriftReceiver::OnReceive() {
                     throw SessionException("Message " + std::to_string(_msgId) +
                                            " could not be read: " + e.what());
                 }
-                if (msg)
+                if (msg) {
                     _decoded.push_back(std::move(msg));
-                else
+                    _decodedBytes.push_back(_bodyLength);
+                    pendingBytes += _bodyLength;
+                } else {
                     _skippedFrames.fetch_add(1);
+                    if (_reportedUnmappedIds.insert(_msgId).second)
+                        Engine::Debug::LogWarning(
+                            "[Network] ThriftReceiver skips frames of message " +
+                            std::to_string(_msgId) + ": no record type carries it");
+                }
                 break;
             }
         }

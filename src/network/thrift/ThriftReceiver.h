@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 
 #include <thrift/TBase.h>
 
@@ -15,7 +16,9 @@
 // The server is not trusted: a negative header length, a negative body length or
 // one above MaxBodyLength, and a body that does not read as its record end the
 // connection with a SessionException, which the session reports on the main
-// thread. Frames whose identifier names no record are skipped and counted.
+// thread. Frames whose identifier names no record are skipped and counted; the
+// first of each identifier is logged with it (a mapping that was never
+// installed shows at once).
 // Decoding runs on the receive loop; Listen and Update on the main thread.
 namespace Vorn::Framework::Network::Thrift {
 
@@ -61,7 +64,9 @@ private:
     int32_t _bodyLength = 0;
     std::atomic<int32_t> _maxBodyLength;
     std::atomic<int64_t> _skippedFrames{0};
+    std::unordered_set<int32_t> _reportedUnmappedIds;             // receive loop only
     std::deque<std::shared_ptr<apache::thrift::TBase>> _decoded;  // this pass's, receive loop only
+    std::deque<int64_t> _decodedBytes;                             // their bodies' lengths
 };
 
 }  // namespace Vorn::Framework::Network::Thrift

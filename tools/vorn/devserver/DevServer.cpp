@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <malloc.h>
 #include <sys/socket.h>
 
 #include <openssl/rand.h>
@@ -38,6 +39,16 @@ constexpr size_t READ_CHUNK = 64 * 1024;
 // wall clock still sees its builds finish soon after their time.
 constexpr int BUILD_POLL_MILLISECONDS = 100;
 constexpr int ACCEPT_PAUSE_MILLISECONDS = 100;
+// How often idle and slow clients are looked for, at most and at least.
+constexpr int64_t SWEEP_MIN_MILLISECONDS = 10;
+constexpr int64_t SWEEP_MAX_MILLISECONDS = 1000;
+// A client that held this much of frames, in or out, returns it to the system
+// when it goes (the allocator keeps freed memory otherwise).
+constexpr size_t TRIM_AFTER_BYTES = 1024 * 1024;
+// Room for answers a client keeps between bursts.
+constexpr size_t KEPT_OUTPUT_CAPACITY = 64 * 1024;
+
+using SteadyClock = std::chrono::steady_clock;
 
 std::string ErrnoText(int error) {
     return std::strerror(error);
@@ -133,6 +144,8 @@ public:
     uint16_t Port() const { return _port; }
     bool IsRunning() const { return _running; }
     size_t ClientCount() const { return _clientCount; }
+    size_t BufferedInput() const { return _bufferedInputSeen; }
+    size_t PendingOutput() const { return _pendingOutputSeen; }
     std::exception_ptr Failure() const {
         std::lock_guard lock(_failureLock);
         return _failure;
@@ -144,6 +157,11 @@ private:
         uint64_t Key = 0;
         UniqueFd Fd;
         FrameReader Reader;
+        SteadyClock::time_point LastFrame;     // the last whole frame, or the connection
+        SteadyClock::time_point PartialSince;  // when the unfinished frame began
+        size_t MostBuffered = 0;               // the most bytes it held, in or out
+        size_t Accounted = 0;                  // its part of _bufferedInput
+        size_t OutputAccounted = 0;            // its part of _pendingOutput
         std::string Output;
         size_t OutputStart = 0;
         bool WatchingWrites = false;
@@ -191,6 +209,10 @@ private:
         }
         _clients.clear();
         _clientCount = 0;
+        _bufferedInput = 0;
+        _bufferedInputSeen = 0;
+        _pendingOutput = 0;
+        _pendingOutputSeen = 0;
         _listen.Reset();
         _running = false;
     }
@@ -218,6 +240,7 @@ private:
             }
             ResumeAccepting();
             FinishBuilds();
+            Sweep();
         }
         if (!_clients.empty())
             _options.Log("stopping: closing " + std::to_string(_clients.size()) + " clients");
@@ -235,6 +258,13 @@ private:
                             _acceptResume - std::chrono::steady_clock::now())
                             .count();
             int wait = static_cast<int>(std::clamp<int64_t>(left, 0, ACCEPT_PAUSE_MILLISECONDS));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        if (!_clients.empty() && SweepInterval() > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(_nextSweep -
+                                                                              SteadyClock::now())
+                            .count();
+            int wait = static_cast<int>(std::clamp<int64_t>(left, 0, SWEEP_MAX_MILLISECONDS));
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         return timeout;
@@ -276,6 +306,7 @@ private:
             char text[INET_ADDRSTRLEN] = "?";
             ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
             Watch(fd, client->Key, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
+            client->LastFrame = SteadyClock::now();
             _options.Log(client->Session.Label + ": connected from " + text + ":" +
                          std::to_string(ntohs(peer.sin_port)));
             _clients.emplace(client->Key, std::move(client));
@@ -323,9 +354,18 @@ private:
             Close(client, "connection failed: " + ErrnoText(errno));
             return;
         }
+        if (_bufferedInput + static_cast<size_t>(count) > _options.MaxBufferedInput) {
+            Close(client, "dropped: unfinished frames of all clients would pass " +
+                              std::to_string(_options.MaxBufferedInput) + " bytes");
+            return;
+        }
+        bool wasPartial = client.Reader.Buffered() > 0;
+        bool tookFrame = false;
         client.Reader.Append(_readBuffer.data(), static_cast<size_t>(count));
+        AccountBuffered(client);
         try {
             while (auto body = client.Reader.Next()) {
+                tookFrame = true;
                 MessageFrame::Message message = MessageFrame::DecodeBody(*body);
                 if (!IsClientMessage(message.MessageId))
                     throw FormatException(std::string(message.Record->RecordName()) +
@@ -343,7 +383,62 @@ private:
             Close(client, std::string("dropped: the server failed to answer: ") + e.what());
             return;
         }
+        auto now = SteadyClock::now();
+        if (tookFrame)
+            client.LastFrame = now;
+        if (tookFrame || !wasPartial)
+            client.PartialSince = now;
+        AccountBuffered(client);
         Flush(client);
+    }
+
+    // Brings the total of unfinished frames up to date with what the client holds.
+    void AccountBuffered(Client& client) {
+        size_t held = client.Reader.Buffered();
+        _bufferedInput = _bufferedInput - client.Accounted + held;
+        _bufferedInputSeen = _bufferedInput;
+        client.Accounted = held;
+        client.MostBuffered = std::max(client.MostBuffered, held);
+    }
+
+    // Closes clients idle or slow past their time-outs, every so often.
+    void Sweep() {
+        int64_t interval = SweepInterval();
+        auto now = SteadyClock::now();
+        if (interval == 0 || now < _nextSweep)
+            return;
+        _nextSweep = now + std::chrono::milliseconds(interval);
+        auto idle = std::chrono::milliseconds(_options.IdleTimeoutMilliseconds);
+        auto slow = std::chrono::milliseconds(_options.FrameTimeoutMilliseconds);
+        std::vector<std::pair<uint64_t, std::string>> expired;
+        // A client in the middle of a frame is judged by the frame's time-out,
+        // one between frames by the idle one.
+        for (const auto& [key, client] : _clients) {
+            if (client->Reader.Buffered() > 0) {
+                if (_options.FrameTimeoutMilliseconds > 0 && now - client->PartialSince > slow)
+                    expired.emplace_back(key, "dropped: a frame unfinished after " +
+                                                  std::to_string(_options.FrameTimeoutMilliseconds) +
+                                                  " ms");
+            } else if (_options.IdleTimeoutMilliseconds > 0 && now - client->LastFrame > idle) {
+                expired.emplace_back(key, "dropped: no frame for " +
+                                              std::to_string(_options.IdleTimeoutMilliseconds) +
+                                              " ms");
+            }
+        }
+        for (const auto& [key, why] : expired)
+            Close(*_clients.at(key), why);
+    }
+
+    // A quarter of the shorter time-out, within bounds; 0 when neither is set.
+    int64_t SweepInterval() const {
+        int64_t shortest = 0;
+        for (int64_t t : {_options.IdleTimeoutMilliseconds, _options.FrameTimeoutMilliseconds}) {
+            if (t > 0)
+                shortest = shortest == 0 ? t : std::min(shortest, t);
+        }
+        if (shortest == 0)
+            return 0;
+        return std::clamp<int64_t>(shortest / 4, SWEEP_MIN_MILLISECONDS, SWEEP_MAX_MILLISECONDS);
     }
 
     // Sends what is waiting; false when the client had to be closed.
@@ -362,6 +457,9 @@ private:
             client.OutputStart += static_cast<size_t>(sent);
         }
         if (client.OutputStart == client.Output.size()) {
+            // A burst's room goes back; a client between bursts holds little.
+            if (client.Output.capacity() > KEPT_OUTPUT_CAPACITY)
+                std::string().swap(client.Output);
             client.Output.clear();
             client.OutputStart = 0;
         } else if (client.OutputStart > client.Output.size() / 2) {
@@ -369,8 +467,17 @@ private:
             client.OutputStart = 0;
         }
         size_t pending = client.Output.size() - client.OutputStart;
+        _pendingOutput = _pendingOutput - client.OutputAccounted + pending;
+        _pendingOutputSeen = _pendingOutput;
+        client.OutputAccounted = pending;
+        client.MostBuffered = std::max(client.MostBuffered, pending);
         if (pending > _options.MaxPendingOutput) {
             Close(client, "dropped: " + std::to_string(pending) + " bytes of answers wait unread");
+            return false;
+        }
+        if (_pendingOutput > _options.MaxPendingOutputTotal) {
+            Close(client, "dropped: answers waiting for all clients would pass " +
+                              std::to_string(_options.MaxPendingOutputTotal) + " bytes");
             return false;
         }
         bool watchWrites = pending > 0;
@@ -385,8 +492,16 @@ private:
     // Closes the client and forgets it; `client` is gone afterwards.
     void Close(Client& client, const std::string& why) {
         _options.Log(client.Session.Label + ": " + why);
+        _bufferedInput -= client.Accounted;
+        _bufferedInputSeen = _bufferedInput;
+        _pendingOutput -= client.OutputAccounted;
+        _pendingOutputSeen = _pendingOutput;
+        bool trim = client.MostBuffered >= TRIM_AFTER_BYTES;
         _clients.erase(client.Key);
         _clientCount = _clients.size();
+        // The allocator keeps what big frames freed; hand it back to the system.
+        if (trim)
+            ::malloc_trim(0);
     }
 
     void FinishBuilds() {
@@ -416,12 +531,17 @@ private:
     std::vector<char> _readBuffer;
     bool _acceptPaused = false;
     std::chrono::steady_clock::time_point _acceptResume;
+    size_t _bufferedInput = 0;  // unfinished frames' bytes of every client
+    size_t _pendingOutput = 0;  // answers' bytes waiting for every client
+    SteadyClock::time_point _nextSweep;
     std::thread _thread;
 
     std::atomic<bool> _stopRequested{false};
     std::atomic<bool> _running{false};
     std::atomic<uint16_t> _port{0};
     std::atomic<size_t> _clientCount{0};
+    std::atomic<size_t> _bufferedInputSeen{0};  // _bufferedInput, for other threads
+    std::atomic<size_t> _pendingOutputSeen{0};  // _pendingOutput, for other threads
     mutable std::mutex _failureLock;  // guards _failure
     std::exception_ptr _failure;
 };
@@ -453,6 +573,14 @@ bool DevServer::IsRunning() const {
 
 size_t DevServer::ClientCount() const {
     return _loop->ClientCount();
+}
+
+size_t DevServer::BufferedInput() const {
+    return _loop->BufferedInput();
+}
+
+size_t DevServer::PendingOutput() const {
+    return _loop->PendingOutput();
 }
 
 std::exception_ptr DevServer::Failure() const {

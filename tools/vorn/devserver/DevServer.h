@@ -35,8 +35,19 @@ struct DevServerOptions {
     size_t MaxBodyLength = 1024 * 1024;
     // Answers waiting for a client that does not read, beyond which it is closed.
     size_t MaxPendingOutput = 8 * 1024 * 1024;
+    // Answers waiting for all clients together; the client whose answers pass
+    // it is closed.
+    size_t MaxPendingOutputTotal = 64 * 1024 * 1024;
     // Clients served at once; later connections are closed at once.
     size_t MaxClients = 1000;
+    // A client that sends no whole frame for this long is closed, so idle
+    // connections do not hold places of the client cap. 0: never.
+    int64_t IdleTimeoutMilliseconds = 120000;
+    // A frame begun and not finished within this long closes its client. 0: never.
+    int64_t FrameTimeoutMilliseconds = 15000;
+    // Bytes of unfinished frames held for all clients together; the client
+    // whose read passes it is closed.
+    size_t MaxBufferedInput = 64 * 1024 * 1024;
     // How long a queued building takes.
     int64_t BuildMilliseconds = 5000;
     // Milliseconds since the epoch; default the system clock. Give a fixed or
@@ -70,6 +81,10 @@ public:
     // From Start until the loop ends (Stop, RequestStop, or a failure).
     bool IsRunning() const;
     size_t ClientCount() const;
+    // Bytes of unfinished frames held for all clients.
+    size_t BufferedInput() const;
+    // Bytes of answers waiting for all clients.
+    size_t PendingOutput() const;
     // What ended the loop when it failed, else null.
     std::exception_ptr Failure() const;
 

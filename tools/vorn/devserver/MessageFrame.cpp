@@ -93,6 +93,10 @@ std::optional<std::string> FrameReader::Next() {
         _buffer.erase(0, _start);
         _start = 0;
     }
+    // A long frame's room goes back once it is taken, so a client that sent one
+    // big frame does not hold that much for as long as it stays.
+    if (_buffer.empty() && _buffer.capacity() > KEPT_CAPACITY)
+        std::string().swap(_buffer);
     return body;
 }
 

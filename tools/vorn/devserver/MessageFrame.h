@@ -50,6 +50,8 @@ public:
     size_t Buffered() const { return _buffer.size() - _start; }
 
 private:
+    static constexpr size_t KEPT_CAPACITY = 64 * 1024;
+
     size_t _maxBodyLength;
     std::string _buffer;
     size_t _start = 0;

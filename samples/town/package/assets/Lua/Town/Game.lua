@@ -46,7 +46,10 @@ function Login:On_btnLogin_Click()
 end
 
 function Login:On_inputName_EndEdit(sender, name)
-    if name ~= "" then Game.mayorName = name end
+    if name ~= "" then
+        Game.mayorName = name
+        Game.Log("mayor named " .. name)
+    end
 end
 
 -- The town's handlers; every tile of the map is a copy of the element "cell".

@@ -2,7 +2,7 @@
 -- rich-text line (the sender as a coloured link, an icon for what the letter
 -- carries) over a preview with emoji; only the rows in view exist. For the
 -- first frames the list scrolls on by itself, so a run shows rows recycled.
-local Mail = { letters = {}, shown = 0, made = 0, scrolled = 0 }
+local Mail = { letters = {}, shown = 0, made = 0, scrolled = 0, furthest = 0 }
 
 local SENDERS = { "Iron Duke", "Harbor Guild", "Scout Vela", "Old Miller", "Queen's Herald", "Brother Anselm" }
 local COLOURS = { "#ffd24aff", "#6fd3ffff", "#ff8a65ff", "#a5d66fff", "#d7a6ffff", "#ffb74dff" }
@@ -38,6 +38,11 @@ local function Show(index, cell)
     local preview = cell.transform:Find("Preview").gameObject:GetComponent("EmojiText")
     preview.text = letter.preview .. " <a href=read" .. index .. ">read</a>"
     Mail.shown = Mail.shown + 1
+    -- Every tenth letter reached for the first time, so a run shows how far the list went.
+    if index + 1 > Mail.furthest then
+        Mail.furthest = index + 1
+        if Mail.furthest % 10 == 0 then Engine.Debug.Log("[town] mail shows letter " .. Mail.furthest) end
+    end
 end
 
 function Mail.Open(count)
