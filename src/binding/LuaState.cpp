@@ -138,12 +138,41 @@ void ThrowScriptError(lua_State* L) {
     throw MakeException(message);
 }
 
+namespace {
+
+// print(...) as the standard one joins its arguments, into the engine log, so
+// that what scripts print reaches every sink (the console, a run's trace).
+int PrintToLog(lua_State* L) {
+    int count = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    std::string line;
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, count + 1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (!text)
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1)
+            line += '\t';
+        line.append(text, length);
+        lua_pop(L, 1);
+    }
+    Engine::Debug::Log(line);
+    return 0;
+}
+
+}  // namespace
+
 LuaState::LuaState() : _L(luaL_newstate()) {
     if (!_L)
         throw InvalidOperationException("cannot make a script state: out of memory");
     _anchor = std::make_shared<StateAnchor>(_L);
     _fileService = std::make_shared<ScriptFileService>();
     luaL_openlibs(_L);
+    lua_pushcfunction(_L, &PrintToLog);
+    lua_setglobal(_L, "print");
     PushErrorHandler(_L);
     _anchor->SetHandlerRef(luaL_ref(_L, LUA_REGISTRYINDEX));
 

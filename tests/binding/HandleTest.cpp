@@ -189,3 +189,13 @@ TEST(LuaStateTest, ChunkModeIsChecked) {
 
 }  // namespace
 }  // namespace Vorn::Script::Binding
+
+// What a script prints goes to the engine log, its values joined by tabs as
+// the standard print joins them.
+TEST(LuaStatePrint, PrintWritesOneLogLine) {
+    auto capture = Engine::CaptureLogSink::Install();
+    Vorn::Script::Binding::LuaState state;
+    state.DoString("print('a', 1, nil, true, setmetatable({}, {__tostring = function() return 'T' end}))");
+    state.DoString("print()");
+    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"a\t1\tnil\ttrue\tT", ""}));
+}

@@ -201,7 +201,7 @@ TEST_F(DevServerProgram, FailuresAreOneLineAndExitOne) {
          {"devserver", "--port", "0", "--accounts", (_folder / "none.json").string()},
          1,
          "vorn devserver: cannot read the accounts file"},
-        {"port out of range", {"devserver", "--port", "70000"}, 2, "vorn: --port"},
+        {"port out of range", {"devserver", "--port", "70000"}, 2, "vorn devserver: --port"},
     };
     for (const auto& c : cases) {
         Program run(c.arguments, _folder / "stderr.txt");

@@ -57,6 +57,12 @@ void ServerFixture::StartServer(const std::string& accountsJson,
     _server->Start();
 }
 
+void ServerFixture::StartScriptedServer(const std::string& scriptText) {
+    std::string path = (_folder / "server.lua").string();
+    std::ofstream(path) << scriptText;
+    StartServer(DefaultAccounts(), [&](Vorn::Tools::DevServerOptions& options) { options.Script = path; });
+}
+
 std::vector<std::string> ServerFixture::LogLines() {
     std::lock_guard lock(_logLock);
     return _log;

@@ -30,6 +30,8 @@ protected:
     // `adjust` changes the options before the server starts.
     void StartServer(const std::string& accountsJson = DefaultAccounts(),
                      const std::function<void(Vorn::Tools::DevServerOptions&)>& adjust = {});
+    // The same, with a server script of that text.
+    void StartScriptedServer(const std::string& scriptText);
     static std::string DefaultAccounts();
     // An accounts entry with a cheap hash, for tests that log in often.
     static std::string AccountJson(const std::string& username, const std::string& password,

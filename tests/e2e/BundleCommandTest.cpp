@@ -9,17 +9,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Fresh(const char* name) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 }  // namespace
 
 TEST(BundleCommand, BuildsTheStoreAndListsABundle) {
-    fs::path dir = Fresh("bundle");
+    fs::path dir = FreshFolder("bundle");
     fs::create_directories(dir / "src/Texts");
     fs::create_directories(dir / "src/UI");
     std::ofstream(dir / "src/bundles.json")

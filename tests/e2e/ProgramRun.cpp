@@ -69,3 +69,10 @@ std::filesystem::path PackScripts(const char* name, const std::string& requireLi
     EXPECT_EQ(pack.exitCode, 0) << pack.output;
     return dir;
 }
+
+std::filesystem::path FreshFolder(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "vorn-e2e" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}

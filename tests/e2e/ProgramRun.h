@@ -23,3 +23,6 @@ ProgramRun RunVorn(const std::string& arguments, const std::string& environment 
 std::filesystem::path PackScripts(
     const char* name, const std::string& requireList,
     const std::vector<std::pair<std::string, std::string>>& resources = {});
+
+// An empty folder for one test under the test process's own temporary folder.
+std::filesystem::path FreshFolder(const std::string& name);

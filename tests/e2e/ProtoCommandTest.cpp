@@ -46,7 +46,7 @@ TEST(ProtoCommand, EncodesAndDecodesRecords) {
         {"proto encode CSLoginMsg " + encoded, 1, "bad JSON"},
         {"proto encode CSGridDataMsg " + json, 1, "Unknown field"},
         {"proto decode --help", 0, "--json"},
-        {"proto", 2, "vorn: "},
+        {"proto", 2, "vorn proto: A subcommand is required (see vorn proto --help)"},
     };
     for (const auto& c : cases) {
         ProgramRun run = RunVorn(c.arguments);

@@ -44,7 +44,7 @@ std::filesystem::path PackIdleGame(const std::filesystem::path& dir) {
 }  // namespace
 
 TEST(Screenshot, RunWritesAPictureOfTheScreenAtTheChosenFrame) {
-    auto dir = std::filesystem::path(testing::TempDir()) / "vorn-e2e" / "screenshot";
+    auto dir = FreshFolder("screenshot");
     auto package = PackIdleGame(dir);
     auto shot = dir / "shot.png";
     std::string common = "run --package '" + package.string() +

@@ -11,13 +11,6 @@ namespace {
 
 const std::string FIXTURES = std::string(VORN_TEST_DATA_DIR) + "/nrbf/";
 
-fs::path Fresh(const char* name) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 }  // namespace
 
 TEST(SettingCommand, ShowPrintsEachFixtureOrItsError) {
@@ -41,7 +34,7 @@ TEST(SettingCommand, ShowPrintsEachFixtureOrItsError) {
 }
 
 TEST(SettingCommand, WhatShowPrintsWritesTheSameRecord) {
-    fs::path dir = Fresh("setting");
+    fs::path dir = FreshFolder("setting");
     for (const char* file :
          {"VornSetting.full.nrbf", "VFileSetting.full.nrbf", "VornSetting.empty.nrbf"}) {
         ProgramRun shown = RunVorn("setting show '" + FIXTURES + file + "'");
@@ -65,7 +58,7 @@ TEST(SettingCommand, WhatShowPrintsWritesTheSameRecord) {
 }
 
 TEST(PackCommand, PacksAFolderAndListsTheEntries) {
-    fs::path dir = Fresh("pack");
+    fs::path dir = FreshFolder("pack");
     fs::create_directories(dir / "src/assets/Game");
     fs::create_directories(dir / "src/resources");
     std::ofstream(dir / "src/assets/Game/main.lua") << "print(1)";
@@ -80,8 +73,11 @@ TEST(PackCommand, PacksAFolderAndListsTheEntries) {
     EXPECT_NE(run.output.find("deflated assets/Vorn/Lua/Framework/socket/http.lua ("), std::string::npos)
         << "the framework's own scripts travel in every package\n"
         << run.output;
-    EXPECT_NE(run.output.find("12 files, 7 folders"), std::string::npos)
-        << "the folder's 2 and LuaSocket's 10\n"
+    EXPECT_NE(run.output.find("deflated assets/Vorn/Lua/Thrift/GameMessage.lua ("), std::string::npos)
+        << "the protocol's modules too\n"
+        << run.output;
+    EXPECT_NE(run.output.find("94 files, 8 folders"), std::string::npos)
+        << "the folder's 2, LuaSocket's 10 and the protocol's 82\n"
         << run.output;
     EXPECT_TRUE(fs::exists(dir / "app.zip"));
     EXPECT_EQ(RunVorn("pack '" + (dir / "empty").string() + "' -o x.zip").exitCode, 1);

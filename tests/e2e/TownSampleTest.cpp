@@ -13,13 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Scratch(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-town" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream file(path);
     std::stringstream text;
@@ -38,7 +31,7 @@ ProgramRun PlayTown(const fs::path& dir, const std::string& extra, std::string* 
 }  // namespace
 
 TEST(TownSample, PlaysToTheEndAgainstTheInProcessServer) {
-    fs::path dir = Scratch("plays");
+    fs::path dir = FreshFolder("plays");
     std::string trace;
     ProgramRun run = PlayTown(dir, "", &trace);
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -53,7 +46,7 @@ TEST(TownSample, PlaysToTheEndAgainstTheInProcessServer) {
 // for the first six frames. Frame 8 comes before any run can end (the game
 // waits on more answers of its server than that).
 TEST(TownSample, TheMailListLooksAsItDid) {
-    fs::path dir = Scratch("mail");
+    fs::path dir = FreshFolder("mail");
     std::string trace;
     ProgramRun run = PlayTown(dir, "--screenshot '" + (dir / "mail.png").string() + "' --at-frame 8", &trace);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -63,14 +56,14 @@ TEST(TownSample, TheMailListLooksAsItDid) {
 
 TEST(TownSample, TwoVirtualClockRunsGiveTheSameTrace) {
     std::string first, second;
-    ASSERT_EQ(PlayTown(Scratch("trace-a"), "", &first).exitCode, 0);
-    ASSERT_EQ(PlayTown(Scratch("trace-b"), "", &second).exitCode, 0);
+    ASSERT_EQ(PlayTown(FreshFolder("trace-a"), "", &first).exitCode, 0);
+    ASSERT_EQ(PlayTown(FreshFolder("trace-b"), "", &second).exitCode, 0);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, second);
 }
 
 TEST(TownSample, AStoppedServerFailsWithTheConnectionError) {
-    fs::path dir = Scratch("no-server");
+    fs::path dir = FreshFolder("no-server");
     // Port 1 on loopback: nothing listens there.
     ProgramRun run = PlayTown(dir, "--server 127.0.0.1:1");
     EXPECT_EQ(run.exitCode, 1) << run.output;
@@ -92,7 +85,7 @@ TEST(TownSample, ShadowPolicyFollowsTheDeviceProfile) {
                        "supportsShadows": true, "processorCount": 8, "systemMemorySize": 6000})", "shadows 2"},
     };
     for (const auto& c : cases) {
-        fs::path dir = Scratch(std::string("device-") + c.name);
+        fs::path dir = FreshFolder(std::string("device-") + c.name);
         std::ofstream(dir / "device.json") << R"({"platform": "Android", "systemInfo": )" << c.systemInfo << "}";
         std::string trace;
         ProgramRun run = PlayTown(dir, "--device '" + (dir / "device.json").string() + "'", &trace);

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Scratch(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / "vorn-town-screens" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 // Plays the sample on the virtual clock with `extra` options; its trace goes to `trace`.
 ProgramRun Play(const fs::path& dir, const std::string& extra, std::string& trace) {
     ProgramRun run = RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() +
@@ -43,7 +36,7 @@ std::size_t At(const std::string& trace, const std::string& step) {
 }  // namespace
 
 TEST(TownScreens, ClicksOnTheWindowsReachTheirScripts) {
-    fs::path dir = Scratch("clicks");
+    fs::path dir = FreshFolder("clicks");
     std::string trace;
     ProgramRun run = Play(dir, "--click btnLogin@5 --click cell_13 --click btnQuit", trace);
     EXPECT_EQ(run.exitCode, 0) << run.output << trace;
@@ -62,7 +55,7 @@ TEST(TownScreens, ClicksOnTheWindowsReachTheirScripts) {
     // Pressed, the window does not log in a second time by itself.
     EXPECT_EQ(At(trace, "logging in by itself"), std::string::npos) << trace;
 
-    ProgramRun missing = Play(Scratch("missing"), "--frames 20 --click noSuchButton", trace);
+    ProgramRun missing = Play(FreshFolder("missing"), "--frames 20 --click noSuchButton", trace);
     EXPECT_EQ(missing.exitCode, 1) << missing.output;
     EXPECT_NE(missing.output.find("never clicked 'noSuchButton'"), std::string::npos)
         << missing.output;
@@ -79,7 +72,7 @@ TEST(TownScreens, ScreenshotsShowTheLoginAndTownWindows) {
         {"town-map-moved", "--drag TownMap,120,-40 --pinch TownMap,1.02 --twist TownMap,3"},
     };
     for (const auto& row : rows) {
-        fs::path dir = Scratch(row.name);
+        fs::path dir = FreshFolder(row.name);
         std::string trace;
         fs::path shot = dir / "shot.png";
         ProgramRun run = Play(dir, "--screenshot '" + shot.string() + "' " + row.options, trace);
@@ -128,7 +121,7 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
          }},
     };
     for (const auto& row : rows) {
-        fs::path dir = Scratch(std::string("gesture-") + row.name);
+        fs::path dir = FreshFolder(std::string("gesture-") + row.name);
         std::string trace;
         ProgramRun run = Play(dir, row.options, trace);
         ASSERT_EQ(run.exitCode, 0) << row.name << "\n" << run.output << trace;
@@ -140,7 +133,7 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
     }
     // A finger that lands on a window (the mail list) is the UI's: the map stays.
     std::string trace;
-    ProgramRun run = Play(Scratch("gesture-on-ui"), "--drag List,-200,0", trace);
+    ProgramRun run = Play(FreshFolder("gesture-on-ui"), "--drag List,-200,0", trace);
     ASSERT_EQ(run.exitCode, 0) << run.output << trace;
     EXPECT_NE(trace.find("[vorn] drag List,-200,0"), std::string::npos) << trace;
     EXPECT_TRUE(RestingPose(trace).empty()) << trace;
@@ -151,10 +144,10 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
 // stays where it was.
 TEST(TownScreens, ADragOnTheMailListScrollsIt) {
     std::string still, dragged;
-    ProgramRun alone = Play(Scratch("mail-list-alone"), "--frames 200", still);
+    ProgramRun alone = Play(FreshFolder("mail-list-alone"), "--frames 200", still);
     ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
     EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
-    ProgramRun run = Play(Scratch("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
+    ProgramRun run = Play(FreshFolder("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
     ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
     EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
     EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
@@ -165,36 +158,38 @@ TEST(TownScreens, ADragOnTheMailListScrollsIt) {
 // a keyboard it goes in at the caret, after the name already there.
 TEST(TownScreens, TypedTextReachesTheInputField) {
     std::string trace;
-    ProgramRun run = Play(Scratch("type-name"), "--type inputName,Aldric --click btnLogin", trace);
+    ProgramRun run = Play(FreshFolder("type-name"), "--type inputName,Aldric --click btnLogin", trace);
     ASSERT_EQ(run.exitCode, 0) << run.output << trace;
     EXPECT_NE(trace.find("[vorn] type into inputName"), std::string::npos) << trace;
     EXPECT_NE(trace.find("mayor named MayorAldric"), std::string::npos) << trace;
 
-    ProgramRun bad = Play(Scratch("type-bad"), "--type inputName", trace);
-    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    ProgramRun bad = Play(FreshFolder("type-bad"), "--type inputName", trace);
+    EXPECT_EQ(bad.exitCode, 2) << "a bad form is bad usage\n" << bad.output;
     EXPECT_NE(bad.output.find("--type needs NAME,TEXT[@FRAME], not 'inputName'."), std::string::npos)
         << bad.output;
-    ProgramRun button = Play(Scratch("type-button"), "--frames 30 --type lbStatus,x", trace);
+    ProgramRun button = Play(FreshFolder("type-button"), "--frames 30 --type lbStatus,x", trace);
     EXPECT_EQ(button.exitCode, 1) << button.output;
     EXPECT_NE(button.output.find("could not type into 'lbStatus'"), std::string::npos)
         << button.output;
 }
 
 TEST(TownScreens, BadOrUnplayedGesturesFailTheRun) {
+    // A bad form is bad usage (exit 2); a gesture that never played fails the run.
     struct Row {
         const char* options;
+        int exitCode;
         const char* message;
     } rows[] = {
-        {"--drag TownMap,-200", "--drag needs NAME,DX,DY[@FRAME], not 'TownMap,-200'."},
-        {"--pinch TownMap,0", "--pinch: the factor must be above 0, not 'TownMap,0'."},
-        {"--twist TownMap,x@3", "--twist needs NAME,DEGREES[@FRAME], not 'TownMap,x@3'."},
-        {"--drag TownMap,1,2@soon", "--drag: 'TownMap,1,2@soon' has no frame number after '@'."},
-        {"--frames 20 --twist Nowhere,10", "never played 'twist Nowhere,10': 'Nowhere' was not shown"},
+        {"--drag TownMap,-200", 2, "--drag needs NAME,DX,DY[@FRAME], not 'TownMap,-200'."},
+        {"--pinch TownMap,0", 2, "--pinch: the factor must be above 0, not 'TownMap,0'."},
+        {"--twist TownMap,x@3", 2, "--twist needs NAME,DEGREES[@FRAME], not 'TownMap,x@3'."},
+        {"--drag TownMap,1,2@soon", 2, "--drag: 'TownMap,1,2@soon' has no frame number after '@'."},
+        {"--frames 20 --twist Nowhere,10", 1, "never played 'twist Nowhere,10': 'Nowhere' was not shown"},
     };
     for (const auto& row : rows) {
         std::string trace;
-        ProgramRun run = Play(Scratch("bad-gesture"), row.options, trace);
-        EXPECT_EQ(run.exitCode, 1) << row.options << "\n" << run.output;
+        ProgramRun run = Play(FreshFolder("bad-gesture"), row.options, trace);
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.options << "\n" << run.output;
         EXPECT_NE(run.output.find(row.message), std::string::npos) << row.options << "\n" << run.output;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Command.h"
+#include "ProgramData.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
 
@@ -17,8 +18,9 @@ namespace {
 
 struct DevServerCommandOptions {
     int port = DevServerOptions::DEFAULT_PORT;
-    std::string accounts = DevServerOptions::DefaultAccountsFile();
+    std::string accounts;  // empty: the sample's, from the program's data folder
     double buildSeconds = 5;
+    std::string script;
     std::size_t maxClients = DevServerOptions{}.MaxClients;
     double idleSeconds = DevServerOptions{}.IdleTimeoutMilliseconds / 1000.0;
     double frameSeconds = DevServerOptions{}.FrameTimeoutMilliseconds / 1000.0;
@@ -34,8 +36,9 @@ struct DevServerCommandOptions {
 int Serve(const DevServerCommandOptions& command) {
     DevServerOptions options;
     options.Port = static_cast<uint16_t>(command.port);
-    options.AccountsFile = command.accounts;
+    options.AccountsFile = command.accounts.empty() ? ProgramData::File("accounts.json").string() : command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
+    options.Script = command.script;
     options.MaxClients = command.maxClients;
     options.IdleTimeoutMilliseconds = std::llround(command.idleSeconds * 1000);
     options.FrameTimeoutMilliseconds = std::llround(command.frameSeconds * 1000);
@@ -109,12 +112,15 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
         ->capture_default_str();
     devserver
         ->add_option("--accounts", options->accounts,
-                     "Accounts file (JSON with salted password hashes)")
-        ->capture_default_str();
+                     "Accounts file (JSON with salted password hashes; default: the sample's, "
+                     "share/vorn/accounts.json beside the program)");
     devserver
         ->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
+    devserver->add_option("--script", options->script,
+                          "Lua file of the game's own answers and faults (docs/devserver.md)")
+        ->check(CLI::ExistingFile);
     devserver->add_option("--max-clients", options->maxClients, "Clients served at once")
         ->check(CLI::Range(std::size_t{1}, std::size_t{100000}))
         ->capture_default_str();

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "Command.h"
+#include "GameFolder.h"
+#include "GameTestRunner.h"
+#include "ProgramData.h"
 #include "RunInput.h"
+#include "ScratchFolder.h"
 #include "boot/AppRoot.h"
 #include "boot/Game.h"
 #include "devserver/DevServer.h"
@@ -32,8 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunOptions {
-    std::string package = VORN_SAMPLE_PACKAGE;
+    std::string game;  // an app package or a game folder, before --package
+    std::string package;  // empty: the sample's, from the program's data folder
     std::string server;  // HOST:PORT; empty: an in-process development server
+    std::string serverScript;  // the in-process server's Lua answers and faults
     std::string dataDir;
     std::string device;
     int frames = 0;  // 0: until the game quits (at most MAX_FRAMES)
@@ -45,6 +51,8 @@ struct RunOptions {
     int screenshotFrame = -1;  // -1: after the last frame
     std::vector<std::string> clicks, drags, pinches, twists, typings;
     RunInput input;  // the five above, gestures in the order given
+    // Set by `vorn test` for the child run of one test file.
+    GameTestRunner::Options test;
 };
 
 // The screen as it is now, into a PNG file; false (with a line on stderr) when
@@ -58,6 +66,10 @@ bool WriteScreenshot(const std::string& path) {
         return false;
     }
 }
+
+// What the program ships: the sample's package, the development server's accounts.
+constexpr const char* SAMPLE_PACKAGE = "town.zip";
+constexpr const char* ACCOUNTS_FILE = "accounts.json";
 
 // A game that neither quits nor fails in this many frames is reported stuck.
 constexpr int MAX_FRAMES = 60 * 60 * 5;
@@ -139,9 +151,23 @@ void MakeStartScene() {
 }
 
 int Run(RunOptions& options) {
+    // A game folder is packed first, into a package that lasts as long as the run.
+    std::optional<ScratchFolder> packed;
+    if (!options.game.empty()) {
+        options.package = options.game;
+        if (fs::is_directory(options.game)) {
+            GameFolder game = GameFolder::Open(options.game);
+            packed.emplace("vorn-run");
+            options.package = (packed->Path() / (game.Name() + ".zip")).string();
+            game.Pack(options.package);
+            if (options.serverScript.empty() && options.server.empty()) options.serverScript = game.ServerScript();
+        }
+    }
+    bool sample = options.package.empty();
+    if (sample) options.package = ProgramData::File(SAMPLE_PACKAGE).string();
     if (!fs::is_regular_file(options.package)) {
         std::cerr << "vorn run: no app package at '" << options.package << "'"
-                  << (options.package == VORN_SAMPLE_PACKAGE ? " (build the town_package target)" : "") << "\n";
+                  << (sample ? " (build the town_package target)" : "") << "\n";
         return Failure;
     }
     if (!options.device.empty()) Engine::DeviceProfile::LoadFile(options.device);
@@ -154,7 +180,8 @@ int Run(RunOptions& options) {
     if (options.server.empty()) {
         DevServerOptions serverOptions;
         serverOptions.Port = 0;
-        serverOptions.AccountsFile = DevServerOptions::DefaultAccountsFile();
+        serverOptions.AccountsFile = ProgramData::File(ACCOUNTS_FILE).string();
+        serverOptions.Script = options.serverScript;
         if (options.quiet) serverOptions.Log = [](const std::string&) {};
         server = std::make_unique<DevServer>(serverOptions);
         server->Start();
@@ -163,6 +190,9 @@ int Run(RunOptions& options) {
         auto [host, port] = ParseServer(options.server);
         WriteServerConfig(dataDir, host, port);
     }
+
+    std::unique_ptr<GameTestRunner> tester;
+    if (!options.test.script.empty()) tester = std::make_unique<GameTestRunner>(options.test);
 
     auto log = std::make_shared<RunLog>(options.trace);
     Engine::Debug::AddSink(log);
@@ -188,6 +218,7 @@ int Run(RunOptions& options) {
         auto goOn = [&] {
             ++played;
             options.input.Inject(played);
+            if (tester && !log->Failure()) tester->Frame(played);
             if (played == options.screenshotFrame) takeScreenshot(played);
             return !log->Failure();
         };
@@ -205,6 +236,14 @@ int Run(RunOptions& options) {
         takeScreenshot(frames);
         if (!player.hasQuit()) player.Quit();
         bool quitByItself = player.quitRequested() && !log->Failure();
+        if (tester) {
+            std::string end = log->Failure()       ? "the game failed: " + *log->Failure()
+                              : tester->Finished() ? ""
+                              : quitByItself       ? "the game quit before the case ended"
+                                                   : "the run ended after " + std::to_string(frames) + " frames";
+            tester->WriteResults(end);
+        }
+        tester.reset();
         Framework::Lua::LuaScriptMgr::Instance().Dispose();
         if (!log->Failure() && options.frames == 0 && !quitByItself) {
             std::cerr << "vorn run: the game was still running after " << frames << " frames\n";
@@ -239,9 +278,15 @@ int Run(RunOptions& options) {
 void SetupRunCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* run = app.add_subcommand("run", "Boot a game headless and play it (default: the Town sample)");
-    run->add_option("--package", options->package, "App package (ZIP) to play")->capture_default_str();
+    run->add_option("GAME", options->game, "App package (ZIP) or game folder (with game.json) to play");
+    run->add_option("--package", options->package,
+                    "App package (ZIP) to play (default: the Town sample, share/vorn/town.zip beside the program)");
     run->add_option("--server", options->server,
                     "Game server as HOST:PORT (default: a development server in this process)");
+    run->add_option("--server-script", options->serverScript,
+                    "Lua file of answers and faults for the in-process development server (docs/devserver.md)")
+        ->check(CLI::ExistingFile)
+        ->excludes(run->get_option("--server"));
     run->add_option("--data-dir", options->dataDir,
                     "Persistent data folder (default: ~/.local/share/vorn/<package name>)");
     run->add_option("--device", options->device, "JSON device profile to pretend to be")->check(CLI::ExistingFile);
@@ -268,7 +313,15 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                     "Turn two fingers on object NAME by DEGREES (NAME,DEGREES[@FRAME]); repeatable");
     run->add_option("--type", options->typings,
                     "Tap the input field NAME and type TEXT into it (NAME,TEXT[@FRAME]); repeatable");
+    // The child run of one case of `vorn test`; not for people.
+    run->add_option("--test-script", options->test.script)->group("");
+    run->add_option("--test-name", options->test.chunkName)->group("");
+    run->add_option("--test-results", options->test.results)->group("");
+    run->add_option("--test-pictures", options->test.pictures)->group("");
+    run->add_flag("--test-update-pictures", options->test.updatePictures)->group("");
+    run->add_option("--test-case", options->test.caseNumber)->group("");
     run->callback([options, run, &exitCode] {
+        // The forms of the command line are checked before anything runs: a bad one is bad usage.
         try {
             // Gestures play one after another in the order they were given.
             std::map<const CLI::Option*, std::size_t> taken;
@@ -280,6 +333,13 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
                 if (option->get_name() == "--twist") options->input.AddTwist(options->twists.at(index));
                 if (option->get_name() == "--type") options->input.AddType(options->typings.at(index));
             }
+            if (!options->server.empty()) ParseServer(options->server);
+        } catch (const ArgumentException& error) {
+            std::cerr << "vorn run: " << error.what() << " (see vorn run --help)\n";
+            exitCode = BadUsage;
+            return;
+        }
+        try {
             exitCode = Run(*options);
         } catch (const std::exception& error) {
             std::cerr << "vorn run: " << Engine::Debug::Describe(error) << "\n";

@@ -5,7 +5,9 @@
 #include "Command.h"
 
 namespace Vorn::Tools {
+void SetupNewCommand(CLI::App& app, int& exitCode);
 void SetupRunCommand(CLI::App& app, int& exitCode);
+void SetupTestCommand(CLI::App& app, int& exitCode);
 void SetupPackCommand(CLI::App& app, int& exitCode);
 void SetupBundleCommand(CLI::App& app, int& exitCode);
 void SetupSettingCommand(CLI::App& app, int& exitCode);
@@ -23,7 +25,9 @@ using namespace Vorn::Tools;
 
 // Every subcommand of the program, in the order --help lists them.
 const CommandEntry COMMANDS[] = {
+    {"new", SetupNewCommand},
     {"run", SetupRunCommand},
+    {"test", SetupTestCommand},
     {"pack", SetupPackCommand},
     {"bundle", SetupBundleCommand},
     {"setting", SetupSettingCommand},
@@ -52,7 +56,18 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "vorn: " << e.what() << " (see vorn --help)\n";
+        // Point at the help of the subcommand that was being read.
+        std::string command = "vorn";
+        for (CLI::App* sub = &app; sub;) {
+            auto parsed = sub->get_subcommands();
+            sub = parsed.empty() ? nullptr : parsed.front();
+            if (sub) command += " " + sub->get_name();
+        }
+        if (command == "vorn" && argc > 1 && argv[1][0] != '-') {
+            std::cerr << "vorn: unknown subcommand '" << argv[1] << "' (see vorn --help)\n";
+        } else {
+            std::cerr << command << ": " << e.what() << " (see " << command << " --help)\n";
+        }
         return BadUsage;
     } catch (const std::exception& e) {
         std::cerr << "vorn: " << e.what() << "\n";

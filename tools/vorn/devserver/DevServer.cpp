@@ -24,6 +24,7 @@
 #include "base/Exceptions.h"
 #include "devserver/AccountsFile.h"
 #include "devserver/DevGame.h"
+#include "devserver/DevServerScript.h"
 #include "devserver/MessageFrame.h"
 #include "devserver/UniqueFd.h"
 #include "protocol/RecordCatalog.h"
@@ -80,10 +81,6 @@ bool IsClientMessage(int32_t messageId) {
 
 }  // namespace
 
-std::string DevServerOptions::DefaultAccountsFile() {
-    return VORN_DEFAULT_ACCOUNTS_FILE;
-}
-
 class DevServer::Loop {
 public:
     explicit Loop(DevServerOptions options) : _options(std::move(options)) {
@@ -112,6 +109,21 @@ public:
         rules.NewPassport = _options.NewPassport;
         rules.Log = _options.Log;
         _game = std::make_unique<DevGame>(std::move(accounts), std::move(rules));
+        if (!_options.Script.empty()) {
+            DevServerScript::Host host;
+            host.Write = [this](uint64_t key, const std::string& bytes) {
+                auto found = _clients.find(key);
+                if (found == _clients.end()) return;
+                found->second->Output += bytes;
+                Flush(*found->second);
+            };
+            host.Cut = [this](uint64_t key, const std::string& why) {
+                auto found = _clients.find(key);
+                if (found != _clients.end()) Close(*found->second, why);
+            };
+            host.Log = _options.Log;
+            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host));
+        }
 
         Listen();
         _epoll = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
@@ -209,6 +221,7 @@ private:
         }
         _clients.clear();
         _clientCount = 0;
+        _script.reset();
         _bufferedInput = 0;
         _bufferedInputSeen = 0;
         _pendingOutput = 0;
@@ -240,6 +253,7 @@ private:
             }
             ResumeAccepting();
             FinishBuilds();
+            if (_script) _script->RunDue();
             Sweep();
         }
         if (!_clients.empty())
@@ -258,6 +272,13 @@ private:
                             _acceptResume - std::chrono::steady_clock::now())
                             .count();
             int wait = static_cast<int>(std::clamp<int64_t>(left, 0, ACCEPT_PAUSE_MILLISECONDS));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        if (auto due = _script ? _script->NextDue() : std::nullopt) {
+            auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+            int wait = static_cast<int>(std::clamp<int64_t>(*due - now, 0, 60 * 1000));
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         if (!_clients.empty() && SweepInterval() > 0) {
@@ -309,8 +330,11 @@ private:
             client->LastFrame = SteadyClock::now();
             _options.Log(client->Session.Label + ": connected from " + text + ":" +
                          std::to_string(ntohs(peer.sin_port)));
-            _clients.emplace(client->Key, std::move(client));
+            uint64_t key = client->Key;
+            std::string label = client->Session.Label;
+            _clients.emplace(key, std::move(client));
             _clientCount = _clients.size();
+            if (_script) _script->Connected(key, label);
         }
     }
 
@@ -362,6 +386,7 @@ private:
         bool wasPartial = client.Reader.Buffered() > 0;
         bool tookFrame = false;
         client.Reader.Append(_readBuffer.data(), static_cast<size_t>(count));
+        const uint64_t key = client.Key;
         AccountBuffered(client);
         try {
             while (auto body = client.Reader.Next()) {
@@ -370,10 +395,17 @@ private:
                 if (!IsClientMessage(message.MessageId))
                     throw FormatException(std::string(message.Record->RecordName()) +
                                           " is not a client message");
+                bool builtIn = !_script || _script->Handle(key, *message.Record);
+                // The script may have cut the client.
+                if (!_clients.count(key)) return;
+                if (!builtIn) continue;
                 Outbox answers;
                 _game->Handle(client.Session, *message.Record, answers);
-                for (const auto& answer : answers)
-                    client.Output += MessageFrame::Encode(*answer);
+                for (const auto& answer : answers) {
+                    if (_script) _script->Send(key, *answer);
+                    else client.Output += MessageFrame::Encode(*answer);
+                    if (!_clients.count(key)) return;
+                }
             }
         } catch (const FormatException& e) {
             Close(client, std::string("dropped: bad frame: ") + e.what());
@@ -492,16 +524,20 @@ private:
     // Closes the client and forgets it; `client` is gone afterwards.
     void Close(Client& client, const std::string& why) {
         _options.Log(client.Session.Label + ": " + why);
+        uint64_t key = client.Key;
         _bufferedInput -= client.Accounted;
         _bufferedInputSeen = _bufferedInput;
         _pendingOutput -= client.OutputAccounted;
         _pendingOutputSeen = _pendingOutput;
         bool trim = client.MostBuffered >= TRIM_AFTER_BYTES;
-        _clients.erase(client.Key);
+        _clients.erase(key);
         _clientCount = _clients.size();
         // The allocator keeps what big frames freed; hand it back to the system.
         if (trim)
             ::malloc_trim(0);
+        // Last, so that what the script does on a disconnect never meets this client.
+        if (_script)
+            _script->Disconnected(key);
     }
 
     void FinishBuilds() {
@@ -510,11 +546,16 @@ private:
             for (const auto& [key, client] : _clients)
                 if (client->Session.LoggedIn == &account)
                     keys.push_back(key);
-            std::string frame = MessageFrame::Encode(*DevGame::GridUpdate(*account.Char, grid));
+            auto update = DevGame::GridUpdate(*account.Char, grid);
+            std::string frame = MessageFrame::Encode(*update);
             for (uint64_t key : keys) {
                 auto found = _clients.find(key);
                 if (found == _clients.end())
                     continue;
+                if (_script) {
+                    _script->Send(key, *update);
+                    continue;
+                }
                 found->second->Output += frame;
                 Flush(*found->second);
             }
@@ -523,6 +564,7 @@ private:
 
     DevServerOptions _options;
     std::unique_ptr<DevGame> _game;
+    std::unique_ptr<DevServerScript> _script;
     UniqueFd _listen;
     UniqueFd _epoll;
     UniqueFd _wake;

@@ -24,8 +24,6 @@ namespace Vorn::Tools {
 
 struct DevServerOptions {
     static constexpr uint16_t DEFAULT_PORT = 47000;
-    // The sample game's accounts file, samples/town/server/accounts.json.
-    static std::string DefaultAccountsFile();
 
     // 0 picks a free port (see DevServer::Port).
     uint16_t Port = DEFAULT_PORT;
@@ -40,6 +38,8 @@ struct DevServerOptions {
     size_t MaxPendingOutputTotal = 64 * 1024 * 1024;
     // Clients served at once; later connections are closed at once.
     size_t MaxClients = 1000;
+    // A Lua file of the game's own answers and faults (docs/devserver.md); empty: none.
+    std::string Script;
     // A client that sends no whole frame for this long is closed, so idle
     // connections do not hold places of the client cap. 0: never.
     int64_t IdleTimeoutMilliseconds = 120000;

@@ -1,0 +1,17 @@
+-- The Town sample's own tests: `vorn test samples/town/package`.
+Test.case("the login button signs in and opens the town", function()
+  Test.waitUntil(function() return Test.exists("btnLogin") end, 120, "the login window")
+  Test.equal(Test.text("lbStatus"), "", "the status before logging in")
+  Test.click("btnLogin")
+  Test.waitUntil(function() return Test.exists("lbMayor") end, 600, "the town window")
+  Test.equal(Test.text("lbMayor"), "Mayor  Lv 1")
+  Test.truthy(not Test.exists("btnLogin"), "the login window is closed")
+end)
+
+Test.case("the name typed at login is the new mayor's", function()
+  Test.waitUntil(function() return Test.exists("inputName") end, 120, "the login window")
+  Test.type("inputName", "Ada")
+  Test.click("btnLogin")
+  Test.waitUntil(function() return Test.exists("lbMayor") end, 600, "the town window")
+  Test.equal(Test.text("lbMayor"), "Ada  Lv 1")
+end)
