@@ -30,7 +30,7 @@ TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
     ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --data-dir '" +
                              (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("vorn run: the game failed: Vorn::Script::Binding::LuaException: RequireList:1: boom\nstack traceback:"),
+    EXPECT_NE(run.output.find("vorn run: the game failed: RequireList:1: boom\nstack traceback:"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("in function 'boot'"), std::string::npos) << run.output;
@@ -54,7 +54,7 @@ TEST(RunPackage, AStartFileThatInflatesToAGibibyteIsRefusedWithoutTheMemory) {
     EXPECT_LT(fs::file_size(dir / "app.zip"), 2u << 20);
     ProgramRun bomb = run();
     EXPECT_EQ(bomb.exitCode, 1) << bomb.output;
-    EXPECT_NE(bomb.output.find("vorn run: the game failed: Vorn::IOException: Cannot read "
+    EXPECT_NE(bomb.output.find("vorn run: the game failed: Cannot read "
                                "'assets/Vorn/Lua/Framework/RequireList.lua' in '" +
                                (dir / "app.zip").string() +
                                "': the entry is too large (1073741824 bytes, at most 536870912)."),
@@ -139,4 +139,38 @@ TEST(RunPackage, PackedGamesCarryTheFrameworksScripts) {
                              "' --frames 10 --virtual-clock --strict --data-dir '" + (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("socket function a%20b"), std::string::npos) << run.output;
+}
+
+// The console shows the log by level, keeps the chatter for --verbose, and
+// names a failure once, without C++ type names.
+TEST(RunPackage, TheConsoleShowsWhatTheOptionsAsk) {
+    fs::path dir = PackScripts("run-console", R"(
+        function LuaGameAppStart()
+            print("hello from the script")
+            Engine.Debug.LogWarning("a warning")
+        end
+        function LuaGameAppUpdate() error("boom") end
+    )");
+    auto run = [&](const std::string& options) {
+        return RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --frames 60 --data-dir '" +
+                       (dir / "data").string() + "' " + options);
+    };
+    struct Case {
+        const char* options;
+        std::vector<const char*> shown, hidden;
+    } cases[] = {
+        {"", {"hello from the script", "Warning: a warning"}, {">>>>>>>", "not exists"}},
+        {"--verbose", {">>>>>>>", "Lua function LuaGameAppLateUpdate not exists"}, {}},
+        {"--log-level error", {}, {"hello from the script", "a warning"}},
+    };
+    for (const Case& c : cases) {
+        ProgramRun ran = run(c.options);
+        EXPECT_EQ(ran.exitCode, 1) << c.options << "\n" << ran.output;
+        for (const char* text : c.shown) EXPECT_NE(ran.output.find(text), std::string::npos) << c.options << ": " << text << "\n" << ran.output;
+        for (const char* text : c.hidden) EXPECT_EQ(ran.output.find(text), std::string::npos) << c.options << ": " << text << "\n" << ran.output;
+        auto first = ran.output.find("RequireList:6: boom");
+        ASSERT_NE(first, std::string::npos) << ran.output;
+        EXPECT_EQ(ran.output.find("RequireList:6: boom", first + 1), std::string::npos) << "once\n" << ran.output;
+        EXPECT_EQ(ran.output.find("LuaException"), std::string::npos) << ran.output;
+    }
 }

@@ -67,6 +67,8 @@ TEST(Camera, ImageEffectsGetTheFrameEachFrame) {
             source = src;
         }
     };
+    // The frame is the screen's size, whatever earlier tests left the screen at.
+    Screen::SetResolution(1280, 720);
     Player player;
     auto object = SceneObject::Create("cam");
     object->AddComponent<Camera>();

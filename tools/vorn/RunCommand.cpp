@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "ConsoleLog.h"
 #include "GameFolder.h"
 #include "GameTestRunner.h"
 #include "ProgramData.h"
@@ -46,6 +47,8 @@ struct RunOptions {
     bool virtualClock = false;
     std::string trace;
     bool quiet = false;
+    bool verbose = false;
+    std::string logLevel = "info";
     bool strict = false;  // every logged error or exception fails the run at its end
     std::string screenshot;
     int screenshotFrame = -1;  // -1: after the last frame
@@ -196,7 +199,10 @@ int Run(RunOptions& options) {
 
     auto log = std::make_shared<RunLog>(options.trace);
     Engine::Debug::AddSink(log);
-    if (options.quiet) Engine::Debug::RemoveDefaultSink();
+    // The console shows the log as the options say; the run reports its end itself.
+    Engine::Debug::RemoveDefaultSink();
+    auto console = std::make_shared<ConsoleLog>(ConsoleLog::Level(options.logLevel), options.verbose);
+    if (!options.quiet) Engine::Debug::AddSink(console);
 
     int frames = 0;
     bool shot = options.screenshot.empty();
@@ -248,13 +254,15 @@ int Run(RunOptions& options) {
         if (!log->Failure() && options.frames == 0 && !quitByItself) {
             std::cerr << "vorn run: the game was still running after " << frames << " frames\n";
             Engine::Debug::RemoveSink(log);
+            Engine::Debug::RemoveSink(console);
             return Failure;
         }
     }
     if (server) server->Stop();
     Engine::Debug::RemoveSink(log);
+    Engine::Debug::RemoveSink(console);
     if (log->Failure()) {
-        std::cerr << "vorn run: the game failed: " << *log->Failure() << "\n";
+        std::cerr << "vorn run: the game failed: " << ConsoleLog::WithoutTypeName(*log->Failure()) << "\n";
         return Failure;
     }
     if (!shotWritten) return Failure;
@@ -295,6 +303,11 @@ void SetupRunCommand(CLI::App& app, int& exitCode) {
     run->add_flag("--virtual-clock", options->virtualClock, "Fixed 1/60 s frames as fast as possible (repeatable runs)");
     run->add_option("--trace", options->trace, "Write every log record of the run to FILE, one per line");
     run->add_flag("--quiet", options->quiet, "No log on stderr");
+    run->add_flag("--verbose", options->verbose,
+                  "Also the log's chatter: the device line, the application functions a game leaves out");
+    run->add_option("--log-level", options->logLevel, "Least level of the log shown on stderr")
+        ->check(CLI::IsMember({"info", "warning", "error"}))
+        ->capture_default_str();
     run->add_flag("--strict", options->strict,
                   "Fail the run (exit 1, listing them) when any error or exception was logged, also those the "
                   "framework catches and survives");
