@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: run play screenshots test tsan bench fuzz deps clean
+.PHONY: run play screenshots test tsan bench fuzz format format-check deps clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -65,6 +65,17 @@ fuzz:
 		seeds=""; [ -d tests/data/$$topic ] && seeds=tests/data/$$topic; \
 		$$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/findings/ \
 			build/fuzz/corpus/$$name $$seeds || exit 1; done
+
+# Every C++ file of the tree follows .clang-format: `make format` rewrites them,
+# `make format-check` (run by CI) lists the files that differ and fails.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	@./scripts/install-deps.sh format
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	@./scripts/install-deps.sh format
+	@clang-format --dry-run -Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf build

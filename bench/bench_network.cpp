@@ -50,16 +50,14 @@ std::string MakeFrames(int count, int body) {
     return out;
 }
 
-// A receiver whose queue the benchmark empties itself, as the flat cutter does.
+// A receiver whose queue the benchmark empties through Update, as the flat
+// cutter empties its own: the queue's room comes back as it would in a game.
 struct DrainingReceiver : LuaByteReceiver {
     std::size_t bytes = 0;
-    void Drain() {
-        std::lock_guard lock(_QueueLock);
-        while (!_Queue0.empty()) {
-            bytes += _Queue0.front().size();
-            _Queue0.pop_front();
-        }
+    DrainingReceiver() {
+        Listen(Listener::FromCallable([this](const std::string& body) { bytes += body.size(); }));
     }
+    void Drain() { Update(); }
 };
 
 void BM_LoopBufferCutFrames(benchmark::State& state) {

@@ -92,10 +92,10 @@ BENCHMARK(BM_ThriftEncode);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Time ratios: at most 0.67x is at least 1.5x the records per second.
+    // Time ratios: at most 0.25x is at least 4x the records per second, 0.33x at least 3x.
     return VornBench::RunWithRatios(
         argc, argv,
-        {{"BM_OurDecode", "BM_ThriftDecode", "at most 0.67x"},
+        {{"BM_OurDecode", "BM_ThriftDecode", "at most 0.25x"},
          {"BM_OurDecodeThroughTProtocol", "BM_ThriftDecode", "about 1x"},
-         {"BM_OurEncode", "BM_ThriftEncode", "at most 0.67x"}});
+         {"BM_OurEncode", "BM_ThriftEncode", "at most 0.33x"}});
 }

@@ -202,6 +202,17 @@ void BM_Rasterize1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_Rasterize1280x720)->Unit(benchmark::kMillisecond);
 
+// The same picture drawn on the calling thread alone.
+void BM_Rasterize1280x720OneThread(benchmark::State& state) {
+    GridScene scene;
+    int threads = CanvasRasterizer::threads();
+    CanvasRasterizer::SetThreads(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CanvasRasterizer::RenderScreen());
+    CanvasRasterizer::SetThreads(threads);
+}
+BENCHMARK(BM_Rasterize1280x720OneThread)->Unit(benchmark::kMillisecond);
+
 // The floor: filling the same screen with one colour.
 void BM_FillScreen1280x720(benchmark::State& state) {
     Bitmap picture(1280, 720);
@@ -221,5 +232,7 @@ int main(int argc, char** argv) {
          {"BM_ClickToNativeSink/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
           "the UI's own share of the above"},
          {"BM_InjectedClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
-          "none (raycasts included)"}});
+          "none (raycasts included)"},
+         {"BM_Rasterize1280x720", "BM_Rasterize1280x720OneThread",
+          "at most 4 ms per frame (the first line's time)"}});
 }

@@ -4,7 +4,6 @@
 // one read of the whole stream gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include <thrift/TBase.h>
 
+#include "ReceiverFeed.h"
 #include "network/thrift/ThriftReceiver.h"
 #include "protocol/GameMessageMapping.h"
 #include "protocol/MessageRecord.h"
@@ -22,42 +22,14 @@ using Vorn::Framework::Network::Thrift::ThriftReceiver;
 
 namespace {
 
-struct Outcome {
-    std::vector<std::string> records;
-    std::string failure;
-};
-
-struct Fed {
-    ThriftReceiver receiver;
-    Outcome outcome;
-
+struct Fed : ReceiverFeed<ThriftReceiver> {
     explicit Fed(int32_t maxBodyLength) {
         receiver.SetMaxBodyLength(maxBodyLength);
         receiver.Listen(ThriftReceiver::Listener::FromCallable(
             [this](const std::shared_ptr<apache::thrift::TBase>& record) {
                 auto* message = dynamic_cast<const MessageRecord*>(record.get());
-                outcome.records.push_back(message ? message->ToString() : "?");
+                received.push_back(message ? message->ToString() : "?");
             }));
-    }
-    // What the pump and the receive loop do between two reads; after a failure
-    // the loop has ended and only the pump runs.
-    void Drain(bool loopRuns) {
-        for (int i = 0; i < 100000 && receiver.QueuedMessages() > 0; ++i) {
-            receiver.Update();
-            if (loopRuns)
-                receiver.WaitForRoom(std::chrono::milliseconds(0));
-        }
-    }
-    bool Feed(const uint8_t* bytes, std::size_t count) {
-        try {
-            receiver.Receive(bytes, static_cast<int32_t>(count));
-            Drain(true);
-            return true;
-        } catch (const std::exception& e) {
-            outcome.failure = e.what();
-            Drain(false);
-            return false;
-        }
     }
 };
 
@@ -84,15 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fed cut(maxBodyLength);
     cut.receiver.SetMaxQueuedMessages(maxMessages);
     cut.receiver.SetMaxMessagesPerUpdate(budget);
-    std::size_t at = 0;
-    for (std::size_t i = 0; at < stream.size(); ++i) {
-        std::size_t count = std::min(pieces[i % pieces.size()], stream.size() - at);
-        if (!cut.Feed(stream.data() + at, count))
-            break;
-        at += count;
-    }
+    cut.FeedInPieces(stream, pieces);
 
-    if (cut.outcome.records != whole.outcome.records || cut.outcome.failure != whole.outcome.failure)
+    if (!cut.SameAs(whole))
         std::abort();
     return 0;
 }

@@ -4,51 +4,23 @@
 // the bodies (and the same failure) that one read of the whole stream gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ReceiverFeed.h"
 #include "network/script/LuaByteReceiver.h"
 
 using Vorn::Framework::Network::Lua::LuaByteReceiver;
 
 namespace {
 
-struct Outcome {
-    std::vector<std::string> bodies;
-    std::string failure;
-};
-
-struct Fed {
-    LuaByteReceiver receiver;
-    Outcome outcome;
-
+struct Fed : ReceiverFeed<LuaByteReceiver> {
     explicit Fed(int32_t maxBodyLength) {
         receiver.SetMaxBodyLength(maxBodyLength);
         receiver.Listen(LuaByteReceiver::Listener::FromCallable(
-            [this](const std::string& body) { outcome.bodies.push_back(body); }));
-    }
-    // What the pump and the receive loop do between two reads; after a failure
-    // the loop has ended and only the pump runs.
-    void Drain(bool loopRuns) {
-        for (int i = 0; i < 100000 && receiver.QueuedMessages() > 0; ++i) {
-            receiver.Update();
-            if (loopRuns)
-                receiver.WaitForRoom(std::chrono::milliseconds(0));
-        }
-    }
-    bool Feed(const uint8_t* bytes, std::size_t count) {
-        try {
-            receiver.Receive(bytes, static_cast<int32_t>(count));
-            Drain(true);
-            return true;
-        } catch (const std::exception& e) {
-            outcome.failure = e.what();
-            Drain(false);
-            return false;
-        }
+            [this](const std::string& body) { received.push_back(body); }));
     }
 };
 
@@ -72,15 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cut.receiver.SetMaxQueuedMessages(maxMessages);
     cut.receiver.SetMaxQueuedBytes(maxBytes);
     cut.receiver.SetMaxMessagesPerUpdate(budget);
-    std::size_t at = 0;
-    for (std::size_t i = 0; at < stream.size(); ++i) {
-        std::size_t count = std::min(pieces[i % pieces.size()], stream.size() - at);
-        if (!cut.Feed(stream.data() + at, count))
-            break;
-        at += count;
-    }
+    cut.FeedInPieces(stream, pieces);
 
-    if (cut.outcome.bodies != whole.outcome.bodies || cut.outcome.failure != whole.outcome.failure)
+    if (!cut.SameAs(whole))
         std::abort();
     if (cut.receiver.QueuedBytes() != 0 || cut.receiver.QueuedMessages() != 0)
         std::abort();

@@ -16,9 +16,12 @@ PACKAGES=(
   zip unzip curl
 )
 
-# `install-deps.sh fuzz` adds the compiler the fuzz targets need.
+# `install-deps.sh fuzz` adds the compiler the fuzz targets need, `format` the formatter.
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES+=(clang libclang-rt-dev)
+fi
+if [ "${1:-}" = "format" ]; then
+  PACKAGES=(clang-format)
 fi
 
 missing=()

@@ -15,8 +15,11 @@ class ReaderWriterLock {
 public:
     void lock() {
         for (int attempt = 0;; ++attempt) {
+            // Tries the exchange only when the lock looks free: a waiter then spins
+            // on its own cached copy instead of taking the line from the holder.
             int expected = 0;
-            if (_state.compare_exchange_weak(expected, WRITER, std::memory_order_acquire, std::memory_order_relaxed)) {
+            if (_state.load(std::memory_order_relaxed) == 0 &&
+                _state.compare_exchange_weak(expected, WRITER, std::memory_order_acquire, std::memory_order_relaxed)) {
                 return;
             }
             Backoff(attempt);
@@ -48,10 +51,14 @@ public:
 private:
     static constexpr int WRITER = -1;
 
+    // Waits longer after each failed attempt (1, 2, 4 ... 64 pauses), so waiters
+    // that collide spread out, then yields.
     static void Backoff(int attempt) {
-        if (attempt < 32) {
+        if (attempt < 16) {
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+            for (int pause = 1 << (attempt < 6 ? attempt : 6); pause > 0; --pause) {
+                __builtin_ia32_pause();
+            }
 #endif
         } else {
             std::this_thread::yield();

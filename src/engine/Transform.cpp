@@ -104,9 +104,25 @@ void Transform::DetachChildren() {
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    Vector3 inParent = _localPosition + _localRotation * Vector3::Scale(_localScale, local);
-    auto p = parent();
-    return p ? p->TransformPoint(inParent) : inParent;
+    TransformPoints({&local, 1});
+    return local;
+}
+
+void Transform::TransformPoints(std::span<Vector3> points) const {
+    std::shared_ptr<const Transform> held;  // keeps the level being applied alive
+    for (const Transform* level = this; level;) {
+        const Quaternion& rotation = level->_localRotation;
+        if (rotation.x == 0 && rotation.y == 0 && rotation.z == 0 && rotation.w == 1) {
+            // Unrotated (most of a UI): the turn only adds zeros, so it is left out.
+            for (auto& point : points)
+                point = level->_localPosition + Vector3::Scale(level->_localScale, point);
+        } else {
+            for (auto& point : points)
+                point = level->_localPosition + rotation * Vector3::Scale(level->_localScale, point);
+        }
+        held = level->parent();
+        level = held.get();
+    }
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {

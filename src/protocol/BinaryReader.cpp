@@ -41,25 +41,10 @@ size_t MinimumBytes(TType type) {
 
 }  // namespace
 
-TType CheckedWireType(int8_t raw) {
+void ThrowUnknownWireType(int8_t raw) {
     using namespace apache::thrift::protocol;
-    switch (raw) {
-        case T_BOOL:
-        case T_BYTE:
-        case T_DOUBLE:
-        case T_I16:
-        case T_I32:
-        case T_I64:
-        case T_STRING:
-        case T_STRUCT:
-        case T_MAP:
-        case T_SET:
-        case T_LIST:
-            return static_cast<TType>(raw);
-        default:
-            throw TProtocolException(TProtocolException::INVALID_DATA,
-                                     "Unknown wire type " + std::to_string(static_cast<int>(raw)));
-    }
+    throw TProtocolException(TProtocolException::INVALID_DATA,
+                             "Unknown wire type " + std::to_string(static_cast<int>(raw)));
 }
 
 void BinaryReader::ThrowTruncated(size_t count) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,7 +19,26 @@ namespace GameNetwork::Message {
 // The wire type that a type byte of the binary protocol names. A byte that names
 // no type the protocol carries fails with INVALID_DATA before it is ever held
 // as a TType.
-apache::thrift::protocol::TType CheckedWireType(int8_t raw);
+[[noreturn]] void ThrowUnknownWireType(int8_t raw);
+inline apache::thrift::protocol::TType CheckedWireType(int8_t raw) {
+    using namespace apache::thrift::protocol;
+    switch (raw) {
+        case T_BOOL:
+        case T_BYTE:
+        case T_DOUBLE:
+        case T_I16:
+        case T_I32:
+        case T_I64:
+        case T_STRING:
+        case T_STRUCT:
+        case T_MAP:
+        case T_SET:
+        case T_LIST:
+            return static_cast<TType>(raw);
+        default:
+            ThrowUnknownWireType(raw);
+    }
+}
 
 struct ReaderLimits {
     // A protocol string may not claim more than this many bytes.
@@ -116,10 +136,17 @@ private:
     template <class U>
     U TakeBigEndian() {
         Need(sizeof(U));
-        U value = 0;
-        for (size_t i = 0; i < sizeof(U); ++i)
-            value = static_cast<U>((value << 8) | _position[i]);
+        U value;
+        std::memcpy(&value, _position, sizeof(U));
         _position += sizeof(U);
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof(U) == 2)
+                value = __builtin_bswap16(value);
+            else if constexpr (sizeof(U) == 4)
+                value = __builtin_bswap32(value);
+            else
+                value = __builtin_bswap64(value);
+        }
         return value;
     }
 

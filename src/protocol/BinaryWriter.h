@@ -15,6 +15,9 @@ class BinaryWriter {
 public:
     using TType = apache::thrift::protocol::TType;
 
+    // Room for a mid-sized record from the start: it then grows a few times, not byte by byte.
+    BinaryWriter() { _bytes.reserve(256); }
+
     const std::string& Bytes() const { return _bytes; }
     std::string TakeBytes() { return std::move(_bytes); }
     void Clear() { _bytes.clear(); }
@@ -22,8 +25,10 @@ public:
     uint32_t writeStructBegin(const char*) { return 0; }
     uint32_t writeStructEnd() { return 0; }
     uint32_t writeFieldBegin(const char*, TType fieldType, int16_t fieldId) {
-        writeByte(static_cast<int8_t>(fieldType));
-        writeI16(fieldId);
+        auto id = static_cast<uint16_t>(fieldId);
+        const char header[3] = {static_cast<char>(fieldType), static_cast<char>(id >> 8),
+                                static_cast<char>(id)};
+        _bytes.append(header, sizeof header);
         return 3;
     }
     uint32_t writeFieldEnd() { return 0; }
@@ -31,8 +36,10 @@ public:
         return writeByte(static_cast<int8_t>(apache::thrift::protocol::T_STOP));
     }
     uint32_t writeListBegin(TType elementType, uint32_t size) {
-        writeByte(static_cast<int8_t>(elementType));
-        writeI32(static_cast<int32_t>(size));
+        const char header[5] = {static_cast<char>(elementType), static_cast<char>(size >> 24),
+                                static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                                static_cast<char>(size)};
+        _bytes.append(header, sizeof header);
         return 5;
     }
     uint32_t writeListEnd() { return 0; }

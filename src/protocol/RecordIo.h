@@ -195,9 +195,13 @@ bool ReadValue(P& in, std::vector<T>& list, uint32_t& n) {
     // The count is outside input: reserve no more than a modest amount ahead.
     list.reserve(std::min<uint32_t>(size, 256));
     for (uint32_t i = 0; i < size; ++i) {
-        T element{};
-        ReadValue(in, element, n);
-        list.push_back(std::move(element));
+        if constexpr (std::is_same_v<T, bool>) {
+            bool element = false;  // a bit of vector<bool> has no address to read into
+            ReadValue(in, element, n);
+            list.push_back(element);
+        } else {
+            ReadValue(in, list.emplace_back(), n);  // read in its place at the end
+        }
     }
     n += in.readListEnd();
     return true;

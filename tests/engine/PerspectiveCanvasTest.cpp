@@ -20,6 +20,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/BandedPicture.h"
 #include "support/PictureTest.h"
 
 using namespace Engine;
@@ -221,7 +222,7 @@ TEST_F(PerspectiveCanvasTest, TownMapOnTheGroundMatchesItsPicture) {
     label->SetAlignment(TextAnchor::MiddleCenter);
     label->SetColor({0.1f, 0.1f, 0.15f, 1});
 
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     EXPECT_TRUE(VornTest::PictureMatches(picture, "perspective-town-map"));
     // The house's roof and the tree's leaves come out of the DXT1 blocks, and
     // the icons' transparent corners show the ground under them.
@@ -242,7 +243,7 @@ TEST_F(PerspectiveCanvasTest, TileCornersLandWhereTheCameraProjectsThem) {
                      1};
     };
     auto tiles = Tiles(map, 4, 4, 75, colourOf);
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 4; ++i) {
             auto corners = ScreenCorners(*tiles[static_cast<std::size_t>(j * 4 + i)]);
@@ -279,7 +280,7 @@ TEST_F(PerspectiveCanvasTest, NeighbouringTilesLeaveNoGapAndNoOverlap) {
     for (float yaw : {0.0f, 20.0f, -37.0f}) {
         auto map = GroundCanvas({400, 400}, yaw, {0.13f, 0, 0.4f});
         auto tiles = Tiles(map, 8, 8, 50, [](int, int) { return Color{1, 1, 1, 0.5f}; });
-        Bitmap picture = CanvasRasterizer::RenderScreen();
+        Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
         std::array<Vector2, 4> grid{ScreenCorners(*tiles.front())[0], ScreenCorners(*tiles[56])[1],
                                     ScreenCorners(*tiles.back())[2], ScreenCorners(*tiles[7])[3]};
         int inside = 0, wrong = 0, outsideWrong = 0;
@@ -316,7 +317,7 @@ TEST_F(PerspectiveCanvasTest, QuadsReachingBehindTheCameraAreNotDrawn) {
     for (const auto& corner : Rect(strip)->GetWorldCorners())
         nearest = std::min(nearest, camera->WorldToScreenPoint(corner).z);
     ASSERT_LT(nearest, 0);
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     int red = 0, green = 0;
     for (int row = 0; row < picture.height(); ++row) {
         for (int x = 0; x < picture.width(); ++x) {
@@ -339,7 +340,7 @@ TEST_F(PerspectiveCanvasTest, TextureCoordinatesFollowThePerspective) {
     image->SetType(Image::Type::Filled);
     image->SetFillMethod(Image::FillMethod::Vertical);
     image->SetFillAmount(0.5f);
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     auto corners = ScreenCorners(*Rect(tile));
     Vector3 middle = camera->WorldToScreenPoint(Rect(tile)->TransformPoint({0, 0, 0}));
     float screenMiddle = (corners[0].y + corners[1].y) / 2;
@@ -356,13 +357,13 @@ TEST_F(PerspectiveCanvasTest, AWorldCanvasWithoutItsOwnCameraIsSeenThroughTheMai
     auto tile = Tiles(map, 1, 1, 100, [](int, int) { return Color::red(); }).front();
     Vector2 centre{160, 120};
     {
-        Bitmap picture = CanvasRasterizer::RenderScreen();
+        Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
         EXPECT_TRUE(Near(At(picture, centre), BACKGROUND)) << "no main camera: nothing shows it";
     }
     camera->sceneObject()->SetTag("MainCamera");
     auto corners = ScreenCorners(*tile);
     centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     EXPECT_TRUE(Near(At(picture, centre), Color::red()));
     auto events = SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
     EXPECT_EQ(events->Raycast(centre), tile->sceneObject()) << "and hit through it";

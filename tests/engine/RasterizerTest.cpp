@@ -20,6 +20,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/BandedPicture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(RasterizerTest, PlainImagesCoverExactlyTheirRects) {
     Box("red", {0, 0}, {50, 20}, Color::red());
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     ASSERT_EQ(picture.width(), 200);
     ASSERT_EQ(picture.height(), 100);
     // Screen x 75..125, y 40..60 (y up): rows 40..59 from the top.
@@ -90,7 +91,7 @@ TEST_F(RasterizerTest, LaterAndHigherSortedGraphicsBlendOnTop) {
     std::static_pointer_cast<RectTransform>(green->transform())->SetSizeDelta({10, 10});
     green->AddComponent<Image>()->SetColor(Color::green());
     // Drawn before the first canvas in creation order, but sorted above it.
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     EXPECT_TRUE(Near(picture.GetPixel(100, 50), Color::green()));
     EXPECT_TRUE(Near(picture.GetPixel(85, 50), {0.5f, 0, 0.5f, 1}));
     EXPECT_TRUE(Near(picture.GetPixel(60, 50), Color::red()));
@@ -103,7 +104,7 @@ TEST_F(RasterizerTest, MasksClipTheirChildren) {
     auto mask = Box("mask", {50, 0}, {40, 40}, Color::white());
     mask->AddComponent<Mask>()->SetShowMaskGraphic(false);
     Box("masked", {20, 0}, {40, 40}, Color::green(), mask);
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     // Each child shows only over the half of its parent it overlaps.
     EXPECT_EQ(Count(picture, Color::red()), 20 * 40);
     EXPECT_EQ(Count(picture, {0, 0, 1, 1}), 20 * 40);
@@ -130,7 +131,7 @@ TEST_F(RasterizerTest, AMaskWithASpriteClipsToTheSpritesShape) {
         mask->GetComponent<Image>()->SetSprite(disc);
         mask->AddComponent<Mask>()->SetShowMaskGraphic(row.showMaskGraphic);
         Box("masked", {16, 0}, {64, 64}, Color::green(), mask);
-        Bitmap picture = CanvasRasterizer::RenderScreen();
+        Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
         // The child is the right three quarters of the disc: inside it near the
         // centre and on its right edge, nothing in the corners of the mask's rect.
         EXPECT_TRUE(Near(picture.GetPixel(110, 50), Color::green())) << row.name;
@@ -226,7 +227,7 @@ TEST_F(RasterizerTest, FilledImagesShowTheirShare) {
         image->SetFillOrigin(row.origin);
         image->SetFillClockwise(row.clockwise);
         image->SetFillAmount(row.amount);
-        Bitmap picture = CanvasRasterizer::RenderScreen();
+        Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
         auto at = [&](Vector2 screen) {
             return picture.GetPixel(static_cast<int>(screen.x), 99 - static_cast<int>(screen.y));
         };
@@ -244,7 +245,7 @@ TEST_F(RasterizerTest, TextDrawsItsGlyphsInsideItsRectInTheirColours) {
     auto text = label->AddComponent<Text>();
     text->SetFontSize(24);
     text->SetText("Go <color=#00ff00ff>now</color>");
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     int white = 0, green = 0, outside = 0;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 200; ++x) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FedReceiver.h"
 #include "TestServer.h"
 #include "network/NetworkExceptions.h"
 #include "network/script/LuaByteReceiver.h"
@@ -19,22 +20,9 @@ using Vorn::Framework::Network::Lua::LuaByteReceiver;
 using Vorn::Framework::Network::Lua::LuaByteSender;
 using Vorn::Framework::Network::Lua::LuaByteSession;
 
+using NetworkTest::FedReceiver;
+
 namespace {
-
-// A receiver fed by hand, as the receive loop feeds it.
-struct FedReceiver {
-    LuaByteReceiver receiver;
-    std::vector<std::string> bodies;
-
-    void Listen() {
-        receiver.Listen(LuaByteReceiver::Listener::FromCallable(
-            [this](const std::string& body) { bodies.push_back(body); }));
-    }
-    void Feed(const std::string& bytes) {
-        receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()),
-                         static_cast<int32_t>(bytes.size()));
-    }
-};
 
 std::string ReadAll(Vorn::Core::IByteBufferReader& buffer) {
     std::string out(static_cast<std::size_t>(buffer.Count()), '\0');

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FedReceiver.h"
 #include "FrameDriver.h"
 #include "TestServer.h"
 #include "network/script/LuaByteReceiver.h"
@@ -19,21 +20,9 @@ using NetworkTest::TestServer;
 using Vorn::Framework::Network::Lua::LuaByteReceiver;
 using Vorn::Framework::Network::Lua::LuaByteSession;
 
+using NetworkTest::FedReceiver;
+
 namespace {
-
-struct FedReceiver {
-    LuaByteReceiver receiver;
-    std::vector<std::string> bodies;
-
-    void Listen() {
-        receiver.Listen(LuaByteReceiver::Listener::FromCallable(
-            [this](const std::string& body) { bodies.push_back(body); }));
-    }
-    void Feed(const std::string& bytes) {
-        receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()),
-                         static_cast<int32_t>(bytes.size()));
-    }
-};
 
 std::string Numbered(int32_t i, std::size_t size = 4) {
     std::string body = BigEndian(i);

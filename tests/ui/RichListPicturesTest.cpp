@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "../support/BandedPicture.h"
 #include "../support/PictureTest.h"
 #include "RichTextFixture.h"
 #include "engine/content/Resources.h"
@@ -91,7 +92,7 @@ TEST_F(RichTextTest, PictureOfAScrolledMailList) {
     }
     Frames(2);
     ASSERT_EQ(list->numHeadHide(), 6);
-    EXPECT_TRUE(VornTest::PictureMatches(CanvasRasterizer::RenderScreen(), "mail-list"));
+    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "mail-list"));
 }
 
 // A wrapped paragraph with coloured links and icons, and an emoji line whose
@@ -126,7 +127,7 @@ TEST_F(RichTextTest, PictureOfRichText) {
     Frames(2);
     ASSERT_EQ(paragraph->hyperLinkInfos().size(), 3u);
     ASSERT_EQ(emoji->meshCharacters().size(), emoji->mesh().size() / 4);
-    Bitmap picture = CanvasRasterizer::RenderScreen();
+    Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
     // The smile's cell is the atlas's yellow one: its quad's centre shows it.
     const auto& verts = emoji->mesh();
     const auto& characters = emoji->meshCharacters();

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <span>
+#include <thread>
 #include <tuple>
 
+#include "base/ThreadPool.h"
 #include "base/Utf8.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
@@ -35,6 +42,10 @@ struct Surface {
     int height = 0;
     bool bottomUp = false;  // rows bottom first (render textures), else top first (bitmaps)
     Vector2 origin;         // the screen point of the surface's bottom-left corner
+    // The rows [rowBegin, rowEnd) (y up) this pass may write: one band of the
+    // surface when several threads draw it at once.
+    int rowBegin = 0;
+    int rowEnd = std::numeric_limits<int>::max();
 
     std::uint8_t* At(int x, int y) {
         int row = bottomUp ? y : height - 1 - y;
@@ -269,10 +280,16 @@ private:
 // the bottom-left corner) and returns false to leave a pixel.
 template <class Shade>
 void FillQuad(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, Shade&& shade) {
+    // Nothing in this pass's rows (a pixel's margin over what the quad spans).
+    auto [lowY, highY] = std::minmax({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+    if (highY + 1 < surface.origin.y + static_cast<float>(surface.rowBegin) ||
+        lowY - 1 > surface.origin.y + static_cast<float>(surface.rowEnd))
+        return;
     auto map = QuadMap::For(quad, surface);
     if (!map)
         return;
     PixelSpan span = map->Pixels(surface, clip);
+    span.y0 = std::max(span.y0, surface.rowBegin), span.y1 = std::min(span.y1, surface.rowEnd);
     bool masked = !clip.masks.empty();
     float u = 0, v = 0;
     Color colour;
@@ -313,6 +330,7 @@ void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, C
     int x1 = std::min(surface.width, static_cast<int>(std::ceil(maxX - surface.origin.x - 0.5f)));
     int y0 = std::max(0, static_cast<int>(std::ceil(minY - surface.origin.y - 0.5f)));
     int y1 = std::min(surface.height, static_cast<int>(std::ceil(maxY - surface.origin.y - 0.5f)));
+    y0 = std::max(y0, surface.rowBegin), y1 = std::min(y1, surface.rowEnd);
     std::uint32_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b),
                   a = ToByte(color.a);
     for (int y = y0; y < y1; ++y) {
@@ -322,36 +340,61 @@ void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, C
     }
 }
 
-Vector2 ToScreen(const Canvas& canvas, const Transform& transform, Vector3 local) {
-    Vector3 screen = canvas.WorldToScreen(transform.TransformPoint(local));
-    return {screen.x, screen.y};
-}
-
-// The near plane of the perspective camera that projects `canvas`; nothing
-// for overlay canvases and orthographic cameras, whose projections keep
-// parallelograms and have no point to fold through.
-std::optional<float> PerspectiveNearPlane(const Canvas& canvas) {
-    auto camera = canvas.viewCamera();
-    if (!camera || camera->orthographic())
-        return std::nullopt;
-    return camera->nearClipPlane();
-}
-
-ScreenQuad QuadOf(const Canvas& canvas, const RectTransform& rect, const Rect& local) {
-    const Vector3 corners[4] = {{local.xMin(), local.yMin(), 0},
-                                {local.xMin(), local.yMax(), 0},
-                                {local.xMax(), local.yMax(), 0},
-                                {local.xMax(), local.yMin(), 0}};
-    std::optional<float> nearPlane = PerspectiveNearPlane(canvas);
-    ScreenQuad quad;
-    quad.perspective = nearPlane.has_value();
-    for (int i = 0; i < 4; ++i) {
-        Vector3 screen = canvas.WorldToScreen(rect.TransformPoint(corners[i]));
-        quad.corners[static_cast<std::size_t>(i)] = {screen.x, screen.y};
-        quad.behindCamera = quad.behindCamera || (nearPlane && screen.z <= *nearPlane);
+// How a canvas's points land on screen, as Canvas::WorldToScreen places them,
+// with its view camera looked up once for all the points of a graphic.
+class ScreenMapping {
+public:
+    explicit ScreenMapping(const Canvas& canvas) : _camera(canvas.viewCamera()) {
+        // Overlay canvases and orthographic cameras keep parallelograms and have
+        // no point to fold through.
+        if (_camera && !_camera->orthographic())
+            _nearPlane = _camera->nearClipPlane();
     }
-    return quad;
-}
+
+    // `points` (local to `transform`) on screen, in place.
+    void ToScreen(const Transform& transform, std::span<Vector3> points) const {
+        transform.TransformPoints(points);
+        if (!_camera) {
+            for (auto& point : points)
+                point.z = 0;
+            return;
+        }
+        for (auto& point : points)
+            point = _camera->WorldToScreenPoint(point);
+    }
+
+    // The screen quads of rects local to `rect`, in the order given.
+    std::vector<ScreenQuad> Quads(const RectTransform& rect, std::span<const Rect> locals) const {
+        std::vector<Vector3> corners;
+        corners.reserve(locals.size() * 4);
+        for (const Rect& local : locals) {
+            corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
+                                           {local.xMin(), local.yMax(), 0},
+                                           {local.xMax(), local.yMax(), 0},
+                                           {local.xMax(), local.yMin(), 0}});
+        }
+        ToScreen(rect, corners);
+        std::vector<ScreenQuad> quads(locals.size());
+        for (std::size_t q = 0; q < quads.size(); ++q) {
+            quads[q].perspective = _nearPlane.has_value();
+            for (std::size_t i = 0; i < 4; ++i) {
+                const Vector3& screen = corners[q * 4 + i];
+                quads[q].corners[i] = {screen.x, screen.y};
+                quads[q].behindCamera =
+                    quads[q].behindCamera || (_nearPlane && screen.z <= *_nearPlane);
+            }
+        }
+        return quads;
+    }
+
+    ScreenQuad Quad(const RectTransform& rect, const Rect& local) const {
+        return Quads(rect, {&local, 1})[0];
+    }
+
+private:
+    std::shared_ptr<Camera> _camera;
+    std::optional<float> _nearPlane;  // perspective cameras only
+};
 
 ClipRect ScreenBounds(const Canvas& canvas, const RectTransform& rect) {
     ClipRect bounds{1e30f, 1e30f, -1e30f, -1e30f};
@@ -365,13 +408,46 @@ ClipRect ScreenBounds(const Canvas& canvas, const RectTransform& rect) {
     return bounds;
 }
 
+// Draws one graphic's pixels into a surface, or into the band of it the
+// surface names. Everything read from the scene is read when the painter is
+// made, on the main thread; the painters of one picture then run on several
+// threads at once, each over its own band, so a painter writes only its band
+// and keeps whatever it changes (a sampler's decoded block) to itself.
+struct Painter {
+    std::function<void(Surface&)> paint;
+    float low = 0, high = -1;  // the screen y it may reach, from its quads and clip
+
+    explicit operator bool() const { return static_cast<bool>(paint); }
+    // Whether it may write a row of the surface's band (with a pixel's margin).
+    bool Reaches(const Surface& surface) const {
+        return high + 1 >= surface.origin.y + static_cast<float>(surface.rowBegin) &&
+               low - 1 <= surface.origin.y + static_cast<float>(surface.rowEnd);
+    }
+};
+
+// A painter that draws only over `quads`, inside `clip`.
+Painter Over(std::span<const ScreenQuad> quads, const ClipRect& clip,
+             std::function<void(Surface&)> paint) {
+    Painter painter{std::move(paint), 1e30f, -1e30f};
+    for (const ScreenQuad& quad : quads) {
+        for (const Vector2& corner : quad.corners) {
+            painter.low = std::min(painter.low, corner.y);
+            painter.high = std::max(painter.high, corner.y);
+        }
+    }
+    painter.low = std::max(painter.low, clip.yMin);
+    painter.high = std::min(painter.high, clip.yMax);
+    return painter;
+}
+
 // --- glyphs ---
 
-const GlyphBitmap& CachedGlyph(const Font& font, char32_t codePoint, float size) {
+// Shared, so a glyph a painter holds outlives the cache dropping it.
+std::shared_ptr<const GlyphBitmap> CachedGlyph(const Font& font, char32_t codePoint, float size) {
     // Keyed by the font's instance id, never reused, not its address: a font
     // freed and another made in its place must not draw the old one's glyphs.
     using Key = std::tuple<std::int32_t, char32_t, int>;
-    static std::map<Key, GlyphBitmap> cache;
+    static std::map<Key, std::shared_ptr<const GlyphBitmap>> cache;
     // Sizes a 64th of a pixel apart draw the same; the cache stays bounded.
     Key key{font.GetInstanceID(), codePoint, static_cast<int>(std::lround(size * 64))};
     auto found = cache.find(key);
@@ -379,9 +455,9 @@ const GlyphBitmap& CachedGlyph(const Font& font, char32_t codePoint, float size)
         return found->second;
     if (cache.size() > 4096)
         cache.clear();
-    return cache
-        .emplace(key, font.RasterizeGlyph(codePoint, static_cast<float>(std::get<2>(key)) / 64))
-        .first->second;
+    auto glyph = std::make_shared<const GlyphBitmap>(
+        font.RasterizeGlyph(codePoint, static_cast<float>(std::get<2>(key)) / 64));
+    return cache.emplace(key, std::move(glyph)).first->second;
 }
 
 float SampleCoverage(const GlyphBitmap& glyph, float u, float v) {
@@ -398,48 +474,58 @@ bool StartsQuadTag(const std::u32string& text, std::size_t at) {
     return text.compare(at, 5, U"<quad") == 0;
 }
 
-// A quad of a text's mesh drawn from its second texture (an emoji's atlas
-// cell): the texture across the quad between the second coordinates of its
-// bottom-left and top-right corners, in the texture's own colours, faded by
-// the quad's alpha. Without a readable texture nothing is drawn.
-void DrawSecondTextureQuad(Surface& surface, const Canvas& canvas, const RectTransform& rect,
-                           const UIVertex* quad, const TextureSampler& sampler,
-                           const ClipRect& clip, float alpha) {
-    if (!sampler.valid())
-        return;
-    const UIVertex& topLeft = quad[0];
-    const UIVertex& topRight = quad[1];
-    const UIVertex& bottomLeft = quad[3];
-    float width = topRight.position.x - topLeft.position.x;
-    float height = topLeft.position.y - bottomLeft.position.y;
-    if (width <= 0 || height <= 0)
-        return;
-    Rect box{bottomLeft.position.x, bottomLeft.position.y, width, height};
-    Vector2 from = bottomLeft.uv1, to = topRight.uv1;
-    float fade = topLeft.color.a * alpha;
-    FillQuad(surface, QuadOf(canvas, rect, box), clip, [&](float u, float v, Color& out) {
-        Color texel = sampler.Sample(from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * v);
-        out = {texel.r, texel.g, texel.b, texel.a * fade};
-        return out.a > 0;
-    });
-}
+// One quad of a text: a glyph's coverage in its colour, or (no glyph) a cell
+// of the text's second texture (an emoji's atlas cell) in the texture's own
+// colours, faded by the tint's alpha, across the second coordinates `from`
+// (bottom left) to `to` (top right).
+struct TextQuad {
+    ScreenQuad quad;
+    std::shared_ptr<const GlyphBitmap> glyph;
+    Color tint;
+    Vector2 from, to;
+};
 
-void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect& clip,
-              float alpha) {
+Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float alpha) {
     auto rect = text.rectTransform();
     if (!rect)
-        return;
+        return {};
     const auto& verts = text.mesh();
     std::u32string codePoints = Vorn::Utf8::Decode(text.layoutText());
     auto font = text.font();
     if (!font)
-        return;
+        return {};
+    // The quads drawn, in the mesh's order, with the local feet and tops of
+    // the glyphs: their distance on screen gives the pixels per local unit where
+    // each stands (in perspective a far glyph is rasterised smaller than a near one).
+    struct Placed {
+        TextQuad drawn;
+        Rect box;  // a cell's, and a glyph's once its bitmap is known
+        char32_t c = 0;
+        float localHeight = 0, size = 0, penX = 0, baseline = 0;
+        bool cell = false;
+    };
+    std::vector<Placed> placed;
+    std::vector<Vector3> heights;  // two a placed quad (unused for cells)
     const auto& characters = text.meshCharacters();
     TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
     for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
         int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
         if (character < 0) {
-            DrawSecondTextureQuad(surface, canvas, *rect, &verts[i], second, clip, alpha);
+            // Without a readable second texture a cell draws nothing.
+            const UIVertex& topLeft = verts[i];
+            const UIVertex& topRight = verts[i + 1];
+            const UIVertex& bottomLeft = verts[i + 3];
+            float width = topRight.position.x - topLeft.position.x;
+            float height = topLeft.position.y - bottomLeft.position.y;
+            if (!second.valid() || width <= 0 || height <= 0)
+                continue;
+            Placed cell;
+            cell.cell = true;
+            cell.box = {bottomLeft.position.x, bottomLeft.position.y, width, height};
+            cell.drawn.tint.a = topLeft.color.a * alpha;
+            cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
+            placed.push_back(cell);
+            heights.insert(heights.end(), 2, Vector3{});
             continue;
         }
         if (static_cast<std::size_t>(character) >= codePoints.size())
@@ -458,33 +544,70 @@ void DrawText(Surface& surface, const Canvas& canvas, Text& text, const ClipRect
         float unitHeight = unit.maxY - unit.minY;
         if (unitHeight <= 0)
             continue;
-        float size = localHeight / unitHeight;
-        float penX = topLeft.position.x - unit.minX * size;
-        float baseline = bottomRight.position.y - unit.minY * size;
-        // Screen pixels per local unit where this glyph stands: in perspective a
-        // far glyph is rasterised smaller than a near one.
-        Vector2 a = ToScreen(canvas, *rect, {topLeft.position.x, bottomRight.position.y, 0});
-        Vector2 b = ToScreen(canvas, *rect, {topLeft.position.x, topLeft.position.y, 0});
-        float scale = Vector2::Distance(a, b) / localHeight;
-        if (scale <= 0)
-            continue;
-        const GlyphBitmap& glyph = CachedGlyph(*font, c, size * scale);
-        if (glyph.coverage.empty())
-            continue;
-        float left = penX + static_cast<float>(glyph.offsetX) / scale;
-        float top = baseline - static_cast<float>(glyph.offsetY) / scale;
-        Rect box{left, top - static_cast<float>(glyph.height) / scale,
-                 static_cast<float>(glyph.width) / scale, static_cast<float>(glyph.height) / scale};
-        Color tint = topLeft.color;
-        tint.a *= alpha;
-        FillQuad(surface, QuadOf(canvas, *rect, box), clip, [&](float u, float v, Color& out) {
-            float coverage = SampleCoverage(glyph, u, v);
-            if (coverage <= 0)
-                return false;
-            out = {tint.r, tint.g, tint.b, tint.a * coverage};
-            return true;
-        });
+        Placed glyph;
+        glyph.c = c;
+        glyph.localHeight = localHeight;
+        glyph.size = localHeight / unitHeight;
+        glyph.penX = topLeft.position.x - unit.minX * glyph.size;
+        glyph.baseline = bottomRight.position.y - unit.minY * glyph.size;
+        glyph.drawn.tint = topLeft.color;
+        glyph.drawn.tint.a *= alpha;
+        placed.push_back(glyph);
+        heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
+        heights.push_back({topLeft.position.x, topLeft.position.y, 0});
     }
+    ScreenMapping mapping(canvas);
+    mapping.ToScreen(*rect, heights);
+    std::vector<TextQuad> drawn;
+    std::vector<Rect> boxes;
+    for (std::size_t g = 0; g < placed.size(); ++g) {
+        Placed& at = placed[g];
+        if (!at.cell) {
+            Vector2 a{heights[2 * g].x, heights[2 * g].y};
+            Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
+            float scale = Vector2::Distance(a, b) / at.localHeight;
+            if (scale <= 0)
+                continue;
+            auto glyph = CachedGlyph(*font, at.c, at.size * scale);
+            if (glyph->coverage.empty())
+                continue;
+            float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
+            float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+            at.box = {left, top - static_cast<float>(glyph->height) / scale,
+                      static_cast<float>(glyph->width) / scale,
+                      static_cast<float>(glyph->height) / scale};
+            at.drawn.glyph = std::move(glyph);
+        }
+        boxes.push_back(at.box);
+        drawn.push_back(std::move(at.drawn));
+    }
+    if (drawn.empty())
+        return {};
+    std::vector<ScreenQuad> quads = mapping.Quads(*rect, boxes);
+    for (std::size_t q = 0; q < quads.size(); ++q)
+        drawn[q].quad = quads[q];
+    return Over(quads, clip, [drawn = std::move(drawn), clip, second](Surface& surface) {
+        TextureSampler own = second;  // this band's own decoded block
+        for (const TextQuad& quad : drawn) {
+            if (!quad.glyph) {
+                Vector2 from = quad.from, to = quad.to;
+                float fade = quad.tint.a;
+                FillQuad(surface, quad.quad, clip, [&](float u, float v, Color& out) {
+                    Color texel = own.Sample(from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * v);
+                    out = {texel.r, texel.g, texel.b, texel.a * fade};
+                    return out.a > 0;
+                });
+                continue;
+            }
+            FillQuad(surface, quad.quad, clip, [&](float u, float v, Color& out) {
+                float coverage = SampleCoverage(*quad.glyph, u, v);
+                if (coverage <= 0)
+                    return false;
+                out = {quad.tint.r, quad.tint.g, quad.tint.b, quad.tint.a * coverage};
+                return true;
+            });
+        }
+    });
 }
 
 // --- images ---
@@ -555,28 +678,28 @@ bool InsideFill(const Image& image, float u, float v) {
     return turned <= amount * sweep;
 }
 
-void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const ClipRect& clip,
-               float alpha) {
+Painter PaintImage(const Canvas& canvas, const Image& image, const ClipRect& clip, float alpha) {
     auto rect = image.rectTransform();
     if (!rect)
-        return;
+        return {};
     Color tint = image.color();
     tint.a *= alpha;
     Rect local = rect->rect();
     TextureSampler sampler = TextureSampler::ForSprite(image.overrideSprite());
     if (!sampler.valid()) {
         // No sprite: the rect in the image's colour, as a white texture would give.
-        if (image.type() != Image::Type::Filled || image.fillAmount() >= 1) {
-            FillSolid(surface, QuadOf(canvas, *rect, local), clip, tint);
-            return;
-        }
-        FillQuad(surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
-            if (!InsideFill(image, u, v))
-                return false;
-            out = tint;
-            return true;
+        ScreenQuad quad = ScreenMapping(canvas).Quad(*rect, local);
+        if (image.type() != Image::Type::Filled || image.fillAmount() >= 1)
+            return Over({&quad, 1}, clip,
+                        [quad, clip, tint](Surface& surface) { FillSolid(surface, quad, clip, tint); });
+        return Over({&quad, 1}, clip, [quad, clip, tint, &image](Surface& surface) {
+            FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
+                if (!InsideFill(image, u, v))
+                    return false;
+                out = tint;
+                return true;
+            });
         });
-        return;
     }
     Vector2 spriteSize = sampler.size();  // local units at the canvas's 100 pixels per unit
     if (image.preserveAspect() &&
@@ -591,10 +714,20 @@ void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const
             local = {local.x, local.y + (local.height - height) / 2, local.width, height};
         }
     }
-    auto shadeAt = [&](float su, float sv, Color& out) {
-        Color texel = sampler.Sample(su, sv);
-        out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
-        return out.a > 0;
+    ScreenQuad quad = ScreenMapping(canvas).Quad(*rect, local);
+    // Each band samples with its own copy: a sampler keeps the block it decoded last.
+    auto shaded = [quad, clip, tint, sampler](auto sampleAt) {
+        return Over({&quad, 1}, clip, [quad, clip, tint, sampler, sampleAt](Surface& surface) {
+            TextureSampler own = sampler;
+            FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
+                float su = 0, sv = 0;
+                if (!sampleAt(u, v, su, sv))
+                    return false;
+                Color texel = own.Sample(su, sv);
+                out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
+                return out.a > 0;
+            });
+        });
     };
     switch (image.type()) {
         case Image::Type::Sliced: {
@@ -604,57 +737,57 @@ void DrawImage(Surface& surface, const Canvas& canvas, const Image& image, const
             float sx = horizontal > width && horizontal > 0 ? width / horizontal : 1;
             float sy = vertical > height && vertical > 0 ? height / vertical : 1;
             SpriteBorder uv = sampler.borderUv();
-            FillQuad(
-                surface, QuadOf(canvas, *rect, local), clip, [&](float u, float v, Color& out) {
-                    float su =
-                        SliceAxis(u, width, border.left * sx, border.right * sx, uv.left, uv.right);
-                    float sv = SliceAxis(v, height, border.bottom * sy, border.top * sy, uv.bottom,
-                                         uv.top);
-                    return shadeAt(su, sv, out);
-                });
-            break;
+            return shaded([=](float u, float v, float& su, float& sv) {
+                su = SliceAxis(u, width, border.left * sx, border.right * sx, uv.left, uv.right);
+                sv = SliceAxis(v, height, border.bottom * sy, border.top * sy, uv.bottom, uv.top);
+                return true;
+            });
         }
         case Image::Type::Tiled: {
             float tileW = spriteSize.x > 0 ? spriteSize.x : local.width;
             float tileH = spriteSize.y > 0 ? spriteSize.y : local.height;
-            FillQuad(surface, QuadOf(canvas, *rect, local), clip,
-                     [&](float u, float v, Color& out) {
-                         float x = u * local.width / tileW, y = v * local.height / tileH;
-                         return shadeAt(x - std::floor(x), y - std::floor(y), out);
-                     });
-            break;
+            return shaded([=](float u, float v, float& su, float& sv) {
+                float x = u * local.width / tileW, y = v * local.height / tileH;
+                su = x - std::floor(x), sv = y - std::floor(y);
+                return true;
+            });
         }
         case Image::Type::Filled:
-            FillQuad(surface, QuadOf(canvas, *rect, local), clip,
-                     [&](float u, float v, Color& out) {
-                         return InsideFill(image, u, v) && shadeAt(u, v, out);
-                     });
-            break;
+            return shaded([&image](float u, float v, float& su, float& sv) {
+                su = u, sv = v;
+                return InsideFill(image, u, v);
+            });
         case Image::Type::Simple:
-            FillQuad(surface, QuadOf(canvas, *rect, local), clip,
-                     [&](float u, float v, Color& out) { return shadeAt(u, v, out); });
             break;
     }
+    return shaded([](float u, float v, float& su, float& sv) {
+        su = u, sv = v;
+        return true;
+    });
 }
 
-void DrawRawImage(Surface& surface, const Canvas& canvas, const RawImage& image,
-                  const ClipRect& clip, float alpha) {
+Painter PaintRawImage(const Canvas& canvas, const RawImage& image, const ClipRect& clip,
+                      float alpha) {
     auto rect = image.rectTransform();
     if (!rect)
-        return;
+        return {};
     Color tint = image.color();
     tint.a *= alpha;
     TextureSampler sampler = TextureSampler::ForTexture(image.texture());
     Rect uv = image.uvRect();
-    FillQuad(surface, QuadOf(canvas, *rect, rect->rect()), clip, [&](float u, float v, Color& out) {
-        if (!sampler.valid()) {
-            out = tint;
-            return true;
-        }
-        float su = uv.x + u * uv.width, sv = uv.y + v * uv.height;
-        Color texel = sampler.Sample(su - std::floor(su), sv - std::floor(sv));
-        out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
-        return out.a > 0;
+    ScreenQuad quad = ScreenMapping(canvas).Quad(*rect, rect->rect());
+    return Over({&quad, 1}, clip, [quad, clip, tint, sampler, uv](Surface& surface) {
+        TextureSampler own = sampler;  // this band's own decoded block
+        FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
+            if (!own.valid()) {
+                out = tint;
+                return true;
+            }
+            float su = uv.x + u * uv.width, sv = uv.y + v * uv.height;
+            Color texel = own.Sample(su - std::floor(su), sv - std::floor(sv));
+            out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
+            return out.a > 0;
+        });
     });
 }
 
@@ -672,7 +805,8 @@ public:
         _pixels.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) * 4, 0);
         Surface surface{_pixels.data(), _width, _height, true,
                         {static_cast<float>(_x0), static_cast<float>(_y0)}};
-        DrawImage(surface, canvas, graphic, ClipRect{}, 1);
+        if (auto painter = PaintImage(canvas, graphic, ClipRect{}, 1))
+            painter.paint(surface);
     }
 
     bool Shows(float x, float y) const {
@@ -703,7 +837,7 @@ std::shared_ptr<const AlphaMask> AlphaMaskOf(const SceneObject& owner, const Can
     auto image = owner.GetComponent<Image>();
     if (!image || !image->isActiveAndEnabled() || !TextureSampler::ForSprite(image->overrideSprite()).valid() ||
         bounds.empty())
-        return nullptr;
+        return {};
     return std::make_shared<AlphaMask>(root, *image, bounds);
 }
 
@@ -754,6 +888,63 @@ void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<
         Collect(child, root, childClip, depth, items);
 }
 
+int bandThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+
+// The painters of one picture run over the surface cut into bands of rows.
+// Whoever is free takes the next band: the calling thread and the pool's
+// workers alike, so a worker slow to start costs no more than drawing alone.
+// Every pixel sees the same painters in the same order as on one thread, so
+// the picture is the same to the bit.
+class BandedPaint {
+public:
+    BandedPaint(const Surface& surface, const std::vector<Painter>& painters, int bands)
+        : _surface(surface), _painters(painters), _bands(bands) {}
+
+    // Paints bands until none is left to take.
+    void Run() {
+        for (int band; (band = _next.fetch_add(1)) < _bands;) {
+            Surface part = _surface;
+            part.rowBegin = _surface.height * band / _bands;
+            part.rowEnd = _surface.height * (band + 1) / _bands;
+            for (const auto& painter : _painters) {
+                if (painter.Reaches(part))
+                    painter.paint(part);
+            }
+            std::lock_guard lock(_mutex);
+            if (++_done == _bands)
+                _finished.notify_all();
+        }
+    }
+
+    void WaitForAll() {
+        std::unique_lock lock(_mutex);
+        _finished.wait(lock, [this] { return _done == _bands; });
+    }
+
+private:
+    const Surface _surface;
+    const std::vector<Painter>& _painters;  // read only while a band is taken
+    const int _bands;
+    std::atomic<int> _next{0};
+    std::mutex _mutex;
+    std::condition_variable _finished;
+    int _done = 0;
+};
+
+void PaintInBands(const Surface& surface, const std::vector<Painter>& painters) {
+    // Thin bands cost more in painters run than they save; two bands a thread
+    // even out bands of unequal work.
+    constexpr int MIN_ROWS = 32;
+    int bands = bandThreads == 1 ? 1 : std::clamp(surface.height / MIN_ROWS, 1, bandThreads * 2);
+    auto work = std::make_shared<BandedPaint>(surface, painters, bands);
+    // A worker that starts after the last band is taken finds nothing to do; the
+    // work it holds outlives this call.
+    for (int helper = 1; helper < std::min(bandThreads, bands); ++helper)
+        Vorn::ThreadPool::Shared().QueueUserWorkItem([work] { work->Run(); });
+    work->Run();
+    work->WaitForAll();
+}
+
 void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
     LayoutRebuilder::PerformUpdate();
     std::vector<DrawItem> items;
@@ -765,6 +956,8 @@ void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
             return a.sortingOrder < b.sortingOrder;
         return a.depth < b.depth;
     });
+    std::vector<Painter> painters;
+    painters.reserve(items.size());
     for (auto& item : items) {
         if (item.clip.empty())
             continue;
@@ -772,14 +965,19 @@ void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
         float alpha = owner ? CanvasGroup::AlphaFor(*owner) : 1;
         if (alpha <= 0)
             continue;
+        Painter paint;
         if (auto text = ComponentCast<Text>(item.graphic)) {
-            DrawText(surface, *item.canvas, *text, item.clip, alpha);
+            paint = PaintText(*item.canvas, *text, item.clip, alpha);
         } else if (auto image = ComponentCast<Image>(item.graphic)) {
-            DrawImage(surface, *item.canvas, *image, item.clip, alpha);
+            paint = PaintImage(*item.canvas, *image, item.clip, alpha);
         } else if (auto raw = ComponentCast<RawImage>(item.graphic)) {
-            DrawRawImage(surface, *item.canvas, *raw, item.clip, alpha);
+            paint = PaintRawImage(*item.canvas, *raw, item.clip, alpha);
         }
+        if (paint)
+            painters.push_back(std::move(paint));
     }
+    // The items hold the graphics the painters read until every band is done.
+    PaintInBands(surface, painters);
 }
 
 std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
@@ -824,6 +1022,10 @@ void Clear(Surface& surface, const Camera& camera, const ClipRect& area) {
 }
 
 }  // namespace
+
+void CanvasRasterizer::SetThreads(int threads) { bandThreads = std::max(1, threads); }
+
+int CanvasRasterizer::threads() { return bandThreads; }
 
 Bitmap CanvasRasterizer::RenderScreen() {
     Bitmap bitmap(std::max(1, Screen::width()), std::max(1, Screen::height()), Color::black());
