@@ -71,7 +71,8 @@ fuzz:
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 format:
 	@./scripts/install-deps.sh format
-	clang-format -i $(FORMAT_FILES)
+	@clang-format -i $(FORMAT_FILES)
+	@echo "formatted $(words $(FORMAT_FILES)) files"
 
 format-check:
 	@./scripts/install-deps.sh format

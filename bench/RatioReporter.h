@@ -41,12 +41,14 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     for (const Ratio& ratio : ratios) {
         auto subject = reporter.times.find(ratio.subject);
         auto baseline = reporter.times.find(ratio.baseline);
-        if (subject == reporter.times.end() || baseline == reporter.times.end() || baseline->second == 0) {
-            std::printf("ratio %s / %s: not measured\n", ratio.subject.c_str(), ratio.baseline.c_str());
+        if (subject == reporter.times.end() || baseline == reporter.times.end() ||
+            baseline->second == 0) {
+            std::printf("ratio %s / %s: not measured\n", ratio.subject.c_str(),
+                        ratio.baseline.c_str());
             continue;
         }
-        std::printf("ratio %s / %s = %.2fx (goal: %s)\n", ratio.subject.c_str(), ratio.baseline.c_str(),
-                    subject->second / baseline->second, ratio.goal.c_str());
+        std::printf("ratio %s / %s = %.2fx (goal: %s)\n", ratio.subject.c_str(),
+                    ratio.baseline.c_str(), subject->second / baseline->second, ratio.goal.c_str());
     }
     benchmark::Shutdown();
     return 0;

@@ -32,14 +32,16 @@ using Clock = std::chrono::steady_clock;
 class SignInWatch : public Engine::ILogSink {
 public:
     void Write(const Engine::LogRecord& record) override {
-        if (record.message.rfind("[town] signed in", 0) == 0) signedIn = true;
+        if (record.message.rfind("[town] signed in", 0) == 0)
+            signedIn = true;
     }
     bool signedIn = false;
 };
 
 void BM_EmptyFrame(benchmark::State& state) {
     Engine::Player player;
-    for (auto _ : state) player.Step(1.0f / 60);
+    for (auto _ : state)
+        player.Step(1.0f / 60);
 }
 
 // The booted sample's player; it lives for the program (the boot runs once).
@@ -63,7 +65,8 @@ BENCHMARK(BM_SampleFrame);
 
 int main(int argc, char** argv) {
     if (!fs::is_regular_file(VORN_SAMPLE_PACKAGE)) {
-        std::fprintf(stderr, "bench_boot: build the town_package target first (%s)\n", VORN_SAMPLE_PACKAGE);
+        std::fprintf(stderr, "bench_boot: build the town_package target first (%s)\n",
+                     VORN_SAMPLE_PACKAGE);
         return 1;
     }
     Engine::Debug::RemoveDefaultSink();
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
     options.Log = [](const std::string&) {};
     Vorn::Tools::DevServer server(options);
     server.Start();
-    std::ofstream(data / "server.json") << "{\"host\": \"127.0.0.1\", \"port\": " << server.Port() << "}\n";
+    std::ofstream(data / "server.json")
+        << "{\"host\": \"127.0.0.1\", \"port\": " << server.Port() << "}\n";
     Engine::Application::SetDataPath(VORN_SAMPLE_PACKAGE);
     Engine::Application::SetPersistentDataPath(data.string());
 
@@ -106,8 +110,9 @@ int main(int argc, char** argv) {
         auto game = reporter.times.find("BM_SampleFrame");
         auto empty = reporter.times.find("BM_EmptyFrame");
         if (game != reporter.times.end() && empty != reporter.times.end() && empty->second > 0) {
-            std::printf("ratio BM_SampleFrame / BM_EmptyFrame = %.2fx (frame cost of the running sample)\n",
-                        game->second / empty->second);
+            std::printf(
+                "ratio BM_SampleFrame / BM_EmptyFrame = %.2fx (frame cost of the running sample)\n",
+                game->second / empty->second);
         }
         sample = nullptr;
         benchmark::Shutdown();

@@ -20,16 +20,20 @@ struct Pump {
 void BM_HubDispatch(benchmark::State& state) {
     std::vector<Pump> pumps(CALLBACKS);
     Vorn::CallbackList<> list;
-    for (auto& pump : pumps) list.Register({&pump, &Pump::Update});
-    for (auto _ : state) list.Dispatch();
+    for (auto& pump : pumps)
+        list.Register({&pump, &Pump::Update});
+    for (auto _ : state)
+        list.Dispatch();
 }
 
 void BM_FunctionVector(benchmark::State& state) {
     std::vector<Pump> pumps(CALLBACKS);
     std::vector<std::function<void()>> list;
-    for (auto& pump : pumps) list.emplace_back([&pump] { pump.Update(); });
+    for (auto& pump : pumps)
+        list.emplace_back([&pump] { pump.Update(); });
     for (auto _ : state) {
-        for (const auto& callback : list) callback();
+        for (const auto& callback : list)
+            callback();
     }
 }
 
@@ -39,5 +43,6 @@ BENCHMARK(BM_FunctionVector);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return VornBench::RunWithRatios(argc, argv, {{"BM_HubDispatch", "BM_FunctionVector", "at most 1.5x"}});
+    return VornBench::RunWithRatios(argc, argv,
+                                    {{"BM_HubDispatch", "BM_FunctionVector", "at most 1.5x"}});
 }

@@ -44,7 +44,6 @@ using Vorn::Framework::Network::Thrift::ThriftSession;
 
 constexpr int FRAMES_PER_BATCH = 1000;
 
-
 std::string BigEndian(uint32_t value, int width) {
     std::string out;
     for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
@@ -58,9 +57,10 @@ const std::string& Body() {
 }
 
 std::string NativeFrames(int count) {
-    std::string frame = BigEndian(static_cast<uint32_t>(ThriftMapping::GetMsgID(VornBench::MakeTroopBatch())), 4) +
-                        std::string("\x00\x01\x00\x00", 4) + BigEndian(0, 2) +
-                        BigEndian(static_cast<uint32_t>(Body().size()), 4) + Body();
+    std::string frame =
+        BigEndian(static_cast<uint32_t>(ThriftMapping::GetMsgID(VornBench::MakeTroopBatch())), 4) +
+        std::string("\x00\x01\x00\x00", 4) + BigEndian(0, 2) +
+        BigEndian(static_cast<uint32_t>(Body().size()), 4) + Body();
     std::string out;
     for (int i = 0; i < count; ++i)
         out += frame;

@@ -94,7 +94,8 @@ double ReadAll(const pb::Message& message) {
             } else {
                 sum += ReadAll(r->GetMessage(message, field));
             }
-        } else if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_INT32 && field->is_repeated()) {
+        } else if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_INT32 &&
+                   field->is_repeated()) {
             for (int i = 0; i < r->FieldSize(message, field); ++i)
                 sum += r->GetRepeatedInt32(message, field, i);
         } else if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_STRING) {
@@ -166,8 +167,9 @@ BENCHMARK(BM_PbDecode)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return VornBench::RunWithRatios(
-        argc, argv,
-        {{"BM_PbEncode/repeats:5", "BM_ReflectionEncode/repeats:5", "none set; at most 3x expected"},
-         {"BM_PbDecode/repeats:5", "BM_ReflectionDecode/repeats:5", "none set; at most 3x expected"}});
+    return VornBench::RunWithRatios(argc, argv,
+                                    {{"BM_PbEncode/repeats:5", "BM_ReflectionEncode/repeats:5",
+                                      "none set; at most 3x expected"},
+                                     {"BM_PbDecode/repeats:5", "BM_ReflectionDecode/repeats:5",
+                                      "none set; at most 3x expected"}});
 }

@@ -22,7 +22,6 @@ using namespace GameNetwork::Message;
 using apache::thrift::protocol::TBinaryProtocol;
 using apache::thrift::transport::TMemoryBuffer;
 
-
 const std::string& Encoded() {
     static const std::string bytes = RecordCodec::Encode(VornBench::MakeTroopBatch());
     return bytes;

@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        MD5FileDictionary files =
-            MD5Manager::DecodeMD5VersionText(std::string(reinterpret_cast<const char*>(data), size));
+        MD5FileDictionary files = MD5Manager::DecodeMD5VersionText(
+            std::string(reinterpret_cast<const char*>(data), size));
         (void)MD5Manager::EncodeMD5Version(files);
     } catch (const std::exception&) {
     }

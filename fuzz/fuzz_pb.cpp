@@ -8,8 +8,8 @@
 #include <string>
 
 #include <google/protobuf/descriptor.pb.h>
-#include <lua.hpp>
 #include <sanitizer/lsan_interface.h>
+#include <lua.hpp>
 
 #include "script/modules/LuaPb.h"
 
@@ -39,23 +39,40 @@ std::string Schema() {
         const char* typeName;
         bool packed;
     } fields[] = {
-        {"i32", pb::FieldDescriptorProto::TYPE_INT32, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"i64", pb::FieldDescriptorProto::TYPE_INT64, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"u64", pb::FieldDescriptorProto::TYPE_UINT64, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"s64", pb::FieldDescriptorProto::TYPE_SINT64, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"f64", pb::FieldDescriptorProto::TYPE_FIXED64, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"sf32", pb::FieldDescriptorProto::TYPE_SFIXED32, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"d", pb::FieldDescriptorProto::TYPE_DOUBLE, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"f", pb::FieldDescriptorProto::TYPE_FLOAT, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"flag", pb::FieldDescriptorProto::TYPE_BOOL, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"s", pb::FieldDescriptorProto::TYPE_STRING, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"b", pb::FieldDescriptorProto::TYPE_BYTES, pb::FieldDescriptorProto::LABEL_OPTIONAL, nullptr, false},
-        {"kind", pb::FieldDescriptorProto::TYPE_ENUM, pb::FieldDescriptorProto::LABEL_OPTIONAL, ".fuzz.Kind", false},
-        {"next", pb::FieldDescriptorProto::TYPE_MESSAGE, pb::FieldDescriptorProto::LABEL_OPTIONAL, ".fuzz.Outer", false},
-        {"list", pb::FieldDescriptorProto::TYPE_MESSAGE, pb::FieldDescriptorProto::LABEL_REPEATED, ".fuzz.Outer", false},
-        {"packed", pb::FieldDescriptorProto::TYPE_SINT32, pb::FieldDescriptorProto::LABEL_REPEATED, nullptr, true},
-        {"names", pb::FieldDescriptorProto::TYPE_STRING, pb::FieldDescriptorProto::LABEL_REPEATED, nullptr, false},
-        {"kinds", pb::FieldDescriptorProto::TYPE_ENUM, pb::FieldDescriptorProto::LABEL_REPEATED, ".fuzz.Kind", false},
+        {"i32", pb::FieldDescriptorProto::TYPE_INT32, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"i64", pb::FieldDescriptorProto::TYPE_INT64, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"u64", pb::FieldDescriptorProto::TYPE_UINT64, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"s64", pb::FieldDescriptorProto::TYPE_SINT64, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"f64", pb::FieldDescriptorProto::TYPE_FIXED64, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"sf32", pb::FieldDescriptorProto::TYPE_SFIXED32, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"d", pb::FieldDescriptorProto::TYPE_DOUBLE, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"f", pb::FieldDescriptorProto::TYPE_FLOAT, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"flag", pb::FieldDescriptorProto::TYPE_BOOL, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"s", pb::FieldDescriptorProto::TYPE_STRING, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"b", pb::FieldDescriptorProto::TYPE_BYTES, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         nullptr, false},
+        {"kind", pb::FieldDescriptorProto::TYPE_ENUM, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         ".fuzz.Kind", false},
+        {"next", pb::FieldDescriptorProto::TYPE_MESSAGE, pb::FieldDescriptorProto::LABEL_OPTIONAL,
+         ".fuzz.Outer", false},
+        {"list", pb::FieldDescriptorProto::TYPE_MESSAGE, pb::FieldDescriptorProto::LABEL_REPEATED,
+         ".fuzz.Outer", false},
+        {"packed", pb::FieldDescriptorProto::TYPE_SINT32, pb::FieldDescriptorProto::LABEL_REPEATED,
+         nullptr, true},
+        {"names", pb::FieldDescriptorProto::TYPE_STRING, pb::FieldDescriptorProto::LABEL_REPEATED,
+         nullptr, false},
+        {"kinds", pb::FieldDescriptorProto::TYPE_ENUM, pb::FieldDescriptorProto::LABEL_REPEATED,
+         ".fuzz.Kind", false},
     };
     int number = 1;
     for (const Field& f : fields) {

@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (data[0] % 3) {
             case 0: {
                 DecodedImage image = DecodeImage(bytes, "fuzz.png");
-                SampleAcross(std::make_shared<Texture2D>(image.width, image.height,
-                                                         TextureFormat::RGBA32, 1,
-                                                         std::move(image.pixels)));
+                SampleAcross(std::make_shared<Texture2D>(
+                    image.width, image.height, TextureFormat::RGBA32, 1, std::move(image.pixels)));
                 break;
             }
             case 1: {
@@ -55,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::size_t need = ((width + 3) / 4) * ((height + 3) / 4) * blockBytes;
                 std::vector<std::uint8_t> blocks(bytes.begin() + 2, bytes.end());
                 blocks.resize(need);
-                SampleAcross(std::make_shared<Texture2D>(width, height, format, 1, std::move(blocks)));
+                SampleAcross(
+                    std::make_shared<Texture2D>(width, height, format, 1, std::move(blocks)));
                 break;
             }
         }

@@ -389,7 +389,8 @@ void OpenTextureClasses(ModuleBuilder texture) {
     // TextureCombiner.Instance:CombineTextures(textures, padding, linear) packs the
     // sources itself; CombineTextures(textures, rects, atlasWidth, atlasHeight, linear)
     // takes their places. GetTextureID(textures).
-    texture.Class<TextureCombiner>("TextureCombiner")
+    texture
+        .Class<TextureCombiner>("TextureCombiner")
         // The combiner lives as long as the program: scripts get it unowned.
         .StaticProperty("Instance",
                         [] {

@@ -57,13 +57,16 @@ public:
     Delegate(std::nullptr_t) {}
 
     Delegate(R (*function)(Args...))
-        : _identity(DelegateIdentity::Of(nullptr, function)), _invoke(function ? &InvokeFree : nullptr) {
+        : _identity(DelegateIdentity::Of(nullptr, function)),
+          _invoke(function ? &InvokeFree : nullptr) {
         std::memcpy(_function.data(), &function, sizeof function);
     }
 
     template <class T>
     Delegate(T* target, R (T::*method)(Args...))
-        : _identity(DelegateIdentity::Of(target, method)), _target(target), _invoke(&InvokeMember<T, decltype(method)>) {
+        : _identity(DelegateIdentity::Of(target, method)),
+          _target(target),
+          _invoke(&InvokeMember<T, decltype(method)>) {
         StoreMethod(method);
     }
 
@@ -81,11 +84,13 @@ public:
     // A plain callable: equal only to copies of this delegate.
     template <class F>
     static Delegate FromCallable(F&& callable) {
-        return Delegate(DelegateIdentity::Unique(), std::function<R(Args...)>(std::forward<F>(callable)));
+        return Delegate(DelegateIdentity::Unique(),
+                        std::function<R(Args...)>(std::forward<F>(callable)));
     }
 
     R operator()(Args... args) const {
-        if (!_invoke) throw std::bad_function_call();
+        if (!_invoke)
+            throw std::bad_function_call();
         return _invoke(*this, std::forward<Args>(args)...);
     }
     explicit operator bool() const { return _invoke != nullptr; }
@@ -128,7 +133,9 @@ private:
         return (static_cast<T*>(self._target)->*method)(std::forward<Args>(args)...);
     }
 
-    static R InvokeCallable(const Delegate& self, Args... args) { return self._call(std::forward<Args>(args)...); }
+    static R InvokeCallable(const Delegate& self, Args... args) {
+        return self._call(std::forward<Args>(args)...);
+    }
 
     DelegateIdentity _identity;
     void* _target = nullptr;

@@ -56,18 +56,21 @@ private:
         auto next = std::make_shared<std::vector<Handler>>(*_handlers);
         if (last) {
             auto it = std::find(next->rbegin(), next->rend(), handler);
-            if (it == next->rend()) return;
+            if (it == next->rend())
+                return;
             next->erase(std::next(it).base());
         } else {
             auto it = std::find(next->begin(), next->end(), handler);
-            if (it == next->end()) return;
+            if (it == next->end())
+                return;
             next->erase(it);
         }
         _handlers = std::move(next);
     }
 
     mutable std::mutex _mutex;  // guards the _handlers pointer, not the lists
-    std::shared_ptr<const std::vector<Handler>> _handlers = std::make_shared<std::vector<Handler>>();
+    std::shared_ptr<const std::vector<Handler>> _handlers =
+        std::make_shared<std::vector<Handler>>();
 };
 
 }  // namespace Vorn

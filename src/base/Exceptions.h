@@ -45,17 +45,18 @@ public:
     explicit DuplicateKeyException(const std::string& key);
 };
 
-#define VORN_SIMPLE_EXCEPTION(Name, Base, DefaultMessage)                  \
-    class Name : public Base {                                             \
-    public:                                                                \
-        Name() : Base(DefaultMessage) {}                                   \
-        explicit Name(const std::string& message) : Base(message) {}      \
+#define VORN_SIMPLE_EXCEPTION(Name, Base, DefaultMessage)            \
+    class Name : public Base {                                       \
+    public:                                                          \
+        Name() : Base(DefaultMessage) {}                             \
+        explicit Name(const std::string& message) : Base(message) {} \
     };
 
 VORN_SIMPLE_EXCEPTION(InvalidOperationException, SystemException,
                       "Operation is not valid due to the current state of the object.")
 VORN_SIMPLE_EXCEPTION(InvalidCastException, SystemException, "Specified cast is not valid.")
-VORN_SIMPLE_EXCEPTION(FormatException, SystemException, "One of the identified items was in an invalid format.")
+VORN_SIMPLE_EXCEPTION(FormatException, SystemException,
+                      "One of the identified items was in an invalid format.")
 VORN_SIMPLE_EXCEPTION(KeyNotFoundException, SystemException,
                       "The given key was not present in the dictionary.")
 VORN_SIMPLE_EXCEPTION(IndexOutOfRangeException, SystemException,

@@ -50,14 +50,16 @@ std::string Md5::OfText(std::string_view text) {
 
 std::string Md5::OfFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw FileNotFoundException("Could not find file '" + path + "'.");
+    if (!file)
+        throw FileNotFoundException("Could not find file '" + path + "'.");
     auto context = NewContext();
     std::vector<char> chunk(64 * 1024);
     while (file) {
         file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(file.gcount()));
     }
-    if (file.bad()) throw IOException("Error reading '" + path + "'.");
+    if (file.bad())
+        throw IOException("Error reading '" + path + "'.");
     return Finish(context.get());
 }
 

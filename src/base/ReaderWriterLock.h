@@ -19,7 +19,8 @@ public:
             // on its own cached copy instead of taking the line from the holder.
             int expected = 0;
             if (_state.load(std::memory_order_relaxed) == 0 &&
-                _state.compare_exchange_weak(expected, WRITER, std::memory_order_acquire, std::memory_order_relaxed)) {
+                _state.compare_exchange_weak(expected, WRITER, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
                 return;
             }
             Backoff(attempt);
@@ -27,15 +28,17 @@ public:
     }
     bool try_lock() {
         int expected = 0;
-        return _state.compare_exchange_strong(expected, WRITER, std::memory_order_acquire, std::memory_order_relaxed);
+        return _state.compare_exchange_strong(expected, WRITER, std::memory_order_acquire,
+                                              std::memory_order_relaxed);
     }
     void unlock() { _state.store(0, std::memory_order_release); }
 
     void lock_shared() {
         for (int attempt = 0;; ++attempt) {
             int readers = _state.load(std::memory_order_relaxed);
-            if (readers >= 0 && _state.compare_exchange_weak(readers, readers + 1, std::memory_order_acquire,
-                                                             std::memory_order_relaxed)) {
+            if (readers >= 0 &&
+                _state.compare_exchange_weak(readers, readers + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
                 return;
             }
             Backoff(attempt);
@@ -44,7 +47,8 @@ public:
     bool try_lock_shared() {
         int readers = _state.load(std::memory_order_relaxed);
         return readers >= 0 &&
-               _state.compare_exchange_strong(readers, readers + 1, std::memory_order_acquire, std::memory_order_relaxed);
+               _state.compare_exchange_strong(readers, readers + 1, std::memory_order_acquire,
+                                              std::memory_order_relaxed);
     }
     void unlock_shared() { _state.fetch_sub(1, std::memory_order_release); }
 

@@ -48,7 +48,8 @@ public:
     std::optional<Match> FirstMatch(std::string_view input, std::size_t start = 0) const;
     std::vector<Match> Matches(std::string_view input) const;
     // Replaces every match by what `evaluator` returns for it.
-    std::string Replace(std::string_view input, const std::function<std::string(const Match&)>& evaluator) const;
+    std::string Replace(std::string_view input,
+                        const std::function<std::string(const Match&)>& evaluator) const;
     // Replaces every match by `replacement`, where $0..$9 name groups.
     std::string Replace(std::string_view input, std::string_view replacement) const;
 

@@ -38,11 +38,14 @@ void ThreadPool::WorkerLoop() {
     std::unique_lock lock(_mutex);
     for (;;) {
         if (_jobs.empty()) {
-            if (_stopping) break;
+            if (_stopping)
+                break;
             ++_idle;
-            bool woken = _wake.wait_for(lock, _idleLimit, [this] { return !_jobs.empty() || _stopping; });
+            bool woken =
+                _wake.wait_for(lock, _idleLimit, [this] { return !_jobs.empty() || _stopping; });
             --_idle;
-            if (!woken) break;
+            if (!woken)
+                break;
             continue;
         }
         auto job = std::move(_jobs.front());

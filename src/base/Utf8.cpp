@@ -6,7 +6,9 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -31,11 +33,13 @@ char32_t Utf8::Next(std::string_view text, std::size_t& offset) {
     }
     std::size_t i = 1;
     for (; i < length; ++i) {
-        if (offset + i >= text.size() || !IsContinuation(byte(offset + i))) break;
+        if (offset + i >= text.size() || !IsContinuation(byte(offset + i)))
+            break;
         codePoint = (codePoint << 6) | (byte(offset + i) & 0x3F);
     }
     offset += i;
-    if (i < length || codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    if (i < length || codePoint < minimum || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
         return REPLACEMENT;
     }
     return codePoint;
@@ -46,7 +50,8 @@ bool Utf8::IsValid(std::string_view text) {
     while (offset < text.size()) {
         std::size_t start = offset;
         char32_t c = Next(text, offset);
-        if (c == REPLACEMENT && text.substr(start, offset - start) != "\xEF\xBF\xBD") return false;
+        if (c == REPLACEMENT && text.substr(start, offset - start) != "\xEF\xBF\xBD")
+            return false;
     }
     return true;
 }
@@ -55,12 +60,14 @@ std::u32string Utf8::Decode(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     std::size_t offset = 0;
-    while (offset < text.size()) out += Next(text, offset);
+    while (offset < text.size())
+        out += Next(text, offset);
     return out;
 }
 
 void Utf8::Append(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = REPLACEMENT;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = REPLACEMENT;
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -81,7 +88,8 @@ void Utf8::Append(std::string& out, char32_t c) {
 std::string Utf8::Encode(std::u32string_view codePoints) {
     std::string out;
     out.reserve(codePoints.size());
-    for (char32_t c : codePoints) Append(out, c);
+    for (char32_t c : codePoints)
+        Append(out, c);
     return out;
 }
 
@@ -115,7 +123,8 @@ std::string Utf8::FromUtf16(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {

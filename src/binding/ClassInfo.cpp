@@ -70,12 +70,14 @@ const ClassInfo* FindClass(std::type_index type) {
     thread_local Recent recent[4];
     thread_local unsigned next = 0;
     for (const auto& entry : recent) {
-        if (entry.info && entry.type == type) return entry.info;
+        if (entry.info && entry.type == type)
+            return entry.info;
     }
     auto& classes = Classes();
     std::lock_guard lock(classes.mutex);
     auto found = classes.byType.find(type);
-    if (found == classes.byType.end()) return nullptr;
+    if (found == classes.byType.end())
+        return nullptr;
     recent[next++ % 4] = {type, found->second};
     return found->second;
 }

@@ -19,10 +19,11 @@
 #include "engine/Transform.h"
 #include "engine/Vector2.h"
 #include "engine/Vector3.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/Vector4.h"
 #include "engine/WebRequest.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Sprite.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -34,11 +35,10 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/SpriteMask.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include "engine/render/SpriteMask.h"
 #include "engine/ui/Graphic.h"
-#include "engine/content/Sprite.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -406,7 +406,8 @@ void OpenSceneComponents(ModuleBuilder& engine) {
     // RenderTexture(width, height): width, height (r).
     engine.Class<RenderTexture>("RenderTexture")
         .Base<Object>()
-        .Factory([](int width, int height) { return std::make_shared<RenderTexture>(width, height); })
+        .Factory(
+            [](int width, int height) { return std::make_shared<RenderTexture>(width, height); })
         .Property("width", &RenderTexture::width)
         .Property("height", &RenderTexture::height)
         .End();
@@ -500,10 +501,10 @@ void OpenSceneComponents(ModuleBuilder& engine) {
         .Property("isPlaying", &Animation::isPlaying)
         .Property("time", &Animation::time)
         .Method("AddClip", &Animation::AddClip)
-        .Method("Play", [](Animation& self,
-                           const std::optional<std::string>& name) {
-            return name ? self.Play(*name) : self.Play();
-        })
+        .Method("Play",
+                [](Animation& self, const std::optional<std::string>& name) {
+                    return name ? self.Play(*name) : self.Play();
+                })
         .Method("Stop", &Animation::Stop)
         .Method("IsPlaying", &Animation::IsPlaying)
         .Method("GetClipCount", &Animation::GetClipCount)

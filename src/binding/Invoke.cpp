@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/TypeName.h"
 #include "base/Exceptions.h"
+#include "base/TypeName.h"
 #include "binding/LuaState.h"
 #include "engine/Debug.h"
 

@@ -21,19 +21,23 @@ namespace Town {
 
 namespace {
 
-const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
 
 // Calls a global script function when the scripts define it.
 template <class... Args>
 void CallScript(const std::string& name, Args&&... args) {
     auto function = Vorn::Framework::Lua::LuaScriptMgr::Instance().GetLuaFunction(name);
-    if (function) function.Call(std::forward<Args>(args)...);
+    if (function)
+        function.Call(std::forward<Args>(args)...);
 }
 
 }  // namespace
 
 void Game::OnEnable() {
-    if (_booted) return;
+    if (_booted)
+        return;
     _booted = true;
     StartCoroutine(Boot());
 }
@@ -45,15 +49,17 @@ void Game::OnDestroy() {
 }
 
 bool Game::ShadowsOff(const Engine::SystemInfo::Values& device) {
-    return device.graphicsDeviceType == Engine::GraphicsDeviceType::OpenGLES2 || device.graphicsShaderLevel < 45 ||
-           !device.supportsInstancing || !device.supportsShadows || device.processorCount < 4 ||
-           device.systemMemorySize < 2700;
+    return device.graphicsDeviceType == Engine::GraphicsDeviceType::OpenGLES2 ||
+           device.graphicsShaderLevel < 45 || !device.supportsInstancing ||
+           !device.supportsShadows || device.processorCount < 4 || device.systemMemorySize < 2700;
 }
 
 std::string Game::DeviceLine(const Engine::SystemInfo::Values& device) {
     return std::string(">>>>>>>") + Engine::ToString(device.graphicsDeviceType) + ">>" +
-           std::to_string(device.processorCount) + ">>" + std::to_string(device.processorFrequency) + ">>" +
-           std::to_string(device.systemMemorySize) + ">>" + std::to_string(device.graphicsShaderLevel) + ">>" +
+           std::to_string(device.processorCount) + ">>" +
+           std::to_string(device.processorFrequency) + ">>" +
+           std::to_string(device.systemMemorySize) + ">>" +
+           std::to_string(device.graphicsShaderLevel) + ">>" +
            TrueFalse(device.supportsInstancing) + ">>" + TrueFalse(device.supportsShadows);
 }
 
@@ -77,7 +83,8 @@ Engine::Coroutine Game::Boot() {
 
     const auto& device = Engine::SystemInfo::Get();
     Engine::Debug::Log(DeviceLine(device));
-    if (ShadowsOff(device)) Engine::QualitySettings::SetShadows(Engine::ShadowQuality::Disable);
+    if (ShadowsOff(device))
+        Engine::QualitySettings::SetShadows(Engine::ShadowQuality::Disable);
 
     // The native-record path knows the game's records only once they are
     // installed; the network layer below the protocol cannot do it itself.
@@ -85,7 +92,8 @@ Engine::Coroutine Game::Boot() {
     // The chain's one step is fixed here, at the top of the layers: the core
     // that runs it cannot name the file system above it.
     if (!Vorn::VornFramework::Chain().IsStarted()) {
-        Vorn::VornFramework::InstallLaunchers({std::make_shared<Vorn::Core::FileSystem::FileSystemLauncher>()});
+        Vorn::VornFramework::InstallLaunchers(
+            {std::make_shared<Vorn::Core::FileSystem::FileSystemLauncher>()});
     }
     auto finished = Vorn::VornFramework::Start();
     // A failed step ends the boot: its exception is in the log already, and
@@ -98,7 +106,9 @@ Engine::Coroutine Game::Boot() {
     SignIn();
 }
 
-void Game::SignIn() { InitVorn(""); }
+void Game::SignIn() {
+    InitVorn("");
+}
 
 void Game::InstallScriptExports() {
     // The town view sits above the script host, so it is handed in from here, once.
@@ -120,19 +130,24 @@ void Game::InitVorn(const std::string& sdkUserId) {
     if (Engine::QualitySettings::shadows() == Engine::ShadowQuality::Disable) {
         auto sun = Engine::SceneObject::Find("Sun");
         auto light = sun ? sun->GetComponent<Engine::Light>() : nullptr;
-        if (light) light->SetShadows(Engine::LightShadows::None);
+        if (light)
+            light->SetShadows(Engine::LightShadows::None);
     }
     CallScript("LuaGameAppSDKSignIn", sdkUserId);
 }
 
 std::optional<bool> Game::CaptureGestureHandler(const std::shared_ptr<Engine::SceneObject>& obj) {
-    if (obj->CompareTag("PassThrough")) return false;
-    if (obj->CompareTag("NoPass")) return true;
+    if (obj->CompareTag("PassThrough"))
+        return false;
+    if (obj->CompareTag("NoPass"))
+        return true;
     return std::nullopt;
 }
 
-void Game::TapGesture_StateUpdated(const std::shared_ptr<Engine::Input::GestureRecognizer>& gesture) {
-    if (gesture->State() == Engine::Input::GestureRecognizerState::Ended) CallScript("LuaGameAppTap");
+void Game::TapGesture_StateUpdated(
+    const std::shared_ptr<Engine::Input::GestureRecognizer>& gesture) {
+    if (gesture->State() == Engine::Input::GestureRecognizerState::Ended)
+        CallScript("LuaGameAppTap");
 }
 
 }  // namespace Town

@@ -32,7 +32,8 @@ public:
 
     // "PassThrough" objects let the touch through to the gestures, "NoPass"
     // objects keep it; other objects leave it to the gesture system.
-    static std::optional<bool> CaptureGestureHandler(const std::shared_ptr<Engine::SceneObject>& obj);
+    static std::optional<bool> CaptureGestureHandler(
+        const std::shared_ptr<Engine::SceneObject>& obj);
     void TapGesture_StateUpdated(const std::shared_ptr<Engine::Input::GestureRecognizer>& gesture);
 
     // Whether a device like this one runs without shadows.

@@ -22,19 +22,22 @@ void AsyncManager::ExecuteAsyncTask(const std::shared_ptr<IAsyncTask>& asyncTask
     ExecuteAsyncTask(AsyncState::Before, asyncTask);
 }
 
-void AsyncManager::ExecuteAsyncTask(AsyncState state, const std::shared_ptr<IAsyncTask>& asyncTask) {
+void AsyncManager::ExecuteAsyncTask(AsyncState state,
+                                    const std::shared_ptr<IAsyncTask>& asyncTask) {
     for (;;) {
         switch (state) {
             case AsyncState::Before:
                 state = asyncTask->BeforeAsyncTask();
-                if (state == AsyncState::Before) Looped("AS_Before");
+                if (state == AsyncState::Before)
+                    Looped("AS_Before");
                 break;
             case AsyncState::Doing:
                 ThreadPool::Shared().QueueUserWorkItem([asyncTask] { DoWork(asyncTask); });
                 return;
             case AsyncState::After:
                 state = asyncTask->AfterAsyncTask();
-                if (state == AsyncState::After) Looped("AS_After");
+                if (state == AsyncState::After)
+                    Looped("AS_After");
                 break;
             default:
                 return;
@@ -54,16 +57,20 @@ void AsyncManager::DoWork(const std::shared_ptr<IAsyncTask>& asyncTask) {
 
 void AsyncManager::Update() {
     auto& queue = SystemMessageQueue::Instance();
-    if (queue.GetCount() == 0) return;
+    if (queue.GetCount() == 0)
+        return;
     auto message = queue.Poll();
-    if (!message || message->GetMessageId() != AsyncTaskMessage::AsyncMessageId) return;
+    if (!message || message->GetMessageId() != AsyncTaskMessage::AsyncMessageId)
+        return;
     auto taskMessage = std::dynamic_pointer_cast<AsyncTaskMessage>(message);
-    if (!taskMessage) return;
+    if (!taskMessage)
+        return;
     if (taskMessage->Error()) {
         Engine::Debug::LogException(taskMessage->Error());
         return;
     }
-    if (taskMessage->State() == AsyncState::Doing) Looped("AS_Doing");
+    if (taskMessage->State() == AsyncState::Doing)
+        Looped("AS_Doing");
     ExecuteAsyncTask(taskMessage->State(), taskMessage->AsyncTask());
 }
 

@@ -14,7 +14,8 @@ class AsyncTaskMessage : public IInternalMessage {
 public:
     static constexpr std::int32_t AsyncMessageId = 100;
 
-    AsyncTaskMessage(AsyncState state, std::shared_ptr<IAsyncTask> task) : _state(state), _task(std::move(task)) {}
+    AsyncTaskMessage(AsyncState state, std::shared_ptr<IAsyncTask> task)
+        : _state(state), _task(std::move(task)) {}
 
     std::int32_t GetMessageId() const override { return AsyncMessageId; }
 

@@ -18,7 +18,8 @@ public:
     using Callback = Delegate<void(Args...)>;
 
     void Register(const Callback& callback) {
-        if (_entries.Contains(callback)) throw RepeatedRegisterException();
+        if (_entries.Contains(callback))
+            throw RepeatedRegisterException();
         _entries.Add(callback);
     }
 

@@ -61,7 +61,8 @@ public:
         auto ready = _Ready();
         co_await ready;
         _Failure = nullptr;
-        if (_OnStart) _OnStart(CreateAsyncOperation());
+        if (_OnStart)
+            _OnStart(CreateAsyncOperation());
         IsComplete = true;
         auto work = VornCore::Instance()->StartTask(OnExecute());
         co_await work;
@@ -72,17 +73,22 @@ public:
                 _OnException(failure);
             co_return;
         }
-        if (!IsComplete) co_return;
+        if (!IsComplete)
+            co_return;
         auto complete = _Complete();
         co_await complete;
     }
 
-    void SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)> onReady) override { _OnReady = onReady; }
+    void SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)> onReady) override {
+        _OnReady = onReady;
+    }
     void SetOnStart(Delegate<void(std::shared_ptr<T>)> onStart) override { _OnStart = onStart; }
     void SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)> onComplete) override {
         _OnComplete = onComplete;
     }
-    void SetOnException(Delegate<void(std::exception_ptr)> onException) override { _OnException = onException; }
+    void SetOnException(Delegate<void(std::exception_ptr)> onException) override {
+        _OnException = onException;
+    }
 
 protected:
     // The step's own work.
@@ -106,7 +112,8 @@ protected:
     bool IsComplete = false;
 
 private:
-    static std::shared_ptr<WaitForTrigger> Notify(const Delegate<void(std::shared_ptr<WaitForTrigger>)>& handler) {
+    static std::shared_ptr<WaitForTrigger> Notify(
+        const Delegate<void(std::shared_ptr<WaitForTrigger>)>& handler) {
         auto trigger = std::make_shared<WaitForTrigger>();
         if (handler) {
             handler(trigger);

@@ -9,7 +9,8 @@ LauncherChain::LauncherChain(std::vector<std::shared_ptr<Launcher<>>> launchers)
     : _ListLauncher(std::move(launchers)) {}
 
 void LauncherChain::MarkStarted() {
-    if (_IsStart) throw VornException("VornFramework already started.");
+    if (_IsStart)
+        throw VornException("VornFramework already started.");
     _IsStart = true;
 }
 

@@ -22,7 +22,8 @@ protected:
     Singleton() {
         if (_instance.load() != nullptr) {
             throw ApplicationException(
-                "You have tried to create a new singleton class where you should have instanced it. "
+                "You have tried to create a new singleton class where you should have instanced "
+                "it. "
                 "Replace your \"new class()\" with \"class.Instance\"");
         }
     }

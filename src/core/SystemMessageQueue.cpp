@@ -9,7 +9,8 @@ void SystemMessageQueue::Offer(std::shared_ptr<IInternalMessage> internalMessage
 
 std::shared_ptr<IInternalMessage> SystemMessageQueue::Poll() {
     std::lock_guard lock(_lock);
-    if (_messageQueue.empty()) return nullptr;
+    if (_messageQueue.empty())
+        return nullptr;
     auto message = std::move(_messageQueue.front());
     _messageQueue.pop_front();
     return message;

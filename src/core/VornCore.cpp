@@ -17,7 +17,9 @@ std::shared_ptr<VornCore> VornCore::Instance() {
     return s_Instance;
 }
 
-void VornCore::Log(std::string_view msg) { Engine::Debug::Log("#Vorn# " + std::string(msg)); }
+void VornCore::Log(std::string_view msg) {
+    Engine::Debug::Log("#Vorn# " + std::string(msg));
+}
 
 void VornCore::Log(std::string_view, std::string_view) {}
 

@@ -29,13 +29,23 @@ public:
     void UnRegisterFixedUpdate(const Callback& cb) { _ListOnFixedUpdate.UnRegister(cb); }
     void RegisterOnApplicationQuit(const Callback& cb) { _ListOnApplicationQuit.Register(cb); }
     void UnRegisterOnApplicationQuit(const Callback& cb) { _ListOnApplicationQuit.UnRegister(cb); }
-    void RegisterOnApplicationPause(const FlagCallback& cb) { _ListOnApplicationPause.Register(cb); }
-    void UnRegisterOnApplicationPause(const FlagCallback& cb) { _ListOnApplicationPause.UnRegister(cb); }
-    void RegisterOnApplicationFocus(const FlagCallback& cb) { _ListOnApplicationFocus.Register(cb); }
-    void UnRegisterOnApplicationFocus(const FlagCallback& cb) { _ListOnApplicationFocus.UnRegister(cb); }
+    void RegisterOnApplicationPause(const FlagCallback& cb) {
+        _ListOnApplicationPause.Register(cb);
+    }
+    void UnRegisterOnApplicationPause(const FlagCallback& cb) {
+        _ListOnApplicationPause.UnRegister(cb);
+    }
+    void RegisterOnApplicationFocus(const FlagCallback& cb) {
+        _ListOnApplicationFocus.Register(cb);
+    }
+    void UnRegisterOnApplicationFocus(const FlagCallback& cb) {
+        _ListOnApplicationFocus.UnRegister(cb);
+    }
 
     // Starts a task hosted by the hub (it runs at once up to its first wait).
-    Engine::CoroutineHandle StartTask(Engine::Coroutine task) { return StartCoroutine(std::move(task)); }
+    Engine::CoroutineHandle StartTask(Engine::Coroutine task) {
+        return StartCoroutine(std::move(task));
+    }
 
     // One information line "#Vorn# {msg}".
     static void Log(std::string_view msg);

@@ -16,7 +16,8 @@ public:
 // A callback registered twice with the hub.
 class RepeatedRegisterException : public VornException {
 public:
-    RepeatedRegisterException() : VornException("Exception of type 'Vorn.RepeatedRegisterException' was thrown.") {}
+    RepeatedRegisterException()
+        : VornException("Exception of type 'Vorn.RepeatedRegisterException' was thrown.") {}
 };
 
 // Raised by VornDebug::Assert.

@@ -9,10 +9,13 @@ LauncherChain& VornFramework::MutableChain() {
     return chain;
 }
 
-const LauncherChain& VornFramework::Chain() { return MutableChain(); }
+const LauncherChain& VornFramework::Chain() {
+    return MutableChain();
+}
 
 void VornFramework::InstallLaunchers(std::vector<std::shared_ptr<Launcher<>>> launchers) {
-    if (MutableChain().IsStarted()) throw VornException("VornFramework already started.");
+    if (MutableChain().IsStarted())
+        throw VornException("VornFramework already started.");
     MutableChain() = LauncherChain(std::move(launchers));
 }
 

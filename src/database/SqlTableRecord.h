@@ -16,10 +16,9 @@ template <class Record>
 class SqlTableRecord : public ISQLAccessObject {
 public:
     static std::string SqlCreateTableString() {
-        return SQLAccessObjectHelper::CreateTableSqlString(std::string(Record::SQL_TableName),
-                                                           std::string(Record::SQL_Key),
-                                                           Names(Record::SQL_Fields),
-                                                           Names(Record::SQL_FieldTypes));
+        return SQLAccessObjectHelper::CreateTableSqlString(
+            std::string(Record::SQL_TableName), std::string(Record::SQL_Key),
+            Names(Record::SQL_Fields), Names(Record::SQL_FieldTypes));
     }
     std::vector<std::string> SqlAccessFieldsType() const { return Names(Record::SQL_FieldTypes); }
     std::string SqlTableName() const override { return std::string(Record::SQL_TableName); }

@@ -6,15 +6,24 @@ namespace Engine {
 
 const char* ToString(RuntimePlatform platform) {
     switch (platform) {
-        case RuntimePlatform::OSXEditor: return "OSXEditor";
-        case RuntimePlatform::OSXPlayer: return "OSXPlayer";
-        case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-        case RuntimePlatform::WindowsEditor: return "WindowsEditor";
-        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-        case RuntimePlatform::Android: return "Android";
-        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-        case RuntimePlatform::LinuxEditor: return "LinuxEditor";
-        case RuntimePlatform::WebGLPlayer: return "WebGLPlayer";
+        case RuntimePlatform::OSXEditor:
+            return "OSXEditor";
+        case RuntimePlatform::OSXPlayer:
+            return "OSXPlayer";
+        case RuntimePlatform::WindowsPlayer:
+            return "WindowsPlayer";
+        case RuntimePlatform::WindowsEditor:
+            return "WindowsEditor";
+        case RuntimePlatform::IPhonePlayer:
+            return "IPhonePlayer";
+        case RuntimePlatform::Android:
+            return "Android";
+        case RuntimePlatform::LinuxPlayer:
+            return "LinuxPlayer";
+        case RuntimePlatform::LinuxEditor:
+            return "LinuxEditor";
+        case RuntimePlatform::WebGLPlayer:
+            return "WebGLPlayer";
     }
     return "LinuxPlayer";
 }
@@ -23,10 +32,13 @@ bool Application::isMobilePlatform() {
     return _platform == RuntimePlatform::Android || _platform == RuntimePlatform::IPhonePlayer;
 }
 
-bool Application::isPlaying() { return Player::Current() != nullptr; }
+bool Application::isPlaying() {
+    return Player::Current() != nullptr;
+}
 
 void Application::Quit() {
-    if (Player* player = Player::Current()) player->RequestQuit();
+    if (Player* player = Player::Current())
+        player->RequestQuit();
 }
 
 }  // namespace Engine

@@ -7,7 +7,8 @@
 namespace Engine {
 
 void Behaviour::SetEnabled(bool enabled) {
-    if (_enabled == enabled) return;
+    if (_enabled == enabled)
+        return;
     _enabled = enabled;
     if (enabled) {
         Activate();
@@ -24,17 +25,21 @@ bool Behaviour::isActiveAndEnabled() const {
 
 CoroutineHandle Behaviour::StartCoroutine(Coroutine routine) {
     Player* player = Player::Current();
-    if (!player) throw Vorn::InvalidOperationException("Tasks need a running player.");
-    return player->StartCoroutine(std::static_pointer_cast<Behaviour>(shared_from_this()), std::move(routine));
+    if (!player)
+        throw Vorn::InvalidOperationException("Tasks need a running player.");
+    return player->StartCoroutine(std::static_pointer_cast<Behaviour>(shared_from_this()),
+                                  std::move(routine));
 }
 
 void Behaviour::StopAllCoroutines() {
-    if (Player* player = Player::Current()) player->StopCoroutines(this);
+    if (Player* player = Player::Current())
+        player->StopCoroutines(this);
 }
 
 void Behaviour::Activate() {
     auto owner = sceneObject();
-    if (IsDestroyed() || !owner || !owner->activeInHierarchy()) return;
+    if (IsDestroyed() || !owner || !owner->activeInHierarchy())
+        return;
     if (!_awoken) {
         _awoken = true;
         Player::Guard([this] { Awake(); });
@@ -56,7 +61,8 @@ void Behaviour::Deactivate() {
 
 void Behaviour::OnDestroyObject() {
     Deactivate();
-    if (_awoken) Player::Guard([this] { OnDestroy(); });
+    if (_awoken)
+        Player::Guard([this] { OnDestroy(); });
     Component::OnDestroyObject();
 }
 

@@ -15,10 +15,13 @@ const std::string& Component::tag() const {
     return owner ? owner->tag() : untagged;
 }
 
-bool Component::CompareTag(const std::string& tag) const { return this->tag() == tag; }
+bool Component::CompareTag(const std::string& tag) const {
+    return this->tag() == tag;
+}
 
 void Component::OnDestroyObject() {
-    if (auto owner = sceneObject()) owner->RemoveComponent(this);
+    if (auto owner = sceneObject())
+        owner->RemoveComponent(this);
 }
 
 }  // namespace Engine

@@ -5,14 +5,17 @@
 
 namespace Engine {
 
-bool CoroutineHandle::IsDone() const { return !_state || _state->done; }
+bool CoroutineHandle::IsDone() const {
+    return !_state || _state->done;
+}
 
 std::exception_ptr CoroutineHandle::Error() const {
     return _state ? _state->error : nullptr;
 }
 
 void CoroutineHandle::Stop() const {
-    if (_state) _state->Stop();
+    if (_state)
+        _state->Stop();
 }
 
 std::suspend_always Coroutine::promise_type::await_transform(NextFrame) {
@@ -39,34 +42,40 @@ std::suspend_always Coroutine::promise_type::await_transform(const CoroutineHand
 }
 
 std::suspend_always Coroutine::promise_type::await_transform(Coroutine&& nested) {
-    CoroutineHandle child = Player::Current()->StartCoroutine(state->host.lock(), std::move(nested));
+    CoroutineHandle child =
+        Player::Current()->StartCoroutine(state->host.lock(), std::move(nested));
     return await_transform(child);
 }
 
 Coroutine& Coroutine::operator=(Coroutine&& other) noexcept {
     if (this != &other) {
-        if (_handle) _handle.destroy();
+        if (_handle)
+            _handle.destroy();
         _handle = std::exchange(other._handle, {});
     }
     return *this;
 }
 
 Coroutine::~Coroutine() {
-    if (_handle) _handle.destroy();
+    if (_handle)
+        _handle.destroy();
 }
 
 CoroutineState::~CoroutineState() {
-    if (handle) handle.destroy();
+    if (handle)
+        handle.destroy();
 }
 
 void CoroutineState::Stop() {
-    if (done) return;
+    if (done)
+        return;
     if (running) {
         stopRequested = true;
         return;
     }
     done = true;
-    if (handle) handle.destroy();
+    if (handle)
+        handle.destroy();
     handle = {};
 }
 

@@ -77,9 +77,11 @@ public:
         std::suspend_always await_transform(const CoroutineHandle& handle);
         std::suspend_always await_transform(Coroutine&& nested);
         template <class T>
-            requires std::is_base_of_v<IWaitObject, T>
-        std::suspend_always await_transform(std::shared_ptr<T> waitObject) {
-            keepWaiting = [waitObject = std::move(waitObject)] { return waitObject->keepWaiting(); };
+        requires std::is_base_of_v<IWaitObject, T> std::suspend_always await_transform(
+            std::shared_ptr<T> waitObject) {
+            keepWaiting = [waitObject = std::move(waitObject)] {
+                return waitObject->keepWaiting();
+            };
             return {};
         }
     };

@@ -22,18 +22,30 @@ LogState& State() {
 
 }  // namespace
 
-void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
-void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
-void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
-void Debug::LogException(const std::exception& exception) { Write(LogType::Exception, Describe(exception)); }
-void Debug::LogException(std::exception_ptr exception) { Write(LogType::Exception, Describe(exception)); }
+void Debug::Log(std::string_view message) {
+    Write(LogType::Log, message);
+}
+void Debug::LogWarning(std::string_view message) {
+    Write(LogType::Warning, message);
+}
+void Debug::LogError(std::string_view message) {
+    Write(LogType::Error, message);
+}
+void Debug::LogException(const std::exception& exception) {
+    Write(LogType::Exception, Describe(exception));
+}
+void Debug::LogException(std::exception_ptr exception) {
+    Write(LogType::Exception, Describe(exception));
+}
 void Debug::LogUncaughtException(const std::exception& exception) {
     Write(LogType::Exception, Describe(exception), true);
 }
 void Debug::LogUncaughtException(std::exception_ptr exception) {
     Write(LogType::Exception, Describe(exception), true);
 }
-void Debug::LogUncaughtError(std::string_view message) { Write(LogType::Error, message, true); }
+void Debug::LogUncaughtError(std::string_view message) {
+    Write(LogType::Error, message, true);
+}
 
 std::string Debug::Describe(const std::exception& exception) {
     return Vorn::Demangle(typeid(exception)) + ": " + exception.what();
@@ -63,13 +75,16 @@ void Debug::RemoveSink(const std::shared_ptr<ILogSink>& sink) {
 void Debug::RemoveDefaultSink() {
     std::lock_guard lock(State().mutex);
     auto& sinks = State().sinks;
-    std::erase_if(sinks, [](const auto& sink) { return dynamic_cast<StderrLogSink*>(sink.get()) != nullptr; });
+    std::erase_if(sinks, [](const auto& sink) {
+        return dynamic_cast<StderrLogSink*>(sink.get()) != nullptr;
+    });
 }
 
 void Debug::Write(LogType type, std::string_view message, bool uncaught) {
     LogRecord record{type, std::string(message), uncaught};
     std::lock_guard lock(State().mutex);
-    for (const auto& sink : State().sinks) sink->Write(record);
+    for (const auto& sink : State().sinks)
+        sink->Write(record);
 }
 
 void StderrLogSink::Write(const LogRecord& record) {
@@ -103,7 +118,8 @@ std::vector<std::string> CaptureLogSink::Lines(LogType type) const {
     std::lock_guard lock(_mutex);
     std::vector<std::string> lines;
     for (const auto& record : _records) {
-        if (record.type == type) lines.push_back(record.message);
+        if (record.type == type)
+            lines.push_back(record.message);
     }
     return lines;
 }

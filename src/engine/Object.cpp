@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "engine/Component.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
-#include "engine/Component.h"
 
 namespace Engine {
 
@@ -15,11 +15,16 @@ std::atomic<std::int32_t> nextInstanceId{1};
 Object::Object() : _instanceId(nextInstanceId.fetch_add(1)) {}
 Object::~Object() = default;
 
-std::string Object::ToString() const { return _name + " (" + TypeName() + ")"; }
-std::string Object::TypeName() const { return "Object"; }
+std::string Object::ToString() const {
+    return _name + " (" + TypeName() + ")";
+}
+std::string Object::TypeName() const {
+    return "Object";
+}
 
 void Object::Destroy(const std::shared_ptr<Object>& object, float delay) {
-    if (IsNull(object)) return;
+    if (IsNull(object))
+        return;
     if (Player* player = Player::Current()) {
         player->ScheduleDestroy(object, delay);
     } else {
@@ -28,20 +33,25 @@ void Object::Destroy(const std::shared_ptr<Object>& object, float delay) {
 }
 
 void Object::DestroyImmediate(const std::shared_ptr<Object>& object) {
-    if (!IsNull(object)) object->DestroyNow();
+    if (!IsNull(object))
+        object->DestroyNow();
 }
 
 void Object::DontDestroyOnLoad(const std::shared_ptr<Object>& object) {
-    if (IsNull(object)) return;
+    if (IsNull(object))
+        return;
     std::shared_ptr<SceneObject> sceneObject = std::dynamic_pointer_cast<SceneObject>(object);
     if (!sceneObject) {
-        if (auto component = std::dynamic_pointer_cast<Component>(object)) sceneObject = component->sceneObject();
+        if (auto component = std::dynamic_pointer_cast<Component>(object))
+            sceneObject = component->sceneObject();
     }
-    if (sceneObject) sceneObject->MarkDontDestroyOnLoad();
+    if (sceneObject)
+        sceneObject->MarkDontDestroyOnLoad();
 }
 
 void Object::DestroyNow() {
-    if (_destroyed) return;
+    if (_destroyed)
+        return;
     // Keep the object alive while it detaches: the last owner may let go of it
     // during OnDestroyObject.
     auto self = shared_from_this();

@@ -40,10 +40,12 @@ public:
     // under `parent` or at the root of the active scene; its behaviours wake
     // once the whole copy is built. For a component, the copy's matching
     // component. Defined with the content code (SceneSerializer).
-    static std::shared_ptr<SceneObject> Instantiate(const std::shared_ptr<Prefab>& original,
-                                                    const std::shared_ptr<Transform>& parent = nullptr);
-    static std::shared_ptr<SceneObject> Instantiate(const std::shared_ptr<SceneObject>& original,
-                                                    const std::shared_ptr<Transform>& parent = nullptr);
+    static std::shared_ptr<SceneObject> Instantiate(
+        const std::shared_ptr<Prefab>& original,
+        const std::shared_ptr<Transform>& parent = nullptr);
+    static std::shared_ptr<SceneObject> Instantiate(
+        const std::shared_ptr<SceneObject>& original,
+        const std::shared_ptr<Transform>& parent = nullptr);
     static std::shared_ptr<Object> Instantiate(const std::shared_ptr<Object>& original,
                                                const std::shared_ptr<Transform>& parent = nullptr);
 

@@ -24,7 +24,8 @@ Player* current = nullptr;
 }
 
 Player::Player() {
-    if (current) throw Vorn::InvalidOperationException("Only one player can run at a time.");
+    if (current)
+        throw Vorn::InvalidOperationException("Only one player can run at a time.");
     current = this;
     Time::Reset();
     _dontDestroyScene = std::make_shared<Scene>("DontDestroyOnLoad", -1);
@@ -37,17 +38,22 @@ Player::~Player() {
     // Roots first, newest first: children go with their roots.
     while (!_objects.empty()) {
         std::shared_ptr<SceneObject> object = _objects.back();
-        while (auto parent = object->transform()->parent()) object = parent->sceneObject();
+        while (auto parent = object->transform()->parent())
+            object = parent->sceneObject();
         Object::DestroyImmediate(object);
     }
-    for (auto& state : _coroutines) state->Stop();
+    for (auto& state : _coroutines)
+        state->Stop();
     _coroutines.clear();
-    for (auto& scene : _scenes) scene->_loaded = false;
+    for (auto& scene : _scenes)
+        scene->_loaded = false;
     current = nullptr;
     Time::Reset();
 }
 
-Player* Player::Current() { return current; }
+Player* Player::Current() {
+    return current;
+}
 
 void Player::Guard(const std::function<void()>& moment) {
     try {
@@ -58,7 +64,8 @@ void Player::Guard(const std::function<void()>& moment) {
 }
 
 void Player::Step(float deltaTime) {
-    if (deltaTime < 0) throw Vorn::ArgumentOutOfRangeException("deltaTime");
+    if (deltaTime < 0)
+        throw Vorn::ArgumentOutOfRangeException("deltaTime");
     Time::_frameCount++;
     Time::_unscaledDeltaTime = deltaTime;
     Time::_deltaTime = deltaTime * Time::_timeScale;
@@ -80,11 +87,13 @@ void Player::Step(float deltaTime) {
         }
     });
     ForEachActiveBehaviour([](Behaviour& b) {
-        if (b._started) b.Update();
+        if (b._started)
+            b.Update();
     });
     ResumeCoroutines();
     ForEachActiveBehaviour([](Behaviour& b) {
-        if (b._started) b.LateUpdate();
+        if (b._started)
+            b.LateUpdate();
     });
     RenderCameras();
     GUI::BeginPass();
@@ -101,7 +110,8 @@ int Player::Run(int maxFrames, const std::function<bool()>& afterFrame) {
     while (!_quitRequested && (maxFrames < 0 || frames < maxFrames)) {
         int fps = Application::targetFrameRate();
         if (fps > 0) {
-            auto due = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            auto due = last + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(due);
         }
         auto now = Clock::now();
@@ -110,9 +120,11 @@ int Player::Run(int maxFrames, const std::function<bool()>& afterFrame) {
         last = now;
         Step(dt);
         ++frames;
-        if (afterFrame && !afterFrame()) break;
+        if (afterFrame && !afterFrame())
+            break;
     }
-    if (_quitRequested) Quit();
+    if (_quitRequested)
+        Quit();
     return frames;
 }
 
@@ -122,7 +134,8 @@ void Player::RenderCameras() {
         auto destination = camera->targetTexture();
         std::vector<std::shared_ptr<Behaviour>> effects;
         for (const auto& behaviour : camera->sceneObject()->GetComponents<Behaviour>()) {
-            if (behaviour->IsImageEffect() && behaviour->isActiveAndEnabled()) effects.push_back(behaviour);
+            if (behaviour->IsImageEffect() && behaviour->isActiveAndEnabled())
+                effects.push_back(behaviour);
         }
         // Pictures cost a pass over every pixel, so only cameras whose picture
         // is used (by an image effect on their object, or in a target texture) draw one.
@@ -132,7 +145,8 @@ void Player::RenderCameras() {
             Guard([&] { UI::CanvasRasterizer::RenderCamera(*camera, *destination); });
         }
         for (const auto& behaviour : effects) {
-            if (behaviour->isActiveAndEnabled()) Guard([&] { behaviour->OnRenderImage(source, destination); });
+            if (behaviour->isActiveAndEnabled())
+                Guard([&] { behaviour->OnRenderImage(source, destination); });
         }
     }
 }
@@ -146,7 +160,8 @@ void Player::Focus(bool focused) {
 }
 
 void Player::Quit() {
-    if (_hasQuit) return;
+    if (_hasQuit)
+        return;
     _hasQuit = true;
     _quitRequested = true;
     ForEachActiveBehaviour([](Behaviour& b) { b.OnApplicationQuit(); });
@@ -155,11 +170,13 @@ void Player::Quit() {
 std::shared_ptr<Scene> Player::LoadScene(const std::string& name, bool additive) {
     if (!additive) {
         auto loaded = _scenes;
-        for (auto& scene : loaded) UnloadScene(scene);
+        for (auto& scene : loaded)
+            UnloadScene(scene);
     }
     auto scene = std::make_shared<Scene>(name, _nextSceneHandle++);
     _scenes.push_back(scene);
-    if (!additive || !_activeScene) _activeScene = scene;
+    if (!additive || !_activeScene)
+        _activeScene = scene;
     return scene;
 }
 
@@ -171,15 +188,19 @@ void Player::SetActiveScene(const std::shared_ptr<Scene>& scene) {
 }
 
 void Player::UnloadScene(const std::shared_ptr<Scene>& scene) {
-    if (!scene || scene == _dontDestroyScene) return;
-    for (auto& root : scene->GetRootGameObjects()) Object::DestroyImmediate(root);
+    if (!scene || scene == _dontDestroyScene)
+        return;
+    for (auto& root : scene->GetRootGameObjects())
+        Object::DestroyImmediate(root);
     scene->_loaded = false;
     _scenes.erase(std::remove(_scenes.begin(), _scenes.end(), scene), _scenes.end());
-    if (_activeScene == scene) _activeScene = _scenes.empty() ? nullptr : _scenes.front();
+    if (_activeScene == scene)
+        _activeScene = _scenes.empty() ? nullptr : _scenes.front();
 }
 
 CoroutineHandle Player::StartCoroutine(const std::shared_ptr<Behaviour>& host, Coroutine routine) {
-    if (Object::IsNull(host)) throw Vorn::ArgumentNullException("host");
+    if (Object::IsNull(host))
+        throw Vorn::ArgumentNullException("host");
     auto state = std::make_shared<CoroutineState>();
     state->handle = routine.Release();
     state->handle.promise().state = state.get();
@@ -191,13 +212,14 @@ CoroutineHandle Player::StartCoroutine(const std::shared_ptr<Behaviour>& host, C
 
 void Player::StopCoroutines(const Behaviour* host) {
     for (auto& state : _coroutines) {
-        if (state->host.lock().get() == host) state->Stop();
+        if (state->host.lock().get() == host)
+            state->Stop();
     }
 }
 
 std::size_t Player::runningCoroutineCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(_coroutines.begin(), _coroutines.end(), [](const auto& s) { return !s->done; }));
+    return static_cast<std::size_t>(std::count_if(_coroutines.begin(), _coroutines.end(),
+                                                  [](const auto& s) { return !s->done; }));
 }
 
 void Player::Resume(const std::shared_ptr<CoroutineState>& state) {
@@ -212,7 +234,8 @@ void Player::Resume(const std::shared_ptr<CoroutineState>& state) {
         state->done = true;
         state->handle.destroy();
         state->handle = {};
-        if (error) Debug::LogUncaughtException(error);
+        if (error)
+            Debug::LogUncaughtException(error);
     } else if (state->stopRequested) {
         state->Stop();
     }
@@ -222,15 +245,19 @@ void Player::ResumeCoroutines() {
     // Tasks started during this walk were run by their start; they wait for the next frame.
     for (std::size_t i = 0; i < _coroutines.size(); ++i) {
         std::shared_ptr<CoroutineState> state = _coroutines[i];
-        if (state->done) continue;
+        if (state->done)
+            continue;
         auto host = state->host.lock();
-        if (Object::IsNull(host) || !host->sceneObject() || !host->sceneObject()->activeInHierarchy()) {
+        if (Object::IsNull(host) || !host->sceneObject() ||
+            !host->sceneObject()->activeInHierarchy()) {
             state->Stop();
             continue;
         }
-        if (state->lastRunFrame >= Time::frameCount()) continue;
+        if (state->lastRunFrame >= Time::frameCount())
+            continue;
         auto& keepWaiting = state->handle.promise().keepWaiting;
-        if (keepWaiting && keepWaiting()) continue;
+        if (keepWaiting && keepWaiting())
+            continue;
         Resume(state);
     }
     std::erase_if(_coroutines, [](const auto& s) { return s->done; });
@@ -242,12 +269,14 @@ void Player::ForEachActiveBehaviour(const std::function<void(Behaviour&)>& momen
     ++_walkDepth;
     for (std::size_t i = 0; i < count && i < _behaviours.size(); ++i) {
         auto behaviour = _behaviours[i].lock();
-        if (!behaviour || !behaviour->isActiveAndEnabled()) continue;
+        if (!behaviour || !behaviour->isActiveAndEnabled())
+            continue;
         Guard([&] { moment(*behaviour); });
     }
     // A moment may run another walk (a quit asked for inside Update); only the
     // outermost one compacts the list.
-    if (--_walkDepth > 0) return;
+    if (--_walkDepth > 0)
+        return;
     std::erase_if(_behaviours, [](const auto& weak) {
         auto b = weak.lock();
         return !b || b->IsDestroyed();
@@ -260,11 +289,15 @@ void Player::AddObject(const std::shared_ptr<SceneObject>& object) {
 }
 
 void Player::RemoveObject(const SceneObject* object) {
-    auto it = std::find_if(_objects.begin(), _objects.end(), [object](const auto& o) { return o.get() == object; });
-    if (it != _objects.end()) _objects.erase(it);
+    auto it = std::find_if(_objects.begin(), _objects.end(),
+                           [object](const auto& o) { return o.get() == object; });
+    if (it != _objects.end())
+        _objects.erase(it);
 }
 
-void Player::AddBehaviour(const std::shared_ptr<Behaviour>& behaviour) { _behaviours.push_back(behaviour); }
+void Player::AddBehaviour(const std::shared_ptr<Behaviour>& behaviour) {
+    _behaviours.push_back(behaviour);
+}
 
 void Player::ScheduleDestroy(const std::shared_ptr<Object>& object, float delay) {
     _pendingDestroys.push_back({object, Time::_time + std::max(delay, 0.0f)});
@@ -274,12 +307,15 @@ void Player::DestroyDue() {
     std::vector<std::shared_ptr<Object>> due;
     std::erase_if(_pendingDestroys, [&](const PendingDestroy& pending) {
         auto object = pending.object.lock();
-        if (!object || object->IsDestroyed()) return true;
-        if (pending.dueTime > Time::_time + 1e-7) return false;
+        if (!object || object->IsDestroyed())
+            return true;
+        if (pending.dueTime > Time::_time + 1e-7)
+            return false;
         due.push_back(object);
         return true;
     });
-    for (auto& object : due) Object::DestroyImmediate(object);
+    for (auto& object : due)
+        Object::DestroyImmediate(object);
 }
 
 }  // namespace Engine

@@ -4,9 +4,12 @@ namespace Engine {
 
 const char* ToString(ShadowQuality quality) {
     switch (quality) {
-        case ShadowQuality::Disable: return "Disable";
-        case ShadowQuality::HardOnly: return "HardOnly";
-        case ShadowQuality::All: return "All";
+        case ShadowQuality::Disable:
+            return "Disable";
+        case ShadowQuality::HardOnly:
+            return "HardOnly";
+        case ShadowQuality::All:
+            return "All";
     }
     return "All";
 }

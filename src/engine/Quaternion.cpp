@@ -13,8 +13,10 @@ constexpr float RAD2DEG = 180.0f / std::numbers::pi_v<float>;
 
 float Wrap360(float degrees) {
     float r = std::fmod(degrees, 360.0f);
-    if (r < 0) r += 360.0f;
-    if (r >= 359.9999f) r = 0;
+    if (r < 0)
+        r += 360.0f;
+    if (r >= 359.9999f)
+        r = 0;
     return r;
 }
 
@@ -28,7 +30,8 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 }
 
 Quaternion Quaternion::Euler(float x, float y, float z) {
-    return AngleAxis(y, Vector3::up()) * AngleAxis(x, Vector3::right()) * AngleAxis(z, Vector3::forward());
+    return AngleAxis(y, Vector3::up()) * AngleAxis(x, Vector3::right()) *
+           AngleAxis(z, Vector3::forward());
 }
 
 Vector3 Quaternion::eulerAngles() const {
@@ -55,9 +58,11 @@ Vector3 Quaternion::operator*(Vector3 v) const {
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
     Vector3 f = forward.normalized();
-    if (f.sqrMagnitude() == 0) return identity();
+    if (f.sqrMagnitude() == 0)
+        return identity();
     Vector3 r = Vector3::Cross(up, f).normalized();
-    if (r.sqrMagnitude() == 0) r = Vector3::right();
+    if (r.sqrMagnitude() == 0)
+        r = Vector3::right();
     Vector3 u = Vector3::Cross(f, r);
     float trace = r.x + u.y + f.z;
     Quaternion q;
@@ -98,9 +103,11 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t) 
         from = std::sin((1.0f - t) * angle) / sine;
         to = std::sin(t * angle) / sine;
     }
-    Quaternion q{a.x * from + end.x * to, a.y * from + end.y * to, a.z * from + end.z * to, a.w * from + end.w * to};
+    Quaternion q{a.x * from + end.x * to, a.y * from + end.y * to, a.z * from + end.z * to,
+                 a.w * from + end.w * to};
     float length = std::sqrt(Dot(q, q));
-    return length > 0 ? Quaternion{q.x / length, q.y / length, q.z / length, q.w / length} : identity();
+    return length > 0 ? Quaternion{q.x / length, q.y / length, q.z / length, q.w / length}
+                      : identity();
 }
 
 bool Quaternion::operator==(const Quaternion& o) const {

@@ -17,7 +17,9 @@ struct Quaternion {
     static float Angle(const Quaternion& a, const Quaternion& b);
     // Spherical interpolation along the shorter arc; t is clamped to 0..1.
     static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
-    static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static float Dot(const Quaternion& a, const Quaternion& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
 
     Vector3 eulerAngles() const;
 

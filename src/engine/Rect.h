@@ -16,7 +16,9 @@ struct Rect {
     Vector2 size() const { return {width, height}; }
     Vector2 position() const { return {x, y}; }
     bool Contains(Vector2 p) const { return p.x >= x && p.x < xMax() && p.y >= y && p.y < yMax(); }
-    bool Overlaps(const Rect& o) const { return o.xMax() > x && o.x < xMax() && o.yMax() > y && o.y < yMax(); }
+    bool Overlaps(const Rect& o) const {
+        return o.xMax() > x && o.x < xMax() && o.yMax() > y && o.y < yMax();
+    }
 
     bool operator==(const Rect&) const = default;
 };

@@ -121,7 +121,8 @@ std::shared_ptr<T> SceneObject::AddComponent(Args&&... args) {
 template <class T>
 std::shared_ptr<T> SceneObject::GetComponent() const {
     for (const auto& component : _components) {
-        if (auto typed = ComponentCast<T>(component)) return typed;
+        if (auto typed = ComponentCast<T>(component))
+            return typed;
     }
     return nullptr;
 }
@@ -130,7 +131,8 @@ template <class T>
 std::vector<std::shared_ptr<T>> SceneObject::GetComponents() const {
     std::vector<std::shared_ptr<T>> found;
     for (const auto& component : _components) {
-        if (auto typed = ComponentCast<T>(component)) found.push_back(std::move(typed));
+        if (auto typed = ComponentCast<T>(component))
+            found.push_back(std::move(typed));
     }
     return found;
 }
@@ -144,8 +146,10 @@ std::shared_ptr<T> SceneObject::GetComponentInChildren(bool includeInactive) con
 template <class T>
 std::vector<std::shared_ptr<T>> SceneObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<std::shared_ptr<T>> found;
-    if (!includeInactive && !activeInHierarchy()) return found;
-    for (auto& typed : GetComponents<T>()) found.push_back(std::move(typed));
+    if (!includeInactive && !activeInHierarchy())
+        return found;
+    for (auto& typed : GetComponents<T>())
+        found.push_back(std::move(typed));
     for (const auto& child : ChildObjects()) {
         for (auto& typed : child->template GetComponentsInChildren<T>(includeInactive)) {
             found.push_back(std::move(typed));

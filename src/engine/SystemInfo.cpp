@@ -15,7 +15,8 @@ SystemInfo::Values HostValues() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages > 0 && pageSize > 0) {
-        values.systemMemorySize = static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
+        values.systemMemorySize =
+            static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
     }
     // The rated maximum stays put; the current clock of /proc/cpuinfo moves
     // with the load, and a run's device line should not.
@@ -30,7 +31,8 @@ SystemInfo::Values HostValues() {
     while (std::getline(cpuinfo, line)) {
         if (line.rfind("cpu MHz", 0) == 0) {
             auto colon = line.find(':');
-            if (colon != std::string::npos) values.processorFrequency = std::atoi(line.c_str() + colon + 1);
+            if (colon != std::string::npos)
+                values.processorFrequency = std::atoi(line.c_str() + colon + 1);
             break;
         }
     }
@@ -46,19 +48,32 @@ SystemInfo::Values& Current() {
 
 const char* ToString(GraphicsDeviceType type) {
     switch (type) {
-        case GraphicsDeviceType::Null: return "Null";
-        case GraphicsDeviceType::OpenGLES2: return "OpenGLES2";
-        case GraphicsDeviceType::OpenGLES3: return "OpenGLES3";
-        case GraphicsDeviceType::OpenGLCore: return "OpenGLCore";
-        case GraphicsDeviceType::Vulkan: return "Vulkan";
-        case GraphicsDeviceType::Metal: return "Metal";
-        case GraphicsDeviceType::Direct3D11: return "Direct3D11";
+        case GraphicsDeviceType::Null:
+            return "Null";
+        case GraphicsDeviceType::OpenGLES2:
+            return "OpenGLES2";
+        case GraphicsDeviceType::OpenGLES3:
+            return "OpenGLES3";
+        case GraphicsDeviceType::OpenGLCore:
+            return "OpenGLCore";
+        case GraphicsDeviceType::Vulkan:
+            return "Vulkan";
+        case GraphicsDeviceType::Metal:
+            return "Metal";
+        case GraphicsDeviceType::Direct3D11:
+            return "Direct3D11";
     }
     return "Null";
 }
 
-const SystemInfo::Values& SystemInfo::Get() { return Current(); }
-void SystemInfo::Set(const Values& values) { Current() = values; }
-void SystemInfo::Reset() { Current() = HostValues(); }
+const SystemInfo::Values& SystemInfo::Get() {
+    return Current();
+}
+void SystemInfo::Set(const Values& values) {
+    Current() = values;
+}
+void SystemInfo::Reset() {
+    Current() = HostValues();
+}
 
 }  // namespace Engine

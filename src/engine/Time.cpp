@@ -4,15 +4,20 @@
 
 namespace Engine {
 
-float Time::deltaTime() { return _inFixedStep ? _fixedDeltaTime : _deltaTime; }
+float Time::deltaTime() {
+    return _inFixedStep ? _fixedDeltaTime : _deltaTime;
+}
 
 void Time::SetTimeScale(float scale) {
-    if (scale < 0) throw Vorn::ArgumentOutOfRangeException("timeScale", "Time scale cannot be negative.");
+    if (scale < 0)
+        throw Vorn::ArgumentOutOfRangeException("timeScale", "Time scale cannot be negative.");
     _timeScale = scale;
 }
 
 void Time::SetFixedDeltaTime(float step) {
-    if (!(step > 0)) throw Vorn::ArgumentOutOfRangeException("fixedDeltaTime", "The fixed step must be positive.");
+    if (!(step > 0))
+        throw Vorn::ArgumentOutOfRangeException("fixedDeltaTime",
+                                                "The fixed step must be positive.");
     _fixedDeltaTime = step;
 }
 

@@ -9,9 +9,11 @@ namespace Engine {
 
 void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worldPositionStays) {
     auto oldParent = parent();
-    if (oldParent == newParent) return;
+    if (oldParent == newParent)
+        return;
     for (auto p = newParent; p; p = p->parent()) {
-        if (p.get() == this) throw Vorn::InvalidOperationException("A transform cannot become a child of itself.");
+        if (p.get() == this)
+            throw Vorn::InvalidOperationException("A transform cannot become a child of itself.");
     }
     auto self = std::static_pointer_cast<Transform>(shared_from_this());
     OnBeforeParentChanged(worldPositionStays);
@@ -20,11 +22,15 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
     Vector3 worldScale = lossyScale();
     bool wasActive = sceneObject() && sceneObject()->activeInHierarchy();
 
-    if (oldParent) oldParent->RemoveChild(this);
+    if (oldParent)
+        oldParent->RemoveChild(this);
     _parent = newParent;
-    if (newParent) newParent->_children.push_back(self);
-    if (auto owner = sceneObject()) owner->RefreshActiveInHierarchy();
-    if (oldParent) oldParent->OnChildrenChanged();
+    if (newParent)
+        newParent->_children.push_back(self);
+    if (auto owner = sceneObject())
+        owner->RefreshActiveInHierarchy();
+    if (oldParent)
+        oldParent->OnChildrenChanged();
 
     if (worldPositionStays) {
         SetPosition(worldPosition);
@@ -36,20 +42,25 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
     }
     if (auto owner = sceneObject()) {
         bool isActive = owner->activeInHierarchy();
-        if (isActive != wasActive) owner->PropagateActivation(isActive);
+        if (isActive != wasActive)
+            owner->PropagateActivation(isActive);
     }
     OnParentChanged();
-    if (newParent) newParent->OnChildrenChanged();
+    if (newParent)
+        newParent->OnChildrenChanged();
 }
 
 std::shared_ptr<Transform> Transform::root() const {
-    auto current = std::static_pointer_cast<Transform>(std::const_pointer_cast<Object>(shared_from_this()));
-    while (auto p = current->parent()) current = p;
+    auto current =
+        std::static_pointer_cast<Transform>(std::const_pointer_cast<Object>(shared_from_this()));
+    while (auto p = current->parent())
+        current = p;
     return current;
 }
 
 std::shared_ptr<Transform> Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount()) throw Vorn::IndexOutOfRangeException("Transform child out of bounds");
+    if (index < 0 || index >= childCount())
+        throw Vorn::IndexOutOfRangeException("Transform child out of bounds");
     return _children[static_cast<std::size_t>(index)];
 }
 
@@ -58,25 +69,31 @@ std::shared_ptr<Transform> Transform::Find(const std::string& path) const {
     std::string first = path.substr(0, slash);
     for (const auto& child : _children) {
         if (child->sceneObject() && child->sceneObject()->name() == first) {
-            if (slash == std::string::npos) return child;
-            if (auto found = child->Find(path.substr(slash + 1))) return found;
+            if (slash == std::string::npos)
+                return child;
+            if (auto found = child->Find(path.substr(slash + 1)))
+                return found;
         }
     }
     return nullptr;
 }
 
 bool Transform::IsChildOf(const std::shared_ptr<Transform>& ancestor) const {
-    if (!ancestor) return false;
-    if (ancestor.get() == this) return true;
+    if (!ancestor)
+        return false;
+    if (ancestor.get() == this)
+        return true;
     for (auto p = parent(); p; p = p->parent()) {
-        if (p == ancestor) return true;
+        if (p == ancestor)
+            return true;
     }
     return false;
 }
 
 int Transform::GetSiblingIndex() const {
     auto p = parent();
-    if (!p) return 0;
+    if (!p)
+        return 0;
     auto it = std::find_if(p->_children.begin(), p->_children.end(),
                            [this](const auto& child) { return child.get() == this; });
     return static_cast<int>(it - p->_children.begin());
@@ -84,23 +101,27 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     auto p = parent();
-    if (!p) return;
+    if (!p)
+        return;
     auto& siblings = p->_children;
     int current = GetSiblingIndex();
     auto self = siblings[static_cast<std::size_t>(current)];
     siblings.erase(siblings.begin() + current);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, self);
-    if (index != current) p->OnChildrenChanged();
+    if (index != current)
+        p->OnChildrenChanged();
 }
 
 void Transform::SetAsLastSibling() {
-    if (auto p = parent()) SetSiblingIndex(p->childCount() - 1);
+    if (auto p = parent())
+        SetSiblingIndex(p->childCount() - 1);
 }
 
 void Transform::DetachChildren() {
     auto children = _children;
-    for (const auto& child : children) child->SetParent(nullptr);
+    for (const auto& child : children)
+        child->SetParent(nullptr);
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -118,7 +139,8 @@ void Transform::TransformPoints(std::span<Vector3> points) const {
                 point = level->_localPosition + Vector3::Scale(level->_localScale, point);
         } else {
             for (auto& point : points)
-                point = level->_localPosition + rotation * Vector3::Scale(level->_localScale, point);
+                point =
+                    level->_localPosition + rotation * Vector3::Scale(level->_localScale, point);
         }
         held = level->parent();
         level = held.get();
@@ -185,15 +207,18 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
 void Transform::RemoveChild(const Transform* child) {
     auto it = std::find_if(_children.begin(), _children.end(),
                            [child](const auto& c) { return c.get() == child; });
-    if (it != _children.end()) _children.erase(it);
+    if (it != _children.end())
+        _children.erase(it);
 }
 
 void Transform::OnDestroyObject() {
     // A transform goes with its scene object: the object's destruction runs this.
     auto p = parent();
-    if (p) p->RemoveChild(this);
+    if (p)
+        p->RemoveChild(this);
     _parent.reset();
-    if (p && !p->IsDestroyed()) p->OnChildrenChanged();
+    if (p && !p->IsDestroyed())
+        p->OnChildrenChanged();
     Component::OnDestroyObject();
 }
 

@@ -131,7 +131,8 @@ public:
         int32_t budget = UpdateBudget();
         // The count is read without the lock: a pump with nothing queued costs
         // one load.
-        while (budget > 0 && !_ListAction.Empty() && _queueCount.load(std::memory_order_acquire) > 0) {
+        while (budget > 0 && !_ListAction.Empty() &&
+               _queueCount.load(std::memory_order_acquire) > 0) {
             // A batch is taken under one lock; what the pass does not deliver goes
             // back to the queue's front.
             Batch batch(*this, budget);
@@ -238,7 +239,8 @@ public:
     void Update() override {
         T0 p0;
         T1 p1;
-        for (int32_t budget = UpdateBudget(); budget > 0 && !_ListAction.Empty() && Take(p0, p1); --budget) {
+        for (int32_t budget = UpdateBudget(); budget > 0 && !_ListAction.Empty() && Take(p0, p1);
+             --budget) {
             _ListAction.Walk([&](const Listener& listener) {
                 listener(p0, p1);
                 DoDispach(p0, p1);
@@ -294,7 +296,8 @@ public:
         T0 p0;
         T1 p1;
         T2 p2;
-        for (int32_t budget = UpdateBudget(); budget > 0 && !_ListAction.Empty() && Take(p0, p1, p2); --budget)
+        for (int32_t budget = UpdateBudget();
+             budget > 0 && !_ListAction.Empty() && Take(p0, p1, p2); --budget)
             _ListAction.Walk([&](const Listener& listener) { listener(p0, p1, p2); });
     }
 

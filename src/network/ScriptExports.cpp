@@ -16,15 +16,16 @@
 
 namespace Vorn::Framework::Network {
 
-using Vorn::Script::Binding::ByteString;
 using Lua::LuaByteReceiver;
 using Lua::LuaByteSender;
 using Lua::LuaByteSession;
+using Vorn::Script::Binding::ByteString;
 
 namespace {
 
 // Scripts see a disconnection's cause as its message, or nil for a clean close.
-ISession::DisconnectedHandler DisconnectedWithMessage(const Delegate<void(const std::string&)>& script) {
+ISession::DisconnectedHandler DisconnectedWithMessage(
+    const Delegate<void(const std::string&)>& script) {
     return ISession::DisconnectedHandler(script.Identity(), [script](std::exception_ptr error) {
         script(error ? Engine::Debug::Describe(error) : std::string());
     });
@@ -139,7 +140,9 @@ void OpenNetworkScriptExports(Vorn::Script::Binding::LuaState& state) {
         .Class<Session>("Session")
         .Method("Connect",
                 [](Session& self, const std::string& address, std::int32_t port,
-                   const ISession::ConnectedHandler& onConnected) { self.Connect(address, port, onConnected); })
+                   const ISession::ConnectedHandler& onConnected) {
+                    self.Connect(address, port, onConnected);
+                })
         .Method("Disconnect", &Session::Disconnect)
         .Method("Update", &Session::Update)
         .Property("IsConnected", [](const Session& self) { return self.IsConnected(); })
@@ -147,15 +150,19 @@ void OpenNetworkScriptExports(Vorn::Script::Binding::LuaState& state) {
         .Method("GetSender", [](Session& self) { return PartOf(self, self.GetSender()); })
         .Property("OnConnected", &ReadOnConnected, &WriteOnConnected)
         .Property("OnDisconnected", &ReadOnDisconnected, &WriteOnDisconnected)
-        .Method("AddOnConnected", [](Session& self, const ISession::ConnectedHandler& h) { self.AddOnConnected(h); })
-        .Method("RemoveOnConnected",
-                [](Session& self, const ISession::ConnectedHandler& h) { self.RemoveOnConnected(h); })
-        .Method("AddOnDisconnected", [](Session& self, const Delegate<void(const std::string&)>& h) {
-            self.AddOnDisconnected(DisconnectedWithMessage(h));
-        })
-        .Method("RemoveOnDisconnected", [](Session& self, const Delegate<void(const std::string&)>& h) {
-            self.RemoveOnDisconnected(DisconnectedWithMessage(h));
-        })
+        .Method("AddOnConnected",
+                [](Session& self, const ISession::ConnectedHandler& h) { self.AddOnConnected(h); })
+        .Method(
+            "RemoveOnConnected",
+            [](Session& self, const ISession::ConnectedHandler& h) { self.RemoveOnConnected(h); })
+        .Method("AddOnDisconnected",
+                [](Session& self, const Delegate<void(const std::string&)>& h) {
+                    self.AddOnDisconnected(DisconnectedWithMessage(h));
+                })
+        .Method("RemoveOnDisconnected",
+                [](Session& self, const Delegate<void(const std::string&)>& h) {
+                    self.RemoveOnDisconnected(DisconnectedWithMessage(h));
+                })
         .End()
         .Class<TCPSession>("TCPSession")
         .Base<Session>()
@@ -173,16 +180,22 @@ void OpenNetworkScriptExports(Vorn::Script::Binding::LuaState& state) {
         .Class<LuaByteReceiver>("LuaByteReceiver")
         .Base<BodyReceiver>()
         .Factory([] { return std::make_shared<LuaByteReceiver>(); })
-        .Method("Listen", [](LuaByteReceiver& self, const LuaByteReceiver::Listener& listener) { self.Listen(listener); })
+        .Method("Listen", [](LuaByteReceiver& self,
+                             const LuaByteReceiver::Listener& listener) { self.Listen(listener); })
         // The queue's bounds (messages, bytes of bodies) and the bodies one frame hands out
         .Property(
-            "MaxQueuedMessages", [](const LuaByteReceiver& self) { return self.MaxQueuedMessages(); },
+            "MaxQueuedMessages",
+            [](const LuaByteReceiver& self) { return self.MaxQueuedMessages(); },
             [](LuaByteReceiver& self, std::int32_t value) { self.SetMaxQueuedMessages(value); })
         .Property(
-            "MaxQueuedBytes", [](const LuaByteReceiver& self) { return static_cast<double>(self.MaxQueuedBytes()); },
-            [](LuaByteReceiver& self, double value) { self.SetMaxQueuedBytes(static_cast<std::int64_t>(value)); })
+            "MaxQueuedBytes",
+            [](const LuaByteReceiver& self) { return static_cast<double>(self.MaxQueuedBytes()); },
+            [](LuaByteReceiver& self, double value) {
+                self.SetMaxQueuedBytes(static_cast<std::int64_t>(value));
+            })
         .Property(
-            "MaxMessagesPerUpdate", [](const LuaByteReceiver& self) { return self.MaxMessagesPerUpdate(); },
+            "MaxMessagesPerUpdate",
+            [](const LuaByteReceiver& self) { return self.MaxMessagesPerUpdate(); },
             [](LuaByteReceiver& self, std::int32_t value) { self.SetMaxMessagesPerUpdate(value); })
         .End()
         // LuaByteSession.New(); session:ListenConnected(function(ok));
@@ -191,11 +204,15 @@ void OpenNetworkScriptExports(Vorn::Script::Binding::LuaState& state) {
         .Base<TCPSession>()
         .Factory([] { return LuaByteSession::Create(); })
         .Method("ListenConnected",
-                [](LuaByteSession& self, const ISession::ConnectedHandler& h) { self.ListenConnected(h); })
-        .Method("ListenDisconnected", [](LuaByteSession& self, const Delegate<void(const std::string&)>& h) {
-            self.ListenDisconnected(DisconnectedWithMessage(h));
-        })
-        .Property("LuaByteReceiver", [](const LuaByteSession& self) { return self.LuaByteReceiver(); })
+                [](LuaByteSession& self, const ISession::ConnectedHandler& h) {
+                    self.ListenConnected(h);
+                })
+        .Method("ListenDisconnected",
+                [](LuaByteSession& self, const Delegate<void(const std::string&)>& h) {
+                    self.ListenDisconnected(DisconnectedWithMessage(h));
+                })
+        .Property("LuaByteReceiver",
+                  [](const LuaByteSession& self) { return self.LuaByteReceiver(); })
         .Property("LuaByteSender", [](const LuaByteSession& self) { return self.LuaByteSender(); })
         .End();
 }

@@ -141,10 +141,7 @@ void OpenToolkit(LuaState& state) {
     ui.Enum<EUI::RenderMode>("RenderMode");
     // CanvasGroup, CanvasScaler, GraphicRaycaster, RawImage, Mask: their registered fields.
     ui.Class<EUI::CanvasGroup>("CanvasGroup").Base<Engine::Component>().RegisteredFields().End();
-    ui.Class<EUI::CanvasScaler>("CanvasScaler")
-        .Base<Engine::Behaviour>()
-        .RegisteredFields()
-        .End();
+    ui.Class<EUI::CanvasScaler>("CanvasScaler").Base<Engine::Behaviour>().RegisteredFields().End();
     ui.Class<EUI::GraphicRaycaster>("GraphicRaycaster")
         .Base<Engine::Behaviour>()
         .RegisteredFields()
@@ -299,16 +296,16 @@ void OpenToolkit(LuaState& state) {
         .StaticMethod("GetMinHeight", &EUI::LayoutUtility::GetMinHeight)
         .StaticMethod("GetPreferredHeight", &EUI::LayoutUtility::GetPreferredHeight)
         .StaticMethod("GetFlexibleHeight", &EUI::LayoutUtility::GetFlexibleHeight)
-        .StaticMethod("GetLayoutProperty",
-                      [](const EUI::RectTransform& rect, const LayoutProperty& property,
-                         float defaultValue) {
-                          return EUI::LayoutUtility::GetLayoutProperty(
-                              rect,
-                              [&property](const EUI::ILayoutElement& element) {
-                                  return property(ComponentOf(element));
-                              },
-                              defaultValue);
-                      })
+        .StaticMethod(
+            "GetLayoutProperty",
+            [](const EUI::RectTransform& rect, const LayoutProperty& property, float defaultValue) {
+                return EUI::LayoutUtility::GetLayoutProperty(
+                    rect,
+                    [&property](const EUI::ILayoutElement& element) {
+                        return property(ComponentOf(element));
+                    },
+                    defaultValue);
+            })
         .End();
     ui.Class<EUI::LayoutRebuilder>("LayoutRebuilder")
         .StaticMethod("MarkLayoutForRebuild", &EUI::LayoutRebuilder::MarkLayoutForRebuild)
@@ -423,8 +420,7 @@ void OpenFramework(LuaState& state) {
                     self.SetTag(tag.IsNil() ? std::any() : std::any(tag));
                 })
         .End();
-    state.Module("Vorn.Framework.UI.UIElement")
-        .Enum<Kind>("ElementType");
+    state.Module("Vorn.Framework.UI.UIElement").Enum<Kind>("ElementType");
     // UIAtlasElement([name]): name, reference (rw).
     ui.Class<UIAtlasElement>("UIAtlasElement")
         .Factory([](std::optional<std::string> name) {

@@ -126,10 +126,12 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
             });
         elements.elementType = FieldType::Record;
         elements.recordFields = {
-            RecordMember("type", FieldType::Enum, nullptr, Vorn::EnumNamesByValue<UIElement::ElementType>()),
+            RecordMember("type", FieldType::Enum, nullptr,
+                         Vorn::EnumNamesByValue<UIElement::ElementType>()),
             RecordMember("name", FieldType::String),
             RecordMember("reference", FieldType::Object, &Type::Of<Component>()),
-            RecordMember("eventType", FieldType::Enum, nullptr, Vorn::EnumNamesByValue<UIEventType>())};
+            RecordMember("eventType", FieldType::Enum, nullptr,
+                         Vorn::EnumNamesByValue<UIEventType>())};
         FieldInfo atlases = Custom<UIFacade>(
             "uiAtlasElements", FieldType::List,
             [](const UIFacade& facade) {

@@ -31,7 +31,8 @@ void SendElementEvent(const UIElement& element, const std::any& param) {
 // event's value as the param; false when the reference is no such widget.
 template <class Widget, class... Args>
 bool WireWidgetEvent(const std::shared_ptr<Engine::Component>& reference,
-                     Vorn::Event<Args...>& (Widget::*event)(), const std::shared_ptr<UIElement>& element) {
+                     Vorn::Event<Args...>& (Widget::*event)(),
+                     const std::shared_ptr<UIElement>& element) {
     auto widget = std::dynamic_pointer_cast<Widget>(reference);
     if (!widget)
         return false;
@@ -218,16 +219,19 @@ void UIFacade::Wire(const std::shared_ptr<UIElement>& element) {
                     wired = WireWidgetEvent(reference, &Engine::UI::Button::onClick, element);
                     break;
                 case UIElement::ElementType::SLIDER:
-                    wired = WireWidgetEvent(reference, &Engine::UI::Slider::onValueChanged, element);
+                    wired =
+                        WireWidgetEvent(reference, &Engine::UI::Slider::onValueChanged, element);
                     break;
                 case UIElement::ElementType::DROPDOWN:
-                    wired = WireWidgetEvent(reference, &Engine::UI::Dropdown::onValueChanged, element);
+                    wired =
+                        WireWidgetEvent(reference, &Engine::UI::Dropdown::onValueChanged, element);
                     break;
                 case UIElement::ElementType::INPUTFIELD:
                     wired = WireWidgetEvent(reference, &Engine::UI::InputField::onEndEdit, element);
                     break;
                 case UIElement::ElementType::TOGGLE:
-                    wired = WireWidgetEvent(reference, &Engine::UI::Toggle::onValueChanged, element);
+                    wired =
+                        WireWidgetEvent(reference, &Engine::UI::Toggle::onValueChanged, element);
                     break;
                 default:
                     break;

@@ -31,7 +31,7 @@ float UIMultiScroller::LinePitch() const {
     // Columns follow each other at cellWidth (GetPosition), so the first line,
     // the lines alive and the content's width all use that pitch.
     return static_cast<float>(_movement == Arrangement::Vertical ? cellHeight + spacingY
-                                                                   : cellWidth);
+                                                                 : cellWidth);
 }
 
 std::int32_t UIMultiScroller::FirstLine() const {

@@ -165,8 +165,8 @@ std::pair<std::int32_t, std::int32_t> UITableView::VisibleWindow() {
     if (m_Cache > 0) {
         // At least the cache's number of cells stay shown: the ones shown
         // already first, so a short scroll recycles nothing.
-        std::int32_t keep = static_cast<std::int32_t>(std::min<std::uint32_t>(
-            m_Cache, static_cast<std::uint32_t>(count)));
+        std::int32_t keep = static_cast<std::int32_t>(
+            std::min<std::uint32_t>(m_Cache, static_cast<std::uint32_t>(count)));
         first = std::min(first, count - 1);
         last = std::max(last, first - 1);
         if (!_showList.empty()) {
@@ -481,9 +481,15 @@ void UITableView::ScrollToCell(std::int32_t idx, ScrollAlignment alignment) {
         float view = ViewLength();
         float target = 0;
         switch (alignment) {
-        case ScrollAlignment::Top: target = start - before; break;
-        case ScrollAlignment::Center: target = start + length / 2 - view / 2; break;
-        case ScrollAlignment::Bottom: target = start + length + after - view; break;
+            case ScrollAlignment::Top:
+                target = start - before;
+                break;
+            case ScrollAlignment::Center:
+                target = start + length / 2 - view / 2;
+                break;
+            case ScrollAlignment::Bottom:
+                target = start + length + after - view;
+                break;
         }
         target = std::clamp(target, 0.0f, std::max(0.0f, ContentLength() - view));
         if (pass > 0 && target == ScrollOffset())

@@ -72,7 +72,8 @@ void SceneObjectExtension::SetCastShadows(const std::shared_ptr<Engine::SceneObj
 void SceneObjectExtension::SetLayer(const std::shared_ptr<Engine::SceneObject>& obj,
                                     const std::string& layer, bool includeChildren) {
     int layerInt = Engine::LayerMask::NameToLayer(layer);
-    if (layerInt < 0) throw ArgumentException("There is no layer named '" + layer + "'.", "layer");
+    if (layerInt < 0)
+        throw ArgumentException("There is no layer named '" + layer + "'.", "layer");
     SetLayerInt(obj, layerInt, includeChildren);
 }
 

@@ -9,8 +9,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "base/Exceptions.h"
 #include "base/EnumNames.h"
+#include "base/Exceptions.h"
 
 // Enumeration names (from the EnumNames registration) with a per-type cache, and
 // removal of repeated list entries. Main thread only: the cache is unguarded.

@@ -18,7 +18,8 @@ using namespace Vorn;
 
 TEST(Md5, KnownDigestsOfBytesAndFile) {
     EXPECT_EQ(Md5::OfText(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(Md5::OfText("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+    EXPECT_EQ(Md5::OfText("The quick brown fox jumps over the lazy dog"),
+              "9e107d9d372bb6826bd81d3542a419d6");
     std::string path = testing::TempDir() + "md5.txt";
     std::ofstream(path, std::ios::binary) << "The quick brown fox jumps over the lazy dog";
     EXPECT_EQ(Md5::OfFile(path), "9e107d9d372bb6826bd81d3542a419d6");
@@ -57,10 +58,12 @@ TEST(Utf8, RoundTripsAndReplacesBadSequences) {
         const char* bytes;
         std::u32string decoded;
     } cases[] = {
-        {"\xC3", U"\uFFFD"},            // cut short
-        {"\xC0\x80", U"\uFFFD"},        // overlong
-        {"\xED\xA0\x80", U"\uFFFD"},    // surrogate
-        {"\xFF" "a", U"\uFFFDa"},       // invalid lead
+        {"\xC3", U"\uFFFD"},          // cut short
+        {"\xC0\x80", U"\uFFFD"},      // overlong
+        {"\xED\xA0\x80", U"\uFFFD"},  // surrogate
+        {"\xFF"
+         "a",
+         U"\uFFFDa"},  // invalid lead
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Utf8::IsValid(c.bytes)) << c.bytes;
@@ -106,7 +109,8 @@ TEST(ThreadPool, IdleWorkersLeave) {
 }
 
 TEST(Exceptions, MessagesNameTheParameter) {
-    EXPECT_STREQ(ArgumentNullException("array").what(), "Value cannot be null. (Parameter 'array')");
+    EXPECT_STREQ(ArgumentNullException("array").what(),
+                 "Value cannot be null. (Parameter 'array')");
     EXPECT_EQ(ArgumentOutOfRangeException("capacity").ParamName(), "capacity");
     EXPECT_STREQ(ArgumentException("Argument_InvalidOffLen").what(), "Argument_InvalidOffLen");
     try {

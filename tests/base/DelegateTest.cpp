@@ -13,7 +13,9 @@ using Vorn::Event;
 namespace {
 
 int calls = 0;
-void Free() { ++calls; }
+void Free() {
+    ++calls;
+}
 void OtherFree() {}
 
 struct Counter {

@@ -28,11 +28,13 @@ TEST(ReaderWriterLock, WritersExcludeEveryoneReadersShare) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20000; ++i) {
                 std::shared_lock guard(lock);
-                if (a != b) ++tornReads;
+                if (a != b)
+                    ++tornReads;
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(a, 60000);
     EXPECT_EQ(tornReads, 0);
     EXPECT_TRUE(lock.try_lock_shared());

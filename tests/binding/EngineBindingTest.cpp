@@ -131,15 +131,15 @@ TEST_F(EngineBindingTest, RegisteredFieldsAreScriptProperties) {
         {"inherited field of the base class", "return image.enabled", "true"},
         {"own field", "image.fillAmount = 0.25; return image.fillAmount", "0.25"},
         {"enumeration field as its number", "image.type = 3; return image.type", "3"},
-        {"value field copies", "image.color = Engine.Color(0, 1, 0, 1); return image.color.g",
-         "1"},
+        {"value field copies", "image.color = Engine.Color(0, 1, 0, 1); return image.color.g", "1"},
         {"object field nil", "image.sprite = nil; return image.sprite", "nil"},
         {"wrong kind is an argument error", "image.fillAmount = 'full'",
          "error: test:1: bad argument #1 to 'fillAmount' (number expected, got string)"},
         {"wrong object kind", "image.sprite = image",
          "error: test:1: bad argument #1 to 'sprite' (Sprite expected, got Engine.UI.Image)"},
-        {"transform field", "image.transform.localScale = Engine.Vector3(2, 2, 2); "
-                            "return image.transform.localScale.y",
+        {"transform field",
+         "image.transform.localScale = Engine.Vector3(2, 2, 2); "
+         "return image.transform.localScale.y",
          "2"},
     };
     Testing::ExpectEvals(state, cases);

@@ -72,8 +72,7 @@ TEST_F(HandleTest, ScriptFunctionOfFindsTheFunctionOnlyInScriptMadeCallbacks) {
     const LuaFunction* function = ScriptFunctionOf(kept);
     ASSERT_NE(function, nullptr);
     EXPECT_EQ(function->Invoke<int>(4), 5);
-    EXPECT_EQ(ScriptFunctionOf(Delegate<int(int)>::FromCallable([](int x) { return x; })),
-              nullptr);
+    EXPECT_EQ(ScriptFunctionOf(Delegate<int(int)>::FromCallable([](int x) { return x; })), nullptr);
     EXPECT_EQ(ScriptFunctionOf(Delegate<int(int)>()), nullptr);
 }
 
@@ -195,7 +194,8 @@ TEST(LuaStateTest, ChunkModeIsChecked) {
 TEST(LuaStatePrint, PrintWritesOneLogLine) {
     auto capture = Engine::CaptureLogSink::Install();
     Vorn::Script::Binding::LuaState state;
-    state.DoString("print('a', 1, nil, true, setmetatable({}, {__tostring = function() return 'T' end}))");
+    state.DoString(
+        "print('a', 1, nil, true, setmetatable({}, {__tostring = function() return 'T' end}))");
     state.DoString("print()");
     EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"a\t1\tnil\ttrue\tT", ""}));
 }

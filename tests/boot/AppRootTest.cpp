@@ -12,8 +12,7 @@ TEST(AppRoot, CountsFramesAndPumpsTheTimers) {
     EXPECT_EQ(AppRoot::Instance(), root);
     EXPECT_EQ(root->FrameNumber(), 0);
     int fired = 0;
-    auto timer = Vorn::Timers::Instance().Create([&] { ++fired; }, false,
-                                                 nullptr, true);
+    auto timer = Vorn::Timers::Instance().Create([&] { ++fired; }, false, nullptr, true);
     timer->Start(0);
     for (int i = 1; i <= 3; ++i) {
         player.Step(1.0f / 60);

@@ -45,14 +45,20 @@ TEST(GameBoot, ShadowPolicyFollowsTheDevice) {
         bool off;
     } cases[] = {
         {"capable phone keeps shadows", [](SystemInfo::Values&) {}, false},
-        {"3 processors and 4096 MB", [](SystemInfo::Values& v) { v.processorCount = 3, v.systemMemorySize = 4096; }, true},
-        {"OpenGL ES 2", [](SystemInfo::Values& v) { v.graphicsDeviceType = Engine::GraphicsDeviceType::OpenGLES2; }, true},
+        {"3 processors and 4096 MB",
+         [](SystemInfo::Values& v) { v.processorCount = 3, v.systemMemorySize = 4096; }, true},
+        {"OpenGL ES 2",
+         [](SystemInfo::Values& v) {
+             v.graphicsDeviceType = Engine::GraphicsDeviceType::OpenGLES2;
+         },
+         true},
         {"shader level 44", [](SystemInfo::Values& v) { v.graphicsShaderLevel = 44; }, true},
         {"shader level 45", [](SystemInfo::Values& v) { v.graphicsShaderLevel = 45; }, false},
         {"no instancing", [](SystemInfo::Values& v) { v.supportsInstancing = false; }, true},
         {"no shadows", [](SystemInfo::Values& v) { v.supportsShadows = false; }, true},
         {"2699 MB", [](SystemInfo::Values& v) { v.systemMemorySize = 2699; }, true},
-        {"2700 MB, 4 processors", [](SystemInfo::Values& v) { v.systemMemorySize = 2700, v.processorCount = 4; }, false},
+        {"2700 MB, 4 processors",
+         [](SystemInfo::Values& v) { v.systemMemorySize = 2700, v.processorCount = 4; }, false},
     };
     for (const auto& c : cases) {
         SystemInfo::Values device = capable;
@@ -90,8 +96,10 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         function LuaGameAppSDKSignIn(user) calls[#calls + 1] = 'signin[' .. user .. ']' end
         function LuaGameAppTap() calls[#calls + 1] = 'tap' end
     )";
-    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
-    Vorn::Core::FileSystem::AppPackageBuilder::Build((dir / "src").string(), (dir / "app.zip").string());
+    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json")
+        << R"({"usebundleLoader": false})";
+    Vorn::Core::FileSystem::AppPackageBuilder::Build((dir / "src").string(),
+                                                     (dir / "app.zip").string());
     fs::create_directories(dir / "data");
     Engine::Application::SetDataPath((dir / "app.zip").string());
     Engine::Application::SetPersistentDataPath((dir / "data").string());
@@ -110,10 +118,12 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         auto& host = Vorn::Framework::Lua::LuaScriptMgr::Instance();
         auto calls = [&] {
             auto* lua = host.lua();
-            return lua ? Vorn::Script::Binding::Testing::Eval(*lua, "return table.concat(calls or {}, ',')")
+            return lua ? Vorn::Script::Binding::Testing::Eval(
+                             *lua, "return table.concat(calls or {}, ',')")
                        : std::string();
         };
-        for (int i = 0; i < 30 && calls().find("signin") == std::string::npos; ++i) player.Step(1.0f / 60);
+        for (int i = 0; i < 30 && calls().find("signin") == std::string::npos; ++i)
+            player.Step(1.0f / 60);
         EXPECT_EQ(calls(), "start,signin[]");
         // The native-record path knows the game's records from the boot on.
         EXPECT_NO_THROW(Vorn::Framework::Network::Thrift::ThriftMapping::GetMsgID(
@@ -123,7 +133,8 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         EXPECT_EQ(Engine::QualitySettings::shadows(), Engine::ShadowQuality::Disable);
         EXPECT_EQ(sun->shadows(), Engine::LightShadows::None);
         auto lines = log->Lines();
-        EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(">>>>>>>", 0) == 0; }),
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind(">>>>>>>", 0) == 0; }),
                   lines.end());
 
         auto keeper = Engine::SceneObject::Create("keeper");
@@ -142,7 +153,8 @@ TEST(GameBoot, BootsThePackageSignsInAndForwardsTaps) {
         Engine::SceneObject::Create("EventSystem")->AddComponent<Engine::UI::EventSystem>();
         auto button = Engine::SceneObject::Create<Engine::UI::RectTransform>("button");
         button->transform()->SetParent(ui->transform(), false);
-        std::static_pointer_cast<Engine::UI::RectTransform>(button->transform())->SetSizeDelta({100, 100});
+        std::static_pointer_cast<Engine::UI::RectTransform>(button->transform())
+            ->SetSizeDelta({100, 100});
         button->AddComponent<Engine::UI::Image>();
         button->SetLayer(Engine::LayerMask::NameToLayer("UI"));
         Engine::Vector2 centre{static_cast<float>(Engine::Screen::width()) / 2,

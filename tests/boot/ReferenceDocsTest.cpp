@@ -43,8 +43,9 @@ TEST(ReferenceDocs, PagesNameTheDescribedComponentsAndClasses) {
         {0, "### enum Vorn.Framework.UI.UIEventType"},
         {0, "- `PointerDoubleClick` = 204"},
         {1, "## Canvas"},
-        {1, "| `renderMode` | Enum | `0` | 0 `ScreenSpaceOverlay`, 1 `ScreenSpaceCamera`, 2 "
-            "`WorldSpace` |"},
+        {1,
+         "| `renderMode` | Enum | `0` | 0 `ScreenSpaceOverlay`, 1 `ScreenSpaceCamera`, 2 "
+         "`WorldSpace` |"},
     };
     for (const auto& c : cases) {
         EXPECT_NE(pages[c.page].text.find(c.text), std::string::npos)

@@ -49,7 +49,8 @@ struct SurfaceRow {
 const SurfaceRow SURFACE[] = {
     {"Utility",
      "GetTransformInChildren AddMaterialsToEnd RemoveMaterialsInEnd GetWorldCorners RemoveMaterial "
-     "RemoveMaterials GetAllLayerExcludeUI IsSceneObjectNull IsTransformNull IsObjectNull EnumToNum "
+     "RemoveMaterials GetAllLayerExcludeUI IsSceneObjectNull IsTransformNull IsObjectNull "
+     "EnumToNum "
      "Object2String SetMaterialUniqueName GetMaterialByName Regex_IsMatch FileReadAllText "
      "FileWriteAllText ColorHx16ToRGBA RGBAToColorHx16 UI_LAYER UI_SCENE EVERYTHING_LAYER"},
     {"GameSelection", "AddSelection RemoveSelection ClearAllSelections Instance"},
@@ -127,7 +128,8 @@ TEST_F(ScriptSurfaceTest, EveryListedClassHasItsMembers) {
         std::istringstream members(row.members);
         std::string member;
         while (members >> member)
-            EXPECT_TRUE(inventory.HasMember(row.className, member)) << row.className << "." << member;
+            EXPECT_TRUE(inventory.HasMember(row.className, member))
+                << row.className << "." << member;
     }
 }
 
@@ -179,8 +181,9 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
     state.SetGlobal("box", holder->AddComponent<Engine::BoxCollider>());
     state.SetGlobal("sphere", holder->AddComponent<Engine::SphereCollider>());
     state.SetGlobal("animation", holder->AddComponent<Engine::Animation>());
-    state.SetGlobal("walker", Engine::SceneObject::Create("walker")
-                                  ->AddComponent<Engine::CharacterController>());
+    state.SetGlobal(
+        "walker",
+        Engine::SceneObject::Create("walker")->AddComponent<Engine::CharacterController>());
     state.SetGlobal("body", Engine::SceneObject::Create("body")->AddComponent<Engine::Rigidbody>());
     Eval(state, "Net = Vorn.Framework.Network; session = Net.Lua.LuaByteSession()");
     const Vorn::Script::Binding::Testing::EvalCase cases[] = {
@@ -222,8 +225,10 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
          "true"},
         {"Camera", "camera.fieldOfView = 45; return camera.fieldOfView", "45"},
         {"Camera.main", "return Engine.Camera.main == camera", "true"},
-        {"Light", "light.intensity = 2; light.shadows = Engine.LightShadows.Soft; "
-                  "return light.intensity .. ' ' .. light.shadows", "2 2"},
+        {"Light",
+         "light.intensity = 2; light.shadows = Engine.LightShadows.Soft; "
+         "return light.intensity .. ' ' .. light.shadows",
+         "2 2"},
         {"RenderTexture", "local t = Engine.RenderTexture(4, 2); return t.width * t.height", "8"},
         {"ParticleSystem", "particles:Emit(3); return particles.particleCount", "3"},
         {"Animator", "animator:SetBool('open', true); return animator:GetBool('open')", "true"},
@@ -235,14 +240,17 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
         {"RenderSettings", "Engine.RenderSettings.fog = true; return Engine.RenderSettings.fog",
          "true"},
         {"KeyCode", "return Engine.KeyCode.Escape", "27"},
-        {"Animation", "animation:AddClip('open', 1); return tostring(animation:Play('open')) .. "
-                      "' ' .. tostring(animation:Play('none')) .. ' ' .. animation.clip",
+        {"Animation",
+         "animation:AddClip('open', 1); return tostring(animation:Play('open')) .. "
+         "' ' .. tostring(animation:Play('none')) .. ' ' .. animation.clip",
          "true false open"},
-        {"CharacterController", "walker:Move(Engine.Vector3(1, 0, 2)); "
-                                "return walker.transform.position.z",
+        {"CharacterController",
+         "walker:Move(Engine.Vector3(1, 0, 2)); "
+         "return walker.transform.position.z",
          "2"},
-        {"Rigidbody", "body.mass = 3; body:MovePosition(Engine.Vector3(0, 5, 0)); "
-                      "return body.mass .. ' ' .. body.transform.position.y",
+        {"Rigidbody",
+         "body.mass = 3; body:MovePosition(Engine.Vector3(0, 5, 0)); "
+         "return body.mass .. ' ' .. body.transform.position.y",
          "3 5"},
     };
     Vorn::Script::Binding::Testing::ExpectEvals(state, cases);

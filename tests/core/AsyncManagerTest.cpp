@@ -20,7 +20,8 @@ namespace {
 // Waits, with a deadline, until the pool has posted `count` messages.
 void WaitForMessages(int count) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (SystemMessageQueue::Instance().GetCount() < count && std::chrono::steady_clock::now() < deadline) {
+    while (SystemMessageQueue::Instance().GetCount() < count &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
     ASSERT_GE(SystemMessageQueue::Instance().GetCount(), count);
@@ -42,12 +43,14 @@ struct ScriptedTask : IAsyncTask {
     AsyncState DoAsyncTask() override {
         ++doCalls;
         workOnMainThread = std::this_thread::get_id() == mainThread;
-        if (throwInWork) throw IOException("read failed");
+        if (throwInWork)
+            throw IOException("read failed");
         return doing;
     }
     AsyncState AfterAsyncTask() override {
         ++afterCalls;
-        if (finished) finished->push_back(name);
+        if (finished)
+            finished->push_back(name);
         return after;
     }
 };
@@ -76,7 +79,8 @@ TEST(AsyncManager, PhasesRunOnTheirThreadsOnePerFrame) {
     manager.Update();
     manager.Update();
     EXPECT_EQ(finished, (std::vector<std::string>{"a", "b", "c"}));
-    for (auto& task : tasks) EXPECT_FALSE(task->workOnMainThread);
+    for (auto& task : tasks)
+        EXPECT_FALSE(task->workOnMainThread);
     manager.Update();  // nothing queued: nothing happens
 }
 
@@ -122,7 +126,8 @@ TEST(AsyncManager, AFailingWorkPhaseIsReportedOnTheMainThread) {
     WaitForMessages(1);
     AsyncManager::Instance().Update();
     EXPECT_EQ(task->afterCalls, 0);
-    EXPECT_EQ(log->Lines(Engine::LogType::Exception), (std::vector<std::string>{"Vorn::IOException: read failed"}));
+    EXPECT_EQ(log->Lines(Engine::LogType::Exception),
+              (std::vector<std::string>{"Vorn::IOException: read failed"}));
 }
 
 TEST(AsyncManager, OtherMessagesAreDropped) {
@@ -137,15 +142,18 @@ TEST(SystemMessageQueue, ConcurrentProducersAndAConsumerLoseNothing) {
     std::vector<std::thread> producers;
     for (int p = 0; p < PRODUCERS; ++p) {
         producers.emplace_back([&] {
-            for (int i = 0; i < EACH; ++i) queue.Offer(std::make_shared<OtherMessage>());
+            for (int i = 0; i < EACH; ++i)
+                queue.Offer(std::make_shared<OtherMessage>());
         });
     }
     int consumed = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (consumed < PRODUCERS * EACH && std::chrono::steady_clock::now() < deadline) {
-        if (queue.Poll()) ++consumed;
+        if (queue.Poll())
+            ++consumed;
     }
-    for (auto& t : producers) t.join();
+    for (auto& t : producers)
+        t.join();
     EXPECT_EQ(consumed, PRODUCERS * EACH);
     EXPECT_EQ(queue.GetCount(), 0);
     EXPECT_EQ(queue.Poll(), nullptr);

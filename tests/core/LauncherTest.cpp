@@ -32,8 +32,10 @@ public:
 protected:
     Engine::Coroutine OnExecute() override {
         trace.push_back(_name + ".work");
-        for (int i = 0; i < _workFrames; ++i) co_await Engine::NextFrame{};
-        if (_clearComplete) IsComplete = false;
+        for (int i = 0; i < _workFrames; ++i)
+            co_await Engine::NextFrame{};
+        if (_clearComplete)
+            IsComplete = false;
         if (failWith)
             std::rethrow_exception(failWith);
     }
@@ -52,7 +54,8 @@ class LauncherTest : public testing::Test {
 protected:
     void SetUp() override { trace.clear(); }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) player.Step(0.02f);
+        for (int i = 0; i < n; ++i)
+            player.Step(0.02f);
     }
     Engine::Player player;
 };
@@ -72,9 +75,12 @@ TEST_F(LauncherTest, OwnerHoldsReadyAndCompleteAndGetsTheOperator) {
     auto launcher = std::make_shared<TestLauncher>("a");
     std::shared_ptr<WaitForTrigger> ready, complete;
     std::shared_ptr<TestOperator> op;
-    launcher->SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { ready = t; }));
-    launcher->SetOnStart(Delegate<void(std::shared_ptr<TestOperator>)>::FromCallable([&](auto o) { op = o; }));
-    launcher->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { complete = t; }));
+    launcher->SetOnReady(
+        Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { ready = t; }));
+    launcher->SetOnStart(
+        Delegate<void(std::shared_ptr<TestOperator>)>::FromCallable([&](auto o) { op = o; }));
+    launcher->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable(
+        [&](auto t) { complete = t; }));
     auto handle = VornCore::Instance()->StartTask(launcher->Execute());
     Frames(5);
     ASSERT_TRUE(ready);
@@ -94,13 +100,14 @@ TEST_F(LauncherTest, ProcessExceptionGoesToTheHandlerOrIsRaised) {
     auto error = std::make_exception_ptr(VornException("disk full"));
     EXPECT_THROW(launcher.Fail(error), VornException);
     std::string seen;
-    launcher.SetOnException(Delegate<void(std::exception_ptr)>::FromCallable([&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            seen = ex.what();
-        }
-    }));
+    launcher.SetOnException(
+        Delegate<void(std::exception_ptr)>::FromCallable([&](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                seen = ex.what();
+            }
+        }));
     launcher.Fail(error);
     EXPECT_EQ(seen, "disk full");
 }
@@ -109,7 +116,8 @@ TEST_F(LauncherTest, ChainRunsStepsInOrderAndFiresItsTriggerOnce) {
     std::shared_ptr<TestLauncher> first = std::make_shared<TestLauncher>("first", true);
     std::shared_ptr<TestLauncher> second = std::make_shared<TestLauncher>("second");
     std::shared_ptr<WaitForTrigger> completeOfFirst;
-    first->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { completeOfFirst = t; }));
+    first->SetOnComplete(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable(
+        [&](auto t) { completeOfFirst = t; }));
     LauncherChain chain({first, second});
     auto trigger = chain.Start();
     EXPECT_TRUE(chain.HasPendingTrigger());
@@ -130,7 +138,8 @@ TEST_F(LauncherTest, ChainRunsStepsInOrderAndFiresItsTriggerOnce) {
 TEST_F(LauncherTest, ChainWithCallbackCallsItOnceAndAHeldReadyHoldsTheChain) {
     auto held = std::make_shared<TestLauncher>("held");
     std::shared_ptr<WaitForTrigger> ready;
-    held->SetOnReady(Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { ready = t; }));
+    held->SetOnReady(
+        Delegate<void(std::shared_ptr<WaitForTrigger>)>::FromCallable([&](auto t) { ready = t; }));
     LauncherChain chain({held});
     int completed = 0;
     chain.Start(Delegate<void()>::FromCallable([&] { ++completed; }));

@@ -30,9 +30,10 @@ TEST(Singleton, OneInstanceAndDirectConstructionFailsAfterwards) {
         Counter another;
         FAIL();
     } catch (const ApplicationException& e) {
-        EXPECT_STREQ(e.what(),
-                     "You have tried to create a new singleton class where you should have instanced it. "
-                     "Replace your \"new class()\" with \"class.Instance\"");
+        EXPECT_STREQ(
+            e.what(),
+            "You have tried to create a new singleton class where you should have instanced it. "
+            "Replace your \"new class()\" with \"class.Instance\"");
     }
 }
 

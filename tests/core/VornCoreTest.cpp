@@ -23,7 +23,8 @@ struct Script {
     VornCore::Callback Named(int index) {
         return VornCore::Callback(DelegateIdentity::Of(this, index), [this, index] {
             calls.push_back(std::to_string(index));
-            if (actions[static_cast<std::size_t>(index)]) actions[static_cast<std::size_t>(index)]();
+            if (actions[static_cast<std::size_t>(index)])
+                actions[static_cast<std::size_t>(index)]();
         });
     }
 };
@@ -44,31 +45,42 @@ std::function<void()> Once(std::function<void()> action) {
 TEST(CallbackList, AddAndRemoveDuringDispatch) {
     struct Case {
         const char* name;
-        int registered;                                     // callbacks 0..n-1 in order
-        std::function<void(Script&)> arrange;               // sets actions
+        int registered;                        // callbacks 0..n-1 in order
+        std::function<void(Script&)> arrange;  // sets actions
         std::vector<std::string> firstWalk, secondWalk;
     } cases[] = {
         {"plain order", 3, [](Script&) {}, {"0", "1", "2"}, {"0", "1", "2"}},
-        {"appended during the walk runs in it", 2,
+        {"appended during the walk runs in it",
+         2,
          [](Script& s) { s.actions[0] = Once([&s] { s.list.Register(s.Named(2)); }); },
-         {"0", "1", "2"}, {"0", "1", "2"}},
-        {"removing itself skips the next once", 3,
+         {"0", "1", "2"},
+         {"0", "1", "2"}},
+        {"removing itself skips the next once",
+         3,
          [](Script& s) { s.actions[0] = [&s] { s.list.UnRegister(s.Named(0)); }; },
-         {"0", "2"}, {"1", "2"}},
-        {"removing an earlier entry skips the next", 3,
+         {"0", "2"},
+         {"1", "2"}},
+        {"removing an earlier entry skips the next",
+         3,
          [](Script& s) { s.actions[1] = Once([&s] { s.list.UnRegister(s.Named(0)); }); },
-         {"0", "1"}, {"1", "2"}},
-        {"removing a later entry means it is not called", 3,
+         {"0", "1"},
+         {"1", "2"}},
+        {"removing a later entry means it is not called",
+         3,
          [](Script& s) { s.actions[0] = Once([&s] { s.list.UnRegister(s.Named(2)); }); },
-         {"0", "1"}, {"0", "1"}},
-        {"removing an unknown callback does nothing", 2,
+         {"0", "1"},
+         {"0", "1"}},
+        {"removing an unknown callback does nothing",
+         2,
          [](Script& s) { s.actions[0] = [&s] { s.list.UnRegister(s.Named(7)); }; },
-         {"0", "1"}, {"0", "1"}},
+         {"0", "1"},
+         {"0", "1"}},
     };
     for (auto& c : cases) {
         Script s;
         s.actions.resize(8);
-        for (int i = 0; i < c.registered; ++i) s.list.Register(s.Named(i));
+        for (int i = 0; i < c.registered; ++i)
+            s.list.Register(s.Named(i));
         c.arrange(s);
         s.list.Dispatch();
         EXPECT_EQ(s.calls, c.firstWalk) << c.name;
@@ -110,13 +122,17 @@ TEST_F(VornCoreTest, DuplicateRegistrationIsRefusedByIdentity) {
 TEST_F(VornCoreTest, MomentsReachTheirLists) {
     std::vector<std::string> seen;
     auto hub = VornCore::Instance();
-    auto record = [&](std::string name) { return VornCore::Callback::FromCallable([&seen, name] { seen.push_back(name); }); };
+    auto record = [&](std::string name) {
+        return VornCore::Callback::FromCallable([&seen, name] { seen.push_back(name); });
+    };
     hub->RegisterUpdate(record("update"));
     hub->RegisterLateUpdate(record("late"));
     hub->RegisterFixedUpdate(record("fixed"));
     hub->RegisterOnApplicationQuit(record("quit"));
-    hub->RegisterOnApplicationPause(VornCore::FlagCallback::FromCallable([&](bool p) { seen.push_back(p ? "pause" : "resume"); }));
-    hub->RegisterOnApplicationFocus(VornCore::FlagCallback::FromCallable([&](bool f) { seen.push_back(f ? "focus" : "blur"); }));
+    hub->RegisterOnApplicationPause(VornCore::FlagCallback::FromCallable(
+        [&](bool p) { seen.push_back(p ? "pause" : "resume"); }));
+    hub->RegisterOnApplicationFocus(VornCore::FlagCallback::FromCallable(
+        [&](bool f) { seen.push_back(f ? "focus" : "blur"); }));
     player.Step(0.02f);
     player.Pause(true);
     player.Focus(false);
@@ -130,7 +146,8 @@ TEST_F(VornCoreTest, AThrowingCallbackStopsThisDispatchOnly) {
     int after = 0, failures = 0;
     auto hub = VornCore::Instance();
     hub->RegisterUpdate(VornCore::Callback::FromCallable([&] {
-        if (failures++ == 0) throw VornException("first frame fails");
+        if (failures++ == 0)
+            throw VornException("first frame fails");
     }));
     hub->RegisterUpdate(VornCore::Callback::FromCallable([&] { ++after; }));
     player.Step(0.01f);

@@ -35,11 +35,12 @@ TEST_F(DevServerBounds, IdleAndSlowClientsAreClosedAtTheirTimeOuts) {
     });
     struct Case {
         const char* name;
-        std::string bytes;    // sent after a ping was answered
+        std::string bytes;  // sent after a ping was answered
         const char* logged;
     } cases[] = {
         {"sends nothing", "", "dropped: no frame for 300 ms"},
-        {"leaves a frame unfinished", Be32(100) + "only ten b", "dropped: a frame unfinished after 300 ms"},
+        {"leaves a frame unfinished", Be32(100) + "only ten b",
+         "dropped: a frame unfinished after 300 ms"},
         {"sends half a length", std::string("\0\0", 2), "dropped: a frame unfinished after 300 ms"},
     };
     for (const Case& c : cases) {
@@ -97,9 +98,8 @@ TEST_F(DevServerBounds, IdleClientsThatFillTheCapMakeRoomOnceTheyTimeOut) {
 TEST_F(DevServerBounds, UnfinishedFramesAreBoundedForAllClientsTogether) {
     constexpr size_t LIMIT = 1024 * 1024;
     constexpr size_t PART = 300 * 1024;
-    StartServer(DefaultAccounts(), [](Vorn::Tools::DevServerOptions& options) {
-        options.MaxBufferedInput = LIMIT;
-    });
+    StartServer(DefaultAccounts(),
+                [](Vorn::Tools::DevServerOptions& options) { options.MaxBufferedInput = LIMIT; });
     // Three clients each hold 300 KiB of a 1000 KiB frame: under the limit.
     std::vector<std::unique_ptr<TestClient>> holders;
     for (size_t i = 1; i <= 3; ++i) {

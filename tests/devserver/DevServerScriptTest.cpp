@@ -83,14 +83,16 @@ TEST_F(DevServerScripted, FaultsChangeWhatTheServerSends) {
         client.Send(Msg::CSPingMsg());
         std::string outcome;
         try {
-            client.Expect<Msg::SCPingMsg>(std::chrono::milliseconds(c.outcome == std::string("none") ? 300 : 10000));
+            client.Expect<Msg::SCPingMsg>(
+                std::chrono::milliseconds(c.outcome == std::string("none") ? 300 : 10000));
             outcome = "answer";
         } catch (const std::exception& e) {
             std::string what = e.what();
-            outcome = what.find("closed") != std::string::npos  ? "closed"
+            outcome = what.find("closed") != std::string::npos    ? "closed"
                       : what.find("in time") != std::string::npos ? "none"
                                                                   : "garbage";
-            if (outcome != c.outcome) ADD_FAILURE() << what;
+            if (outcome != c.outcome)
+                ADD_FAILURE() << what;
         }
         EXPECT_EQ(outcome, c.outcome);
         _server->Stop();
@@ -110,7 +112,8 @@ TEST_F(DevServerScripted, AFailingHandlerCutsItsClientOnly) {
 }
 
 TEST_F(DevServerScripted, ABrokenScriptStopsTheStartNamingTheFileAndLine) {
-    for (const char* script : {"on('CSPingMsg', function() end", "on('NoSuchMsg', function() end)"}) {
+    for (const char* script :
+         {"on('CSPingMsg', function() end", "on('NoSuchMsg', function() end)"}) {
         try {
             StartScriptedServer(script);
             ADD_FAILURE() << "started with " << script;

@@ -60,7 +60,8 @@ void ServerFixture::StartServer(const std::string& accountsJson,
 void ServerFixture::StartScriptedServer(const std::string& scriptText) {
     std::string path = (_folder / "server.lua").string();
     std::ofstream(path) << scriptText;
-    StartServer(DefaultAccounts(), [&](Vorn::Tools::DevServerOptions& options) { options.Script = path; });
+    StartServer(DefaultAccounts(),
+                [&](Vorn::Tools::DevServerOptions& options) { options.Script = path; });
 }
 
 std::vector<std::string> ServerFixture::LogLines() {

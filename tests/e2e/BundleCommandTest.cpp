@@ -7,9 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(BundleCommand, BuildsTheStoreAndListsABundle) {
     fs::path dir = FreshFolder("bundle");

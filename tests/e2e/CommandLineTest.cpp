@@ -32,7 +32,8 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
     for (const auto& c : cases) {
         ProgramRun run = RunVorn(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.arguments << "\n"
+                                                                  << run.output;
     }
 }
 
@@ -42,8 +43,8 @@ TEST(CommandLine, AnInstalledProgramPlaysTheSample) {
     std::filesystem::path prefix =
         std::filesystem::path(testing::TempDir()) / ("vorn-install-" + std::to_string(getpid()));
     std::filesystem::remove_all(prefix);
-    std::string install = std::string("'") + VORN_CMAKE + "' --install '" + VORN_BUILD_DIR + "' --prefix '" +
-                          prefix.string() + "' > /dev/null";
+    std::string install = std::string("'") + VORN_CMAKE + "' --install '" + VORN_BUILD_DIR +
+                          "' --prefix '" + prefix.string() + "' > /dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
     std::string program = (prefix / "bin" / "vorn").string();
     ASSERT_TRUE(std::filesystem::exists(prefix / "share" / "vorn" / "town.zip"));

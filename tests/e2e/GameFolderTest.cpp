@@ -17,7 +17,9 @@ void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::trunc) << text;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 // A new game folder from the template.
 fs::path NewGame(const std::string& scratch) {
@@ -33,21 +35,26 @@ TEST(GameFolder, ANewGameTestsRunsAndPacks) {
     fs::path game = NewGame("new");
     ProgramRun tested = RunVorn("test " + Quoted(game) + " --junit " + Quoted(game / "junit.xml"));
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
-    EXPECT_NE(tested.output.find("ok     tests/main_test.lua: a click on the button counts"), std::string::npos)
+    EXPECT_NE(tested.output.find("ok     tests/main_test.lua: a click on the button counts"),
+              std::string::npos)
         << tested.output;
-    EXPECT_NE(tested.output.find("2 tests in 1 files, 0 failed"), std::string::npos) << tested.output;
+    EXPECT_NE(tested.output.find("2 tests in 1 files, 0 failed"), std::string::npos)
+        << tested.output;
     EXPECT_TRUE(fs::exists(game / "junit.xml"));
 
-    ProgramRun run = RunVorn("run " + Quoted(game) + " --virtual-clock --data-dir " + Quoted(game / "data"));
+    ProgramRun run =
+        RunVorn("run " + Quoted(game) + " --virtual-clock --data-dir " + Quoted(game / "data"));
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("[mygame] idle, quitting after 0 clicks"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[mygame] idle, quitting after 0 clicks"), std::string::npos)
+        << run.output;
 
     // The package holds the settings as setting files, the framework's scripts
     // and a default asset manager setting.
     ProgramRun packed = RunVorn("pack " + Quoted(game) + " -o " + Quoted(game / "mygame.zip"));
     EXPECT_EQ(packed.exitCode, 0) << packed.output;
-    for (const char* entry : {"assets/VornSetting/VornSetting (", "assets/Vorn/Lua/Thrift/",
-                              "resources/VornAssetManagerSetting.json", "assets/Lua/Game/Main.lua"}) {
+    for (const char* entry :
+         {"assets/VornSetting/VornSetting (", "assets/Vorn/Lua/Thrift/",
+          "resources/VornAssetManagerSetting.json", "assets/Lua/Game/Main.lua"}) {
         EXPECT_NE(packed.output.find(entry), std::string::npos) << entry << "\n" << packed.output;
     }
     EXPECT_EQ(packed.output.find("VornSetting.json"), std::string::npos) << packed.output;
@@ -79,7 +86,8 @@ TEST(GameFolder, FailingCasesAreReportedWithFileLineAndValues) {
           "  Test.equal(Test.text('lbClicks'), 'Clicks: 7', 'the label')\n"
           "end)\n"
           "Test.case('never shown', function() Test.click('nothere', 10) end)\n"
-          "Test.case('waits in vain', function() Test.waitUntil(function() return false end, 5, 'a miracle') end)\n"
+          "Test.case('waits in vain', function() Test.waitUntil(function() return false end, 5, 'a "
+          "miracle') end)\n"
           "Test.case('fresh boot', function()\n"
           "  Test.waitUntil(function() return Test.exists('lbClicks') end, 60, 'the window')\n"
           "  Test.equal(Test.text('lbClicks'), 'Clicks: 0')\n"
@@ -120,29 +128,37 @@ TEST(GameFolder, ScreenshotsAreStoredThenCompared) {
 TEST(GameFolder, BrokenFoldersFailWithOneLineNamingTheFile) {
     struct Case {
         const char* name;
-        const char* file;      // relative to the game folder; empty: removed
+        const char* file;  // relative to the game folder; empty: removed
         const char* content;
         const char* expected;  // in the one line
     } cases[] = {
-        {"json syntax", "game.json", "{\n  \"name\": \"mygame\",\n  \"version\": \n}\n", "game.json:4: "},
+        {"json syntax", "game.json", "{\n  \"name\": \"mygame\",\n  \"version\": \n}\n",
+         "game.json:4: "},
         {"no name", "game.json", "{\"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\"}",
          "game.json: needs \"name\""},
-        {"start missing", "assets/Lua/RequireList.lua", nullptr, "the start file 'assets/Lua/RequireList.lua' does not exist"},
+        {"start missing", "assets/Lua/RequireList.lua", nullptr,
+         "the start file 'assets/Lua/RequireList.lua' does not exist"},
         {"own protocol", "game.json",
-         "{\"name\": \"mygame\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", \"protocol\": [\"my.thrift\"]}",
+         "{\"name\": \"mygame\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", "
+         "\"protocol\": [\"my.thrift\"]}",
          "game.json: \"protocol\""},
-        {"setting syntax", "assets/VornSetting/VornSetting.json", "{\n\"type\": \"VornSetting\",\n\"_luaSearchPaths\": [,]\n}",
-         "VornSetting.json:3: "},
-        {"setting member", "assets/VornSetting/VornSetting.json", "{\"type\": \"NoSuchRecord\"}", "VornSetting.json: "},
+        {"setting syntax", "assets/VornSetting/VornSetting.json",
+         "{\n\"type\": \"VornSetting\",\n\"_luaSearchPaths\": [,]\n}", "VornSetting.json:3: "},
+        {"setting member", "assets/VornSetting/VornSetting.json", "{\"type\": \"NoSuchRecord\"}",
+         "VornSetting.json: "},
     };
     for (const Case& c : cases) {
         fs::path game = NewGame(std::string("broken-") + c.name);
-        if (c.content) Write(game / c.file, c.content);
-        else fs::remove(game / c.file);
+        if (c.content)
+            Write(game / c.file, c.content);
+        else
+            fs::remove(game / c.file);
         ProgramRun packed = RunVorn("pack " + Quoted(game) + " -o " + Quoted(game / "out.zip"));
         EXPECT_EQ(packed.exitCode, 1) << c.name << "\n" << packed.output;
-        EXPECT_NE(packed.output.find(c.expected), std::string::npos) << c.name << "\n" << packed.output;
-        EXPECT_EQ(std::count(packed.output.begin(), packed.output.end(), '\n'), 1) << c.name << "\n" << packed.output;
+        EXPECT_NE(packed.output.find(c.expected), std::string::npos) << c.name << "\n"
+                                                                     << packed.output;
+        EXPECT_EQ(std::count(packed.output.begin(), packed.output.end(), '\n'), 1) << c.name << "\n"
+                                                                                   << packed.output;
     }
 }
 
@@ -151,17 +167,20 @@ TEST(GameFolder, TheGamesServerScriptAnswersItsTests) {
     fs::path game = FreshFolder("scripted") / "town";
     fs::copy(VORN_SAMPLE_FOLDER, game, fs::copy_options::recursive);
     Write(game / "server" / "server.lua",
-          "on('CSLoginMsg', function(client) client:send('SCLoginMsg', {failSystemInfo = {messageId = 1001}}) end)\n");
+          "on('CSLoginMsg', function(client) client:send('SCLoginMsg', {failSystemInfo = "
+          "{messageId = 1001}}) end)\n");
     Write(game / "game.json",
-          "{\"name\": \"town\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", \"server\": "
+          "{\"name\": \"town\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", "
+          "\"server\": "
           "\"server/server.lua\"}");
     fs::remove_all(game / "tests");
-    Write(game / "tests" / "refused_test.lua",
-          "Test.case('a refused login', function()\n"
-          "  Test.waitUntil(function() return Test.exists('btnLogin') end, 120, 'the login window')\n"
-          "  Test.click('btnLogin')\n"
-          "  Test.frames(600)\n"
-          "end)\n");
+    Write(
+        game / "tests" / "refused_test.lua",
+        "Test.case('a refused login', function()\n"
+        "  Test.waitUntil(function() return Test.exists('btnLogin') end, 120, 'the login window')\n"
+        "  Test.click('btnLogin')\n"
+        "  Test.frames(600)\n"
+        "end)\n");
     ProgramRun tested = RunVorn("test " + Quoted(game));
     EXPECT_EQ(tested.exitCode, 1) << tested.output;
     EXPECT_NE(tested.output.find("login refused (1001)"), std::string::npos) << tested.output;

@@ -14,8 +14,7 @@ extern char** environ;
 
 ProgramRun RunVorn(const std::string& arguments, const std::string& environment) {
     ProgramRun run;
-    std::string command =
-        environment + " exec '" + VORN_PROGRAM + "' " + arguments + " 2>&1";
+    std::string command = environment + " exec '" + VORN_PROGRAM + "' " + arguments + " 2>&1";
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return run;
@@ -26,7 +25,8 @@ ProgramRun RunVorn(const std::string& arguments, const std::string& environment)
     posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    int spawned =
+        posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {
@@ -52,8 +52,9 @@ ProgramRun RunVorn(const std::string& arguments, const std::string& environment)
     return run;
 }
 
-std::filesystem::path PackScripts(const char* name, const std::string& requireList,
-                                  const std::vector<std::pair<std::string, std::string>>& resources) {
+std::filesystem::path PackScripts(
+    const char* name, const std::string& requireList,
+    const std::vector<std::pair<std::string, std::string>>& resources) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(testing::TempDir()) / "vorn-e2e" / name;
     fs::remove_all(dir);
@@ -61,7 +62,8 @@ std::filesystem::path PackScripts(const char* name, const std::string& requireLi
     fs::create_directories(dir / "src" / "resources");
     std::ofstream(dir / "src" / "assets" / "Vorn" / "Lua" / "Framework" / "RequireList.lua")
         << requireList;
-    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json") << R"({"usebundleLoader": false})";
+    std::ofstream(dir / "src" / "resources" / "VornAssetManagerSetting.json")
+        << R"({"usebundleLoader": false})";
     for (const auto& [file, content] : resources)
         std::ofstream(dir / "src" / "resources" / file) << content;
     ProgramRun pack =

@@ -19,9 +19,11 @@ std::string CountingScript(int port, const std::string& setup = "") {
         function LuaGameAppStart()
             session = Vorn.Framework.Network.Lua.LuaByteSession.New()
             local receiver = session.LuaByteReceiver
-            )" + setup + R"(
+            )" +
+           setup + R"(
             receiver:Listen(function(body) received = received + 1 end)
-            session:Connect('127.0.0.1', )" + std::to_string(port) + R"(, function(ok) print('connected ' .. tostring(ok)) end)
+            session:Connect('127.0.0.1', )" +
+           std::to_string(port) + R"(, function(ok) print('connected ' .. tostring(ok)) end)
         end
         function LuaGameAppUpdate() end
         function LuaGameAppQuit() print('received ' .. received) end
@@ -42,9 +44,9 @@ std::string PingFrames(std::size_t count) {
 // AddressSanitizer freed memory waits in a quarantine that would count as
 // resident; it is kept small so the peak measures what is held.
 ProgramRun Play(const std::filesystem::path& dir, int port, int frames) {
-    return RunVorn("run --package '" + (dir / "app.zip").string() + "' --server 127.0.0.1:" +
-                   std::to_string(port) + " --frames " + std::to_string(frames) +
-                   " --data-dir '" + (dir / "data").string() + "'",
+    return RunVorn("run --package '" + (dir / "app.zip").string() +
+                       "' --server 127.0.0.1:" + std::to_string(port) + " --frames " +
+                       std::to_string(frames) + " --data-dir '" + (dir / "data").string() + "'",
                    "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:quarantine_size_mb=4\"");
 }
 
@@ -72,10 +74,11 @@ TEST(ReceiveFlood, PingFloodAfterConnectingKeepsTheClientsMemoryAndFramesBounded
     // The scripts may set the bounds; the defaults are what the rest of the test
     // relies on, so it only sets what they already are and reads them back.
     auto floodDir = PackScripts(
-        "flood", CountingScript(flood.Port(),
-                                "receiver.MaxQueuedMessages = 65536 "
-                                "print('bounds ' .. receiver.MaxQueuedMessages .. ' ' .. "
-                                "receiver.MaxQueuedBytes .. ' ' .. receiver.MaxMessagesPerUpdate)"));
+        "flood",
+        CountingScript(flood.Port(),
+                       "receiver.MaxQueuedMessages = 65536 "
+                       "print('bounds ' .. receiver.MaxQueuedMessages .. ' ' .. "
+                       "receiver.MaxQueuedBytes .. ' ' .. receiver.MaxMessagesPerUpdate)"));
     ProgramRun run = Play(floodDir, flood.Port(), 200);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("connected true"), std::string::npos) << run.output;
@@ -87,6 +90,6 @@ TEST(ReceiveFlood, PingFloodAfterConnectingKeepsTheClientsMemoryAndFramesBounded
     RecordProperty("floodPeakKiB", std::to_string(run.peakResidentKiB));
     std::cout << "peak resident: quiet " << baseline.peakResidentKiB << " KiB, flood "
               << run.peakResidentKiB << " KiB\n";
-    EXPECT_LT(grownKiB, 64 * 1024) << "quiet " << baseline.peakResidentKiB << " KiB, flood "
-                                   << run.peakResidentKiB << " KiB";
+    EXPECT_LT(grownKiB, 64 * 1024)
+        << "quiet " << baseline.peakResidentKiB << " KiB, flood " << run.peakResidentKiB << " KiB";
 }

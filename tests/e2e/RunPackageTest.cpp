@@ -18,7 +18,8 @@ TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
         function LuaGameAppQuit() print('quit after ' .. frames) end
     )");
     ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
-                             "' --frames 30 --virtual-clock --strict --data-dir '" + (dir / "data").string() + "'");
+                             "' --frames 30 --virtual-clock --strict --data-dir '" +
+                             (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("started on 6"), std::string::npos) << run.output;
     // The boot takes a few frames before the scripts start; the rest are theirs.
@@ -27,8 +28,8 @@ TEST(RunPackage, ScriptsOfThePackageDriveTheFrames) {
 
 TEST(RunPackage, ScriptErrorAtStartIsReportedWithTracebackAndFails) {
     fs::path dir = PackScripts("run-error", "local function boot() error('boom') end\nboot()\n");
-    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --data-dir '" +
-                             (dir / "data").string() + "'");
+    ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
+                             "' --virtual-clock --data-dir '" + (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("vorn run: the game failed: RequireList:1: boom\nstack traceback:"),
               std::string::npos)
@@ -42,7 +43,8 @@ TEST(RunPackage, AStartFileThatInflatesToAGibibyteIsRefusedWithoutTheMemory) {
     fs::path dir = PackScripts("run-bomb", "function LuaGameAppStart() end\n");
     auto run = [&] {
         return RunVorn("run --package '" + (dir / "app.zip").string() +
-                       "' --frames 30 --virtual-clock --data-dir '" + (dir / "data").string() + "'");
+                       "' --frames 30 --virtual-clock --data-dir '" + (dir / "data").string() +
+                       "'");
     };
     ProgramRun plain = run();
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
@@ -93,7 +95,8 @@ TEST(RunPackage, AStartUpStepThatFailsEndsTheRunWithItsError) {
 // and a prefab naming an unknown component loads without it: the run goes on
 // too, and only --strict fails it at the end, listing both errors.
 TEST(RunPackage, CaughtFailuresEndTheRunOnlyWhenStrict) {
-    fs::path dir = PackScripts("run-caught", R"(
+    fs::path dir = PackScripts(
+        "run-caught", R"(
         local frames = 0
         function LuaGameAppStart()
             local bridge = Vorn.Framework.Lua.LuaEventBridge.Instance
@@ -104,7 +107,7 @@ TEST(RunPackage, CaughtFailuresEndTheRunOnlyWhenStrict) {
         function LuaGameAppUpdate() frames = frames + 1 end
         function LuaGameAppQuit() print('quit after ' .. frames) end
     )",
-                             {{"Odd.prefab.json", R"({"name": "Odd", "components": [{"type": "NoSuchComponent"}]})"}});
+        {{"Odd.prefab.json", R"({"name": "Odd", "components": [{"type": "NoSuchComponent"}]})"}});
     struct Case {
         const char* name;
         const char* option;
@@ -113,14 +116,18 @@ TEST(RunPackage, CaughtFailuresEndTheRunOnlyWhenStrict) {
     const Case cases[] = {{"default", "", 0}, {"strict", "--strict", 1}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() + "' --frames 30 --virtual-clock " +
-                                 row.option + " --data-dir '" + (dir / "data").string() + "'");
+        ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
+                                 "' --frames 30 --virtual-clock " + row.option + " --data-dir '" +
+                                 (dir / "data").string() + "'");
         EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
-        EXPECT_NE(run.output.find("quit after 2"), std::string::npos) << "played to the end\n" << run.output;
-        bool listed = run.output.find("vorn run: --strict: 2 errors were logged:\n  exception ") != std::string::npos &&
-                      run.output.find("handler broke") != std::string::npos &&
-                      run.output.find("  error ") != std::string::npos &&
-                      run.output.find("unknown component type 'NoSuchComponent'") != std::string::npos;
+        EXPECT_NE(run.output.find("quit after 2"), std::string::npos) << "played to the end\n"
+                                                                      << run.output;
+        bool listed =
+            run.output.find("vorn run: --strict: 2 errors were logged:\n  exception ") !=
+                std::string::npos &&
+            run.output.find("handler broke") != std::string::npos &&
+            run.output.find("  error ") != std::string::npos &&
+            run.output.find("unknown component type 'NoSuchComponent'") != std::string::npos;
         EXPECT_EQ(listed, row.exitCode == 1) << run.output;
         EXPECT_EQ(run.output.find("the game failed"), std::string::npos) << run.output;
     }
@@ -136,7 +143,8 @@ TEST(RunPackage, PackedGamesCarryTheFrameworksScripts) {
         end
     )");
     ProgramRun run = RunVorn("run --package '" + (dir / "app.zip").string() +
-                             "' --frames 10 --virtual-clock --strict --data-dir '" + (dir / "data").string() + "'");
+                             "' --frames 10 --virtual-clock --strict --data-dir '" +
+                             (dir / "data").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("socket function a%20b"), std::string::npos) << run.output;
 }
@@ -152,8 +160,9 @@ TEST(RunPackage, TheConsoleShowsWhatTheOptionsAsk) {
         function LuaGameAppUpdate() error("boom") end
     )");
     auto run = [&](const std::string& options) {
-        return RunVorn("run --package '" + (dir / "app.zip").string() + "' --virtual-clock --frames 60 --data-dir '" +
-                       (dir / "data").string() + "' " + options);
+        return RunVorn("run --package '" + (dir / "app.zip").string() +
+                       "' --virtual-clock --frames 60 --data-dir '" + (dir / "data").string() +
+                       "' " + options);
     };
     struct Case {
         const char* options;
@@ -166,11 +175,17 @@ TEST(RunPackage, TheConsoleShowsWhatTheOptionsAsk) {
     for (const Case& c : cases) {
         ProgramRun ran = run(c.options);
         EXPECT_EQ(ran.exitCode, 1) << c.options << "\n" << ran.output;
-        for (const char* text : c.shown) EXPECT_NE(ran.output.find(text), std::string::npos) << c.options << ": " << text << "\n" << ran.output;
-        for (const char* text : c.hidden) EXPECT_EQ(ran.output.find(text), std::string::npos) << c.options << ": " << text << "\n" << ran.output;
+        for (const char* text : c.shown)
+            EXPECT_NE(ran.output.find(text), std::string::npos) << c.options << ": " << text << "\n"
+                                                                << ran.output;
+        for (const char* text : c.hidden)
+            EXPECT_EQ(ran.output.find(text), std::string::npos) << c.options << ": " << text << "\n"
+                                                                << ran.output;
         auto first = ran.output.find("RequireList:6: boom");
         ASSERT_NE(first, std::string::npos) << ran.output;
-        EXPECT_EQ(ran.output.find("RequireList:6: boom", first + 1), std::string::npos) << "once\n" << ran.output;
+        EXPECT_EQ(ran.output.find("RequireList:6: boom", first + 1), std::string::npos)
+            << "once\n"
+            << ran.output;
         EXPECT_EQ(ran.output.find("LuaException"), std::string::npos) << ran.output;
     }
 }

@@ -48,8 +48,8 @@ TEST(Screenshot, RunWritesAPictureOfTheScreenAtTheChosenFrame) {
     auto package = PackIdleGame(dir);
     auto shot = dir / "shot.png";
     std::string common = "run --package '" + package.string() +
-                         "' --virtual-clock --strict --frames 5 --data-dir '" + (dir / "data").string() +
-                         "' ";
+                         "' --virtual-clock --strict --frames 5 --data-dir '" +
+                         (dir / "data").string() + "' ";
     ProgramRun run = RunVorn(common + "--screenshot '" + shot.string() + "' --at-frame 2");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("wrote " + shot.string() + " after frame 2"), std::string::npos)

@@ -70,10 +70,12 @@ TEST(PackCommand, PacksAFolderAndListsTheEntries) {
         << run.output;
     EXPECT_NE(run.output.find("stored   assets/icon.png (3 bytes)"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("deflated assets/Vorn/Lua/Framework/socket/http.lua ("), std::string::npos)
+    EXPECT_NE(run.output.find("deflated assets/Vorn/Lua/Framework/socket/http.lua ("),
+              std::string::npos)
         << "the framework's own scripts travel in every package\n"
         << run.output;
-    EXPECT_NE(run.output.find("deflated assets/Vorn/Lua/Thrift/GameMessage.lua ("), std::string::npos)
+    EXPECT_NE(run.output.find("deflated assets/Vorn/Lua/Thrift/GameMessage.lua ("),
+              std::string::npos)
         << "the protocol's modules too\n"
         << run.output;
     EXPECT_NE(run.output.find("94 files, 8 folders"), std::string::npos)

@@ -22,9 +22,11 @@ std::string ReadFile(const fs::path& path) {
 
 // Plays the sample headless on the virtual clock; the trace is returned in `trace`.
 ProgramRun PlayTown(const fs::path& dir, const std::string& extra, std::string* trace = nullptr) {
-    ProgramRun run = RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() + "' --trace '" +
-                             (dir / "trace.txt").string() + "' " + extra);
-    if (trace) *trace = ReadFile(dir / "trace.txt");
+    ProgramRun run =
+        RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() +
+                "' --trace '" + (dir / "trace.txt").string() + "' " + extra);
+    if (trace)
+        *trace = ReadFile(dir / "trace.txt");
     return run;
 }
 
@@ -35,9 +37,9 @@ TEST(TownSample, PlaysToTheEndAgainstTheInProcessServer) {
     std::string trace;
     ProgramRun run = PlayTown(dir, "", &trace);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const char* step : {"[town] signed in as ''", "[town] logged in", "[town] character created",
-                             "[town] town of 25 grids", "is now Farm", "[town] pong 3", "[town] quitting",
-                             "[town] quit"}) {
+    for (const char* step : {"[town] signed in as ''", "[town] logged in",
+                             "[town] character created", "[town] town of 25 grids", "is now Farm",
+                             "[town] pong 3", "[town] quitting", "[town] quit"}) {
         EXPECT_NE(trace.find(step), std::string::npos) << step << "\n" << trace;
     }
 }
@@ -48,10 +50,12 @@ TEST(TownSample, PlaysToTheEndAgainstTheInProcessServer) {
 TEST(TownSample, TheMailListLooksAsItDid) {
     fs::path dir = FreshFolder("mail");
     std::string trace;
-    ProgramRun run = PlayTown(dir, "--screenshot '" + (dir / "mail.png").string() + "' --at-frame 8", &trace);
+    ProgramRun run =
+        PlayTown(dir, "--screenshot '" + (dir / "mail.png").string() + "' --at-frame 8", &trace);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(trace.find("[town] mail of 5000 letters in 9 rows"), std::string::npos) << trace;
-    EXPECT_TRUE(VornTest::PictureMatches(Engine::Bitmap::ReadPng((dir / "mail.png").string()), "town-mail"));
+    EXPECT_TRUE(VornTest::PictureMatches(Engine::Bitmap::ReadPng((dir / "mail.png").string()),
+                                         "town-mail"));
 }
 
 TEST(TownSample, TwoVirtualClockRunsGiveTheSameTrace) {
@@ -70,7 +74,8 @@ TEST(TownSample, AStoppedServerFailsWithTheConnectionError) {
     EXPECT_NE(run.output.find("vorn run: the game failed: "), std::string::npos) << run.output;
     // The session's refused connect is logged as it is caught; what ends the run
     // is the game's own uncaught error about it.
-    EXPECT_NE(run.output.find("cannot connect to the game server at 127.0.0.1:1"), std::string::npos)
+    EXPECT_NE(run.output.find("cannot connect to the game server at 127.0.0.1:1"),
+              std::string::npos)
         << run.output;
 }
 
@@ -81,12 +86,15 @@ TEST(TownSample, ShadowPolicyFollowsTheDeviceProfile) {
         const char* line;
     } cases[] = {
         {"weak", R"({"processorCount": 3, "systemMemorySize": 4096})", "shadows 0"},
-        {"strong", R"({"graphicsDeviceType": "OpenGLES3", "graphicsShaderLevel": 50, "supportsInstancing": true,
-                       "supportsShadows": true, "processorCount": 8, "systemMemorySize": 6000})", "shadows 2"},
+        {"strong",
+         R"({"graphicsDeviceType": "OpenGLES3", "graphicsShaderLevel": 50, "supportsInstancing": true,
+                       "supportsShadows": true, "processorCount": 8, "systemMemorySize": 6000})",
+         "shadows 2"},
     };
     for (const auto& c : cases) {
         fs::path dir = FreshFolder(std::string("device-") + c.name);
-        std::ofstream(dir / "device.json") << R"({"platform": "Android", "systemInfo": )" << c.systemInfo << "}";
+        std::ofstream(dir / "device.json")
+            << R"({"platform": "Android", "systemInfo": )" << c.systemInfo << "}";
         std::string trace;
         ProgramRun run = PlayTown(dir, "--device '" + (dir / "device.json").string() + "'", &trace);
         EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.output;
@@ -97,5 +105,7 @@ TEST(TownSample, ShadowPolicyFollowsTheDeviceProfile) {
 TEST(TownSample, AMissingPackageIsOneClearLine) {
     ProgramRun run = RunVorn("run --package /nonexistent/app.zip");
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("vorn run: no app package at '/nonexistent/app.zip'"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("vorn run: no app package at '/nonexistent/app.zip'"),
+              std::string::npos)
+        << run.output;
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,8 +19,9 @@ namespace {
 
 // Plays the sample on the virtual clock with `extra` options; its trace goes to `trace`.
 ProgramRun Play(const fs::path& dir, const std::string& extra, std::string& trace) {
-    ProgramRun run = RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() +
-                             "' --trace '" + (dir / "trace.txt").string() + "' " + extra);
+    ProgramRun run =
+        RunVorn("run --virtual-clock --quiet --strict --data-dir '" + (dir / "data").string() +
+                "' --trace '" + (dir / "trace.txt").string() + "' " + extra);
     std::ifstream file(dir / "trace.txt");
     std::stringstream text;
     text << file.rdbuf();
@@ -88,10 +89,11 @@ namespace {
 // turned 0"), the last time it did; empty when it never moved.
 std::vector<float> RestingPose(const std::string& trace) {
     std::size_t at = trace.rfind("camera rests at ");
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     float x = 0, height = 0, z = 0, turned = 0;
-    if (std::sscanf(trace.c_str() + at, "camera rests at x %f, height %f, z %f, turned %f", &x, &height,
-                    &z, &turned) != 4) {
+    if (std::sscanf(trace.c_str() + at, "camera rests at x %f, height %f, z %f, turned %f", &x,
+                    &height, &z, &turned) != 4) {
         return {};
     }
     return {x, height, z, turned};
@@ -108,9 +110,13 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
     } rows[] = {
         // The map follows the finger: dragged left, the camera goes right.
         {"drag-left", "--drag TownMap,-200,0",
-         [](float x, float h, float z, float t) { return x > 200 && h == 380 && z == -380 && t == 0; }},
+         [](float x, float h, float z, float t) {
+             return x > 200 && h == 380 && z == -380 && t == 0;
+         }},
         {"drag-up", "--drag TownMap,0,150",
-         [](float x, float h, float z, float t) { return x == 110 && h == 380 && z < -450 && t == 0; }},
+         [](float x, float h, float z, float t) {
+             return x == 110 && h == 380 && z < -450 && t == 0;
+         }},
         // Pinched far out or in, the zoom stops at its limits.
         {"pinch-out", "--pinch TownMap,3", [](float, float h, float, float) { return h == 200; }},
         {"pinch-in", "--pinch TownMap,0.3", [](float, float h, float, float) { return h == 400; }},
@@ -147,7 +153,8 @@ TEST(TownScreens, ADragOnTheMailListScrollsIt) {
     ProgramRun alone = Play(FreshFolder("mail-list-alone"), "--frames 200", still);
     ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
     EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
-    ProgramRun run = Play(FreshFolder("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
+    ProgramRun run =
+        Play(FreshFolder("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
     ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
     EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
     EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
@@ -158,14 +165,16 @@ TEST(TownScreens, ADragOnTheMailListScrollsIt) {
 // a keyboard it goes in at the caret, after the name already there.
 TEST(TownScreens, TypedTextReachesTheInputField) {
     std::string trace;
-    ProgramRun run = Play(FreshFolder("type-name"), "--type inputName,Aldric --click btnLogin", trace);
+    ProgramRun run =
+        Play(FreshFolder("type-name"), "--type inputName,Aldric --click btnLogin", trace);
     ASSERT_EQ(run.exitCode, 0) << run.output << trace;
     EXPECT_NE(trace.find("[vorn] type into inputName"), std::string::npos) << trace;
     EXPECT_NE(trace.find("mayor named MayorAldric"), std::string::npos) << trace;
 
     ProgramRun bad = Play(FreshFolder("type-bad"), "--type inputName", trace);
     EXPECT_EQ(bad.exitCode, 2) << "a bad form is bad usage\n" << bad.output;
-    EXPECT_NE(bad.output.find("--type needs NAME,TEXT[@FRAME], not 'inputName'."), std::string::npos)
+    EXPECT_NE(bad.output.find("--type needs NAME,TEXT[@FRAME], not 'inputName'."),
+              std::string::npos)
         << bad.output;
     ProgramRun button = Play(FreshFolder("type-button"), "--frames 30 --type lbStatus,x", trace);
     EXPECT_EQ(button.exitCode, 1) << button.output;
@@ -184,12 +193,14 @@ TEST(TownScreens, BadOrUnplayedGesturesFailTheRun) {
         {"--pinch TownMap,0", 2, "--pinch: the factor must be above 0, not 'TownMap,0'."},
         {"--twist TownMap,x@3", 2, "--twist needs NAME,DEGREES[@FRAME], not 'TownMap,x@3'."},
         {"--drag TownMap,1,2@soon", 2, "--drag: 'TownMap,1,2@soon' has no frame number after '@'."},
-        {"--frames 20 --twist Nowhere,10", 1, "never played 'twist Nowhere,10': 'Nowhere' was not shown"},
+        {"--frames 20 --twist Nowhere,10", 1,
+         "never played 'twist Nowhere,10': 'Nowhere' was not shown"},
     };
     for (const auto& row : rows) {
         std::string trace;
         ProgramRun run = Play(FreshFolder("bad-gesture"), row.options, trace);
         EXPECT_EQ(run.exitCode, row.exitCode) << row.options << "\n" << run.output;
-        EXPECT_NE(run.output.find(row.message), std::string::npos) << row.options << "\n" << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << row.options << "\n"
+                                                                   << run.output;
     }
 }

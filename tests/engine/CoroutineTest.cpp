@@ -62,7 +62,8 @@ TEST_F(CoroutineTest, WaitKinds) {
     };
     Time::SetTimeScale(0.5f);
     host->StartCoroutine(routine());
-    for (int i = 0; i < 10; ++i) player.Step(0.05f);  // game time 0.025 per frame
+    for (int i = 0; i < 10; ++i)
+        player.Step(0.05f);  // game time 0.025 per frame
     EXPECT_EQ(trace, (std::vector<std::string>{"seconds 4"}));
     flag->set = true;
     player.Step(0.05f);
@@ -73,7 +74,8 @@ TEST_F(CoroutineTest, WaitKinds) {
 
 TEST_F(CoroutineTest, AwaitsOtherTasksAndNestedRoutines) {
     auto child = [this](std::string name, int frames) -> Coroutine {
-        for (int i = 0; i < frames; ++i) co_await NextFrame{};
+        for (int i = 0; i < frames; ++i)
+            co_await NextFrame{};
         trace.push_back(name);
     };
     auto parent = [&]() -> Coroutine {
@@ -83,7 +85,8 @@ TEST_F(CoroutineTest, AwaitsOtherTasksAndNestedRoutines) {
         trace.push_back("parent");
     };
     auto handle = host->StartCoroutine(parent());
-    for (int i = 0; i < 10 && !handle.IsDone(); ++i) player.Step(0.01f);
+    for (int i = 0; i < 10 && !handle.IsDone(); ++i)
+        player.Step(0.01f);
     EXPECT_EQ(trace, (std::vector<std::string>{"started", "nested", "parent"}));
 }
 
@@ -147,7 +150,8 @@ TEST_F(CoroutineTest, ExceptionEndsTheTaskAndIsLogged) {
     auto handle = host->StartCoroutine(failing());
     player.Step(0.01f);
     EXPECT_TRUE(handle.IsDone());
-    EXPECT_EQ(log->Lines(LogType::Exception), (std::vector<std::string>{"std::invalid_argument: bad step"}));
+    EXPECT_EQ(log->Lines(LogType::Exception),
+              (std::vector<std::string>{"std::invalid_argument: bad step"}));
     EXPECT_THROW(std::rethrow_exception(handle.Error()), std::invalid_argument)
         << "the handle keeps it";
 }

@@ -46,7 +46,8 @@ TEST(DeviceProfile, RejectsBadProfilesNamingTheKey) {
             DeviceProfile::Apply(c.json);
             ADD_FAILURE() << c.json;
         } catch (const Vorn::FormatException& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.json << " -> " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.json << " -> " << e.what();
         }
     }
 }

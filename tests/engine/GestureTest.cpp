@@ -19,7 +19,9 @@ protected:
     void SetUp() override {
         tap->SetMaximumNumberOfTouchesToTrack(10);
         tap->SetStateUpdated(GestureRecognizer::StateCallback::FromCallable(
-            [this](const std::shared_ptr<GestureRecognizer>& g) { states.push_back(ToString(g->State())); }));
+            [this](const std::shared_ptr<GestureRecognizer>& g) {
+                states.push_back(ToString(g->State()));
+            }));
         manager.AddGesture(tap);
     }
     void TearDown() override { manager.Clear(); }
@@ -37,9 +39,12 @@ public:
 
 protected:
     bool Recognize() override {
-        return Vector2::Distance(CurrentTrackedTouches()[0].position, CurrentTrackedTouches()[0].startPosition) > 20;
+        return Vector2::Distance(CurrentTrackedTouches()[0].position,
+                                 CurrentTrackedTouches()[0].startPosition) > 20;
     }
-    void Track() override { moved += CurrentTrackedTouches()[0].position - PreviousTouches()[0].position; }
+    void Track() override {
+        moved += CurrentTrackedTouches()[0].position - PreviousTouches()[0].position;
+    }
 };
 
 }  // namespace
@@ -54,7 +59,8 @@ TEST_F(GestureTest, TapEndsFailsOnMoveOrDelay) {
     EXPECT_EQ(states, (std::vector<std::string>{"Began", "Failed"}));
     states.clear();
     manager.TouchDown(0, {100, 100});
-    for (int i = 0; i < 60; ++i) player.Step(1.0f / 60);
+    for (int i = 0; i < 60; ++i)
+        player.Step(1.0f / 60);
     manager.TouchUp(0, {100, 100});
     EXPECT_EQ(states, (std::vector<std::string>{"Began", "Failed"}));
     EXPECT_EQ(tap->State(), GestureRecognizerState::Possible);
@@ -68,11 +74,14 @@ TEST_F(GestureTest, CaptureHandlerDecidesWhoKeepsTheTouch) {
     passes->SetLayer(GestureManager::UI_LAYER);
     auto ui = SceneObject::Create("ui");
     ui->SetLayer(GestureManager::UI_LAYER);
-    manager.SetCaptureGestureHandler([](const std::shared_ptr<SceneObject>& o) -> std::optional<bool> {
-        if (o->CompareTag("PassThrough")) return false;
-        if (o->CompareTag("NoPass")) return true;
-        return std::nullopt;
-    });
+    manager.SetCaptureGestureHandler(
+        [](const std::shared_ptr<SceneObject>& o) -> std::optional<bool> {
+            if (o->CompareTag("PassThrough"))
+                return false;
+            if (o->CompareTag("NoPass"))
+                return true;
+            return std::nullopt;
+        });
     struct Case {
         std::shared_ptr<SceneObject> object;
         bool captured;
@@ -80,7 +89,8 @@ TEST_F(GestureTest, CaptureHandlerDecidesWhoKeepsTheTouch) {
     for (const auto& c : cases) {
         states.clear();
         manager.TapOn(c.object);
-        EXPECT_EQ(manager.LastTouchCaptured(), c.captured) << (c.object ? c.object->name() : "nothing");
+        EXPECT_EQ(manager.LastTouchCaptured(), c.captured)
+            << (c.object ? c.object->name() : "nothing");
         EXPECT_EQ(states.empty(), c.captured) << (c.object ? c.object->name() : "nothing");
     }
 }
@@ -99,7 +109,9 @@ TEST_F(GestureTest, ContinuousBaseBeginsExecutesAndEnds) {
     auto drag = std::make_shared<DragRecognizer>();
     std::vector<std::string> dragStates;
     drag->SetStateUpdated(GestureRecognizer::StateCallback::FromCallable(
-        [&](const std::shared_ptr<GestureRecognizer>& g) { dragStates.push_back(ToString(g->State())); }));
+        [&](const std::shared_ptr<GestureRecognizer>& g) {
+            dragStates.push_back(ToString(g->State()));
+        }));
     manager.AddGesture(drag);
     manager.TouchDown(1, {0, 0});
     manager.TouchMove(1, {10, 0});

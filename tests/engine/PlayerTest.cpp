@@ -50,7 +50,8 @@ TEST_F(PlayerTest, MomentsRunInOrderThroughALifetime) {
     EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
     trace.clear();
     player.Step(0.02f);
-    EXPECT_EQ(trace, (std::vector<std::string>{"r.FixedUpdate", "r.Start", "r.Update", "r.LateUpdate"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"r.FixedUpdate", "r.Start", "r.Update", "r.LateUpdate"}));
     trace.clear();
     player.Pause(true);
     player.Focus(false);
@@ -63,7 +64,8 @@ TEST_F(PlayerTest, MomentsRunInOrderThroughALifetime) {
     player.Step(0.0f);
     EXPECT_TRUE(Object::IsNull(recorder));
     EXPECT_TRUE(Object::IsNull(object));
-    EXPECT_EQ(trace, (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
 }
 
 TEST_F(PlayerTest, InactiveObjectsWakeWhenActivated) {
@@ -91,7 +93,8 @@ TEST_F(PlayerTest, ActiveInHierarchyFollowsOwnFlagsParentsAndMoves) {
     auto other = SceneObject::Create("other");
     auto state = [&] {
         std::string out;
-        for (const auto& object : {root, middle, leaf, other}) out += object->activeInHierarchy() ? '1' : '0';
+        for (const auto& object : {root, middle, leaf, other})
+            out += object->activeInHierarchy() ? '1' : '0';
         return out;
     };
     struct Row {
@@ -105,10 +108,11 @@ TEST_F(PlayerTest, ActiveInHierarchyFollowsOwnFlagsParentsAndMoves) {
         {"root on: the leaf stays off by itself", [&] { root->SetActive(true); }, "1101"},
         {"leaf on", [&] { leaf->SetActive(true); }, "1111"},
         {"other off", [&] { other->SetActive(false); }, "1110"},
-        {"middle moved under the inactive other", [&] { middle->transform()->SetParent(other->transform()); },
-         "1000"},
+        {"middle moved under the inactive other",
+         [&] { middle->transform()->SetParent(other->transform()); }, "1000"},
         {"other on", [&] { other->SetActive(true); }, "1111"},
-        {"middle moved back to the root", [&] { middle->transform()->SetParent(root->transform()); }, "1111"},
+        {"middle moved back to the root",
+         [&] { middle->transform()->SetParent(root->transform()); }, "1111"},
         {"root off again", [&] { root->SetActive(false); }, "0001"},
         {"leaf to the top", [&] { leaf->transform()->SetParent(nullptr); }, "0011"},
         {"leaf destroyed", [&] { Object::DestroyImmediate(leaf); }, "0001"},
@@ -125,7 +129,8 @@ TEST_F(PlayerTest, FixedStepsFollowGameTime) {
     for (int i = 0; i < 10; ++i) {
         trace.clear();
         player.Step(0.05f);
-        for (auto& t : trace) fixed += t == "r.FixedUpdate";
+        for (auto& t : trace)
+            fixed += t == "r.FixedUpdate";
     }
     EXPECT_EQ(fixed, 25);  // 0.5 s of 0.02 s steps
     EXPECT_EQ(Time::frameCount(), 10);
@@ -159,7 +164,8 @@ TEST_F(PlayerTest, ExceptionInAMomentIsLoggedAndOthersStillRun) {
     SceneObject::Create("t")->AddComponent<Thrower>();
     SceneObject::Create("r")->AddComponent<Recorder>();
     player.Step(0.01f);
-    EXPECT_EQ(log->Lines(LogType::Exception), (std::vector<std::string>{"std::runtime_error: boom"}));
+    EXPECT_EQ(log->Lines(LogType::Exception),
+              (std::vector<std::string>{"std::runtime_error: boom"}));
     EXPECT_NE(std::find(trace.begin(), trace.end(), "r.Update"), trace.end());
 }
 
@@ -176,7 +182,12 @@ TEST_F(PlayerTest, GuiPassIsRecorded) {
     struct Overlay : Behaviour {
         void OnGUI() override {
             GUI::SetColor(Color::green());
-            GUI::Window(0, {1, 2, 3, 4}, [](int) { GUI::Label({1, 2, 3, 4}, "60.0"); }, "");
+            GUI::Window(
+                0, {1, 2, 3, 4},
+                [](int) {
+                    GUI::Label({1, 2, 3, 4}, "60.0");
+                },
+                "");
         }
     };
     SceneObject::Create("o")->AddComponent<Overlay>();
@@ -214,7 +225,7 @@ TEST_F(PlayerTest, TheInstalledRendererDrawsEachFrameAfterTheGuiPass) {
     player.Step(0.02f);
     IRenderer::SetCurrent(nullptr);
     player.Step(0.02f);
-    std::vector<std::string> expected = {"LateUpdate", "OnGUI", "DrawFrame", "LateUpdate",
+    std::vector<std::string> expected = {"LateUpdate", "OnGUI",     "DrawFrame",  "LateUpdate",
                                          "OnGUI",      "DrawFrame", "LateUpdate", "OnGUI"};
     EXPECT_EQ(trace, expected);
     EXPECT_NE(dynamic_cast<HeadlessRenderer*>(&IRenderer::Current()), nullptr);

@@ -7,11 +7,11 @@
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/Texture2D.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/content/Sprite.h"
-#include "engine/content/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasRasterizer.h"
@@ -118,7 +118,8 @@ TEST_F(RasterizerTest, AMaskWithASpriteClipsToTheSpritesShape) {
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             float dx = static_cast<float>(x) + 0.5f - 16, dy = static_cast<float>(y) + 0.5f - 16;
-            texture->SetPixel(x, y, dx * dx + dy * dy <= 16 * 16 ? Color::white() : Color{1, 1, 1, 0});
+            texture->SetPixel(x, y,
+                              dx * dx + dy * dy <= 16 * 16 ? Color::white() : Color{1, 1, 1, 0});
         }
     }
     auto disc = Sprite::Create(texture, {0, 0, 32, 32}, {0.5f, 0.5f});
@@ -136,8 +137,10 @@ TEST_F(RasterizerTest, AMaskWithASpriteClipsToTheSpritesShape) {
         // centre and on its right edge, nothing in the corners of the mask's rect.
         EXPECT_TRUE(Near(picture.GetPixel(110, 50), Color::green())) << row.name;
         EXPECT_TRUE(Near(picture.GetPixel(129, 50), Color::green())) << row.name;
-        EXPECT_TRUE(Near(picture.GetPixel(128, 20), Color::black())) << row.name << ": top right corner";
-        EXPECT_TRUE(Near(picture.GetPixel(128, 79), Color::black())) << row.name << ": bottom right corner";
+        EXPECT_TRUE(Near(picture.GetPixel(128, 20), Color::black()))
+            << row.name << ": top right corner";
+        EXPECT_TRUE(Near(picture.GetPixel(128, 79), Color::black()))
+            << row.name << ": bottom right corner";
         // The disc (radius 32) without its part left of the child: 2588 pixels, and
         // up to a ring of a texel more where bilinear sampling softens the edge.
         // A mask clipping to its rect alone would show 48 x 64 = 3072.

@@ -44,7 +44,8 @@ TEST(Camera, ProjectsHandComputedPoints) {
     };
     for (const auto& c : cases) {
         ExpectNear(camera->WorldToScreenPoint(c.world), c.screen, c.name);
-        if (c.screen.z > 0) ExpectNear(camera->ScreenToWorldPoint(c.screen), c.world, c.name);
+        if (c.screen.z > 0)
+            ExpectNear(camera->ScreenToWorldPoint(c.screen), c.world, c.name);
     }
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(5);
@@ -62,7 +63,8 @@ TEST(Camera, ImageEffectsGetTheFrameEachFrame) {
         std::shared_ptr<RenderTexture> source;
         bool effect = true;
         bool IsImageEffect() const override { return effect; }
-        void OnRenderImage(const std::shared_ptr<RenderTexture>& src, const std::shared_ptr<RenderTexture>&) override {
+        void OnRenderImage(const std::shared_ptr<RenderTexture>& src,
+                           const std::shared_ptr<RenderTexture>&) override {
             ++calls;
             source = src;
         }
@@ -106,7 +108,8 @@ TEST(ParticleSystem, PlaysForItsDurationUnlessLooping) {
     system->SetLoop(false);
     system->SetDuration(0.1f);
     EXPECT_TRUE(system->isPlaying());  // plays on awake
-    for (int i = 0; i < 5; ++i) player.Step(0.03f);
+    for (int i = 0; i < 5; ++i)
+        player.Step(0.03f);
     EXPECT_TRUE(system->isStopped());
     system->Play();
     system->Pause();

@@ -17,8 +17,12 @@ TextGenerationSettings Settings(Vector2 extents = {1000, 100}) {
     return settings;
 }
 
-float Left(const TextGenerator& g, int c) { return g.verts()[c * 4].position.x; }
-float Right(const TextGenerator& g, int c) { return g.verts()[c * 4 + 1].position.x; }
+float Left(const TextGenerator& g, int c) {
+    return g.verts()[c * 4].position.x;
+}
+float Right(const TextGenerator& g, int c) {
+    return g.verts()[c * 4 + 1].position.x;
+}
 bool Empty(const TextGenerator& g, int c) {
     const auto& v = g.verts();
     return v[c * 4].position == v[c * 4 + 2].position;
@@ -53,7 +57,7 @@ TEST(TextLayout, GlyphsFollowTheRealFontsAdvances) {
     float kern = font->Kerning(U'A', U'V', 20);
     EXPECT_NEAR(Left(generator, 0), font->Glyph(U'A', 20).minX, 1e-3);
     EXPECT_NEAR(Left(generator, 1), advanceA + kern + font->Glyph(U'V', 20).minX, 1e-3);
-    EXPECT_LT(kern, 0);  // DejaVu kerns "AV"
+    EXPECT_LT(kern, 0);                // DejaVu kerns "AV"
     EXPECT_TRUE(Empty(generator, 2));  // the space
     EXPECT_GT(Left(generator, 3), Right(generator, 1));
 }
@@ -61,14 +65,18 @@ TEST(TextLayout, GlyphsFollowTheRealFontsAdvances) {
 TEST(TextLayout, TagsAreEmptyAndQuadReservesItsSquare) {
     TextGenerator generator;
     generator.Populate("a<color=#00ff00>b</color><quad size=30 width=2 />c", Settings());
-    for (int i = 1; i <= 15; ++i) EXPECT_TRUE(Empty(generator, i)) << i;
+    for (int i = 1; i <= 15; ++i)
+        EXPECT_TRUE(Empty(generator, i)) << i;
     EXPECT_EQ(generator.verts()[16 * 4].color, (Color{0, 1, 0, 1}));  // b is green
     int quad = 25;
     const auto& v = generator.verts();
-    EXPECT_NEAR(v[quad * 4 + 1].position.x - v[quad * 4].position.x, 60, 1e-3);  // width 2 x size 30
+    EXPECT_NEAR(v[quad * 4 + 1].position.x - v[quad * 4].position.x, 60,
+                1e-3);  // width 2 x size 30
     EXPECT_NEAR(v[quad * 4].position.y - v[quad * 4 + 3].position.y, 30, 1e-3);
-    for (int i = quad + 1; i < quad + 24; ++i) EXPECT_TRUE(Empty(generator, i)) << i;
-    EXPECT_NEAR(Left(generator, 49), v[quad * 4 + 1].position.x + Font::Default()->Glyph(U'c', 20).minX, 1e-3);
+    for (int i = quad + 1; i < quad + 24; ++i)
+        EXPECT_TRUE(Empty(generator, i)) << i;
+    EXPECT_NEAR(Left(generator, 49),
+                v[quad * 4 + 1].position.x + Font::Default()->Glyph(U'c', 20).minX, 1e-3);
 }
 
 TEST(TextLayout, WrapsAtWordsAndAligns) {
@@ -77,10 +85,13 @@ TEST(TextLayout, WrapsAtWordsAndAligns) {
     generator.Populate("hello hello hello", settings);
     ASSERT_EQ(generator.lines().size(), 3u);
     EXPECT_EQ(generator.lines()[1].startCharIdx, 6);
-    EXPECT_NEAR(Left(generator, 6), Left(generator, 0), 1e-3);  // second line starts at the left edge
+    EXPECT_NEAR(Left(generator, 6), Left(generator, 0),
+                1e-3);  // second line starts at the left edge
     settings.textAnchor = TextAnchor::UpperRight;
     settings.horizontalOverflow = HorizontalWrapMode::Overflow;
     generator.Populate("hi", settings);
-    EXPECT_NEAR(generator.verts()[1 * 4 + 1].position.x, 100 - (Font::Default()->Glyph(U'i', 20).advance -
-                                                                 Font::Default()->Glyph(U'i', 20).maxX), 1e-3);
+    EXPECT_NEAR(
+        generator.verts()[1 * 4 + 1].position.x,
+        100 - (Font::Default()->Glyph(U'i', 20).advance - Font::Default()->Glyph(U'i', 20).maxX),
+        1e-3);
 }

@@ -119,13 +119,15 @@ TEST_F(UiPicturesTest, SelectablesWindow) {
     auto typed = Label("", fieldImage->sceneObject(), 14, TextAnchor::MiddleLeft);
     typed->SetColor(Color::black());
     field->SetTextComponent(typed);
-    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "selectables-empty"));
+    EXPECT_TRUE(
+        VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "selectables-empty"));
 
     auto events = EventSystem::current();
     events->ClickOn(*fieldImage->sceneObject());
     events->TypeText("Aldric");
     events->ClickOn(*toggleBox->sceneObject());
-    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "selectables-typed"));
+    EXPECT_TRUE(
+        VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "selectables-typed"));
 }
 
 TEST_F(UiPicturesTest, ScrollListAndDropdownWindow) {
@@ -164,7 +166,8 @@ TEST_F(UiPicturesTest, ScrollListAndDropdownWindow) {
         item->GetComponent<Image>()->SetColor(
             item->GetComponent<Toggle>()->isOn() ? Color{0.75f, 0.85f, 1, 1} : Color::white());
     }
-    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "scroll-and-dropdown"));
+    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(),
+                                         "scroll-and-dropdown"));
 }
 
 namespace {
@@ -222,5 +225,6 @@ TEST_F(UiPicturesTest, SpriteImagesWindow) {
     auto raw = Node("raw", {-130, -60}, {30, 30})->AddComponent<RawImage>();
     raw->SetTexture(frame->texture());
     raw->SetUvRect({0, 0, 2, 2});
-    EXPECT_TRUE(VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "sprite-images"));
+    EXPECT_TRUE(
+        VornTest::PictureMatches(VornTest::RenderScreenOnEveryThreadCount(), "sprite-images"));
 }

@@ -130,9 +130,8 @@ TEST_F(UiTest, PointerSequencesReachTheirHandlers) {
     auto trigger = target->AddComponent<EventTrigger>();
     std::vector<std::string> seen;
     auto record = [&](EventTriggerType type, const char* name) {
-        trigger->AddListener(type, Vorn::Delegate<void(BaseEventData&)>::FromCallable([&seen, name](BaseEventData&) {
-            seen.push_back(name);
-        }));
+        trigger->AddListener(type, Vorn::Delegate<void(BaseEventData&)>::FromCallable(
+                                       [&seen, name](BaseEventData&) { seen.push_back(name); }));
     };
     record(EventTriggerType::PointerEnter, "enter");
     record(EventTriggerType::PointerExit, "exit");
@@ -149,12 +148,27 @@ TEST_F(UiTest, PointerSequencesReachTheirHandlers) {
         std::function<void()> act;
         std::vector<std::string> expected;
     } cases[] = {
-        {"click", [&] { events->Click({400, 300}); }, {"enter", "down", "up", "click"}},
-        {"drag inside", [&] { events->Drag({400, 300}, {450, 300}, 2); },
+        {"click",
+         [&] {
+             events->Click({400, 300});
+         },
+         {"enter", "down", "up", "click"}},
+        {"drag inside",
+         [&] {
+             events->Drag({400, 300}, {450, 300}, 2);
+         },
          {"down", "beginDrag", "drag", "drag", "up", "click", "drop", "endDrag"}},
-        {"press and leave", [&] { events->PointerDown(0, {400, 300}); events->PointerUp(0, {700, 300}); },
+        {"press and leave",
+         [&] {
+             events->PointerDown(0, {400, 300});
+             events->PointerUp(0, {700, 300});
+         },
          {"down", "exit", "beginDrag", "drag", "up", "endDrag"}},
-        {"scroll", [&] { events->Scroll({400, 300}, {0, 1}); }, {"scroll"}},
+        {"scroll",
+         [&] {
+             events->Scroll({400, 300}, {0, 1});
+         },
+         {"scroll"}},
     };
     for (auto& c : cases) {
         seen.clear();
@@ -187,7 +201,8 @@ TEST_F(UiTest, WidgetsReactWhenInteractable) {
 
     auto slider = Element("slider", {200, 0}, {200, 20})->AddComponent<Slider>();
     std::vector<float> values;
-    slider->onValueChanged().Add(Vorn::Delegate<void(float)>::FromCallable([&](float v) { values.push_back(v); }));
+    slider->onValueChanged().Add(
+        Vorn::Delegate<void(float)>::FromCallable([&](float v) { values.push_back(v); }));
     slider->SetMaxValue(10);
     slider->SetWholeNumbers(true);
     events->Click({600, 300});  // middle
@@ -241,7 +256,8 @@ TEST_F(UiTest, ScrollRectDragsFlicksAndSpringsBack) {
     float stretched = list.content->anchoredPosition().y;
     EXPECT_LT(stretched, 0);
     EXPECT_GT(stretched, -100);
-    for (int i = 0; i < 120; ++i) player.Step(1.0f / 60);
+    for (int i = 0; i < 120; ++i)
+        player.Step(1.0f / 60);
     EXPECT_NEAR(list.content->anchoredPosition().y, 0, 0.5);
 
     // A flick keeps moving after release and slows to rest.
@@ -253,7 +269,8 @@ TEST_F(UiTest, ScrollRectDragsFlicksAndSpringsBack) {
     events->PointerUp(0, {400, 300});
     float released = list.content->anchoredPosition().y;
     EXPECT_GT(list.scroll->velocity().y, 100);
-    for (int i = 0; i < 600; ++i) player.Step(1.0f / 60);
+    for (int i = 0; i < 600; ++i)
+        player.Step(1.0f / 60);
     EXPECT_GT(list.content->anchoredPosition().y, released + 50);
     EXPECT_EQ(list.scroll->velocity().y, 0);
     EXPECT_LE(list.content->anchoredPosition().y, 800.5f);  // never past the bottom once at rest

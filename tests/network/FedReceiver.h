@@ -19,7 +19,8 @@ struct FedReceiver {
             [this](const std::string& body) { bodies.push_back(body); }));
     }
     void Feed(const std::string& bytes) {
-        receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+        receiver.Receive(reinterpret_cast<const uint8_t*>(bytes.data()),
+                         static_cast<int32_t>(bytes.size()));
     }
 };
 

@@ -41,7 +41,7 @@ TEST(ReceiveBounds, AFullQueueLeavesTheRestOfTheBytesUncut) {
         int32_t expectQueued;
     } cases[] = {
         {"message limit", 3, 1 << 20, 4, 3},
-        {"byte limit", 1000, 10, 4, 3},             // 0, 4, 8 bytes queued have room
+        {"byte limit", 1000, 10, 4, 3},  // 0, 4, 8 bytes queued have room
         {"one frame above the byte limit", 1000, 10, 64, 1},
         {"empty bodies count as messages", 5, 1, 0, 5},
         {"one empty body at a time", 1, 1 << 20, 0, 1},  // the last is due with no byte left
@@ -83,7 +83,8 @@ TEST(ReceiveBounds, AnUpdateHandsOutAtMostItsBudget) {
         stream += Frame(Numbered(i));
     fed.Feed(stream);
     std::vector<std::size_t> perUpdate;
-    for (std::size_t seen = 0; fed.bodies.size() < 10 && perUpdate.size() < 10; seen = fed.bodies.size()) {
+    for (std::size_t seen = 0; fed.bodies.size() < 10 && perUpdate.size() < 10;
+         seen = fed.bodies.size()) {
         fed.receiver.Update();
         perUpdate.push_back(fed.bodies.size() - seen);
     }
@@ -118,8 +119,9 @@ TEST(ReceiveBounds, AFloodingServerIsHeldBackAndLosesNothing) {
     receiver.SetMaxQueuedMessages(1000);
     receiver.SetMaxMessagesPerUpdate(4096);
     bool connected = false;
-    session->Connect("127.0.0.1", server.Port(),
-                     LuaByteSession::ConnectedHandler::FromCallable([&](bool ok) { connected = ok; }));
+    session->Connect(
+        "127.0.0.1", server.Port(),
+        LuaByteSession::ConnectedHandler::FromCallable([&](bool ok) { connected = ok; }));
     ASSERT_TRUE(frames.Until([&] { return connected; }));
 
     // No listener yet: the queue fills to its limit and stays there.

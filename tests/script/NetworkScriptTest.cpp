@@ -37,7 +37,8 @@ TEST(NetworkScripts, ScriptSessionConnectsSendsAndReceivesFrames) {
         session:ListenConnected(function(ok) events[#events + 1] = 'connected ' .. tostring(ok) end)
         session:ListenDisconnected(function(message) events[#events + 1] = 'disconnected' end)
         session.LuaByteReceiver:Listen(function(body) events[#events + 1] = 'body ' .. body end)
-        session:Connect('127.0.0.1', )" + std::to_string(server.Port()) + R"(, function(ok) end)
+        session:Connect('127.0.0.1', )" +
+                              std::to_string(server.Port()) + R"(, function(ok) end)
         return true)"),
               "true");
     ASSERT_TRUE(StepUntil(player, state, "session.IsConnected"));
@@ -45,7 +46,9 @@ TEST(NetworkScripts, ScriptSessionConnectsSendsAndReceivesFrames) {
     EXPECT_EQ(Eval(state, "session.LuaByteSender:Send(1, 'ab\\0cd'); return true"), "true");
     ASSERT_TRUE(StepUntil(player, state, "#events >= 3"));
     EXPECT_EQ(Eval(state, "return table.concat(events, '|')"), "connected true|body hello|body a");
-    EXPECT_EQ(Eval(state, "return select(2, pcall(function() session.LuaByteSender:Send(9, 'short') end)):match('bodyLength') ~= nil"),
+    EXPECT_EQ(Eval(state,
+                   "return select(2, pcall(function() session.LuaByteSender:Send(9, 'short') "
+                   "end)):match('bodyLength') ~= nil"),
               "true");
     Eval(state, "session:Disconnect()");
 }

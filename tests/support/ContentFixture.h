@@ -5,8 +5,8 @@
 // test time (the tree's images.json says which), and packages zipped from them.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -79,8 +79,8 @@ inline std::vector<std::uint8_t> CellsPng(int width, int height, int columns,
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            std::size_t cell = static_cast<std::size_t>(y * rows / height * columns +
-                                                        x * columns / width);
+            std::size_t cell =
+                static_cast<std::size_t>(y * rows / height * columns + x * columns / width);
             if (cell < cells.size()) {
                 std::copy(cells[cell].begin(), cells[cell].end(),
                           pixels.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4);
@@ -128,9 +128,10 @@ inline fs::path PrepareTree(const std::string& tree, const fs::path& destination
                 WriteFile(destination / path,
                           RawTexture(width, height, format, image.value("mips", 1)));
             } else if (image.contains("cells")) {
-                WriteFile(destination / path,
-                          CellsPng(width, height, image.at("columns").get<int>(),
-                                   image.at("cells").get<std::vector<std::array<std::uint8_t, 4>>>()));
+                WriteFile(
+                    destination / path,
+                    CellsPng(width, height, image.at("columns").get<int>(),
+                             image.at("cells").get<std::vector<std::array<std::uint8_t, 4>>>()));
             } else {
                 auto rgba = image.at("rgba").get<std::array<std::uint8_t, 4>>();
                 WriteFile(destination / path, Png(width, height, rgba));

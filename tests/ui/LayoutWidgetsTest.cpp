@@ -19,6 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "support/UIFixture.h"
 #include "ui/CopySize.h"
 #include "ui/Custom_ContentSizeFilter.h"
 #include "ui/DragImage.h"
@@ -28,7 +29,6 @@
 #include "ui/UIToggleTransition.h"
 #include "ui/UI_AutoCalculateBoundingBox.h"
 #include "ui/UI_AutoCalculateBoundingBoxByChild.h"
-#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;

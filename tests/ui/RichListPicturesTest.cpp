@@ -121,8 +121,7 @@ TEST_F(RichTextTest, PictureOfRichText) {
     auto emoji = emojiObject->AddComponent<EmojiText>();
     emoji->SetFontSize(20);
     emoji->SetColor({0.15f, 0.15f, 0.2f, 1});
-    emoji->SetSecondTexture(
-        Resources::Load<Texture2D>("Other/Texture/Emoji/emoji_atlas"));
+    emoji->SetSecondTexture(Resources::Load<Texture2D>("Other/Texture/Emoji/emoji_atlas"));
     emoji->SetText("Welcome back [smile] see the <a href=news>news</a> [nope]");
     Frames(2);
     ASSERT_EQ(paragraph->hyperLinkInfos().size(), 3u);

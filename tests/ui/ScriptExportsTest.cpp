@@ -16,10 +16,10 @@
 #include "engine/ui/Slider.h"
 #include "script/LuaEventBridge.h"
 #include "script/ScriptExports.h"
+#include "support/UIFixture.h"
 #include "ui/ScriptExports.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIFacade.h"
-#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;

@@ -17,11 +17,11 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "support/UIFixture.h"
 #include "ui/UIMultiScrollIndex.h"
 #include "ui/UIMultiScroller.h"
 #include "ui/UIScrollCellAlphaChange.h"
 #include "ui/UIScrollPage.h"
-#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -52,8 +52,6 @@ protected:
         rect->SetAnchoredPosition({0, 0});
         return rect;
     }
-
-
 };
 
 // A 400 x 300 horizontal pager at the screen centre over pages made from a template.
@@ -377,8 +375,8 @@ TEST_F(ScrollWidgetsTest, GridLiveWindowFollowsTheContentInBothArrangements) {
          {UIMultiScroller::Arrangement::Vertical, UIMultiScroller::Arrangement::Horizontal}) {
         bool vertical = arrangement == UIMultiScroller::Arrangement::Vertical;
         SCOPED_TRACE(vertical ? "vertical" : "horizontal");
-        auto view = Rect("grid", canvas->transform(), vertical ? Vector2{600, 500} : Vector2{1600, 600},
-                         {0, 1});
+        auto view = Rect("grid", canvas->transform(),
+                         vertical ? Vector2{600, 500} : Vector2{1600, 600}, {0, 1});
         auto content = Rect("content", view, {600, 600}, {0, 1});
         content->SetAnchorMin({0, 1});
         content->SetAnchorMax({0, 1});

@@ -6,10 +6,10 @@
 #include "TableViewHarness.h"
 #include "binding/EngineScriptExports.h"
 #include "engine/content/ComponentRegistry.h"
+#include "support/UIFixture.h"
 #include "ui/ListComponentTypes.h"
 #include "ui/ScriptExports.h"
 #include "ui/UIMultiScroller.h"
-#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;

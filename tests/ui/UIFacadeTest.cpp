@@ -20,10 +20,10 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "support/UIFixture.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIEventTrigger.h"
 #include "ui/UIFacade.h"
-#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;

@@ -7,6 +7,8 @@
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -14,14 +16,12 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/UIFixture.h"
 #include "ui/UIBlockPanel.h"
 #include "ui/UIEventSink.h"
 #include "ui/UIObjectList.h"
 #include "ui/UISpriteList.h"
-#include "engine/content/Sprite.h"
-#include "engine/content/Texture2D.h"
 #include "ui/VornUIToggle.h"
-#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;

@@ -23,6 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "support/UIFixture.h"
 #include "ui/DragImage.h"
 #include "ui/DropImage.h"
 #include "ui/NestTemplate.h"
@@ -30,7 +31,6 @@
 #include "ui/UIEventSink.h"
 #include "ui/UIFacade.h"
 #include "ui/UISeparateLineSort.h"
-#include "support/UIFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
@@ -188,18 +188,23 @@ TEST_F(WindowPrefabTest, DuplicatesOfEachKindAndEventTypeSendTheirSourcesEvents)
         std::function<void(const std::shared_ptr<Component>&)> act;
         std::vector<std::string> ids;  // with the copy's name "copy"
     } rows[] = {
-        {"btnBuy", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+        {"btnBuy",
+         [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
          {"UI_EVENT_Shop_copy_Default"}},
-        {"btnDown", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+        {"btnDown",
+         [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
          {"UI_EVENT_Shop_copy_PointerDown"}},
-        {"btnUp", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+        {"btnUp",
+         [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
          {"UI_EVENT_Shop_copy_PointerUp"}},
-        {"btnClick", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
+        {"btnClick",
+         [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); },
          {"UI_EVENT_Shop_copy_PointerClick"}},
         {"amount",
          [&](const auto& copy) { std::dynamic_pointer_cast<Slider>(copy)->SetValue(0.75f); },
          {"UI_EVENT_Shop_copy_Default"}},
-        {"sort", [&](const auto& copy) { std::dynamic_pointer_cast<Dropdown>(copy)->SetValue(0); },
+        {"sort",
+         [&](const auto& copy) { std::dynamic_pointer_cast<Dropdown>(copy)->SetValue(0); },
          {"UI_EVENT_Shop_copy_Default"}},
         {"title", [&](const auto& copy) { events->ClickOn(*copy->sceneObject()); }, {}},
     };

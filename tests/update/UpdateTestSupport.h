@@ -12,8 +12,8 @@
 #include "TestServers.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
-#include "update/TransferSetting.h"
 #include "support/StepUntil.h"
+#include "update/TransferSetting.h"
 #include "update/WebManager.h"
 
 namespace UpdateTest {

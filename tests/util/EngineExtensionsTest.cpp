@@ -241,7 +241,8 @@ TEST(LayerMask, BuiltInAndProjectLayerNames) {
     struct Row {
         const char* name;
         int layer;
-    } builtIn[] = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}};
+    } builtIn[] = {
+        {"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}};
     for (const auto& row : builtIn) {
         EXPECT_EQ(LayerMask::NameToLayer(row.name), row.layer) << row.name;
         EXPECT_EQ(LayerMask::LayerToName(row.layer), row.name) << row.name;
@@ -251,8 +252,10 @@ TEST(LayerMask, BuiltInAndProjectLayerNames) {
     EXPECT_EQ(LayerMask::LayerToName(32), "");
     LayerMask::SetLayerName(8, "Map");
     EXPECT_EQ(LayerMask::NameToLayer("Map"), 8);
-    EXPECT_THROW(LayerMask::SetLayerName(9, "Map"), Vorn::ArgumentException) << "one name, one layer";
-    EXPECT_THROW(LayerMask::SetLayerName(5, "Menu"), Vorn::ArgumentOutOfRangeException) << "built-in";
+    EXPECT_THROW(LayerMask::SetLayerName(9, "Map"), Vorn::ArgumentException)
+        << "one name, one layer";
+    EXPECT_THROW(LayerMask::SetLayerName(5, "Menu"), Vorn::ArgumentOutOfRangeException)
+        << "built-in";
     EXPECT_THROW(LayerMask::SetLayerName(32, "Far"), Vorn::ArgumentOutOfRangeException);
     LayerMask::SetLayerName(8, "");
     EXPECT_EQ(LayerMask::NameToLayer("Map"), -1) << "unnamed again";

@@ -108,9 +108,14 @@ TEST(CarPath, CurveNodesAreSampledAsQuadraticCurves) {
         town.path->NumberOfTurnPoints = 5;
         town.Start(player);
         std::vector<Vector3> expected = {
-            {0, 0, 0},       {8, 0, 0},           {8.875f, 0, 0.125f},  // t = 1/4: 9/16 start +
-                                                                        // 6/16 node + 1/16 end
-            {9.5f, 0, 0.5f}, {9.875f, 0, 1.125f}, {10, 0, 2},          {10, 0, 10},
+            {0, 0, 0},
+            {8, 0, 0},
+            {8.875f, 0, 0.125f},  // t = 1/4: 9/16 start +
+                                  // 6/16 node + 1/16 end
+            {9.5f, 0, 0.5f},
+            {9.875f, 0, 1.125f},
+            {10, 0, 2},
+            {10, 0, 10},
         };
         EXPECT_EQ(town.path->points, expected);
     }

@@ -50,7 +50,8 @@ void CutLeaf(const std::string& path, bool middle) {
     std::vector<char> bytes = ReadFile(path);
     std::vector<std::size_t> leaves;
     for (std::size_t at = PAGE; at + PAGE <= bytes.size(); at += PAGE) {
-        auto count = (static_cast<uint8_t>(bytes[at + 3]) << 8) | static_cast<uint8_t>(bytes[at + 4]);
+        auto count =
+            (static_cast<uint8_t>(bytes[at + 3]) << 8) | static_cast<uint8_t>(bytes[at + 4]);
         if (static_cast<uint8_t>(bytes[at]) == 0x0d && count > 0)
             leaves.push_back(at);
     }

@@ -5,11 +5,11 @@
 #include "ScriptHarness.h"
 #include "binding/Binding.h"
 #include "binding/EngineScriptExports.h"
+#include "engine/Debug.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/SceneSerializer.h"
-#include "engine/Debug.h"
 #include "engine/input/GestureManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -164,8 +164,9 @@ TEST_F(WorldScriptTest, TownComponentsAreRegisteredForPrefabsAndScripts) {
         Engine.GameObject('picker'):AddComponent('GameSelection')
         return GameSelection.Instance ~= nil)"),
               "true");
-    EXPECT_NE(Eval(state, "return select(2, pcall(function() "
-                          "return Engine.GameObject('x'):AddComponent('NoSuchThing') end))")
+    EXPECT_NE(Eval(state,
+                   "return select(2, pcall(function() "
+                   "return Engine.GameObject('x'):AddComponent('NoSuchThing') end))")
                   .find("unknown component type 'NoSuchThing'"),
               std::string::npos);
 }

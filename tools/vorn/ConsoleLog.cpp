@@ -18,17 +18,22 @@ bool IsChatter(std::string_view message) {
 }  // namespace
 
 void ConsoleLog::Write(const Engine::LogRecord& record) {
-    if (record.uncaught || record.type < _minimum || (!_verbose && IsChatter(record.message))) return;
+    if (record.uncaught || record.type < _minimum || (!_verbose && IsChatter(record.message)))
+        return;
     static const char* prefixes[] = {"", "Warning: ", "Error: ", "Exception: "};
-    std::string_view message = record.type == Engine::LogType::Exception ? WithoutTypeName(record.message)
-                                                                           : std::string_view(record.message);
+    std::string_view message = record.type == Engine::LogType::Exception
+                                   ? WithoutTypeName(record.message)
+                                   : std::string_view(record.message);
     std::cerr << prefixes[static_cast<int>(record.type)] << message << '\n';
 }
 
 Engine::LogType ConsoleLog::Level(const std::string& name) {
-    if (name == "info") return Engine::LogType::Log;
-    if (name == "warning") return Engine::LogType::Warning;
-    if (name == "error") return Engine::LogType::Error;
+    if (name == "info")
+        return Engine::LogType::Log;
+    if (name == "warning")
+        return Engine::LogType::Warning;
+    if (name == "error")
+        return Engine::LogType::Error;
     throw ArgumentException("--log-level is info, warning or error, not '" + name + "'.");
 }
 

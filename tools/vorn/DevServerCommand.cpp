@@ -36,7 +36,8 @@ struct DevServerCommandOptions {
 int Serve(const DevServerCommandOptions& command) {
     DevServerOptions options;
     options.Port = static_cast<uint16_t>(command.port);
-    options.AccountsFile = command.accounts.empty() ? ProgramData::File("accounts.json").string() : command.accounts;
+    options.AccountsFile =
+        command.accounts.empty() ? ProgramData::File("accounts.json").string() : command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
     options.Script = command.script;
     options.MaxClients = command.maxClients;
@@ -110,16 +111,16 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
         ->add_option("--port", options->port, "TCP port; 0 picks a free one (the port is printed)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    devserver
-        ->add_option("--accounts", options->accounts,
-                     "Accounts file (JSON with salted password hashes; default: the sample's, "
-                     "share/vorn/accounts.json beside the program)");
+    devserver->add_option("--accounts", options->accounts,
+                          "Accounts file (JSON with salted password hashes; default: the sample's, "
+                          "share/vorn/accounts.json beside the program)");
     devserver
         ->add_option("--build-seconds", options->buildSeconds, "How long a queued building takes")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
-    devserver->add_option("--script", options->script,
-                          "Lua file of the game's own answers and faults (docs/devserver.md)")
+    devserver
+        ->add_option("--script", options->script,
+                     "Lua file of the game's own answers and faults (docs/devserver.md)")
         ->check(CLI::ExistingFile);
     devserver->add_option("--max-clients", options->maxClients, "Clients served at once")
         ->check(CLI::Range(std::size_t{1}, std::size_t{100000}))

@@ -19,7 +19,8 @@ void WriteFiles(const std::vector<EmbeddedFile>& files, const fs::path& root,
         } else {
             out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
         }
-        if (!out) throw IOException("Cannot write " + target.string() + ".");
+        if (!out)
+            throw IOException("Cannot write " + target.string() + ".");
     }
 }
 

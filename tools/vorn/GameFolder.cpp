@@ -28,7 +28,8 @@ constexpr const char* START_FILE_NAME = "RequireList.lua";
 
 std::string ReadText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw FileNotFoundException(path.string() + ": cannot be read.");
+    if (!file)
+        throw FileNotFoundException(path.string() + ": cannot be read.");
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -40,11 +41,14 @@ nlohmann::json ParseJson(const std::string& text, const fs::path& file) {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
         std::size_t end = std::min<std::size_t>(error.byte, text.size());
-        auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+        auto line =
+            1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
         std::string reason = error.what();
-        // nlohmann's text is "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+        // nlohmann's text is "[json.exception.parse_error.101] parse error at line 3, column 5:
+        // ..."
         auto colon = reason.find(": ", reason.find("parse error"));
-        if (colon != std::string::npos) reason = reason.substr(colon + 2);
+        if (colon != std::string::npos)
+            reason = reason.substr(colon + 2);
         throw FormatException(file.string() + ":" + std::to_string(line) + ": " + reason);
     }
 }
@@ -68,50 +72,63 @@ bool GameFolder::Is(const fs::path& dir) {
 GameFolder GameFolder::Open(const fs::path& dir) {
     GameFolder game(dir);
     fs::path file = dir / DESCRIPTION;
-    if (!fs::is_directory(dir)) throw FileNotFoundException(dir.string() + ": no such game folder.");
+    if (!fs::is_directory(dir))
+        throw FileNotFoundException(dir.string() + ": no such game folder.");
     if (!fs::is_regular_file(file)) {
-        throw FileNotFoundException(file.string() +
-                                    ": missing; a game folder describes itself there (vorn new NAME writes one).");
+        throw FileNotFoundException(
+            file.string() +
+            ": missing; a game folder describes itself there (vorn new NAME writes one).");
     }
     nlohmann::json json = ParseJson(ReadText(file), file);
-    if (!json.is_object()) throw FormatException(file.string() + ": must be a JSON object.");
+    if (!json.is_object())
+        throw FormatException(file.string() + ": must be a JSON object.");
     game._name = StringMember(json, "name", file, "the game's name");
     if (!std::regex_match(game._name, std::regex("[A-Za-z][A-Za-z0-9_-]*"))) {
-        throw FormatException(file.string() + ": \"name\" must be letters, digits, '_' or '-', not '" +
-                              game._name + "'.");
+        throw FormatException(file.string() +
+                              ": \"name\" must be letters, digits, '_' or '-', not '" + game._name +
+                              "'.");
     }
     game._version = StringMember(json, "version", file, "such as \"0.1.0\"");
-    std::string start = StringMember(json, "start", file, "the start file such as \"assets/Lua/RequireList.lua\"");
+    std::string start =
+        StringMember(json, "start", file, "the start file such as \"assets/Lua/RequireList.lua\"");
     fs::path startFile = dir / start;
     if (startFile.filename() != START_FILE_NAME) {
-        throw FormatException(file.string() + ": \"start\" must name a file called " + START_FILE_NAME +
-                              " (the module the host runs first), not '" + start + "'.");
+        throw FormatException(file.string() + ": \"start\" must name a file called " +
+                              START_FILE_NAME + " (the module the host runs first), not '" + start +
+                              "'.");
     }
     if (start.rfind("assets/", 0) != 0) {
-        throw FormatException(file.string() + ": \"start\" must lie under assets/, not '" + start + "'.");
+        throw FormatException(file.string() + ": \"start\" must lie under assets/, not '" + start +
+                              "'.");
     }
     if (!fs::is_regular_file(startFile)) {
-        throw FileNotFoundException(file.string() + ": the start file '" + start + "' does not exist.");
+        throw FileNotFoundException(file.string() + ": the start file '" + start +
+                                    "' does not exist.");
     }
     if (auto protocol = json.find("protocol"); protocol != json.end()) {
-        if (!protocol->is_array()) throw FormatException(file.string() + ": \"protocol\" must be a list of .thrift files.");
-        if (!protocol->empty()) {
+        if (!protocol->is_array())
             throw FormatException(file.string() +
-                                  ": \"protocol\": a game's own .thrift files are not supported yet; "
-                                  "leave the list empty to use the framework's protocol.");
+                                  ": \"protocol\" must be a list of .thrift files.");
+        if (!protocol->empty()) {
+            throw FormatException(
+                file.string() +
+                ": \"protocol\": a game's own .thrift files are not supported yet; "
+                "leave the list empty to use the framework's protocol.");
         }
     }
     if (auto server = json.find("server"); server != json.end()) {
-        if (!server->is_string()) throw FormatException(file.string() + ": \"server\" must name a Lua file.");
+        if (!server->is_string())
+            throw FormatException(file.string() + ": \"server\" must name a Lua file.");
         game._serverScript = dir / server->get<std::string>();
         if (!fs::is_regular_file(game._serverScript)) {
-            throw FileNotFoundException(file.string() + ": the server script '" + server->get<std::string>() +
-                                        "' does not exist.");
+            throw FileNotFoundException(file.string() + ": the server script '" +
+                                        server->get<std::string>() + "' does not exist.");
         }
     }
     for (const char* folder : {"assets", "resources"}) {
         if (!fs::is_directory(dir / folder)) {
-            throw FileNotFoundException((dir / folder).string() + ": missing; a game folder holds assets/ and resources/.");
+            throw FileNotFoundException((dir / folder).string() +
+                                        ": missing; a game folder holds assets/ and resources/.");
         }
     }
     return game;
@@ -120,10 +137,12 @@ GameFolder GameFolder::Open(const fs::path& dir) {
 std::vector<fs::path> GameFolder::TestFiles() const {
     std::vector<fs::path> files;
     fs::path tests = _root / "tests";
-    if (!fs::is_directory(tests)) return files;
+    if (!fs::is_directory(tests))
+        return files;
     for (const auto& entry : fs::directory_iterator(tests)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.size() > 9 && name.ends_with("_test.lua")) files.push_back(entry.path());
+        if (entry.is_regular_file() && name.size() > 9 && name.ends_with("_test.lua"))
+            files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -132,12 +151,14 @@ std::vector<fs::path> GameFolder::TestFiles() const {
 void GameFolder::Stage(const fs::path& stage) const {
     // Links are copied as links, so the packer judges where they lead.
     for (const char* folder : {"assets", "resources"}) {
-        fs::copy(_root / folder, stage / folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(_root / folder, stage / folder,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     fs::path settings = stage / "assets" / "VornSetting";
     if (fs::is_directory(settings)) {
         for (const auto& entry : fs::directory_iterator(settings)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+            if (!entry.is_regular_file() || entry.path().extension() != ".json")
+                continue;
             fs::path source = _root / "assets" / "VornSetting" / entry.path().filename();
             std::string text = ReadText(entry.path());
             ParseJson(text, source);
@@ -148,7 +169,8 @@ void GameFolder::Stage(const fs::path& stage) const {
                 throw FormatException(source.string() + ": " + error.what());
             }
             auto bytes = Core::SettingSerializer::Write(record);
-            Core::FileSystem::AtomicFile::WriteAllBytes((settings / entry.path().stem()).string(), bytes);
+            Core::FileSystem::AtomicFile::WriteAllBytes((settings / entry.path().stem()).string(),
+                                                        bytes);
             fs::remove(entry.path());
         }
     }
@@ -163,7 +185,8 @@ std::vector<Core::FileSystem::PackedEntry> GameFolder::Pack(const fs::path& outp
     return PackFolder(stage.Path(), output);
 }
 
-std::vector<Core::FileSystem::PackedEntry> GameFolder::PackFolder(const fs::path& folder, const fs::path& output) {
+std::vector<Core::FileSystem::PackedEntry> GameFolder::PackFolder(const fs::path& folder,
+                                                                  const fs::path& output) {
     // A game's own file of the same name as one of the framework's is kept.
     ScratchFolder framework("vorn-framework");
     WriteFiles(FrameworkScripts(), framework.Path());

@@ -39,8 +39,8 @@ public:
     std::vector<Core::FileSystem::PackedEntry> Pack(const std::filesystem::path& output) const;
     // The app package of a folder laid out as the package is (assets/,
     // resources/), with the framework's scripts it does not hold itself.
-    static std::vector<Core::FileSystem::PackedEntry> PackFolder(const std::filesystem::path& folder,
-                                                                 const std::filesystem::path& output);
+    static std::vector<Core::FileSystem::PackedEntry> PackFolder(
+        const std::filesystem::path& folder, const std::filesystem::path& output);
 
 private:
     explicit GameFolder(std::filesystem::path root) : _root(std::move(root)) {}

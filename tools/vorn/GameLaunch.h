@@ -19,12 +19,12 @@ namespace Vorn::Tools {
 // server in this process), the run's log, the frame loop that polls the input
 // sources after every frame, the screenshot and how the run ended.
 struct GameLaunchOptions {
-    std::string command;  // the name in messages, "vorn run"
-    std::string game;     // an app package or a game folder, before --package
-    std::string package;  // empty: the sample's, from the program's data folder
-    std::string server;   // HOST:PORT; empty: an in-process development server
+    std::string command;       // the name in messages, "vorn run"
+    std::string game;          // an app package or a game folder, before --package
+    std::string package;       // empty: the sample's, from the program's data folder
+    std::string server;        // HOST:PORT; empty: an in-process development server
     std::string serverScript;  // the in-process server's Lua answers and faults
-    std::string dataDir;  // empty: the per-user folder of the package's name
+    std::string dataDir;       // empty: the per-user folder of the package's name
     std::string device;
     int frames = 0;            // 0: until the game quits (at most MAX_FRAMES unless untilClosed)
     bool untilClosed = false;  // a window: no frame limit, closing it ends the run

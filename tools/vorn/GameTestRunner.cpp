@@ -96,14 +96,16 @@ return Test, cases
 
 std::shared_ptr<Engine::SceneObject> Named(const std::string& name) {
     auto object = Engine::SceneObject::Find(name);
-    if (!object) throw KeyNotFoundException("no object named '" + name + "'");
+    if (!object)
+        throw KeyNotFoundException("no object named '" + name + "'");
     return object;
 }
 
 std::string CheckString(lua_State* L, int index, const char* what) {
     std::size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
-    if (!text) throw ArgumentException(std::string(what) + " must be a string");
+    if (!text)
+        throw ArgumentException(std::string(what) + " must be a string");
     return std::string(text, length);
 }
 
@@ -139,12 +141,14 @@ int GameTestRunner::Native(lua_State* L) {
                 self._input->AddClick(CheckString(L, 1, "the object's name"));
             } else if (op == "drag") {
                 std::ostringstream spec;
-                spec << CheckString(L, 1, "the object's name") << ',' << luaL_checknumber(L, 2) << ','
-                     << luaL_checknumber(L, 3);
+                spec << CheckString(L, 1, "the object's name") << ',' << luaL_checknumber(L, 2)
+                     << ',' << luaL_checknumber(L, 3);
                 self._input->AddDrag(spec.str());
             } else if (op == "type") {
-                auto field = Named(CheckString(L, 1, "the field's name"))->GetComponent<Engine::UI::InputField>();
-                if (!field) throw ArgumentException("'" + CheckString(L, 1, "") + "' has no InputField");
+                auto field = Named(CheckString(L, 1, "the field's name"))
+                                 ->GetComponent<Engine::UI::InputField>();
+                if (!field)
+                    throw ArgumentException("'" + CheckString(L, 1, "") + "' has no InputField");
                 // As a user who selects the whole text and types over it.
                 field->ActivateInputField();
                 field->SetTextWithoutNotify("");
@@ -156,34 +160,44 @@ int GameTestRunner::Native(lua_State* L) {
                 results = 1;
             } else if (op == "inputMissed") {
                 std::string missed;
-                for (const auto& line : self._input->Missed()) missed += (missed.empty() ? "" : "; ") + line;
+                for (const auto& line : self._input->Missed())
+                    missed += (missed.empty() ? "" : "; ") + line;
                 lua_pushstring(L, missed.c_str());
                 results = 1;
             } else if (op == "text") {
-                auto text = Named(CheckString(L, 1, "the label's name"))->GetComponent<Engine::UI::Text>();
-                if (!text) throw ArgumentException("'" + CheckString(L, 1, "") + "' has no text");
+                auto text =
+                    Named(CheckString(L, 1, "the label's name"))->GetComponent<Engine::UI::Text>();
+                if (!text)
+                    throw ArgumentException("'" + CheckString(L, 1, "") + "' has no text");
                 lua_pushlstring(L, text->text().data(), text->text().size());
                 results = 1;
             } else if (op == "visible") {
-                lua_pushboolean(L, Named(CheckString(L, 1, "the object's name"))->activeInHierarchy());
+                lua_pushboolean(L,
+                                Named(CheckString(L, 1, "the object's name"))->activeInHierarchy());
                 results = 1;
             } else if (op == "exists") {
-                lua_pushboolean(L, Engine::SceneObject::Find(CheckString(L, 1, "the object's name")) != nullptr);
+                lua_pushboolean(L, Engine::SceneObject::Find(
+                                       CheckString(L, 1, "the object's name")) != nullptr);
                 results = 1;
             } else if (op == "screenshot") {
                 std::string failure = self.Screenshot(CheckString(L, 1, "the picture's name"),
-                                                      static_cast<int>(luaL_checkinteger(L, 2)), luaL_checknumber(L, 3));
-                if (failure.empty()) lua_pushnil(L);
-                else lua_pushlstring(L, failure.data(), failure.size());
+                                                      static_cast<int>(luaL_checkinteger(L, 2)),
+                                                      luaL_checknumber(L, 3));
+                if (failure.empty())
+                    lua_pushnil(L);
+                else
+                    lua_pushlstring(L, failure.data(), failure.size());
                 results = 1;
             }
         } catch (const std::exception& e) {
             error = e.what();
             failed = true;
         }
-        if (failed) lua_pushlstring(L, error.data(), error.size());
+        if (failed)
+            lua_pushlstring(L, error.data(), error.size());
     }
-    if (failed) return lua_error(L);
+    if (failed)
+        return lua_error(L);
     return results;
 }
 
@@ -204,13 +218,15 @@ std::string GameTestRunner::Screenshot(const std::string& name, int tolerance, d
     Engine::Bitmap expected = Engine::Bitmap::ReadPng(stored.string());
     auto difference = Engine::Bitmap::Compare(expected, actual, tolerance);
     double pixels = static_cast<double>(actual.width()) * actual.height();
-    if (difference.sameSize && difference.pixelsOverTolerance <= fraction * pixels) return "";
+    if (difference.sameSize && difference.pixelsOverTolerance <= fraction * pixels)
+        return "";
     fs::path drawn = _options.results.parent_path() / (name + ".actual.png");
     actual.WritePng(drawn.string());
     std::ostringstream failure;
-    failure << "picture '" << name << "': " << difference.pixelsOverTolerance << " pixels differ by more than "
-            << tolerance << " (sizes " << expected.width() << "x" << expected.height() << " and " << actual.width()
-            << "x" << actual.height() << "); drawn: " << drawn.string();
+    failure << "picture '" << name << "': " << difference.pixelsOverTolerance
+            << " pixels differ by more than " << tolerance << " (sizes " << expected.width() << "x"
+            << expected.height() << " and " << actual.width() << "x" << actual.height()
+            << "); drawn: " << drawn.string();
     return failure.str();
 }
 
@@ -221,11 +237,12 @@ void GameTestRunner::Load() {
     lua_State* L = _L;
     int top = lua_gettop(L);
     if (luaL_loadbuffer(L, PRELUDE, std::char_traits<char>::length(PRELUDE), "=vorn test") != 0) {
-        throw InvalidOperationException(std::string("the test API does not load: ") + lua_tostring(L, -1));
+        throw InvalidOperationException(std::string("the test API does not load: ") +
+                                        lua_tostring(L, -1));
     }
     lua_createtable(L, 0, 10);
-    for (const char* op : {"click", "drag", "type", "inputDone", "inputMissed", "text", "visible", "exists",
-                           "screenshot"}) {
+    for (const char* op : {"click", "drag", "type", "inputDone", "inputMissed", "text", "visible",
+                           "exists", "screenshot"}) {
         lua_pushlightuserdata(L, this);
         lua_pushstring(L, op);
         lua_pushcclosure(L, &GameTestRunner::Native, 2);
@@ -242,7 +259,8 @@ void GameTestRunner::Load() {
     std::string chunk = "@" + _options.chunkName;
     if (!file || luaL_loadbuffer(L, source.data(), source.size(), chunk.c_str()) != 0 ||
         lua_pcall(L, 0, 0, 0) != 0) {
-        std::string message = file ? lua_tostring(L, -1) : "cannot read " + _options.script.string();
+        std::string message =
+            file ? lua_tostring(L, -1) : "cannot read " + _options.script.string();
         lua_settop(L, top);
         _results.push_back({_options.chunkName, false, message, 0});
         _finished = true;
@@ -285,7 +303,8 @@ void GameTestRunner::Resume() {
         Finish(true, "");
         return;
     }
-    std::string message = lua_isstring(_thread, -1) ? lua_tostring(_thread, -1) : "a non-string error";
+    std::string message =
+        lua_isstring(_thread, -1) ? lua_tostring(_thread, -1) : "a non-string error";
     Finish(false, message);
 }
 
@@ -301,15 +320,18 @@ void GameTestRunner::Finish(bool ok, std::string message) {
 }
 
 void GameTestRunner::Frame(int frame) {
-    if (_finished) return;
+    if (_finished)
+        return;
     if (!_loaded) {
         // The boot starts the scripts and signs them in within one frame.
-        if (!Framework::Lua::LuaScriptMgr::Instance().lua()) return;
+        if (!Framework::Lua::LuaScriptMgr::Instance().lua())
+            return;
         Load();
         return;
     }
     _input->Poll(frame);
-    if (!_thread) return;
+    if (!_thread)
+        return;
     if (++_caseFrames > CASE_FRAME_LIMIT) {
         Finish(false, "still running after " + std::to_string(CASE_FRAME_LIMIT) + " frames");
         return;
@@ -323,14 +345,16 @@ void GameTestRunner::WriteResults(const std::string& failure) {
         bool unfinished = !result.ok && result.message.empty();
         cases.push_back({{"name", result.name},
                          {"ok", result.ok},
-                         {"message", unfinished ? (failure.empty() ? "did not finish" : failure) : result.message},
+                         {"message", unfinished ? (failure.empty() ? "did not finish" : failure)
+                                                : result.message},
                          {"frames", result.frames}});
     }
     if (!_loaded) {
-        cases.push_back({{"name", _options.chunkName},
-                         {"ok", false},
-                         {"message", failure.empty() ? "the game ended before its scripts started" : failure},
-                         {"frames", 0}});
+        cases.push_back(
+            {{"name", _options.chunkName},
+             {"ok", false},
+             {"message", failure.empty() ? "the game ended before its scripts started" : failure},
+             {"frames", 0}});
     }
     nlohmann::json results = {{"count", _caseCount}, {"cases", cases}};
     std::ofstream(_options.results) << results.dump(2) << "\n";

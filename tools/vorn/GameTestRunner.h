@@ -21,12 +21,12 @@ namespace Vorn::Tools {
 class GameTestRunner {
 public:
     struct Options {
-        std::filesystem::path script;     // the test file
-        std::string chunkName;            // how errors name it: "tests/x_test.lua"
-        std::filesystem::path results;    // where the results go
-        std::filesystem::path pictures;   // the stored pictures
+        std::filesystem::path script;    // the test file
+        std::string chunkName;           // how errors name it: "tests/x_test.lua"
+        std::filesystem::path results;   // where the results go
+        std::filesystem::path pictures;  // the stored pictures
         bool updatePictures = false;
-        int caseNumber = 1;               // 1-based
+        int caseNumber = 1;  // 1-based
     };
     struct Result {
         std::string name;
@@ -61,8 +61,8 @@ private:
     lua_State* _L = nullptr;
     std::vector<Result> _results;
     int _caseCount = 0;
-    int _casesRef = -2;                 // registry reference of the list of cases
-    int _threadRef = -2;                // the running case's coroutine
+    int _casesRef = -2;   // registry reference of the list of cases
+    int _threadRef = -2;  // the running case's coroutine
     lua_State* _thread = nullptr;
     int _caseFrames = 0;
     std::unique_ptr<RunInput> _input;

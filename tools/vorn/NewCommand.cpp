@@ -20,7 +20,8 @@ std::string WithName(std::string_view text, const std::string& name) {
     for (std::size_t at = 0;;) {
         std::size_t mark = text.find(NAME_MARK, at);
         out.append(text.substr(at, mark - at));
-        if (mark == std::string_view::npos) return out;
+        if (mark == std::string_view::npos)
+            return out;
         out += name;
         at = mark + NAME_MARK.size();
     }
@@ -30,8 +31,8 @@ int New(const std::string& folder) {
     fs::path root(folder);
     std::string name = root.filename().string();
     if (!std::regex_match(name, std::regex("[A-Za-z][A-Za-z0-9_-]*"))) {
-        std::cerr << "vorn new: a game's name is a letter, then letters, digits, '_' or '-', not '" << name
-                  << "'\n";
+        std::cerr << "vorn new: a game's name is a letter, then letters, digits, '_' or '-', not '"
+                  << name << "'\n";
         return BadUsage;
     }
     std::error_code error;
@@ -40,7 +41,8 @@ int New(const std::string& folder) {
         return Failure;
     }
     try {
-        WriteFiles(GameTemplate(), root, [&](std::string_view text) { return WithName(text, name); });
+        WriteFiles(GameTemplate(), root,
+                   [&](std::string_view text) { return WithName(text, name); });
     } catch (const std::exception& error) {
         std::cerr << "vorn new: " << error.what() << "\n";
         return Failure;
@@ -57,7 +59,8 @@ int New(const std::string& folder) {
 void SetupNewCommand(CLI::App& app, int& exitCode) {
     auto folder = std::make_shared<std::string>();
     CLI::App* command = app.add_subcommand("new", "Write a new game folder that runs at once");
-    command->add_option("NAME", *folder, "The folder to make; its last part is the game's name")->required();
+    command->add_option("NAME", *folder, "The folder to make; its last part is the game's name")
+        ->required();
     command->callback([folder, &exitCode] { exitCode = New(*folder); });
 }
 

@@ -24,27 +24,31 @@ struct PackOptions {
 // scripts that the folder does not hold itself. Lists every entry it wrote.
 void SetupPackCommand(CLI::App& app, int& exitCode) {
     CLI::App* pack = app.add_subcommand(
-        "pack", "Build an app package (ZIP) from a game folder, or a folder with assets/ and resources/");
+        "pack",
+        "Build an app package (ZIP) from a game folder, or a folder with assets/ and resources/");
     auto options = std::make_shared<PackOptions>();
-    pack->add_option("DIR", options->folder, "The game folder (with game.json), or a folder holding assets/ and resources/")
+    pack->add_option("DIR", options->folder,
+                     "The game folder (with game.json), or a folder holding assets/ and resources/")
         ->required();
     pack->add_option("-o,--output", options->output, "The app package to write")->required();
     pack->add_flag("-q,--quiet", options->quiet, "Print only the summary, not every entry");
     pack->callback([options, &exitCode] {
         const std::string& output = options->output;
         try {
-            auto entries = GameFolder::Is(options->folder) ? GameFolder::Open(options->folder).Pack(output)
-                                                           : GameFolder::PackFolder(options->folder, output);
+            auto entries = GameFolder::Is(options->folder)
+                               ? GameFolder::Open(options->folder).Pack(output)
+                               : GameFolder::PackFolder(options->folder, output);
             std::size_t files = 0, folders = 0;
             for (const auto& entry : entries) {
                 if (entry.directory) {
                     ++folders;
-                    if (!options->quiet) std::cout << "folder   " << entry.name << "\n";
+                    if (!options->quiet)
+                        std::cout << "folder   " << entry.name << "\n";
                 } else {
                     ++files;
                     if (!options->quiet) {
-                        std::cout << (entry.deflated ? "deflated " : "stored   ") << entry.name << " ("
-                                  << entry.size << " bytes)\n";
+                        std::cout << (entry.deflated ? "deflated " : "stored   ") << entry.name
+                                  << " (" << entry.size << " bytes)\n";
                     }
                 }
             }

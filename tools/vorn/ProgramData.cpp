@@ -13,10 +13,12 @@ fs::path ProgramData::Folder() {
                                    program.parent_path().parent_path() / "share" / "vorn"};
     for (const fs::path& candidate : candidates) {
         std::error_code error;
-        if (fs::is_directory(candidate, error)) return candidate;
+        if (fs::is_directory(candidate, error))
+            return candidate;
     }
-    throw FileNotFoundException("The program's data folder is missing: neither " + candidates[0].string() +
-                                " nor " + candidates[1].string() + " exists (install vorn with cmake --install).");
+    throw FileNotFoundException("The program's data folder is missing: neither " +
+                                candidates[0].string() + " nor " + candidates[1].string() +
+                                " exists (install vorn with cmake --install).");
 }
 
 }  // namespace Vorn::Tools

@@ -37,18 +37,21 @@ RunInput::Pending RunInput::ParseTarget(const std::string& spec, const std::stri
         try {
             std::size_t used = 0;
             pending.frame = std::stoi(spec.substr(at + 1), &used);
-            if (used != spec.size() - at - 1) pending.frame = -1;
+            if (used != spec.size() - at - 1)
+                pending.frame = -1;
         } catch (const std::exception&) {
             pending.frame = -1;
         }
-        if (pending.frame < 0) throw ArgumentException(option + ": '" + spec + "' has no frame number after '@'.");
+        if (pending.frame < 0)
+            throw ArgumentException(option + ": '" + spec + "' has no frame number after '@'.");
     }
     if (rest) {
         auto comma = pending.name.find(',');
         *rest = comma == std::string::npos ? "" : pending.name.substr(comma + 1);
         pending.name = pending.name.substr(0, comma);
     }
-    if (pending.name.empty()) throw ArgumentException(option + " needs an object name, not '" + spec + "'.");
+    if (pending.name.empty())
+        throw ArgumentException(option + " needs an object name, not '" + spec + "'.");
     return pending;
 }
 
@@ -79,8 +82,8 @@ void RunInput::AddType(const std::string& spec) {
     _typings.push_back(std::move(typing));
 }
 
-void RunInput::AddGesture(Kind kind, const std::string& spec, std::size_t valueCount, const char* option,
-                          const char* form) {
+void RunInput::AddGesture(Kind kind, const std::string& spec, std::size_t valueCount,
+                          const char* option, const char* form) {
     std::string rest;
     Gesture gesture;
     static_cast<Pending&>(gesture) = ParseTarget(spec, option, &rest);
@@ -90,26 +93,35 @@ void RunInput::AddGesture(Kind kind, const std::string& spec, std::size_t valueC
         try {
             std::size_t used = 0;
             gesture.values.push_back(std::stof(value, &used));
-            if (used != value.size() || !std::isfinite(gesture.values.back())) gesture.values.clear();
+            if (used != value.size() || !std::isfinite(gesture.values.back()))
+                gesture.values.clear();
         } catch (const std::exception&) {
             gesture.values.clear();
         }
-        if (gesture.values.empty()) break;
+        if (gesture.values.empty())
+            break;
     }
     if (gesture.values.size() != valueCount) {
         throw ArgumentException(std::string(option) + " needs " + form + ", not '" + spec + "'.");
     }
     if (kind == Kind::Pinch && gesture.values[0] <= 0) {
-        throw ArgumentException(std::string(option) + ": the factor must be above 0, not '" + spec + "'.");
+        throw ArgumentException(std::string(option) + ": the factor must be above 0, not '" + spec +
+                                "'.");
     }
     gesture.kind = kind;
     gesture.spec = std::string(option).substr(2) + " " + spec;
     _gestures.push_back(std::move(gesture));
 }
 
-void RunInput::AddDrag(const std::string& spec) { AddGesture(Kind::Drag, spec, 2, "--drag", "NAME,DX,DY[@FRAME]"); }
-void RunInput::AddPinch(const std::string& spec) { AddGesture(Kind::Pinch, spec, 1, "--pinch", "NAME,FACTOR[@FRAME]"); }
-void RunInput::AddTwist(const std::string& spec) { AddGesture(Kind::Twist, spec, 1, "--twist", "NAME,DEGREES[@FRAME]"); }
+void RunInput::AddDrag(const std::string& spec) {
+    AddGesture(Kind::Drag, spec, 2, "--drag", "NAME,DX,DY[@FRAME]");
+}
+void RunInput::AddPinch(const std::string& spec) {
+    AddGesture(Kind::Pinch, spec, 1, "--pinch", "NAME,FACTOR[@FRAME]");
+}
+void RunInput::AddTwist(const std::string& spec) {
+    AddGesture(Kind::Twist, spec, 1, "--twist", "NAME,DEGREES[@FRAME]");
+}
 
 void RunInput::Poll(int frame) {
     // Typing before clicks: a click that follows (a "log in" button) ends the edit.
@@ -145,7 +157,8 @@ void RunInput::InjectTypings(int frame) {
             continue;
         }
         // A finger taps the field, which takes the keyboard, then the text comes in.
-        Engine::Debug::Log("[vorn] type into " + it->name + " after frame " + std::to_string(frame));
+        Engine::Debug::Log("[vorn] type into " + it->name + " after frame " +
+                           std::to_string(frame));
         Engine::Vector2 center = Engine::UI::EventSystem::ScreenCenterOf(*target);
         if (_delivery) {
             // Queued with the click, the text reaches the field the click selects.
@@ -167,10 +180,12 @@ Engine::Input::TouchScript RunInput::ScriptOf(const Gesture& gesture, Engine::Ve
     Engine::Input::TouchScript script;
     switch (gesture.kind) {
         case Kind::Drag:
-            script.Drag(0, center, center + Engine::Vector2{gesture.values[0], gesture.values[1]}, GESTURE_FRAMES);
+            script.Drag(0, center, center + Engine::Vector2{gesture.values[0], gesture.values[1]},
+                        GESTURE_FRAMES);
             break;
         case Kind::Pinch:
-            script.Pinch(center, PINCH_DISTANCE, PINCH_DISTANCE * gesture.values[0], GESTURE_FRAMES);
+            script.Pinch(center, PINCH_DISTANCE, PINCH_DISTANCE * gesture.values[0],
+                         GESTURE_FRAMES);
             break;
         case Kind::Twist:
             script.Twist(center, TWIST_RADIUS, 0, gesture.values[0], GESTURE_FRAMES);
@@ -180,14 +195,16 @@ Engine::Input::TouchScript RunInput::ScriptOf(const Gesture& gesture, Engine::Ve
 }
 
 void RunInput::InjectGesture(int frame) {
-    if (_gestures.empty()) return;
+    if (_gestures.empty())
+        return;
     Gesture& gesture = _gestures.front();
     if (!gesture.script) {
         auto target = gesture.frame <= frame ? Shown(gesture.name) : nullptr;
-        if (!target) return;
+        if (!target)
+            return;
         Engine::Vector2 center = Engine::UI::EventSystem::ScreenCenterOf(*target);
-        Engine::Debug::Log("[vorn] " + gesture.spec.substr(0, gesture.spec.find('@')) + " after frame " +
-                           std::to_string(frame));
+        Engine::Debug::Log("[vorn] " + gesture.spec.substr(0, gesture.spec.find('@')) +
+                           " after frame " + std::to_string(frame));
         gesture.script = std::make_unique<Engine::Input::TouchScript>(ScriptOf(gesture, center));
     }
     if (_delivery) {
@@ -195,7 +212,8 @@ void RunInput::InjectGesture(int frame) {
     } else {
         gesture.script->InjectFrame(gesture.played++);
     }
-    if (gesture.played == gesture.script->frameCount()) _gestures.erase(_gestures.begin());
+    if (gesture.played == gesture.script->frameCount())
+        _gestures.erase(_gestures.begin());
 }
 
 std::vector<std::string> RunInput::Missed() const {
@@ -209,7 +227,8 @@ std::vector<std::string> RunInput::Missed() const {
     lines.insert(lines.end(), _untyped.begin(), _untyped.end());
     for (const auto& gesture : _gestures) {
         lines.push_back(gesture.script ? "the game ended during '" + gesture.spec + "'"
-                                       : "never played '" + gesture.spec + "': '" + gesture.name + "' was not shown");
+                                       : "never played '" + gesture.spec + "': '" + gesture.name +
+                                             "' was not shown");
     }
     return lines;
 }

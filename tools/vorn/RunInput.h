@@ -69,7 +69,8 @@ private:
         std::string text;
     };
 
-    static Pending ParseTarget(const std::string& spec, const std::string& option, std::string* rest);
+    static Pending ParseTarget(const std::string& spec, const std::string& option,
+                               std::string* rest);
     void AddGesture(Kind kind, const std::string& spec, std::size_t valueCount, const char* option,
                     const char* form);
     void InjectClicks(int frame);

@@ -16,7 +16,8 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data())) {
-        throw IOException("Cannot make a temporary folder like " + pattern + ": " + std::strerror(errno));
+        throw IOException("Cannot make a temporary folder like " + pattern + ": " +
+                          std::strerror(errno));
     }
     _path = name.data();
 }

@@ -261,13 +261,15 @@ void SetupTerrainCommand(CLI::App& app, int& exitCode) {
     create->add_option("--height", o->height, "Cells along y")
         ->required()
         ->check(CLI::Range(1, 32768));
-    create->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { Create(*o); }); }); });
+    create->callback(
+        [o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { Create(*o); }); }); });
 
     CLI::App* show = terrain->add_subcommand("show", "Print a cell with its layers");
     show->add_option("DB", o->db, "Database file")->required();
     show->add_option("X", o->x, "Cell x")->required();
     show->add_option("Y", o->y, "Cell y")->required();
-    show->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { Show(*o); }); }); });
+    show->callback(
+        [o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { Show(*o); }); }); });
 
     CLI::App* region = terrain->add_subcommand("region", "Add and list closed regions");
     region->require_subcommand(1);
@@ -279,11 +281,13 @@ void SetupTerrainCommand(CLI::App& app, int& exitCode) {
     add->add_option("X1", o->x1, "Upper-right x")->required();
     add->add_option("Y1", o->y1, "Upper-right y")->required();
     add->add_option("--tags", o->tags, "Tag numbers joined by ',' (1,2)");
-    add->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { RegionAdd(*o); }); }); });
+    add->callback(
+        [o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { RegionAdd(*o); }); }); });
 
     CLI::App* list = region->add_subcommand("list", "List the regions");
     list->add_option("DB", o->db, "Database file")->required();
-    list->callback([o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { RegionList(*o); }); }); });
+    list->callback(
+        [o, &exitCode] { Run(exitCode, [&] { WithDatabase(o->db, [&] { RegionList(*o); }); }); });
 }
 
 }  // namespace Vorn::Tools

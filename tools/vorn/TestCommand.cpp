@@ -52,18 +52,22 @@ int RunChild(const std::vector<std::string>& arguments, const fs::path& output) 
     std::vector<char*> argv;
     argv.push_back(self.data());
     std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    if (spawned != 0)
+        return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
@@ -71,7 +75,8 @@ int RunChild(const std::vector<std::string>& arguments, const fs::path& output) 
 std::string Tail(const std::string& text, std::size_t count) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     std::string tail;
     for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
         tail += (tail.empty() ? "" : " | ") + lines[i];
@@ -83,25 +88,37 @@ std::string XmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-void WriteJunit(const fs::path& path, const std::string& suite, const std::vector<CaseResult>& results) {
+void WriteJunit(const fs::path& path, const std::string& suite,
+                const std::vector<CaseResult>& results) {
     std::size_t failures = 0;
-    for (const auto& result : results) failures += result.ok ? 0 : 1;
+    for (const auto& result : results)
+        failures += result.ok ? 0 : 1;
     std::ofstream xml(path, std::ios::trunc);
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<testsuites><testsuite name=\"" << XmlEscape(suite) << "\" tests=\"" << results.size()
         << "\" failures=\"" << failures << "\">\n";
     for (const auto& result : results) {
-        xml << "  <testcase classname=\"" << XmlEscape(result.file) << "\" name=\"" << XmlEscape(result.name) << "\"";
+        xml << "  <testcase classname=\"" << XmlEscape(result.file) << "\" name=\""
+            << XmlEscape(result.name) << "\"";
         if (result.ok) {
             xml << "/>\n";
         } else {
@@ -109,35 +126,47 @@ void WriteJunit(const fs::path& path, const std::string& suite, const std::vecto
         }
     }
     xml << "</testsuite></testsuites>\n";
-    if (!xml) throw IOException("Cannot write " + path.string() + ".");
+    if (!xml)
+        throw IOException("Cannot write " + path.string() + ".");
 }
 
 // One case of a test file against a fresh boot of the packed game, in a child
 // process of its own under the virtual clock. `count` becomes the file's
 // number of cases, or -1 when the run left no results.
-std::vector<CaseResult> RunCase(const GameFolder& game, const fs::path& package, const fs::path& file,
-                                int number, const TestOptions& options, int& count) {
+std::vector<CaseResult> RunCase(const GameFolder& game, const fs::path& package,
+                                const fs::path& file, int number, const TestOptions& options,
+                                int& count) {
     std::string relative = fs::relative(file, game.Root()).generic_string();
     ScratchFolder scratch("vorn-test");
     fs::path results = scratch.Path() / "results.json";
     fs::path output = scratch.Path() / "output.txt";
     std::vector<std::string> arguments = {"run",
-                                          "--package", package.string(),
-                                          "--virtual-clock", "--quiet",
-                                          "--data-dir", (scratch.Path() / "data").string(),
-                                          "--test-script", file.string(),
-                                          "--test-name", relative,
-                                          "--test-case", std::to_string(number),
-                                          "--test-results", results.string(),
-                                          "--test-pictures", game.PicturesFolder().string()};
-    if (options.updatePictures) arguments.push_back("--test-update-pictures");
+                                          "--package",
+                                          package.string(),
+                                          "--virtual-clock",
+                                          "--quiet",
+                                          "--data-dir",
+                                          (scratch.Path() / "data").string(),
+                                          "--test-script",
+                                          file.string(),
+                                          "--test-name",
+                                          relative,
+                                          "--test-case",
+                                          std::to_string(number),
+                                          "--test-results",
+                                          results.string(),
+                                          "--test-pictures",
+                                          game.PicturesFolder().string()};
+    if (options.updatePictures)
+        arguments.push_back("--test-update-pictures");
     if (!game.ServerScript().empty()) {
         arguments.push_back("--server-script");
         arguments.push_back(game.ServerScript().string());
     }
     int exitCode = RunChild(arguments, output);
     std::string printed = ReadText(output);
-    if (options.verbose) std::cout << printed;
+    if (options.verbose)
+        std::cout << printed;
 
     std::vector<CaseResult> cases;
     count = -1;
@@ -152,8 +181,9 @@ std::vector<CaseResult> RunCase(const GameFolder& game, const fs::path& package,
         cases.clear();
     }
     if (count < 0) {
-        cases.push_back({relative, relative, false,
-                         "the run failed (exit " + std::to_string(exitCode) + "): " + Tail(printed, 5)});
+        cases.push_back(
+            {relative, relative, false,
+             "the run failed (exit " + std::to_string(exitCode) + "): " + Tail(printed, 5)});
     } else if (count == 0 && cases.empty()) {
         cases.push_back({relative, relative, false, "the file defines no Test.case"});
     }
@@ -177,16 +207,20 @@ int Test(const TestOptions& options) {
         int count = 1;
         for (int number = 1; number <= count; ++number) {
             for (CaseResult& result : RunCase(game, package, file, number, options, count)) {
-                std::cout << (result.ok ? "ok     " : "FAILED ") << result.file << ": " << result.name << "\n";
-                if (!result.ok) std::cout << "       " << result.message << "\n";
+                std::cout << (result.ok ? "ok     " : "FAILED ") << result.file << ": "
+                          << result.name << "\n";
+                if (!result.ok)
+                    std::cout << "       " << result.message << "\n";
                 all.push_back(std::move(result));
             }
         }
     }
     std::size_t failed = 0;
-    for (const auto& result : all) failed += result.ok ? 0 : 1;
+    for (const auto& result : all)
+        failed += result.ok ? 0 : 1;
     std::cout << all.size() << " tests in " << files.size() << " files, " << failed << " failed\n";
-    if (!options.junit.empty()) WriteJunit(options.junit, game.Name(), all);
+    if (!options.junit.empty())
+        WriteJunit(options.junit, game.Name(), all);
     return failed == 0 ? Success : Failure;
 }
 
@@ -196,7 +230,8 @@ int Test(const TestOptions& options) {
 // fresh boot of the game headless under the virtual clock.
 void SetupTestCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<TestOptions>();
-    CLI::App* test = app.add_subcommand("test", "Run a game folder's Lua tests (tests/*_test.lua) headless");
+    CLI::App* test =
+        app.add_subcommand("test", "Run a game folder's Lua tests (tests/*_test.lua) headless");
     test->add_option("DIR", options->folder, "The game folder (with game.json)")->required();
     test->add_option("--junit", options->junit, "Also write the results as JUnit XML to FILE");
     test->add_flag("--update-pictures", options->updatePictures,

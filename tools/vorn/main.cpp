@@ -26,18 +26,12 @@ using namespace Vorn::Tools;
 
 // Every subcommand of the program, in the order --help lists them.
 const CommandEntry COMMANDS[] = {
-    {"new", SetupNewCommand},
-    {"run", SetupRunCommand},
-    {"play", SetupPlayCommand},
-    {"test", SetupTestCommand},
-    {"pack", SetupPackCommand},
-    {"bundle", SetupBundleCommand},
-    {"setting", SetupSettingCommand},
-    {"proto", SetupProtoCommand},
-    {"terrain", SetupTerrainCommand},
-    {"md5list", SetupMd5ListCommand},
-    {"update", SetupUpdateCommand},
-    {"devserver", SetupDevServerCommand},
+    {"new", SetupNewCommand},         {"run", SetupRunCommand},
+    {"play", SetupPlayCommand},       {"test", SetupTestCommand},
+    {"pack", SetupPackCommand},       {"bundle", SetupBundleCommand},
+    {"setting", SetupSettingCommand}, {"proto", SetupProtoCommand},
+    {"terrain", SetupTerrainCommand}, {"md5list", SetupMd5ListCommand},
+    {"update", SetupUpdateCommand},   {"devserver", SetupDevServerCommand},
     {"docs", SetupDocsCommand},
 };
 
@@ -48,7 +42,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("vorn ") + VORN_VERSION);
     app.require_subcommand(1);
     int exitCode = Success;
-    for (const CommandEntry& command : COMMANDS) command.setup(app, exitCode);
+    for (const CommandEntry& command : COMMANDS)
+        command.setup(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -63,7 +58,8 @@ int main(int argc, char** argv) {
         for (CLI::App* sub = &app; sub;) {
             auto parsed = sub->get_subcommands();
             sub = parsed.empty() ? nullptr : parsed.front();
-            if (sub) command += " " + sub->get_name();
+            if (sub)
+                command += " " + sub->get_name();
         }
         if (command == "vorn" && argc > 1 && argv[1][0] != '-') {
             std::cerr << "vorn: unknown subcommand '" << argv[1] << "' (see vorn --help)\n";

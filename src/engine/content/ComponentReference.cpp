@@ -111,8 +111,8 @@ std::string WriteComponentReference(const ComponentRegistry& registry) {
         if (info->base)
             out << "Base: " << info->base->name << ". ";
         out << (info->isTransform ? "A transform (made with its object)."
-                : info->add      ? "Added to objects by name."
-                                 : "Abstract (only its derived types are added).")
+                : info->add       ? "Added to objects by name."
+                                  : "Abstract (only its derived types are added).")
             << "\n";
         if (info->fields.empty()) {
             out << "\nNo fields.\n";

@@ -14,7 +14,8 @@ const FieldInfo* ComponentTypeInfo::FindField(std::string_view fieldName) const 
     return nullptr;
 }
 
-FieldInfo RecordMember(std::string name, FieldType type, const Type* objectType, std::vector<std::string> enumNames) {
+FieldInfo RecordMember(std::string name, FieldType type, const Type* objectType,
+                       std::vector<std::string> enumNames) {
     FieldInfo member;
     member.name = std::move(name);
     member.type = type;

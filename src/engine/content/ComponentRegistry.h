@@ -249,9 +249,11 @@ public:
 
     // An enumeration field whose names come from the enumeration's EnumNames table.
     template <class C, class G, class S>
-    requires(std::is_base_of_v<C, T> && Vorn::NamedEnum<std::decay_t<G>>) ComponentTypeBuilder&
-        EnumField(std::string name, G (C::*getter)() const, void (C::*setter)(S)) {
-        return EnumField(std::move(name), getter, setter, Vorn::EnumNamesByValue<std::decay_t<G>>());
+    requires(std::is_base_of_v<C, T>&& Vorn::NamedEnum<std::decay_t<G>>)
+        ComponentTypeBuilder& EnumField(std::string name, G (C::*getter)() const,
+                                        void (C::*setter)(S)) {
+        return EnumField(std::move(name), getter, setter,
+                         Vorn::EnumNamesByValue<std::decay_t<G>>());
     }
 
     // A field with hand-written access (fields with no getter/setter pair).

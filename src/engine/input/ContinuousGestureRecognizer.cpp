@@ -6,7 +6,9 @@
 
 namespace Engine::Input {
 
-void ContinuousGestureRecognizer::OnTouchBegan(const Touch&) { _previous = CurrentTrackedTouches(); }
+void ContinuousGestureRecognizer::OnTouchBegan(const Touch&) {
+    _previous = CurrentTrackedTouches();
+}
 
 Vector2 ContinuousGestureRecognizer::PreviousPosition(const Touch& touch) const {
     auto it = std::find_if(_previous.begin(), _previous.end(),
@@ -16,8 +18,10 @@ Vector2 ContinuousGestureRecognizer::PreviousPosition(const Touch& touch) const 
 
 bool ContinuousGestureRecognizer::BlockedByOtherGesture() const {
     for (const auto& gesture : GestureManager::Instance().Gestures()) {
-        if (gesture.get() == this || !gesture->IsExecuting() || CanExecuteWith(*gesture)) continue;
-        if (dynamic_cast<const ContinuousGestureRecognizer*>(gesture.get())) return true;
+        if (gesture.get() == this || !gesture->IsExecuting() || CanExecuteWith(*gesture))
+            continue;
+        if (dynamic_cast<const ContinuousGestureRecognizer*>(gesture.get()))
+            return true;
     }
     return false;
 }
@@ -29,7 +33,8 @@ void ContinuousGestureRecognizer::OnTouchMoved(const Touch&) {
             SetState(GestureRecognizerState::Began);
             Track();
         }
-    } else if (State() == GestureRecognizerState::Began || State() == GestureRecognizerState::Executing) {
+    } else if (State() == GestureRecognizerState::Began ||
+               State() == GestureRecognizerState::Executing) {
         Track();
         SetState(GestureRecognizerState::Executing);
     }

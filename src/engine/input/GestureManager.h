@@ -40,7 +40,8 @@ public:
 
     void TouchDown(int fingerId, Vector2 position);
     // A touch on a given object (an element found by name), raycasts skipped.
-    void TouchDownOn(int fingerId, const std::shared_ptr<SceneObject>& object, Vector2 position = {});
+    void TouchDownOn(int fingerId, const std::shared_ptr<SceneObject>& object,
+                     Vector2 position = {});
     void TouchMove(int fingerId, Vector2 position);
     // Several fingers that moved in the same frame, handed to each recogniser at once.
     void TouchesMove(const std::vector<std::pair<int, Vector2>>& moves);

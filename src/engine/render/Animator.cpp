@@ -25,7 +25,8 @@ int Animator::GetInteger(const std::string& name) const {
 }
 
 void Animator::Update() {
-    if (!_state.empty() && _stateLength > 0) _normalizedTime += Time::deltaTime() * _speed / _stateLength;
+    if (!_state.empty() && _stateLength > 0)
+        _normalizedTime += Time::deltaTime() * _speed / _stateLength;
 }
 
 }  // namespace Engine

@@ -33,7 +33,9 @@ public:
     void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
     bool orthographic() const { return _orthographic; }
     void SetOrthographic(bool orthographic) { _orthographic = orthographic; }
-    float orthographicSize() const { return _orthographicSize; }  // half the view height in world units
+    float orthographicSize() const {
+        return _orthographicSize;
+    }  // half the view height in world units
     void SetOrthographicSize(float size) { _orthographicSize = size; }
     float nearClipPlane() const { return _near; }
     void SetNearClipPlane(float distance) { _near = distance; }
@@ -51,7 +53,9 @@ public:
     Rect rect() const { return _rect; }
     void SetRect(const Rect& rect) { _rect = rect; }
     std::shared_ptr<RenderTexture> targetTexture() const { return _targetTexture; }
-    void SetTargetTexture(std::shared_ptr<RenderTexture> texture) { _targetTexture = std::move(texture); }
+    void SetTargetTexture(std::shared_ptr<RenderTexture> texture) {
+        _targetTexture = std::move(texture);
+    }
 
     Rect pixelRect() const;
     int pixelWidth() const { return static_cast<int>(pixelRect().width); }

@@ -7,7 +7,8 @@
 namespace Engine {
 
 Material::Material(std::shared_ptr<Shader> shader) : _shader(std::move(shader)) {
-    if (_shader) SetName(_shader->name());
+    if (_shader)
+        SetName(_shader->name());
 }
 
 std::shared_ptr<Material> Material::Clone() const {
@@ -23,10 +24,13 @@ std::shared_ptr<Material> Material::Clone() const {
 }
 
 void Material::EnableKeyword(const std::string& keyword) {
-    if (!IsKeywordEnabled(keyword)) _keywords.push_back(keyword);
+    if (!IsKeywordEnabled(keyword))
+        _keywords.push_back(keyword);
 }
 
-void Material::DisableKeyword(const std::string& keyword) { std::erase(_keywords, keyword); }
+void Material::DisableKeyword(const std::string& keyword) {
+    std::erase(_keywords, keyword);
+}
 
 bool Material::IsKeywordEnabled(const std::string& keyword) const {
     return std::find(_keywords.begin(), _keywords.end(), keyword) != _keywords.end();

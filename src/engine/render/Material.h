@@ -37,10 +37,14 @@ public:
     float GetFloat(const std::string& property) const;
     void SetFloat(const std::string& property, float value) { _floats[property] = value; }
     std::shared_ptr<Object> GetTexture(const std::string& property) const;
-    void SetTexture(const std::string& property, std::shared_ptr<Object> texture) { _textures[property] = std::move(texture); }
+    void SetTexture(const std::string& property, std::shared_ptr<Object> texture) {
+        _textures[property] = std::move(texture);
+    }
     // Tiling of a texture property (1, 1 unless set); the main texture is "_MainTex".
     Vector2 GetTextureScale(const std::string& property) const;
-    void SetTextureScale(const std::string& property, Vector2 scale) { _textureScales[property] = scale; }
+    void SetTextureScale(const std::string& property, Vector2 scale) {
+        _textureScales[property] = scale;
+    }
     Vector2 mainTextureScale() const { return GetTextureScale("_MainTex"); }
     void SetMainTextureScale(Vector2 scale) { SetTextureScale("_MainTex", scale); }
     bool HasProperty(const std::string& property) const;

@@ -20,12 +20,15 @@ void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& action) {
         return;
     }
     auto owner = sceneObject();
-    if (!owner) return;
-    for (auto& system : owner->GetComponentsInChildren<ParticleSystem>(true)) action(*system);
+    if (!owner)
+        return;
+    for (auto& system : owner->GetComponentsInChildren<ParticleSystem>(true))
+        action(*system);
 }
 
 void ParticleSystem::Awake() {
-    if (_playOnAwake) _playing = true;
+    if (_playOnAwake)
+        _playing = true;
 }
 
 void ParticleSystem::Play(bool withChildren) {
@@ -37,7 +40,8 @@ void ParticleSystem::Play(bool withChildren) {
 
 void ParticleSystem::Pause(bool withChildren) {
     ForSelfAndChildren(withChildren, [](ParticleSystem& s) {
-        if (s._playing) s._paused = true;
+        if (s._playing)
+            s._paused = true;
     });
 }
 
@@ -102,7 +106,8 @@ void ParticleSystem::Simulate(float seconds) {
     _emitDebt -= static_cast<float>(due);
     Emit(due);
     _time += step;
-    if (_time < _duration) return;
+    if (_time < _duration)
+        return;
     if (_loop && _duration > 0) {
         _time = std::fmod(_time, _duration);
     } else {

@@ -9,11 +9,13 @@ namespace Engine {
 
 Bounds Renderer::bounds() const {
     auto t = transform();
-    if (!t) return _localBounds;
+    if (!t)
+        return _localBounds;
     Vector3 lo = _localBounds.min(), hi = _localBounds.max();
     Bounds world(t->TransformPoint(lo), Vector3::zero());
     for (int corner = 1; corner < 8; ++corner) {
-        world.Encapsulate(t->TransformPoint({corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z}));
+        world.Encapsulate(t->TransformPoint(
+            {corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z}));
     }
     return world;
 }
@@ -27,12 +29,15 @@ std::shared_ptr<Material> Renderer::sharedMaterial() const {
     return _sharedMaterials.empty() ? nullptr : _sharedMaterials.front();
 }
 
-void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) { SetSharedMaterials({std::move(material)}); }
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+    SetSharedMaterials({std::move(material)});
+}
 
 const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
     if (!_ownMaterials) {
         for (auto& material : _sharedMaterials) {
-            if (!material) continue;
+            if (!material)
+                continue;
             auto copy = material->Clone();
             copy->SetName(material->name() + " (Instance)");
             material = copy;

@@ -22,7 +22,9 @@ public:
     bool enabled() const { return _enabled; }
     void SetEnabled(bool enabled) { _enabled = enabled; }
 
-    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return _sharedMaterials; }
+    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const {
+        return _sharedMaterials;
+    }
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
     std::shared_ptr<Material> sharedMaterial() const;
     void SetSharedMaterial(std::shared_ptr<Material> material);

@@ -7,7 +7,8 @@ namespace Engine {
 std::shared_ptr<Shader> Shader::Find(const std::string& name) {
     static std::map<std::string, std::shared_ptr<Shader>> shaders;
     auto& shader = shaders[name];
-    if (!shader) shader = std::make_shared<Shader>(name);
+    if (!shader)
+        shader = std::make_shared<Shader>(name);
     return shader;
 }
 

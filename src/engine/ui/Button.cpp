@@ -3,13 +3,17 @@
 namespace Engine::UI {
 
 void Button::Press() {
-    if (isActiveAndEnabled() && IsInteractable()) _onClick.Invoke();
+    if (isActiveAndEnabled() && IsInteractable())
+        _onClick.Invoke();
 }
 
 void Button::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) Press();
+    if (eventData.button == PointerEventData::InputButton::Left)
+        Press();
 }
 
-void Button::OnSubmit(BaseEventData&) { Press(); }
+void Button::OnSubmit(BaseEventData&) {
+    Press();
+}
 
 }  // namespace Engine::UI

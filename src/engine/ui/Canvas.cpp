@@ -26,7 +26,8 @@ std::vector<std::shared_ptr<Canvas>> Canvas::AllCanvases() {
     std::vector<std::shared_ptr<Canvas>> canvases;
     for (const auto& weak : Enabled()) {
         auto canvas = weak.lock();
-        if (canvas->isActiveAndEnabled()) canvases.push_back(canvas);
+        if (canvas->isActiveAndEnabled())
+            canvases.push_back(canvas);
     }
     return canvases;
 }
@@ -41,7 +42,9 @@ void Canvas::LateUpdate() {
     LayoutRebuilder::PerformUpdate();
 }
 
-void Canvas::ForceUpdateCanvases() { LayoutRebuilder::PerformUpdate(); }
+void Canvas::ForceUpdateCanvases() {
+    LayoutRebuilder::PerformUpdate();
+}
 
 void Canvas::OnDisable() {
     std::erase_if(Enabled(), [this](const auto& weak) { return weak.lock().get() == this; });
@@ -63,41 +66,54 @@ void Canvas::SetPlaneDistance(float distance) {
 }
 
 void Canvas::SetScaleFactor(float factor) {
-    if (factor > 0) _scaleFactor = factor;
+    if (factor > 0)
+        _scaleFactor = factor;
     UpdateRootRect();
 }
 
-bool Canvas::isRootCanvas() const { return rootCanvas().get() == this; }
+bool Canvas::isRootCanvas() const {
+    return rootCanvas().get() == this;
+}
 
 std::shared_ptr<Canvas> Canvas::rootCanvas() const {
-    auto self = std::static_pointer_cast<Canvas>(std::const_pointer_cast<Object>(shared_from_this()));
+    auto self =
+        std::static_pointer_cast<Canvas>(std::const_pointer_cast<Object>(shared_from_this()));
     std::shared_ptr<Canvas> root = self;
     for (auto t = transform() ? transform()->parent() : nullptr; t; t = t->parent()) {
         if (auto canvas = t->sceneObject() ? t->sceneObject()->GetComponent<Canvas>() : nullptr) {
-            if (canvas->enabled()) root = canvas;
+            if (canvas->enabled())
+                root = canvas;
         }
     }
     return root;
 }
 
 int Canvas::effectiveSortingOrder() const {
-    if (isRootCanvas() || _overrideSorting) return _sortingOrder;
+    if (isRootCanvas() || _overrideSorting)
+        return _sortingOrder;
     return rootCanvas()->effectiveSortingOrder();
 }
 
 void Canvas::UpdateRootRect() {
     auto rectTransform = ComponentCast<RectTransform>(transform());
-    if (!rectTransform || !isRootCanvas() || _renderMode == RenderMode::WorldSpace) return;
+    if (!rectTransform || !isRootCanvas() || _renderMode == RenderMode::WorldSpace)
+        return;
     auto camera = worldCamera();
     bool overlay = _renderMode == RenderMode::ScreenSpaceOverlay || !camera;
-    float width = overlay ? static_cast<float>(Screen::width()) : static_cast<float>(camera->pixelWidth());
-    float height = overlay ? static_cast<float>(Screen::height()) : static_cast<float>(camera->pixelHeight());
+    float width =
+        overlay ? static_cast<float>(Screen::width()) : static_cast<float>(camera->pixelWidth());
+    float height =
+        overlay ? static_cast<float>(Screen::height()) : static_cast<float>(camera->pixelHeight());
     // Each change re-lays the whole tree below, so only real changes are made.
-    if (!(rectTransform->anchorMin() == Vector2{0, 0})) rectTransform->SetAnchorMin({0, 0});
-    if (!(rectTransform->anchorMax() == Vector2{0, 0})) rectTransform->SetAnchorMax({0, 0});
-    if (!(rectTransform->pivot() == Vector2{0.5f, 0.5f})) rectTransform->SetPivot({0.5f, 0.5f});
+    if (!(rectTransform->anchorMin() == Vector2{0, 0}))
+        rectTransform->SetAnchorMin({0, 0});
+    if (!(rectTransform->anchorMax() == Vector2{0, 0}))
+        rectTransform->SetAnchorMax({0, 0});
+    if (!(rectTransform->pivot() == Vector2{0.5f, 0.5f}))
+        rectTransform->SetPivot({0.5f, 0.5f});
     Vector2 size{width / _scaleFactor, height / _scaleFactor};
-    if (!(rectTransform->sizeDelta() == size)) rectTransform->SetSizeDelta(size);
+    if (!(rectTransform->sizeDelta() == size))
+        rectTransform->SetSizeDelta(size);
     if (overlay) {
         rectTransform->SetLocalRotation(Quaternion::identity());
         rectTransform->SetLocalScale({_scaleFactor, _scaleFactor, _scaleFactor});
@@ -107,12 +123,14 @@ void Canvas::UpdateRootRect() {
     // Fill the camera's view at planeDistance.
     float viewHeight = camera->orthographic()
                            ? camera->orthographicSize() * 2
-                           : 2 * _planeDistance * std::tan(camera->fieldOfView() * std::numbers::pi_v<float> / 360);
+                           : 2 * _planeDistance *
+                                 std::tan(camera->fieldOfView() * std::numbers::pi_v<float> / 360);
     float scale = viewHeight / (height / _scaleFactor);
     auto cameraTransform = camera->transform();
     rectTransform->SetRotation(cameraTransform->rotation());
     rectTransform->SetLocalScale({scale, scale, scale});
-    rectTransform->SetPosition(cameraTransform->position() + cameraTransform->forward() * _planeDistance);
+    rectTransform->SetPosition(cameraTransform->position() +
+                               cameraTransform->forward() * _planeDistance);
 }
 
 bool Canvas::isOverlay() const {
@@ -123,15 +141,18 @@ bool Canvas::isOverlay() const {
 
 std::shared_ptr<Camera> Canvas::viewCamera() const {
     auto root = rootCanvas();
-    if (root->renderMode() == RenderMode::ScreenSpaceOverlay) return nullptr;
+    if (root->renderMode() == RenderMode::ScreenSpaceOverlay)
+        return nullptr;
     auto camera = root->worldCamera();
-    if (!camera && root->renderMode() == RenderMode::WorldSpace) camera = Camera::main();
+    if (!camera && root->renderMode() == RenderMode::WorldSpace)
+        camera = Camera::main();
     return camera;
 }
 
 Vector3 Canvas::WorldToScreen(Vector3 world) const {
     auto camera = viewCamera();
-    if (!camera) return {world.x, world.y, 0};
+    if (!camera)
+        return {world.x, world.y, 0};
     return camera->WorldToScreenPoint(world);
 }
 

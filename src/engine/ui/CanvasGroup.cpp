@@ -7,15 +7,19 @@ namespace Engine::UI {
 // Walks the groups from `object` up, stopping after one that ignores its parents.
 template <class F>
 void ForEachGroup(const SceneObject& object, F&& visit) {
-    if (CanvasGroup::_live == 0) return;
+    if (CanvasGroup::_live == 0)
+        return;
     for (auto t = object.transform(); t; t = t->parent()) {
         auto owner = t->sceneObject();
-        if (!owner) break;
+        if (!owner)
+            break;
         for (const auto& component : owner->components()) {
             auto* group = ComponentCast<const CanvasGroup>(component.get());
-            if (!group) continue;
+            if (!group)
+                continue;
             visit(*group);
-            if (group->ignoreParentGroups()) return;
+            if (group->ignoreParentGroups())
+                return;
         }
     }
 }
@@ -28,7 +32,8 @@ float CanvasGroup::AlphaFor(const SceneObject& object) {
 
 bool CanvasGroup::InteractableFor(const SceneObject& object) {
     bool interactable = true;
-    ForEachGroup(object, [&](const CanvasGroup& g) { interactable = interactable && g.interactable(); });
+    ForEachGroup(object,
+                 [&](const CanvasGroup& g) { interactable = interactable && g.interactable(); });
     return interactable;
 }
 

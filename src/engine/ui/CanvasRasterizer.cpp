@@ -593,7 +593,8 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
                 Vector2 from = quad.from, to = quad.to;
                 float fade = quad.tint.a;
                 FillQuad(surface, quad.quad, clip, [&](float u, float v, Color& out) {
-                    Color texel = own.Sample(from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * v);
+                    Color texel =
+                        own.Sample(from.x + (to.x - from.x) * u, from.y + (to.y - from.y) * v);
                     out = {texel.r, texel.g, texel.b, texel.a * fade};
                     return out.a > 0;
                 });
@@ -690,8 +691,9 @@ Painter PaintImage(const Canvas& canvas, const Image& image, const ClipRect& cli
         // No sprite: the rect in the image's colour, as a white texture would give.
         ScreenQuad quad = ScreenMapping(canvas).Quad(*rect, local);
         if (image.type() != Image::Type::Filled || image.fillAmount() >= 1)
-            return Over({&quad, 1}, clip,
-                        [quad, clip, tint](Surface& surface) { FillSolid(surface, quad, clip, tint); });
+            return Over({&quad, 1}, clip, [quad, clip, tint](Surface& surface) {
+                FillSolid(surface, quad, clip, tint);
+            });
         return Over({&quad, 1}, clip, [quad, clip, tint, &image](Surface& surface) {
             FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
                 if (!InsideFill(image, u, v))
@@ -799,22 +801,29 @@ Painter PaintRawImage(const Canvas& canvas, const RawImage& image, const ClipRec
 class AlphaMask {
 public:
     AlphaMask(const Canvas& canvas, const Image& graphic, const ClipRect& bounds) {
-        _x0 = static_cast<int>(std::floor(bounds.xMin)), _y0 = static_cast<int>(std::floor(bounds.yMin));
+        _x0 = static_cast<int>(std::floor(bounds.xMin)),
+        _y0 = static_cast<int>(std::floor(bounds.yMin));
         _width = std::max(0, static_cast<int>(std::ceil(bounds.xMax)) - _x0);
         _height = std::max(0, static_cast<int>(std::ceil(bounds.yMax)) - _y0);
         _pixels.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) * 4, 0);
-        Surface surface{_pixels.data(), _width, _height, true,
+        Surface surface{_pixels.data(),
+                        _width,
+                        _height,
+                        true,
                         {static_cast<float>(_x0), static_cast<float>(_y0)}};
         if (auto painter = PaintImage(canvas, graphic, ClipRect{}, 1))
             painter.paint(surface);
     }
 
     bool Shows(float x, float y) const {
-        int column = static_cast<int>(std::floor(x)) - _x0, row = static_cast<int>(std::floor(y)) - _y0;
+        int column = static_cast<int>(std::floor(x)) - _x0,
+            row = static_cast<int>(std::floor(y)) - _y0;
         if (column < 0 || row < 0 || column >= _width || row >= _height)
             return false;
         return _pixels[(static_cast<std::size_t>(row) * static_cast<std::size_t>(_width) +
-                        static_cast<std::size_t>(column)) * 4 + 3] > 0;
+                        static_cast<std::size_t>(column)) *
+                           4 +
+                       3] > 0;
     }
 
 private:
@@ -835,8 +844,8 @@ bool ClipRect::Shows(float x, float y) const {
 std::shared_ptr<const AlphaMask> AlphaMaskOf(const SceneObject& owner, const Canvas& root,
                                              const ClipRect& bounds) {
     auto image = owner.GetComponent<Image>();
-    if (!image || !image->isActiveAndEnabled() || !TextureSampler::ForSprite(image->overrideSprite()).valid() ||
-        bounds.empty())
+    if (!image || !image->isActiveAndEnabled() ||
+        !TextureSampler::ForSprite(image->overrideSprite()).valid() || bounds.empty())
         return {};
     return std::make_shared<AlphaMask>(root, *image, bounds);
 }
@@ -1023,9 +1032,13 @@ void Clear(Surface& surface, const Camera& camera, const ClipRect& area) {
 
 }  // namespace
 
-void CanvasRasterizer::SetThreads(int threads) { bandThreads = std::max(1, threads); }
+void CanvasRasterizer::SetThreads(int threads) {
+    bandThreads = std::max(1, threads);
+}
 
-int CanvasRasterizer::threads() { return bandThreads; }
+int CanvasRasterizer::threads() {
+    return bandThreads;
+}
 
 Bitmap CanvasRasterizer::RenderScreen() {
     Bitmap bitmap(std::max(1, Screen::width()), std::max(1, Screen::height()), Color::black());

@@ -2,7 +2,8 @@
 
 namespace Engine::UI {
 
-void EventTrigger::AddListener(EventTriggerType type, const Vorn::Delegate<void(BaseEventData&)>& callback) {
+void EventTrigger::AddListener(EventTriggerType type,
+                               const Vorn::Delegate<void(BaseEventData&)>& callback) {
     for (auto& entry : _triggers) {
         if (entry.eventID == type) {
             entry.callback->Add(callback);
@@ -18,7 +19,8 @@ void EventTrigger::AddListener(EventTriggerType type, const Vorn::Delegate<void(
 void EventTrigger::Fire(EventTriggerType type, BaseEventData& data) {
     auto entries = _triggers;
     for (auto& entry : entries) {
-        if (entry.eventID == type) entry.callback->Invoke(data);
+        if (entry.eventID == type)
+            entry.callback->Invoke(data);
     }
 }
 

@@ -50,7 +50,8 @@ class EventTrigger : public Behaviour,
 public:
     struct Entry {
         EventTriggerType eventID = EventTriggerType::PointerClick;
-        std::shared_ptr<Vorn::Event<BaseEventData&>> callback = std::make_shared<Vorn::Event<BaseEventData&>>();
+        std::shared_ptr<Vorn::Event<BaseEventData&>> callback =
+            std::make_shared<Vorn::Event<BaseEventData&>>();
     };
 
     std::vector<Entry>& triggers() { return _triggers; }
@@ -64,7 +65,9 @@ public:
     void OnPointerDown(PointerEventData& e) override { Fire(EventTriggerType::PointerDown, e); }
     void OnPointerUp(PointerEventData& e) override { Fire(EventTriggerType::PointerUp, e); }
     void OnPointerClick(PointerEventData& e) override { Fire(EventTriggerType::PointerClick, e); }
-    void OnInitializePotentialDrag(PointerEventData& e) override { Fire(EventTriggerType::InitializePotentialDrag, e); }
+    void OnInitializePotentialDrag(PointerEventData& e) override {
+        Fire(EventTriggerType::InitializePotentialDrag, e);
+    }
     void OnBeginDrag(PointerEventData& e) override { Fire(EventTriggerType::BeginDrag, e); }
     void OnDrag(PointerEventData& e) override { Fire(EventTriggerType::Drag, e); }
     void OnEndDrag(PointerEventData& e) override { Fire(EventTriggerType::EndDrag, e); }

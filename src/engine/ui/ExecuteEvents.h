@@ -14,12 +14,14 @@ public:
     // Calls `deliver` on every active handler of type H on `target`; true when there was one.
     template <class H, class F>
     static bool Execute(const std::shared_ptr<SceneObject>& target, F&& deliver) {
-        if (Object::IsNull(target) || !target->activeInHierarchy()) return false;
+        if (Object::IsNull(target) || !target->activeInHierarchy())
+            return false;
         bool handled = false;
         auto components = target->components();
         for (const auto& component : components) {
             auto handler = ComponentCast<H>(component);
-            if (!handler || !IsActive(*component)) continue;
+            if (!handler || !IsActive(*component))
+                continue;
             deliver(*handler);
             handled = true;
         }
@@ -31,15 +33,18 @@ public:
     static std::shared_ptr<SceneObject> GetEventHandler(const std::shared_ptr<SceneObject>& start) {
         for (auto t = start ? start->transform() : nullptr; t; t = t->parent()) {
             auto owner = t->sceneObject();
-            if (owner && CanHandle<H>(*owner)) return owner;
+            if (owner && CanHandle<H>(*owner))
+                return owner;
         }
         return nullptr;
     }
 
     template <class H, class F>
-    static std::shared_ptr<SceneObject> ExecuteHierarchy(const std::shared_ptr<SceneObject>& start, F&& deliver) {
+    static std::shared_ptr<SceneObject> ExecuteHierarchy(const std::shared_ptr<SceneObject>& start,
+                                                         F&& deliver) {
         auto target = GetEventHandler<H>(start);
-        if (target) Execute<H>(target, deliver);
+        if (target)
+            Execute<H>(target, deliver);
         return target;
     }
 
@@ -51,9 +56,11 @@ private:
 
     template <class H>
     static bool CanHandle(const SceneObject& object) {
-        if (!object.activeInHierarchy()) return false;
+        if (!object.activeInHierarchy())
+            return false;
         for (const auto& component : object.components()) {
-            if (ComponentCast<H>(component.get()) && IsActive(*component)) return true;
+            if (ComponentCast<H>(component.get()) && IsActive(*component))
+                return true;
         }
         return false;
     }

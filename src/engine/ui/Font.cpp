@@ -19,8 +19,10 @@ Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw Vorn::FileNotFoundException("Could not find file '" + path + "'.");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file)
+        throw Vorn::FileNotFoundException("Could not find file '" + path + "'.");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
     auto slash = path.find_last_of('/');
     return FromBytes(std::move(bytes), path.substr(slash == std::string::npos ? 0 : slash + 1));
 }
@@ -31,10 +33,12 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<std::uint8_t> bytes, std::stri
     font->_bytes = std::move(bytes);
     font->_info = std::make_unique<Info>();
     int offset = stbtt_GetFontOffsetForIndex(font->_bytes.data(), 0);
-    if (font->_bytes.size() < 12 || offset < 0 || !stbtt_InitFont(&font->_info->font, font->_bytes.data(), offset)) {
+    if (font->_bytes.size() < 12 || offset < 0 ||
+        !stbtt_InitFont(&font->_info->font, font->_bytes.data(), offset)) {
         throw Vorn::FormatException("'" + font->name() + "' is not a TrueType font.");
     }
-    stbtt_GetFontVMetrics(&font->_info->font, &font->_info->ascent, &font->_info->descent, &font->_info->lineGap);
+    stbtt_GetFontVMetrics(&font->_info->font, &font->_info->ascent, &font->_info->descent,
+                          &font->_info->lineGap);
     return font;
 }
 
@@ -61,7 +65,8 @@ GlyphMetrics Font::Glyph(char32_t codePoint, float size) const {
 
 float Font::Kerning(char32_t left, char32_t right, float size) const {
     float scale = stbtt_ScaleForMappingEmToPixels(&_info->font, size);
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(&_info->font, static_cast<int>(left), static_cast<int>(right))) *
+    return static_cast<float>(stbtt_GetCodepointKernAdvance(&_info->font, static_cast<int>(left),
+                                                            static_cast<int>(right))) *
            scale;
 }
 
@@ -82,13 +87,16 @@ bool Font::HasCharacter(char32_t codePoint) const {
     return stbtt_FindGlyphIndex(&_info->font, static_cast<int>(codePoint)) != 0;
 }
 
-std::vector<std::uint8_t> Font::Rasterize(char32_t codePoint, float size, int& width, int& height) const {
+std::vector<std::uint8_t> Font::Rasterize(char32_t codePoint, float size, int& width,
+                                          int& height) const {
     float scale = stbtt_ScaleForMappingEmToPixels(&_info->font, size);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetCodepointBitmapBox(&_info->font, static_cast<int>(codePoint), scale, scale, &x0, &y0, &x1, &y1);
+    stbtt_GetCodepointBitmapBox(&_info->font, static_cast<int>(codePoint), scale, scale, &x0, &y0,
+                                &x1, &y1);
     width = std::max(0, x1 - x0);
     height = std::max(0, y1 - y0);
-    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) *
+                                       static_cast<std::size_t>(height));
     if (!coverage.empty()) {
         stbtt_MakeCodepointBitmap(&_info->font, coverage.data(), width, height, width, scale, scale,
                                   static_cast<int>(codePoint));
@@ -99,16 +107,18 @@ std::vector<std::uint8_t> Font::Rasterize(char32_t codePoint, float size, int& w
 GlyphBitmap Font::RasterizeGlyph(char32_t codePoint, float size) const {
     float scale = stbtt_ScaleForMappingEmToPixels(&_info->font, size);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetCodepointBitmapBox(&_info->font, static_cast<int>(codePoint), scale, scale, &x0, &y0, &x1, &y1);
+    stbtt_GetCodepointBitmapBox(&_info->font, static_cast<int>(codePoint), scale, scale, &x0, &y0,
+                                &x1, &y1);
     GlyphBitmap glyph;
     glyph.width = std::max(0, x1 - x0);
     glyph.height = std::max(0, y1 - y0);
     glyph.offsetX = x0;
     glyph.offsetY = y0;
-    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height));
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) *
+                          static_cast<std::size_t>(glyph.height));
     if (!glyph.coverage.empty()) {
-        stbtt_MakeCodepointBitmap(&_info->font, glyph.coverage.data(), glyph.width, glyph.height, glyph.width, scale, scale,
-                                  static_cast<int>(codePoint));
+        stbtt_MakeCodepointBitmap(&_info->font, glyph.coverage.data(), glyph.width, glyph.height,
+                                  glyph.width, scale, scale, static_cast<int>(codePoint));
     }
     return glyph;
 }

@@ -41,7 +41,8 @@ public:
     float LineHeight(float size) const;
     bool HasCharacter(char32_t codePoint) const;
     // 8-bit coverage of a glyph's ink box (row 0 at the top).
-    std::vector<std::uint8_t> Rasterize(char32_t codePoint, float size, int& width, int& height) const;
+    std::vector<std::uint8_t> Rasterize(char32_t codePoint, float size, int& width,
+                                        int& height) const;
     GlyphBitmap RasterizeGlyph(char32_t codePoint, float size) const;
 
     std::string TypeName() const override { return "Font"; }

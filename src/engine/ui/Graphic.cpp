@@ -18,9 +18,11 @@ std::shared_ptr<RectTransform> Graphic::rectTransform() const {
 std::shared_ptr<Canvas> Graphic::canvas() const {
     for (auto t = transform(); t; t = t->parent()) {
         auto owner = t->sceneObject();
-        if (!owner) break;
+        if (!owner)
+            break;
         auto found = owner->GetComponent<Canvas>();
-        if (found && found->isActiveAndEnabled()) return found;
+        if (found && found->isActiveAndEnabled())
+            return found;
     }
     return nullptr;
 }
@@ -30,28 +32,39 @@ int Graphic::sortingOrder() const {
     return onCanvas ? onCanvas->effectiveSortingOrder() : 0;
 }
 
-void Graphic::SetLayoutDirty() { LayoutRebuilder::MarkLayoutForRebuild(rectTransform()); }
+void Graphic::SetLayoutDirty() {
+    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+}
 
 void Graphic::OnRectTransformDimensionsChange() {
     OnRectChanged();
     // A size set by the layout itself needs no new layout.
-    if (!LayoutRebuilder::IsRebuildingLayout()) SetLayoutDirty();
+    if (!LayoutRebuilder::IsRebuildingLayout())
+        SetLayoutDirty();
 }
 
 bool Graphic::Raycast(Vector2 point) const {
     auto own = rectTransform();
     auto onCanvas = canvas();
-    if (!own || !onCanvas || !RectTransformUtility::RectangleContainsScreenPoint(*own, *onCanvas, point)) return false;
+    if (!own || !onCanvas ||
+        !RectTransformUtility::RectangleContainsScreenPoint(*own, *onCanvas, point))
+        return false;
     for (auto t = transform()->parent(); t; t = t->parent()) {
         auto owner = t->sceneObject();
-        if (!owner) break;
+        if (!owner)
+            break;
         auto rect = ComponentCast<RectTransform>(t);
-        if (!rect) continue;
+        if (!rect)
+            continue;
         for (const auto& mask : owner->GetComponents<Mask>()) {
-            if (mask->enabled() && !RectTransformUtility::RectangleContainsScreenPoint(*rect, *onCanvas, point)) return false;
+            if (mask->enabled() &&
+                !RectTransformUtility::RectangleContainsScreenPoint(*rect, *onCanvas, point))
+                return false;
         }
         for (const auto& mask : owner->GetComponents<RectMask2D>()) {
-            if (mask->enabled() && !RectTransformUtility::RectangleContainsScreenPoint(*rect, *onCanvas, point)) return false;
+            if (mask->enabled() &&
+                !RectTransformUtility::RectangleContainsScreenPoint(*rect, *onCanvas, point))
+                return false;
         }
     }
     return true;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "engine/ui/UIBehaviour.h"
 #include "engine/Color.h"
 #include "engine/Rect.h"
 #include "engine/Vector2.h"
+#include "engine/ui/UIBehaviour.h"
 
 namespace Engine::UI {
 

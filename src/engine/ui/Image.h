@@ -20,11 +20,19 @@ namespace Engine::UI {
 class Image : public Graphic, public ILayoutElement {
 public:
     enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
-    enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+    enum class FillMethod {
+        Horizontal = 0,
+        Vertical = 1,
+        Radial90 = 2,
+        Radial180 = 3,
+        Radial360 = 4
+    };
 
     std::shared_ptr<Sprite> sprite() const { return _sprite; }
     void SetSprite(std::shared_ptr<Sprite> sprite);
-    std::shared_ptr<Sprite> overrideSprite() const { return _overrideSprite ? _overrideSprite : _sprite; }
+    std::shared_ptr<Sprite> overrideSprite() const {
+        return _overrideSprite ? _overrideSprite : _sprite;
+    }
     void SetOverrideSprite(std::shared_ptr<Sprite> sprite);
     Type type() const { return _type; }
     void SetType(Type type) { _type = type; }

@@ -26,16 +26,20 @@ void CollectDescendants(const Transform& root, std::vector<KeptRect>& out) {
     }
 }
 
-bool SameSize(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
+bool SameSize(Vector2 a, Vector2 b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // UI behaviours on `object` that are to hear about its rect.
 template <class F>
 void ForEachUIBehaviour(const std::shared_ptr<SceneObject>& object, F&& notify) {
-    if (Object::IsNull(object) || !object->activeInHierarchy()) return;
+    if (Object::IsNull(object) || !object->activeInHierarchy())
+        return;
     auto components = object->components();
     for (const auto& component : components) {
         auto behaviour = ComponentCast<UIBehaviour>(component);
-        if (behaviour && behaviour->isActiveAndEnabled()) notify(*behaviour);
+        if (behaviour && behaviour->isActiveAndEnabled())
+            notify(*behaviour);
     }
 }
 
@@ -49,11 +53,14 @@ void RectTransform::ChangeRect(const std::function<void()>& change) {
     change();
     SetAnchoredPosition(position);
     // A rect depends only on its parent's rect, so restoring top-down is exact.
-    for (auto& k : kept) k.rect->SetAnchoredPosition(k.anchored);
+    for (auto& k : kept)
+        k.rect->SetAnchoredPosition(k.anchored);
     // Listeners may change rects again, so they hear only after every rect is in place.
-    if (!SameSize(size, rect().size())) SendDimensionsChanged();
+    if (!SameSize(size, rect().size()))
+        SendDimensionsChanged();
     for (auto& k : kept) {
-        if (!SameSize(k.size, k.rect->rect().size())) k.rect->SendDimensionsChanged();
+        if (!SameSize(k.size, k.rect->rect().size()))
+            k.rect->SendDimensionsChanged();
     }
 }
 
@@ -84,17 +91,20 @@ void RectTransform::SetAnchoredPosition(Vector2 position) {
 }
 
 void RectTransform::SetAnchorMin(Vector2 anchor) {
-    if (anchor.x == _anchorMin.x && anchor.y == _anchorMin.y) return;
+    if (anchor.x == _anchorMin.x && anchor.y == _anchorMin.y)
+        return;
     ChangeRect([&] { _anchorMin = anchor; });
 }
 
 void RectTransform::SetAnchorMax(Vector2 anchor) {
-    if (anchor.x == _anchorMax.x && anchor.y == _anchorMax.y) return;
+    if (anchor.x == _anchorMax.x && anchor.y == _anchorMax.y)
+        return;
     ChangeRect([&] { _anchorMax = anchor; });
 }
 
 void RectTransform::SetPivot(Vector2 pivot) {
-    if (pivot.x == _pivot.x && pivot.y == _pivot.y) return;
+    if (pivot.x == _pivot.x && pivot.y == _pivot.y)
+        return;
     // Like the editor's pivot handle: the rect stays where it is.
     Rect before = rect();
     Vector2 shift = Vector2::Scale(pivot - _pivot, before.size());
@@ -104,11 +114,14 @@ void RectTransform::SetPivot(Vector2 pivot) {
 }
 
 void RectTransform::SetSizeDelta(Vector2 size) {
-    if (size.x == _sizeDelta.x && size.y == _sizeDelta.y) return;
+    if (size.x == _sizeDelta.x && size.y == _sizeDelta.y)
+        return;
     ChangeRect([&] { _sizeDelta = size; });
 }
 
-Vector2 RectTransform::offsetMin() const { return anchoredPosition() - Vector2::Scale(_sizeDelta, _pivot); }
+Vector2 RectTransform::offsetMin() const {
+    return anchoredPosition() - Vector2::Scale(_sizeDelta, _pivot);
+}
 
 Vector2 RectTransform::offsetMax() const {
     return anchoredPosition() + Vector2::Scale(_sizeDelta, Vector2::one() - _pivot);
@@ -137,13 +150,14 @@ Rect RectTransform::rect() const {
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
     Rect r = rect();
-    return {Vector3{r.xMin(), r.yMin(), 0}, Vector3{r.xMin(), r.yMax(), 0}, Vector3{r.xMax(), r.yMax(), 0},
-            Vector3{r.xMax(), r.yMin(), 0}};
+    return {Vector3{r.xMin(), r.yMin(), 0}, Vector3{r.xMin(), r.yMax(), 0},
+            Vector3{r.xMax(), r.yMax(), 0}, Vector3{r.xMax(), r.yMin(), 0}};
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
     auto corners = GetLocalCorners();
-    for (auto& corner : corners) corner = TransformPoint(corner);
+    for (auto& corner : corners)
+        corner = TransformPoint(corner);
     return corners;
 }
 
@@ -190,7 +204,8 @@ void RectTransform::OnBeforeParentChanged(bool worldPositionStays) {
     kept->size = rect().size();
     std::vector<KeptRect> below;
     CollectDescendants(*this, below);
-    for (auto& k : below) kept->descendants.emplace_back(k.rect, k.anchored, k.size);
+    for (auto& k : below)
+        kept->descendants.emplace_back(k.rect, k.anchored, k.size);
     _reparenting = std::move(kept);
 }
 
@@ -198,19 +213,24 @@ void RectTransform::OnParentChanged() {
     // The children's anchored positions follow the new rect.
     auto kept = std::move(_reparenting);
     if (kept) {
-        if (kept->keepOwnPosition) SetAnchoredPosition(kept->anchored);
+        if (kept->keepOwnPosition)
+            SetAnchoredPosition(kept->anchored);
         for (auto& [weak, anchored, size] : kept->descendants) {
-            if (auto rect = weak.lock()) rect->SetAnchoredPosition(anchored);
+            if (auto rect = weak.lock())
+                rect->SetAnchoredPosition(anchored);
         }
-        if (!SameSize(kept->size, rect().size())) SendDimensionsChanged();
+        if (!SameSize(kept->size, rect().size()))
+            SendDimensionsChanged();
         for (auto& [weak, anchored, size] : kept->descendants) {
             auto rect = weak.lock();
-            if (rect && !SameSize(size, rect->rect().size())) rect->SendDimensionsChanged();
+            if (rect && !SameSize(size, rect->rect().size()))
+                rect->SendDimensionsChanged();
         }
     }
     ForEachUIBehaviour(sceneObject(), [](UIBehaviour& b) { b.OnTransformParentChanged(); });
     // The rect may have left one layout and joined another.
-    LayoutRebuilder::MarkLayoutForRebuild(std::static_pointer_cast<RectTransform>(shared_from_this()));
+    LayoutRebuilder::MarkLayoutForRebuild(
+        std::static_pointer_cast<RectTransform>(shared_from_this()));
 }
 
 void RectTransform::OnChildrenChanged() {

@@ -1,5 +1,5 @@
-#include "engine/ComponentCast.h"
 #include "engine//ui/ScrollRect.h"
+#include "engine/ComponentCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +30,12 @@ float SmoothDamp(float current, float target, float& speed, float smoothTime, fl
     return result;
 }
 
-float Axis(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
-void SetAxis(Vector2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
+float Axis(Vector2 v, int axis) {
+    return axis == 0 ? v.x : v.y;
+}
+void SetAxis(Vector2& v, int axis, float value) {
+    (axis == 0 ? v.x : v.y) = value;
+}
 
 }  // namespace
 
@@ -48,7 +52,8 @@ Rect ScrollRect::ViewBounds() const {
 Rect ScrollRect::ContentBounds() const {
     auto contentRect = content();
     auto view = viewport();
-    if (!contentRect || !view) return {};
+    if (!contentRect || !view)
+        return {};
     float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
     for (const auto& corner : contentRect->GetWorldCorners()) {
         Vector3 local = view->InverseTransformPoint(corner);
@@ -72,7 +77,8 @@ Rect ScrollRect::ContentBounds() const {
 
 Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
     Vector2 offset;
-    if (_movementType == MovementType::Unrestricted) return offset;
+    if (_movementType == MovementType::Unrestricted)
+        return offset;
     Rect bounds = ContentBounds();
     Rect view = ViewBounds();
     if (_horizontal) {
@@ -97,36 +103,47 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
 }
 
 float ScrollRect::RubberDelta(float overStretching, float viewSize) {
-    return (1 - 1 / (std::fabs(overStretching) * 0.55f / viewSize + 1)) * viewSize * (overStretching < 0 ? -1.0f : 1.0f);
+    return (1 - 1 / (std::fabs(overStretching) * 0.55f / viewSize + 1)) * viewSize *
+           (overStretching < 0 ? -1.0f : 1.0f);
 }
 
 void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
     auto contentRect = content();
-    if (!contentRect) return;
+    if (!contentRect)
+        return;
     Vector2 current = contentRect->anchoredPosition();
-    if (!_horizontal) position.x = current.x;
-    if (!_vertical) position.y = current.y;
-    if (position.x != current.x || position.y != current.y) contentRect->SetAnchoredPosition(position);
+    if (!_horizontal)
+        position.x = current.x;
+    if (!_vertical)
+        position.y = current.y;
+    if (position.x != current.x || position.y != current.y)
+        contentRect->SetAnchoredPosition(position);
 }
 
 void ScrollRect::ShiftContent(Vector2 delta) {
     auto contentRect = content();
-    if (!contentRect) return;
+    if (!contentRect)
+        return;
     contentRect->SetAnchoredPosition(contentRect->anchoredPosition() + delta);
     _contentStartPosition += delta;
     _prevPosition += delta;
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) _velocity = {};
+    if (eventData.button == PointerEventData::InputButton::Left)
+        _velocity = {};
 }
 
 void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
     auto view = viewport();
     auto contentRect = content();
-    if (eventData.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !view || !contentRect) return;
-    auto local = RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, eventData.position);
-    if (!local) return;
+    if (eventData.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !view ||
+        !contentRect)
+        return;
+    auto local =
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, eventData.position);
+    if (!local)
+        return;
     _pointerStartLocalCursor = *local;
     _contentStartPosition = contentRect->anchoredPosition();
     _dragging = true;
@@ -135,39 +152,50 @@ void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
 void ScrollRect::OnDrag(PointerEventData& eventData) {
     auto view = viewport();
     auto contentRect = content();
-    if (!_dragging || !view || !contentRect) return;
-    auto local = RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, eventData.position);
-    if (!local) return;
+    if (!_dragging || !view || !contentRect)
+        return;
+    auto local =
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(*view, eventData.position);
+    if (!local)
+        return;
     Vector2 position = _contentStartPosition + (*local - _pointerStartLocalCursor);
     Vector2 offset = CalculateOffset(position - contentRect->anchoredPosition());
     position += offset;
     if (_movementType == MovementType::Elastic) {
         Rect viewBounds = ViewBounds();
-        if (offset.x != 0) position.x -= RubberDelta(offset.x, viewBounds.width);
-        if (offset.y != 0) position.y -= RubberDelta(offset.y, viewBounds.height);
+        if (offset.x != 0)
+            position.x -= RubberDelta(offset.x, viewBounds.width);
+        if (offset.y != 0)
+            position.y -= RubberDelta(offset.y, viewBounds.height);
     }
     SetContentAnchoredPosition(position);
 }
 
 void ScrollRect::OnEndDrag(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) _dragging = false;
+    if (eventData.button == PointerEventData::InputButton::Left)
+        _dragging = false;
 }
 
 void ScrollRect::OnScroll(PointerEventData& eventData) {
     auto contentRect = content();
-    if (!isActiveAndEnabled() || !contentRect) return;
+    if (!isActiveAndEnabled() || !contentRect)
+        return;
     Vector2 delta = eventData.scrollDelta;
     delta.y *= -1;  // wheel up moves the content down
-    if (_vertical && !_horizontal && std::fabs(delta.x) > std::fabs(delta.y)) delta.y = delta.x;
-    if (_horizontal && !_vertical && std::fabs(delta.y) > std::fabs(delta.x)) delta.x = delta.y;
+    if (_vertical && !_horizontal && std::fabs(delta.x) > std::fabs(delta.y))
+        delta.y = delta.x;
+    if (_horizontal && !_vertical && std::fabs(delta.y) > std::fabs(delta.x))
+        delta.x = delta.y;
     Vector2 position = contentRect->anchoredPosition() + delta * _scrollSensitivity;
-    if (_movementType == MovementType::Clamped) position += CalculateOffset(position - contentRect->anchoredPosition());
+    if (_movementType == MovementType::Clamped)
+        position += CalculateOffset(position - contentRect->anchoredPosition());
     SetContentAnchoredPosition(position);
 }
 
 void ScrollRect::LateUpdate() {
     auto contentRect = content();
-    if (!contentRect) return;
+    if (!contentRect)
+        return;
     float dt = Time::unscaledDeltaTime();
     Vector2 offset = CalculateOffset({});
     if (!_dragging && dt > 0 && (offset.sqrMagnitude() > 0 || _velocity.sqrMagnitude() > 0)) {
@@ -175,13 +203,16 @@ void ScrollRect::LateUpdate() {
         for (int axis = 0; axis < 2; ++axis) {
             float speed = Axis(_velocity, axis);
             if (_movementType == MovementType::Elastic && Axis(offset, axis) != 0) {
-                float at = SmoothDamp(Axis(position, axis), Axis(position, axis) + Axis(offset, axis), speed,
-                                      _elasticity, dt);
+                float at =
+                    SmoothDamp(Axis(position, axis), Axis(position, axis) + Axis(offset, axis),
+                               speed, _elasticity, dt);
                 SetAxis(position, axis, at);
-                if (std::fabs(speed) < 1) speed = 0;
+                if (std::fabs(speed) < 1)
+                    speed = 0;
             } else if (_inertia) {
                 speed *= std::pow(_decelerationRate, dt);
-                if (std::fabs(speed) < 1) speed = 0;
+                if (std::fabs(speed) < 1)
+                    speed = 0;
                 SetAxis(position, axis, Axis(position, axis) + speed * dt);
             } else {
                 speed = 0;
@@ -209,7 +240,8 @@ Vector2 ScrollRect::normalizedPosition() const {
     Rect bounds = ContentBounds();
     Rect view = ViewBounds();
     auto along = [](float boundsMin, float boundsSize, float viewMin, float viewSize) {
-        if (boundsSize <= viewSize + 0.001f) return viewMin > boundsMin ? 1.0f : 0.0f;
+        if (boundsSize <= viewSize + 0.001f)
+            return viewMin > boundsMin ? 1.0f : 0.0f;
         return (viewMin - boundsMin) / (boundsSize - viewSize);
     };
     return {along(bounds.xMin(), bounds.width, view.xMin(), view.width),
@@ -221,13 +253,18 @@ void ScrollRect::SetNormalizedPosition(Vector2 position) {
     SetVerticalNormalizedPosition(position.y);
 }
 
-void ScrollRect::SetHorizontalNormalizedPosition(float value) { SetNormalizedPositionOnAxis(0, value); }
+void ScrollRect::SetHorizontalNormalizedPosition(float value) {
+    SetNormalizedPositionOnAxis(0, value);
+}
 
-void ScrollRect::SetVerticalNormalizedPosition(float value) { SetNormalizedPositionOnAxis(1, value); }
+void ScrollRect::SetVerticalNormalizedPosition(float value) {
+    SetNormalizedPositionOnAxis(1, value);
+}
 
 void ScrollRect::SetNormalizedPositionOnAxis(int axis, float value) {
     auto contentRect = content();
-    if (!contentRect) return;
+    if (!contentRect)
+        return;
     Rect bounds = ContentBounds();
     Rect view = ViewBounds();
     float boundsMin = axis == 0 ? bounds.xMin() : bounds.yMin();

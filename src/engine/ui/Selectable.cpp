@@ -11,10 +11,14 @@ bool Selectable::IsInteractable() const {
 }
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
-    if (!IsInteractable()) return SelectionState::Disabled;
-    if (_pressed) return SelectionState::Pressed;
-    if (_selected) return SelectionState::Selected;
-    if (_hovered) return SelectionState::Highlighted;
+    if (!IsInteractable())
+        return SelectionState::Disabled;
+    if (_pressed)
+        return SelectionState::Pressed;
+    if (_selected)
+        return SelectionState::Selected;
+    if (_hovered)
+        return SelectionState::Highlighted;
     return SelectionState::Normal;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ui/UIBehaviour.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/UIBehaviour.h"
 
 namespace Engine::UI {
 

@@ -6,13 +6,16 @@
 namespace Engine::UI {
 
 void Text::SetText(const std::string& text) {
-    if (text == _text) return;
+    if (text == _text)
+        return;
     _text = text;
     SetVerticesDirty();
     SetLayoutDirty();
 }
 
-std::shared_ptr<Font> Text::font() const { return _font ? _font : Font::Default(); }
+std::shared_ptr<Font> Text::font() const {
+    return _font ? _font : Font::Default();
+}
 
 void Text::SetFont(std::shared_ptr<Font> font) {
     _font = std::move(font);
@@ -82,7 +85,8 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
 void Text::Rebuild() {
     auto rect = rectTransform();
     Vector2 size = rect ? rect->rect().size() : Vector2{};
-    if (!_dirty && size == _builtFor) return;
+    if (!_dirty && size == _builtFor)
+        return;
     _generator.Populate(TextForLayout(), GetGenerationSettings(size));
     _mesh = _generator.verts();
     _meshCharacters.clear();
@@ -101,7 +105,9 @@ const std::vector<UIVertex>& Text::mesh() {
     return _mesh;
 }
 
-float Text::preferredWidth() const { return TextGenerator::PreferredSize(TextForLayout(), GetGenerationSettings({0, 0})).x; }
+float Text::preferredWidth() const {
+    return TextGenerator::PreferredSize(TextForLayout(), GetGenerationSettings({0, 0})).x;
+}
 
 float Text::preferredHeight() const {
     auto rect = rectTransform();

@@ -27,20 +27,26 @@ bool ParseColor(const std::string& value, Color& color) {
     static const struct {
         const char* name;
         Color color;
-    } names[] = {{"white", Color::white()}, {"black", Color::black()}, {"red", Color::red()},
-                 {"green", Color::green()}, {"blue", {0, 0, 1, 1}},   {"yellow", {1, 0.92f, 0.016f, 1}}};
+    } names[] = {{"white", Color::white()}, {"black", Color::black()},
+                 {"red", Color::red()},     {"green", Color::green()},
+                 {"blue", {0, 0, 1, 1}},    {"yellow", {1, 0.92f, 0.016f, 1}}};
     for (const auto& n : names) {
         if (value == n.name) {
             color = n.color;
             return true;
         }
     }
-    if (value.size() != 7 && value.size() != 9) return false;
-    if (value[0] != '#') return false;
+    if (value.size() != 7 && value.size() != 9)
+        return false;
+    if (value[0] != '#')
+        return false;
     for (std::size_t i = 1; i < value.size(); ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(value[i]))) return false;
+        if (!std::isxdigit(static_cast<unsigned char>(value[i])))
+            return false;
     }
-    auto channel = [&](std::size_t at) { return static_cast<float>(std::strtol(value.substr(at, 2).c_str(), nullptr, 16)) / 255.0f; };
+    auto channel = [&](std::size_t at) {
+        return static_cast<float>(std::strtol(value.substr(at, 2).c_str(), nullptr, 16)) / 255.0f;
+    };
     color = {channel(1), channel(3), channel(5), value.size() == 9 ? channel(7) : 1.0f};
     return true;
 }
@@ -48,9 +54,11 @@ bool ParseColor(const std::string& value, Color& color) {
 // Attribute value of `key` inside a quad tag ("size=20 width=1.5").
 float Attribute(std::u32string_view tag, const std::u32string& key, float fallback) {
     auto at = tag.find(key + U"=");
-    if (at == std::u32string::npos) return fallback;
+    if (at == std::u32string::npos)
+        return fallback;
     std::string number;
-    for (std::size_t i = at + key.size() + 1; i < tag.size() && tag[i] != U' ' && tag[i] != U'/' && tag[i] != U'>'; ++i) {
+    for (std::size_t i = at + key.size() + 1;
+         i < tag.size() && tag[i] != U' ' && tag[i] != U'/' && tag[i] != U'>'; ++i) {
         number += static_cast<char>(tag[i]);
     }
     char* end = nullptr;
@@ -58,7 +66,9 @@ float Attribute(std::u32string_view tag, const std::u32string& key, float fallba
     return end && *end == '\0' && !number.empty() ? value : fallback;
 }
 
-std::string Narrow(std::u32string_view text) { return Vorn::Utf8::Encode(text); }
+std::string Narrow(std::u32string_view text) {
+    return Vorn::Utf8::Encode(text);
+}
 
 // Turns the text into items, one per code point, interpreting rich-text tags.
 std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettings& settings) {
@@ -87,15 +97,20 @@ std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettin
                 if (tag.rfind(U"color=", 0) == 0) {
                     Color color;
                     known = tag.size() <= 32 && ParseColor(Narrow(tag.substr(6)), color);
-                    if (known) colors.push_back(color);
+                    if (known)
+                        colors.push_back(color);
                 } else if (tag == U"/color") {
-                    if (colors.size() > 1) colors.pop_back();
+                    if (colors.size() > 1)
+                        colors.pop_back();
                 } else if (tag.rfind(U"size=", 0) == 0) {
-                    float size = tag.size() <= 32 ? Attribute(U" " + std::u32string(tag), U"size", -1) : -1;
+                    float size =
+                        tag.size() <= 32 ? Attribute(U" " + std::u32string(tag), U"size", -1) : -1;
                     known = size > 0;
-                    if (known) sizes.push_back(size);
+                    if (known)
+                        sizes.push_back(size);
                 } else if (tag == U"/size") {
-                    if (sizes.size() > 1) sizes.pop_back();
+                    if (sizes.size() > 1)
+                        sizes.pop_back();
                 } else if (tag == U"b" || tag == U"/b" || tag == U"i" || tag == U"/i") {
                 } else if (tag.rfind(U"quad", 0) == 0) {
                     float side = Attribute(tag, U"size", sizes.back());
@@ -106,7 +121,8 @@ std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettin
                 }
                 if (known) {
                     items.push_back(first);
-                    for (std::size_t j = i + 1; j <= close; ++j) items.push_back({ItemKind::Empty, text[j], 0, 0, colors.back()});
+                    for (std::size_t j = i + 1; j <= close; ++j)
+                        items.push_back({ItemKind::Empty, text[j], 0, 0, colors.back()});
                     i = close;
                     continue;
                 }
@@ -116,8 +132,8 @@ std::vector<Item> Itemize(const std::u32string& text, const TextGenerationSettin
             items.push_back({ItemKind::LineBreak, c, sizes.back(), 0, colors.back()});
         } else {
             GlyphMetrics glyph = settings.font->Glyph(c, sizes.back());
-            items.push_back({c == U' ' || c == U'\t' ? ItemKind::Space : ItemKind::Glyph, c, sizes.back(),
-                             glyph.advance, colors.back()});
+            items.push_back({c == U' ' || c == U'\t' ? ItemKind::Space : ItemKind::Glyph, c,
+                             sizes.back(), glyph.advance, colors.back()});
         }
     }
     return items;
@@ -130,7 +146,8 @@ struct Line {
 
 // Breaks items into lines at hard breaks and, when wrapping, before the word
 // that would cross the width.
-std::vector<Line> BreakLines(const std::vector<Item>& items, const TextGenerationSettings& settings) {
+std::vector<Line> BreakLines(const std::vector<Item>& items,
+                             const TextGenerationSettings& settings) {
     std::vector<Line> lines;
     bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
     float maxWidth = settings.generationExtents.x;
@@ -146,12 +163,14 @@ std::vector<Line> BreakLines(const std::vector<Item>& items, const TextGeneratio
             lastSpace = SIZE_MAX;
             continue;
         }
-        if (wrap && item.kind != ItemKind::Space && line.width + item.advance > maxWidth && i > line.begin) {
+        if (wrap && item.kind != ItemKind::Space && line.width + item.advance > maxWidth &&
+            i > line.begin) {
             if (lastSpace != SIZE_MAX) {
                 Line broken{line.begin, lastSpace + 1, widthAtSpace};
                 lines.push_back(broken);
                 float rest = 0;
-                for (std::size_t j = lastSpace + 1; j < i; ++j) rest += items[j].advance;
+                for (std::size_t j = lastSpace + 1; j < i; ++j)
+                    rest += items[j].advance;
                 line = {lastSpace + 1, i, rest};
             } else {
                 line.end = i;
@@ -176,7 +195,8 @@ std::vector<Line> BreakLines(const std::vector<Item>& items, const TextGeneratio
 void TextGenerator::Populate(const std::string& text, const TextGenerationSettings& settings) {
     _verts.clear();
     _lines.clear();
-    if (!settings.font) return;
+    if (!settings.font)
+        return;
     std::u32string codePoints = Vorn::Utf8::Decode(text);
     std::vector<Item> items = Itemize(codePoints, settings);
     std::vector<Line> lines = BreakLines(items, settings);
@@ -184,7 +204,8 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     auto lineHeightOf = [&](const Line& line) {
         float size = settings.fontSize;
         for (std::size_t i = line.begin; i < line.end; ++i) {
-            if (items[i].kind == ItemKind::Glyph || items[i].kind == ItemKind::Space) size = std::max(size, items[i].size);
+            if (items[i].kind == ItemKind::Glyph || items[i].kind == ItemKind::Space)
+                size = std::max(size, items[i].size);
         }
         return settings.font->LineHeight(size) * settings.lineSpacing;
     };
@@ -206,23 +227,27 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
 
     _verts.resize(items.size() * 4);
     auto emptyQuad = [&](std::size_t index, Vector2 at, Color color) {
-        for (int v = 0; v < 4; ++v) _verts[index * 4 + v] = {{at.x, at.y, 0}, color, {}, {}};
+        for (int v = 0; v < 4; ++v)
+            _verts[index * 4 + v] = {{at.x, at.y, 0}, color, {}, {}};
     };
     for (const Line& line : lines) {
         float height = lineHeightOf(line);
         float lineSize = height / settings.lineSpacing;
-        float ascent = settings.font->Ascent(settings.fontSize) * lineSize / settings.font->LineHeight(settings.fontSize);
+        float ascent = settings.font->Ascent(settings.fontSize) * lineSize /
+                       settings.font->LineHeight(settings.fontSize);
         float baseline = y - ascent;
         // A line ends in the space it broke at; that space takes no room.
         float width = line.width;
-        if (line.end > line.begin && items[line.end - 1].kind == ItemKind::Space) width -= items[line.end - 1].advance;
+        if (line.end > line.begin && items[line.end - 1].kind == ItemKind::Space)
+            width -= items[line.end - 1].advance;
         float pen = left + (extents.x - width) * horizontal;
         _lines.push_back({static_cast<int>(line.begin), height, y});
         char32_t previous = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             const Item& item = items[i];
             if (item.kind == ItemKind::Glyph) {
-                if (previous) pen += settings.font->Kerning(previous, item.codePoint, item.size);
+                if (previous)
+                    pen += settings.font->Kerning(previous, item.codePoint, item.size);
                 GlyphMetrics glyph = settings.font->Glyph(item.codePoint, item.size);
                 float x0 = pen + glyph.minX, x1 = pen + glyph.maxX;
                 float y0 = baseline + glyph.maxY, y1 = baseline + glyph.minY;
@@ -241,28 +266,35 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
                 previous = 0;
             } else {
                 emptyQuad(i, {pen, baseline}, item.color);
-                if (item.kind != ItemKind::Empty) previous = item.codePoint;
+                if (item.kind != ItemKind::Empty)
+                    previous = item.codePoint;
             }
             pen += item.advance;
         }
-        if (settings.alignByGeometry) AlignLineByGeometry(line.begin, line.end, left, extents.x, horizontal);
+        if (settings.alignByGeometry)
+            AlignLineByGeometry(line.begin, line.end, left, extents.x, horizontal);
         y -= height;
     }
 }
 
-void TextGenerator::AlignLineByGeometry(std::size_t begin, std::size_t end, float left, float width, float horizontal) {
+void TextGenerator::AlignLineByGeometry(std::size_t begin, std::size_t end, float left, float width,
+                                        float horizontal) {
     float inkMin = std::numeric_limits<float>::max(), inkMax = -inkMin;
     for (std::size_t i = begin * 4; i < end * 4; i += 4) {
-        if (_verts[i].position.x == _verts[i + 1].position.x) continue;  // no ink
+        if (_verts[i].position.x == _verts[i + 1].position.x)
+            continue;  // no ink
         inkMin = std::min(inkMin, _verts[i].position.x);
         inkMax = std::max(inkMax, _verts[i + 1].position.x);
     }
-    if (inkMin > inkMax) return;
+    if (inkMin > inkMax)
+        return;
     float shift = left + (width - (inkMax - inkMin)) * horizontal - inkMin;
-    for (std::size_t i = begin * 4; i < end * 4; ++i) _verts[i].position.x += shift;
+    for (std::size_t i = begin * 4; i < end * 4; ++i)
+        _verts[i].position.x += shift;
 }
 
-Vector2 TextGenerator::PreferredSize(const std::string& text, const TextGenerationSettings& settings) {
+Vector2 TextGenerator::PreferredSize(const std::string& text,
+                                     const TextGenerationSettings& settings) {
     TextGenerationSettings unbounded = settings;
     unbounded.horizontalOverflow = HorizontalWrapMode::Overflow;
     TextGenerator generator;

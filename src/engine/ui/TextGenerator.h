@@ -66,7 +66,8 @@ public:
 private:
     // Moves the quads of characters begin..end so their ink, not their
     // advances, sits where the alignment puts the line.
-    void AlignLineByGeometry(std::size_t begin, std::size_t end, float left, float width, float horizontal);
+    void AlignLineByGeometry(std::size_t begin, std::size_t end, float left, float width,
+                             float horizontal);
 
     std::vector<UIVertex> _verts;
     std::vector<UILineInfo> _lines;

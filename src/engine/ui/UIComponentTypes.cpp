@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Sprite.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animation.h"
@@ -109,14 +109,16 @@ void RegisterRendering(ComponentRegistry& registry) {
             .EnumField("shadows", &Light::shadows, &Light::SetShadows)
             .Field("cullingMask", &Light::cullingMask, &Light::SetCullingMask);
     });
-    registry.TryRegister<ParticleSystem>("ParticleSystem", [](ComponentTypeBuilder<ParticleSystem>& b) {
-        b.Inherit<Behaviour>()
-            .Field("duration", &ParticleSystem::duration, &ParticleSystem::SetDuration)
-            .Field("loop", &ParticleSystem::loop, &ParticleSystem::SetLoop)
-            .Field("simulationSpeed", &ParticleSystem::simulationSpeed,
-                   &ParticleSystem::SetSimulationSpeed)
-            .Field("maxParticles", &ParticleSystem::maxParticles, &ParticleSystem::SetMaxParticles);
-    });
+    registry.TryRegister<ParticleSystem>(
+        "ParticleSystem", [](ComponentTypeBuilder<ParticleSystem>& b) {
+            b.Inherit<Behaviour>()
+                .Field("duration", &ParticleSystem::duration, &ParticleSystem::SetDuration)
+                .Field("loop", &ParticleSystem::loop, &ParticleSystem::SetLoop)
+                .Field("simulationSpeed", &ParticleSystem::simulationSpeed,
+                       &ParticleSystem::SetSimulationSpeed)
+                .Field("maxParticles", &ParticleSystem::maxParticles,
+                       &ParticleSystem::SetMaxParticles);
+        });
     registry.TryRegister<Animation>("Animation", [](ComponentTypeBuilder<Animation>& b) {
         b.Inherit<Behaviour>()
             .Field("clip", &Animation::clip, &Animation::SetClip)

@@ -39,7 +39,7 @@ private:
     ReceiveReadState _state = ReceiveReadState::End;
     int32_t _msgBodyLength = 0;
     std::atomic<int32_t> _maxBodyLength{DEFAULT_MAX_BODY_LENGTH};
-    std::deque<std::string> _decoded;  // bodies of the current pass, receive loop only
+    std::deque<std::string> _decoded;   // bodies of the current pass, receive loop only
     std::deque<int64_t> _decodedBytes;  // their lengths
 };
 

@@ -66,7 +66,7 @@ private:
     std::atomic<int64_t> _skippedFrames{0};
     std::unordered_set<int32_t> _reportedUnmappedIds;             // receive loop only
     std::deque<std::shared_ptr<apache::thrift::TBase>> _decoded;  // this pass's, receive loop only
-    std::deque<int64_t> _decodedBytes;                             // their bodies' lengths
+    std::deque<int64_t> _decodedBytes;                            // their bodies' lengths
 };
 
 }  // namespace Vorn::Framework::Network::Thrift

@@ -1,11 +1,11 @@
 #include "devserver/DevServer.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <malloc.h>
 #include <sys/socket.h>
 
 #include <openssl/rand.h>
@@ -113,13 +113,15 @@ public:
             DevServerScript::Host host;
             host.Write = [this](uint64_t key, const std::string& bytes) {
                 auto found = _clients.find(key);
-                if (found == _clients.end()) return;
+                if (found == _clients.end())
+                    return;
                 found->second->Output += bytes;
                 Flush(*found->second);
             };
             host.Cut = [this](uint64_t key, const std::string& why) {
                 auto found = _clients.find(key);
-                if (found != _clients.end()) Close(*found->second, why);
+                if (found != _clients.end())
+                    Close(*found->second, why);
             };
             host.Log = _options.Log;
             _script = std::make_unique<DevServerScript>(_options.Script, std::move(host));
@@ -253,7 +255,8 @@ private:
             }
             ResumeAccepting();
             FinishBuilds();
-            if (_script) _script->RunDue();
+            if (_script)
+                _script->RunDue();
             Sweep();
         }
         if (!_clients.empty())
@@ -334,7 +337,8 @@ private:
             std::string label = client->Session.Label;
             _clients.emplace(key, std::move(client));
             _clientCount = _clients.size();
-            if (_script) _script->Connected(key, label);
+            if (_script)
+                _script->Connected(key, label);
         }
     }
 
@@ -397,14 +401,19 @@ private:
                                           " is not a client message");
                 bool builtIn = !_script || _script->Handle(key, *message.Record);
                 // The script may have cut the client.
-                if (!_clients.count(key)) return;
-                if (!builtIn) continue;
+                if (!_clients.count(key))
+                    return;
+                if (!builtIn)
+                    continue;
                 Outbox answers;
                 _game->Handle(client.Session, *message.Record, answers);
                 for (const auto& answer : answers) {
-                    if (_script) _script->Send(key, *answer);
-                    else client.Output += MessageFrame::Encode(*answer);
-                    if (!_clients.count(key)) return;
+                    if (_script)
+                        _script->Send(key, *answer);
+                    else
+                        client.Output += MessageFrame::Encode(*answer);
+                    if (!_clients.count(key))
+                        return;
                 }
             }
         } catch (const FormatException& e) {
@@ -448,9 +457,9 @@ private:
         for (const auto& [key, client] : _clients) {
             if (client->Reader.Buffered() > 0) {
                 if (_options.FrameTimeoutMilliseconds > 0 && now - client->PartialSince > slow)
-                    expired.emplace_back(key, "dropped: a frame unfinished after " +
-                                                  std::to_string(_options.FrameTimeoutMilliseconds) +
-                                                  " ms");
+                    expired.emplace_back(
+                        key, "dropped: a frame unfinished after " +
+                                 std::to_string(_options.FrameTimeoutMilliseconds) + " ms");
             } else if (_options.IdleTimeoutMilliseconds > 0 && now - client->LastFrame > idle) {
                 expired.emplace_back(key, "dropped: no frame for " +
                                               std::to_string(_options.IdleTimeoutMilliseconds) +
@@ -584,7 +593,7 @@ private:
     std::atomic<size_t> _clientCount{0};
     std::atomic<size_t> _bufferedInputSeen{0};  // _bufferedInput, for other threads
     std::atomic<size_t> _pendingOutputSeen{0};  // _pendingOutput, for other threads
-    mutable std::mutex _failureLock;  // guards _failure
+    mutable std::mutex _failureLock;            // guards _failure
     std::exception_ptr _failure;
 };
 

@@ -35,7 +35,8 @@ void PushJson(lua_State* L, const nlohmann::json& json) {
         case nlohmann::json::value_t::object:
             lua_createtable(L, 0, static_cast<int>(json.size()));
             for (const auto& [key, value] : json.items()) {
-                if (value.is_null()) continue;
+                if (value.is_null())
+                    continue;
                 PushJson(L, value);
                 lua_setfield(L, -2, key.c_str());
             }
@@ -56,33 +57,47 @@ void PushJson(lua_State* L, const nlohmann::json& json) {
             lua_pushlstring(L, text.data(), text.size());
             break;
         }
-        case nlohmann::json::value_t::boolean: lua_pushboolean(L, json.get<bool>()); break;
-        case nlohmann::json::value_t::number_integer: lua_pushnumber(L, static_cast<lua_Number>(json.get<int64_t>())); break;
-        case nlohmann::json::value_t::number_unsigned: lua_pushnumber(L, static_cast<lua_Number>(json.get<uint64_t>())); break;
-        case nlohmann::json::value_t::number_float: lua_pushnumber(L, json.get<double>()); break;
-        default: lua_pushnil(L);
+        case nlohmann::json::value_t::boolean:
+            lua_pushboolean(L, json.get<bool>());
+            break;
+        case nlohmann::json::value_t::number_integer:
+            lua_pushnumber(L, static_cast<lua_Number>(json.get<int64_t>()));
+            break;
+        case nlohmann::json::value_t::number_unsigned:
+            lua_pushnumber(L, static_cast<lua_Number>(json.get<uint64_t>()));
+            break;
+        case nlohmann::json::value_t::number_float:
+            lua_pushnumber(L, json.get<double>());
+            break;
+        default:
+            lua_pushnil(L);
     }
 }
 
 // The table at `index` as JSON: a table marked by list() or with keys 1..n is
 // a list, any other an object; whole numbers become integers.
 nlohmann::json ToJson(lua_State* L, int index, int depth) {
-    if (depth > MAX_DEPTH) throw FormatException("the record nests deeper than " + std::to_string(MAX_DEPTH));
+    if (depth > MAX_DEPTH)
+        throw FormatException("the record nests deeper than " + std::to_string(MAX_DEPTH));
     index = index < 0 ? lua_gettop(L) + index + 1 : index;
     switch (lua_type(L, index)) {
         case LUA_TNUMBER: {
             double number = lua_tonumber(L, index);
-            if (std::floor(number) == number && std::fabs(number) < 9.2e18) return static_cast<int64_t>(number);
+            if (std::floor(number) == number && std::fabs(number) < 9.2e18)
+                return static_cast<int64_t>(number);
             return number;
         }
-        case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, index) != 0;
         case LUA_TSTRING: {
             std::size_t length = 0;
             const char* text = lua_tolstring(L, index, &length);
             return std::string(text, length);
         }
-        case LUA_TTABLE: break;
-        default: throw FormatException(std::string("a record cannot hold a ") + luaL_typename(L, index));
+        case LUA_TTABLE:
+            break;
+        default:
+            throw FormatException(std::string("a record cannot hold a ") + luaL_typename(L, index));
     }
     bool marked = false;
     if (lua_getmetatable(L, index)) {
@@ -113,9 +128,11 @@ nlohmann::json ToJson(lua_State* L, int index, int depth) {
     return object;
 }
 
-std::unique_ptr<Msg::MessageRecord> RecordOf(const std::string& name, const nlohmann::json& fields) {
+std::unique_ptr<Msg::MessageRecord> RecordOf(const std::string& name,
+                                             const nlohmann::json& fields) {
     const Msg::RecordInfo* info = Msg::RecordCatalog::FindByName(name);
-    if (!info || info->MessageId == 0) throw ArgumentException("'" + name + "' is no message of the protocol");
+    if (!info || info->MessageId == 0)
+        throw ArgumentException("'" + name + "' is no message of the protocol");
     auto record = info->Create();
     Msg::RecordFromJson(fields, *record);
     return record;
@@ -145,7 +162,8 @@ int Guarded(lua_State* L, Body body) {
             error = e.what();
             failed = true;
         }
-        if (failed) lua_pushlstring(L, error.data(), error.size());
+        if (failed)
+            lua_pushlstring(L, error.data(), error.size());
     }
     return failed ? lua_error(L) : results;
 }
@@ -160,10 +178,13 @@ uint64_t ClientId(lua_State* L, int index) {
 
 }  // namespace
 
-DevServerScript::DevServerScript(const std::string& path, Host host) : _host(std::move(host)), _path(path) {
-    if (!_host.Now) _host.Now = SteadyMilliseconds;
+DevServerScript::DevServerScript(const std::string& path, Host host)
+    : _host(std::move(host)), _path(path) {
+    if (!_host.Now)
+        _host.Now = SteadyMilliseconds;
     _L = luaL_newstate();
-    if (!_L) throw InvalidOperationException("no memory for the server script's interpreter");
+    if (!_L)
+        throw InvalidOperationException("no memory for the server script's interpreter");
     luaL_openlibs(_L);
     lua_pushlightuserdata(_L, this);
     lua_setfield(_L, LUA_REGISTRYINDEX, SELF_KEY);
@@ -173,22 +194,29 @@ DevServerScript::DevServerScript(const std::string& path, Host host) : _host(std
     lua_pop(_L, 1);
     luaL_newmetatable(_L, CLIENT_META_KEY);
     lua_newtable(_L);
-    const luaL_Reg clientMethods[] = {{"send", &DevServerScript::Send}, {"cut", &DevServerScript::Cut},
-                                      {"fault", &DevServerScript::AddFault}, {nullptr, nullptr}};
+    const luaL_Reg clientMethods[] = {{"send", &DevServerScript::Send},
+                                      {"cut", &DevServerScript::Cut},
+                                      {"fault", &DevServerScript::AddFault},
+                                      {nullptr, nullptr}};
     luaL_register(_L, nullptr, clientMethods);
     lua_setfield(_L, -2, "__index");
     lua_pop(_L, 1);
-    const luaL_Reg globals[] = {{"on", &DevServerScript::On},          {"broadcast", &DevServerScript::Broadcast},
-                                {"fault", &DevServerScript::AddFault}, {"clear_faults", &DevServerScript::ClearFaults},
-                                {"after", &DevServerScript::After},    {"every", &DevServerScript::Every},
-                                {"cancel", &DevServerScript::Cancel},  {"log", &DevServerScript::Log},
+    const luaL_Reg globals[] = {{"on", &DevServerScript::On},
+                                {"broadcast", &DevServerScript::Broadcast},
+                                {"fault", &DevServerScript::AddFault},
+                                {"clear_faults", &DevServerScript::ClearFaults},
+                                {"after", &DevServerScript::After},
+                                {"every", &DevServerScript::Every},
+                                {"cancel", &DevServerScript::Cancel},
+                                {"log", &DevServerScript::Log},
                                 {nullptr, nullptr}};
     for (const luaL_Reg* entry = globals; entry->name; ++entry) {
         lua_pushcfunction(_L, entry->func);
         lua_setglobal(_L, entry->name);
     }
     // list{...}: a table that is sent as a list even when it is empty.
-    luaL_loadstring(_L, "local meta = ...; function list(t) return setmetatable(t or {}, meta) end");
+    luaL_loadstring(_L,
+                    "local meta = ...; function list(t) return setmetatable(t or {}, meta) end");
     luaL_getmetatable(_L, LIST_META_KEY);
     lua_call(_L, 1, 0);
 
@@ -203,7 +231,8 @@ DevServerScript::DevServerScript(const std::string& path, Host host) : _host(std
 }
 
 DevServerScript::~DevServerScript() {
-    if (_L) lua_close(_L);
+    if (_L)
+        lua_close(_L);
 }
 
 DevServerScript& DevServerScript::Self(lua_State* L) {
@@ -234,7 +263,8 @@ int DevServerScript::On(lua_State* L) {
 int DevServerScript::Send(lua_State* L) {
     uint64_t client = ClientId(L, 1);
     std::string name = luaL_checkstring(L, 2);
-    if (!lua_isnoneornil(L, 3)) luaL_checktype(L, 3, LUA_TTABLE);
+    if (!lua_isnoneornil(L, 3))
+        luaL_checktype(L, 3, LUA_TTABLE);
     return Guarded(L, [&] {
         nlohmann::json fields = lua_isnoneornil(L, 3) ? nlohmann::json::object() : ToJson(L, 3, 0);
         Self(L).Send(client, *RecordOf(name, fields));
@@ -245,14 +275,17 @@ int DevServerScript::Send(lua_State* L) {
 // broadcast(NAME, fields): to every connected client.
 int DevServerScript::Broadcast(lua_State* L) {
     std::string name = luaL_checkstring(L, 1);
-    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
+    if (!lua_isnoneornil(L, 2))
+        luaL_checktype(L, 2, LUA_TTABLE);
     return Guarded(L, [&] {
         nlohmann::json fields = lua_isnoneornil(L, 2) ? nlohmann::json::object() : ToJson(L, 2, 0);
         auto record = RecordOf(name, fields);
         DevServerScript& self = Self(L);
         std::vector<uint64_t> clients;
-        for (const auto& [client, ref] : self._clients) clients.push_back(client);
-        for (uint64_t client : clients) self.Send(client, *record);
+        for (const auto& [client, ref] : self._clients)
+            clients.push_back(client);
+        for (uint64_t client : clients)
+            self.Send(client, *record);
         return 0;
     });
 }
@@ -273,9 +306,11 @@ int DevServerScript::AddFault(lua_State* L) {
     int spec = lua_gettop(L);
     luaL_checktype(L, spec, LUA_TTABLE);
     Fault fault;
-    if (spec == 2) fault.client = ClientId(L, 1);
+    if (spec == 2)
+        fault.client = ClientId(L, 1);
     lua_getfield(L, spec, "message");
-    if (!lua_isnil(L, -1)) fault.message = luaL_checkstring(L, -1);
+    if (!lua_isnil(L, -1))
+        fault.message = luaL_checkstring(L, -1);
     lua_getfield(L, spec, "delay");
     fault.delay = static_cast<int64_t>(luaL_optnumber(L, -1, 0));
     lua_getfield(L, spec, "drop");
@@ -288,7 +323,8 @@ int DevServerScript::AddFault(lua_State* L) {
     fault.oversized = lua_toboolean(L, -1) != 0;
     lua_getfield(L, spec, "times");
     fault.times = static_cast<int>(luaL_optnumber(L, -1, -1));
-    if (fault.delay < 0) return luaL_error(L, "fault: a delay is not negative");
+    if (fault.delay < 0)
+        return luaL_error(L, "fault: a delay is not negative");
     if (!fault.message.empty() && !Msg::RecordCatalog::FindByName(fault.message)) {
         return luaL_error(L, "fault: '%s' is no message of the protocol", fault.message.c_str());
     }
@@ -304,19 +340,25 @@ int DevServerScript::ClearFaults(lua_State* L) {
 int DevServerScript::AddTimer(lua_State* L, bool repeat) {
     double milliseconds = luaL_checknumber(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
-    if (milliseconds < 0 || (repeat && milliseconds < 1)) return luaL_error(L, "a timer's milliseconds must be positive");
+    if (milliseconds < 0 || (repeat && milliseconds < 1))
+        return luaL_error(L, "a timer's milliseconds must be positive");
     DevServerScript& self = Self(L);
     lua_pushvalue(L, 2);
     int id = self._nextTimer++;
-    self._timers[id] = Timer{luaL_ref(L, LUA_REGISTRYINDEX), repeat ? static_cast<int64_t>(milliseconds) : 0};
+    self._timers[id] =
+        Timer{luaL_ref(L, LUA_REGISTRYINDEX), repeat ? static_cast<int64_t>(milliseconds) : 0};
     self._timerDue.emplace(self._host.Now() + static_cast<int64_t>(milliseconds), id);
     lua_pushinteger(L, id);
     return 1;
 }
 
 // after(MS, fn) -> id; every(MS, fn) -> id; cancel(id)
-int DevServerScript::After(lua_State* L) { return AddTimer(L, false); }
-int DevServerScript::Every(lua_State* L) { return AddTimer(L, true); }
+int DevServerScript::After(lua_State* L) {
+    return AddTimer(L, false);
+}
+int DevServerScript::Every(lua_State* L) {
+    return AddTimer(L, true);
+}
 
 int DevServerScript::Cancel(lua_State* L) {
     DevServerScript& self = Self(L);
@@ -344,7 +386,8 @@ std::string DevServerScript::Describe(uint64_t client) const {
 
 // Calls the function under its `nargs` arguments; an error is logged and,
 // with a client, cuts it.
-void DevServerScript::CallHandler(int nargs, int nresults, uint64_t client, const std::string& what) {
+void DevServerScript::CallHandler(int nargs, int nresults, uint64_t client,
+                                  const std::string& what) {
     int base = lua_gettop(_L) - nargs;
     lua_pushcfunction(_L, &Traceback);
     lua_insert(_L, base);
@@ -352,8 +395,10 @@ void DevServerScript::CallHandler(int nargs, int nresults, uint64_t client, cons
         std::string error = lua_tostring(_L, -1) ? lua_tostring(_L, -1) : "a non-string error";
         lua_settop(_L, base - 1);
         _host.Log("script: " + what + " failed: " + error);
-        if (client != 0 && _clients.count(client)) _host.Cut(client, "cut: the server script failed");
-        for (int i = 0; i < nresults; ++i) lua_pushnil(_L);
+        if (client != 0 && _clients.count(client))
+            _host.Cut(client, "cut: the server script failed");
+        for (int i = 0; i < nresults; ++i)
+            lua_pushnil(_L);
         return;
     }
     lua_remove(_L, base);
@@ -384,7 +429,8 @@ void DevServerScript::Connected(uint64_t client, const std::string& label) {
 
 void DevServerScript::Disconnected(uint64_t client) {
     auto found = _clients.find(client);
-    if (found == _clients.end()) return;
+    if (found == _clients.end())
+        return;
     lua_getfield(_L, LUA_REGISTRYINDEX, HANDLERS_KEY);
     lua_getfield(_L, -1, "disconnect");
     lua_remove(_L, -2);
@@ -424,15 +470,18 @@ void DevServerScript::Send(uint64_t client, const Msg::MessageRecord& record) {
 }
 
 void DevServerScript::Deliver(uint64_t client, const std::string& name, std::string frame) {
-    if (!_clients.count(client)) return;
+    if (!_clients.count(client))
+        return;
     for (Fault& fault : _faults) {
         if (fault.times == 0 || (!fault.message.empty() && fault.message != name) ||
             (fault.client && *fault.client != client)) {
             continue;
         }
-        if (fault.times > 0) --fault.times;
+        if (fault.times > 0)
+            --fault.times;
         _host.Log("script fault on " + name + " to " + Describe(client));
-        if (fault.drop) return;
+        if (fault.drop)
+            return;
         if (fault.cut) {
             _host.Cut(client, "cut by a scripted fault on " + name);
             return;
@@ -442,7 +491,8 @@ void DevServerScript::Deliver(uint64_t client, const std::string& name, std::str
             frame = std::string("\x7f\xff\xff\xff", 4);
         } else if (fault.garbage > 0) {
             frame.clear();
-            for (std::size_t i = 0; i < fault.garbage; ++i) frame += static_cast<char>((i * 37 + 11) & 0xff);
+            for (std::size_t i = 0; i < fault.garbage; ++i)
+                frame += static_cast<char>((i * 37 + 11) & 0xff);
         }
         if (fault.delay > 0) {
             _delayed.emplace(_host.Now() + fault.delay, Delayed{client, std::move(frame)});
@@ -455,8 +505,10 @@ void DevServerScript::Deliver(uint64_t client, const std::string& name, std::str
 
 std::optional<int64_t> DevServerScript::NextDue() const {
     std::optional<int64_t> due;
-    if (!_delayed.empty()) due = _delayed.begin()->first;
-    if (!_timerDue.empty() && (!due || _timerDue.begin()->first < *due)) due = _timerDue.begin()->first;
+    if (!_delayed.empty())
+        due = _delayed.begin()->first;
+    if (!_timerDue.empty() && (!due || _timerDue.begin()->first < *due))
+        due = _timerDue.begin()->first;
     return due;
 }
 
@@ -465,14 +517,16 @@ void DevServerScript::RunDue() {
     while (!_delayed.empty() && _delayed.begin()->first <= now) {
         Delayed delayed = std::move(_delayed.begin()->second);
         _delayed.erase(_delayed.begin());
-        if (_clients.count(delayed.client)) _host.Write(delayed.client, delayed.bytes);
+        if (_clients.count(delayed.client))
+            _host.Write(delayed.client, delayed.bytes);
     }
     while (!_timerDue.empty() && _timerDue.begin()->first <= now) {
         int id = _timerDue.begin()->second;
         int64_t due = _timerDue.begin()->first;
         _timerDue.erase(_timerDue.begin());
         auto found = _timers.find(id);
-        if (found == _timers.end()) continue;  // cancelled
+        if (found == _timers.end())
+            continue;  // cancelled
         Timer timer = found->second;
         if (timer.every > 0) {
             // A timer that fell behind skips what it missed instead of firing for each.
@@ -482,7 +536,8 @@ void DevServerScript::RunDue() {
             _timers.erase(found);
         }
         lua_rawgeti(_L, LUA_REGISTRYINDEX, timer.ref);
-        if (timer.every == 0) luaL_unref(_L, LUA_REGISTRYINDEX, timer.ref);
+        if (timer.every == 0)
+            luaL_unref(_L, LUA_REGISTRYINDEX, timer.ref);
         CallHandler(0, 0, 0, "a timer");
     }
 }

@@ -54,22 +54,22 @@ public:
 
 private:
     struct Fault {
-        std::string message;         // empty: every message
+        std::string message;  // empty: every message
         std::optional<uint64_t> client;
         int64_t delay = 0;
         bool drop = false;
         bool cut = false;
-        std::size_t garbage = 0;     // bytes of noise sent instead
-        bool oversized = false;      // a frame header longer than any body
-        int times = -1;              // -1: every time
+        std::size_t garbage = 0;  // bytes of noise sent instead
+        bool oversized = false;   // a frame header longer than any body
+        int times = -1;           // -1: every time
     };
     struct Delayed {
         uint64_t client;
         std::string bytes;
     };
     struct Timer {
-        int ref;                     // the function
-        int64_t every;               // 0: once
+        int ref;        // the function
+        int64_t every;  // 0: once
     };
 
     static DevServerScript& Self(lua_State* L);
