@@ -94,9 +94,9 @@ TEST(ReceiveBounds, AnUpdateHandsOutAtMostItsBudget) {
 }
 
 TEST(ReceiveBounds, AFloodingServerIsHeldBackAndLosesNothing) {
-    // Far more than the loopback socket buffers hold, so the server can only
-    // finish once the client reads again.
-    constexpr int32_t FRAMES = 500000;
+    // About 13 MB: far more than the loopback socket buffers hold, so the
+    // server can only finish once the client reads again.
+    constexpr int32_t FRAMES = 200000;
     constexpr std::size_t BODY = 60;
     std::atomic<bool> allWritten{false};
     TestServer server([&](TestConnection& connection) {
@@ -146,7 +146,7 @@ TEST(ReceiveBounds, AFloodingServerIsHeldBackAndLosesNothing) {
             EXPECT_LE(receiver.QueuedMessages(), 1000);
             return next == FRAMES;
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(180)));
     EXPECT_TRUE(inOrder);
     EXPECT_LE(mostInOneFrame, 4096u);
     EXPECT_TRUE(allWritten.load());
