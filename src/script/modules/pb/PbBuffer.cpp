@@ -4,6 +4,7 @@
 #include "script/modules/pb/PbError.h"
 #include "script/modules/pb/PbFormat.h"
 #include "script/modules/pb/PbHex.h"
+#include "script/modules/pb/PbUserdataModule.h"
 
 namespace Vorn::Framework::Lua::Pb {
 
@@ -113,18 +114,7 @@ const luaL_Reg FUNCTIONS[] = {
 }  // namespace
 
 int OpenBuffer(lua_State* L) {
-    luaL_newmetatable(L, BUFFER_TYPE);
-    lua_pushcfunction(L, Length);
-    lua_setfield(L, -2, "__len");
-    lua_pushcfunction(L, ToString);
-    lua_setfield(L, -2, "__tostring");
-    lua_pushcfunction(L, Collect);
-    lua_setfield(L, -2, "__gc");
-    lua_newtable(L);
-    luaL_register(L, nullptr, FUNCTIONS);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -3, "__index");
-    return 1;
+    return OpenUserdataModule(L, BUFFER_TYPE, Length, ToString, Collect, FUNCTIONS);
 }
 
 std::string* TestBuffer(lua_State* L, int index) {

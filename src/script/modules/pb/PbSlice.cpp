@@ -7,6 +7,7 @@
 #include "script/modules/pb/PbError.h"
 #include "script/modules/pb/PbFormat.h"
 #include "script/modules/pb/PbState.h"
+#include "script/modules/pb/PbUserdataModule.h"
 #include "script/modules/pb/PbWire.h"
 
 namespace Vorn::Framework::Lua::Pb {
@@ -189,18 +190,7 @@ const luaL_Reg FUNCTIONS[] = {
 }  // namespace
 
 int OpenSlice(lua_State* L) {
-    luaL_newmetatable(L, SLICE_TYPE);
-    lua_pushcfunction(L, Length);
-    lua_setfield(L, -2, "__len");
-    lua_pushcfunction(L, ToString);
-    lua_setfield(L, -2, "__tostring");
-    lua_pushcfunction(L, Collect);
-    lua_setfield(L, -2, "__gc");
-    lua_newtable(L);
-    luaL_register(L, nullptr, FUNCTIONS);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -3, "__index");
-    return 1;
+    return OpenUserdataModule(L, SLICE_TYPE, Length, ToString, Collect, FUNCTIONS);
 }
 
 std::optional<std::string_view> TestSlice(lua_State* L, int index) {
