@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "binding/LuaException.h"
 #include "binding/LuaState.h"
+#include "binding/Stack.h"
 
 namespace Vorn::Framework::Lua {
 
@@ -17,12 +17,6 @@ void PushLoaded(lua_State* L) {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "loaded");
     lua_remove(L, -2);
-}
-
-int Traceback(lua_State* L) {
-    const char* message = lua_tostring(L, 1);
-    luaL_traceback(L, L, message ? message : "(error object is not a string)", 1);
-    return 1;
 }
 
 // The new version's functions close over the table its own run made; point
@@ -61,18 +55,8 @@ void LuaModuleReloader::Reload(Script::Binding::LuaState& state, const std::stri
     // Runs as require would run it: with the module's name as its argument.
     state.LoadBuffer(std::span<const char>(source.data(), source.size()), "@" + moduleName);
     int chunk = lua_gettop(L);
-    lua_pushcfunction(L, Traceback);
-    lua_insert(L, chunk);
     lua_pushstring(L, moduleName.c_str());
-    if (lua_pcall(L, 1, 1, chunk) != 0) {
-        std::string failure =
-            lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
-        lua_pop(L, 2);
-        auto newline = failure.find('\n');
-        throw Script::Binding::LuaException(
-            failure.substr(0, newline),
-            newline == std::string::npos ? "" : failure.substr(newline + 1));
-    }
+    Script::Binding::ProtectedCall(L, 1, 1);
     int fresh = lua_gettop(L);
     PushLoaded(L);
     int loaded = fresh + 1;
@@ -112,19 +96,8 @@ void LuaModuleReloader::Reload(Script::Binding::LuaState& state, const std::stri
         lua_pop(L, 1);
         return;
     }
-    lua_pushcfunction(L, Traceback);
-    lua_insert(L, -2);
     lua_pushstring(L, moduleName.c_str());
-    if (lua_pcall(L, 1, 0, -3) != 0) {
-        std::string failure =
-            lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
-        lua_pop(L, 2);
-        auto newline = failure.find('\n');
-        throw Script::Binding::LuaException(
-            failure.substr(0, newline),
-            newline == std::string::npos ? "" : failure.substr(newline + 1));
-    }
-    lua_pop(L, 1);
+    Script::Binding::ProtectedCall(L, 1, 0);
 }
 
 std::string LuaModuleReloader::LoadedModuleOf(Script::Binding::LuaState& state,
