@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -53,3 +55,11 @@ struct ReceiverFeed {
         return received == other.received && failure == other.failure;
     }
 };
+
+// The sizes of the reads a stream arrives in, taken from the fuzzer's input.
+inline std::vector<std::size_t> ReadSizes(FuzzedDataProvider& input) {
+    std::vector<std::size_t> pieces;
+    for (int i = 0; i < 16; ++i)
+        pieces.push_back(input.ConsumeIntegralInRange<std::size_t>(1, 64));
+    return pieces;
+}

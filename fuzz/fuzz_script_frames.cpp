@@ -32,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t maxMessages = input.ConsumeIntegralInRange<int32_t>(1, 8);
     const int64_t maxBytes = input.ConsumeIntegralInRange<int64_t>(1, 1 << 12);
     const int32_t budget = input.ConsumeIntegralInRange<int32_t>(1, 4);
-    std::vector<std::size_t> pieces;
-    for (int i = 0; i < 16; ++i)
-        pieces.push_back(input.ConsumeIntegralInRange<std::size_t>(1, 64));
+    std::vector<std::size_t> pieces = ReadSizes(input);
     std::vector<uint8_t> stream = input.ConsumeRemainingBytes<uint8_t>();
 
     Fed whole(maxBodyLength);
