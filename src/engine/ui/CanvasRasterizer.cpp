@@ -1069,4 +1069,12 @@ void CanvasRasterizer::DrawCanvases(const std::vector<std::shared_ptr<Canvas>>& 
     Draw(surface, roots);
 }
 
+Bitmap CanvasRasterizer::DrawScreen() {
+    return RenderScreen();
+}
+
+void CanvasRasterizer::DrawCamera(const Camera& camera, RenderTexture& target) {
+    RenderCamera(camera, target);
+}
+
 }  // namespace Engine::UI
