@@ -74,7 +74,7 @@ const char* FRAGMENT_SHADER = R"(#version 300 es
 precision highp float;
 precision highp int;
 uniform sampler2D glyphs;
-uniform sampler2D slots[7];
+uniform sampler2D slots[4];
 uniform bool maskPass;
 in vec2 uv;
 flat in vec4 tint;
@@ -92,9 +92,6 @@ vec4 Fetch(int slot, vec2 texel) {
     else if (slot == 1) c = textureLod(slots[1], texel / vec2(textureSize(slots[1], 0)), 0.0);
     else if (slot == 2) c = textureLod(slots[2], texel / vec2(textureSize(slots[2], 0)), 0.0);
     else if (slot == 3) c = textureLod(slots[3], texel / vec2(textureSize(slots[3], 0)), 0.0);
-    else if (slot == 4) c = textureLod(slots[4], texel / vec2(textureSize(slots[4], 0)), 0.0);
-    else if (slot == 5) c = textureLod(slots[5], texel / vec2(textureSize(slots[5], 0)), 0.0);
-    else if (slot == 6) c = textureLod(slots[6], texel / vec2(textureSize(slots[6], 0)), 0.0);
     return c;
 }
 
@@ -148,38 +145,36 @@ void main() {
     if (at.x < clip.x || at.x >= clip.z || at.y < clip.y || at.y >= clip.w) discard;
     vec2 p = clamp(uv, 0.0, 1.0 - 1.0 / 16777216.0);
     int kind = kindAndSlot.x;
-    if (kind == 0) {
-        if (shape1.x > 0.0 && !InsideFill(shape0, p)) discard;
-        color = tint;
-    } else if (kind == 1) {
-        color = Sample(p) * tint;
-    } else if (kind == 2) {
-        vec2 s = vec2(SliceAxis(p.x, shape0.x, shape0.z, shape0.w, shape1.z, shape1.w),
-                      SliceAxis(p.y, shape0.y, shape1.x, shape1.y, shape2.x, shape2.y));
-        color = Sample(s) * tint;
+    // Where to sample, by kind; then one sample for all (on a GPU that runs
+    // every branch, as a CPU one does, each fetch costs every fragment).
+    vec2 s = p;
+    if (kind == 2) {
+        s = vec2(SliceAxis(p.x, shape0.x, shape0.z, shape0.w, shape1.z, shape1.w),
+                 SliceAxis(p.y, shape0.y, shape1.x, shape1.y, shape2.x, shape2.y));
     } else if (kind == 3) {
-        vec2 s = vec2(p.x * shape0.x / shape0.z, p.y * shape0.y / shape0.w);
-        color = Sample(s - floor(s)) * tint;
-    } else if (kind == 4) {
-        if (!InsideFill(shape0, p)) discard;
-        color = Sample(p) * tint;
+        s = vec2(p.x * shape0.x / shape0.z, p.y * shape0.y / shape0.w);
+        s -= floor(s);
     } else if (kind == 5) {
-        if (kindAndSlot.y < 0) {
-            color = tint;
-        } else {
-            vec2 s = shape0.xy + p * shape0.zw;
-            color = Sample(s - floor(s)) * tint;
-        }
-    } else if (kind == 6) {
-        ivec2 texel = ivec2(region.xy) +
+        s = shape0.xy + p * shape0.zw;
+        s -= floor(s);
+    } else if (kind == 7) {
+        s = shape0.xy + (shape0.zw - shape0.xy) * p;
+    }
+    if ((kind == 4 || (kind == 0 && shape1.x > 0.0)) && !InsideFill(shape0, p)) discard;
+    vec4 texel = Sample(s);
+    if (kind == 6) {
+        ivec2 cell = ivec2(region.xy) +
             clamp(ivec2(int(p.x * region.z), int((1.0 - p.y) * region.w)),
                   ivec2(0), ivec2(region.zw) - 1);
-        float coverage = texelFetch(glyphs, texel, 0).r;
+        float coverage = texelFetch(glyphs, cell, 0).r;
         if (coverage <= 0.0) discard;
         color = vec4(tint.rgb, tint.a * coverage);
-    } else {
-        vec4 texel = Sample(shape0.xy + (shape0.zw - shape0.xy) * p);
+    } else if (kind == 7) {
         color = vec4(texel.rgb, texel.a * tint.a);
+    } else if (kind == 0 || kindAndSlot.y < 0) {
+        color = tint;
+    } else {
+        color = texel * tint;
     }
     // Into the stencil: where the mask's graphic has any alpha (as a byte).
     if (maskPass && color.a < 0.5 / 255.0) discard;

@@ -21,7 +21,7 @@ class Window;
 // emoji cells, clips to its rect and blends straight alpha over what is below.
 // Quads go out in batches, one draw call each: a batch ends only when the
 // masks above change (alpha masks are drawn into the stencil buffer) or a
-// quad needs an eighth texture. World-space canvases in perspective keep
+// quad needs a fifth texture besides the glyph atlas. World-space canvases in perspective keep
 // their depths, so textures lie on them as the camera sees them. Needs the
 // window's GL context current. Main thread only.
 class GpuRenderer : public IRenderer {
@@ -56,7 +56,8 @@ public:
     };
 
 private:
-    static constexpr int TEXTURE_SLOTS = 7;  // besides the glyph atlas
+    // Textures a batch may sample besides the glyph atlas (the shader's slots).
+    static constexpr int TEXTURE_SLOTS = 4;
 
     // The frame is drawn into a framebuffer of our own, sized as the screen,
     // with a stencil buffer whatever the window's has, and shown by a copy.
