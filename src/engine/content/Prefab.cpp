@@ -12,12 +12,33 @@ Prefab::Prefab(PrefabNode root) : _root(std::move(root)) {
     SetName(_root.name);
 }
 
+std::vector<std::shared_ptr<SceneObject>> Prefab::instances() const {
+    std::vector<std::shared_ptr<SceneObject>> live;
+    for (const auto& instance : _instances) {
+        auto object = instance.lock();
+        if (!IsNull(object))
+            live.push_back(std::move(object));
+    }
+    return live;
+}
+
+void Prefab::ReplaceContent(PrefabNode root) {
+    std::erase_if(_instances, [](const auto& instance) { return IsNull(instance.lock()); });
+    for (const auto& instance : instances())
+        SceneSerializer::Update(*instance, _root, root);
+    _root = std::move(root);
+    SetName(_root.name);
+}
+
 std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<Prefab>& original,
                                                  const std::shared_ptr<Transform>& parent) {
     if (IsNull(original))
         throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
     auto copy = SceneSerializer::Build(original->root(), parent);
     copy->SetName(original->root().name + "(Clone)");
+    std::erase_if(original->_instances,
+                  [](const auto& instance) { return IsNull(instance.lock()); });
+    original->_instances.push_back(copy);
     return copy;
 }
 
