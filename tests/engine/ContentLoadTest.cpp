@@ -327,7 +327,8 @@ TEST_F(ContentLoadTest, ARefreshBringsHeldAssetsUpToDateInPlace) {
                                         "Texts/hello.txt"};
     EXPECT_EQ(refreshed.updated, updated);
     ASSERT_EQ(refreshed.failures.size(), 1u);
-    EXPECT_EQ(refreshed.failures[0],
+    EXPECT_EQ(refreshed.failures[0].assetPath, "Atlas/Main.atlas.json");
+    EXPECT_EQ(refreshed.failures[0].message,
               "resources/Atlas/Main.atlas.json: a changed sprite atlas is not reloaded while the "
               "game runs.");
     EXPECT_EQ(Resources::Load<TextAsset>("Texts/hello"), text);
@@ -346,8 +347,9 @@ TEST_F(ContentLoadTest, ARefreshBringsHeldAssetsUpToDateInPlace) {
     refreshed = Resources::Refresh();
     EXPECT_EQ(refreshed.updated, std::vector<std::string>{"Texts/hello.txt"});
     ASSERT_EQ(refreshed.failures.size(), 1u);
-    EXPECT_NE(refreshed.failures[0].find("resources/Prefabs/Window.prefab.json"), std::string::npos)
-        << refreshed.failures[0];
+    EXPECT_EQ(refreshed.failures[0].assetPath, "Prefabs/Window.prefab.json");
+    EXPECT_EQ(refreshed.failures[0].message.rfind("resources/Prefabs/Window.prefab.json: ", 0), 0u)
+        << refreshed.failures[0].message;
     EXPECT_EQ(Object::Instantiate(prefab)->GetComponent<Mover>()->label(), "stop")
         << "the loaded version stays";
 }

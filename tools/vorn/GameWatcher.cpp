@@ -3,22 +3,28 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "GameFolder.h"
 #include "base/Exceptions.h"
 #include "binding/LuaException.h"
+#include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
+#include "engine/content/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "filesystem/InnerPackage.h"
 #include "script/LuaModuleReloader.h"
 #include "script/LuaScriptMgr.h"
+#include "settings/SettingManager.h"
 
 namespace Vorn::Tools {
 
@@ -38,6 +44,26 @@ std::string ReadFile(const fs::path& path) {
     if (!file)
         throw IOException("Cannot read " + path.string() + ".");
     return text.str();
+}
+
+constexpr std::string_view ASSETS = "assets/";
+constexpr std::string_view RESOURCES = "resources/";
+constexpr std::string_view SETTINGS = "assets/VornSetting/";
+constexpr std::string_view SETTING_SUFFIX = ".json";
+// The key of a failure to pack the folder, which no single file owns.
+constexpr const char* PACKAGE = "the game folder";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Editors' own files beside the one saved (backups, swap files).
+bool IsEditorFile(const fs::path& file) {
+    std::string name = file.filename().string();
+    return name.empty() || name[0] == '.' || name.back() == '~';
 }
 
 }  // namespace
@@ -119,37 +145,111 @@ void GameWatcher::Update() {
                 changed.push_back(path);
         }
     }
-    for (const auto& path : changed)
-        Changed(path);
+    std::vector<std::string> content;
+    for (const auto& path : changed) {
+        std::string relative = path.lexically_relative(_root).generic_string();
+        if (IsEditorFile(path))
+            continue;
+        if (StartsWith(relative, ASSETS) && path.extension() == ".lua") {
+            ModuleChanged(relative, path);
+        } else if (StartsWith(relative, ASSETS) || StartsWith(relative, RESOURCES)) {
+            if (std::find(content.begin(), content.end(), relative) == content.end())
+                content.push_back(relative);
+        }
+    }
+    // Files saved together are packed once.
+    if (!content.empty())
+        ContentChanged(content);
 }
 
-void GameWatcher::Changed(const fs::path& file) {
-    std::string relative = file.lexically_relative(_root).generic_string();
-    const std::string assets = "assets/";
+void GameWatcher::ModuleChanged(const std::string& relative, const fs::path& file) {
     auto* lua = Framework::Lua::LuaScriptMgr::Instance().lua();
-    if (!lua || relative.rfind(assets, 0) != 0)
+    if (!lua)
         return;
     std::string module =
-        Framework::Lua::LuaModuleReloader::LoadedModuleOf(*lua, relative.substr(assets.size()));
+        Framework::Lua::LuaModuleReloader::LoadedModuleOf(*lua, relative.substr(ASSETS.size()));
     if (module.empty())
         return;
     try {
         Framework::Lua::LuaModuleReloader::Reload(*lua, module, ReadFile(file));
-        Engine::Debug::Log("[vorn] reloaded " + module + " from " + relative);
-        ShowError("");
+        Reloaded(relative, module + " from " + relative);
     } catch (const Script::Binding::LuaException& error) {
-        std::string text = "reload of " + module + " failed: " + error.Message() +
-                           (error.Traceback().empty() ? "" : "\n" + error.Traceback());
-        // An error, not an exception: the run goes on with the previous version.
-        Engine::Debug::LogError("[vorn] " + text);
-        ShowError(text);
+        Failed(relative, "reload of " + module + " failed: " + error.Message() +
+                             (error.Traceback().empty() ? "" : "\n" + error.Traceback()));
     }
 }
 
-void GameWatcher::ShowError(const std::string& text) {
-    _shownError = text;
-    _errorText->SetText(text);
-    _errorPanel->SetActive(!text.empty());
+bool GameWatcher::Repack() {
+    fs::path package = Engine::Application::dataPath();
+    fs::path next = package;
+    next += ".next";
+    try {
+        GameFolder::Open(_root).Pack(next);
+        // Readers that hold the old package open go on reading it whole.
+        fs::rename(next, package);
+    } catch (const std::exception& error) {
+        std::error_code ignored;
+        fs::remove(next, ignored);
+        Failed(PACKAGE, "packing the game folder failed: " + Engine::Debug::Describe(error));
+        return false;
+    }
+    if (_errors.erase(PACKAGE))
+        ShowErrors();
+    return true;
+}
+
+void GameWatcher::ContentChanged(const std::vector<std::string>& relatives) {
+    if (!Repack())
+        return;
+    try {
+        Core::FileSystem::InnerPackage::Init(Engine::Application::dataPath());
+    } catch (const std::exception& error) {
+        Failed(PACKAGE, "the new package cannot be read: " + Engine::Debug::Describe(error));
+        return;
+    }
+    auto refreshed = Engine::Resources::Refresh();
+    for (const auto& assetPath : refreshed.updated) {
+        std::string relative = std::string(RESOURCES) + assetPath;
+        Reloaded(relative, relative);
+    }
+    for (const auto& failure : refreshed.failures)
+        Failed(std::string(RESOURCES) + failure.assetPath, "reload failed: " + failure.message);
+    for (const auto& relative : relatives) {
+        if (!StartsWith(relative, SETTINGS) || !EndsWith(relative, SETTING_SUFFIX))
+            continue;
+        // "assets/VornSetting/VornSetting.json" is packed as the record file
+        // "VornSetting/VornSetting".
+        std::string settingPath =
+            relative.substr(ASSETS.size(), relative.size() - ASSETS.size() - SETTING_SUFFIX.size());
+        try {
+            if (Core::SettingManager::Reload(settingPath))
+                Reloaded(relative, "setting " + settingPath + " from " + relative);
+        } catch (const std::exception& error) {
+            Failed(relative, "reload of setting " + settingPath +
+                                 " failed: " + Engine::Debug::Describe(error));
+        }
+    }
+}
+
+void GameWatcher::Reloaded(const std::string& file, const std::string& what) {
+    Engine::Debug::Log("[vorn] reloaded " + what);
+    if (_errors.erase(file))
+        ShowErrors();
+}
+
+void GameWatcher::Failed(const std::string& file, const std::string& text) {
+    // An error, not an exception: the run goes on with the previous version.
+    Engine::Debug::LogError("[vorn] " + text);
+    _errors[file] = text;
+    ShowErrors();
+}
+
+void GameWatcher::ShowErrors() {
+    _shownError.clear();
+    for (const auto& [file, text] : _errors)
+        _shownError += (_shownError.empty() ? "" : "\n\n") + text;
+    _errorText->SetText(_shownError);
+    _errorPanel->SetActive(!_shownError.empty());
 }
 
 }  // namespace Vorn::Tools

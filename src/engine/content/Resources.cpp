@@ -327,7 +327,8 @@ Resources::Refreshed Resources::Refresh() {
         if (dynamic_cast<Sprite*>(loaded.get()))
             continue;
         if (!state.archive->Contains(prefix + key.path)) {
-            refreshed.failures.push_back(what + ": the file is gone; the loaded version stays.");
+            refreshed.failures.push_back(
+                {key.path, what + ": the file is gone; the loaded version stays."});
             continue;
         }
         try {
@@ -335,14 +336,14 @@ Resources::Refreshed Resources::Refresh() {
             RefreshSource source;
             auto newVersion = AssetReader::Create(*decoded, *key.type, source);
             if (!ReplaceContent(*loaded, *newVersion)) {
-                refreshed.failures.push_back(what + ": a changed " +
-                                             ToString(ClassifyAssetPath(key.path).kind) +
-                                             " is not reloaded while the game runs.");
+                refreshed.failures.push_back(
+                    {key.path, what + ": a changed " + ToString(ClassifyAssetPath(key.path).kind) +
+                                   " is not reloaded while the game runs."});
                 continue;
             }
             refreshed.updated.push_back(key.path);
         } catch (const std::exception& e) {
-            refreshed.failures.push_back(e.what());
+            refreshed.failures.push_back({key.path, e.what()});
         }
     }
     return refreshed;

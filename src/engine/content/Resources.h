@@ -45,8 +45,12 @@ public:
 
     // What Refresh did.
     struct Refreshed {
-        std::vector<std::string> updated;   // asset paths ("UI/Main.prefab.json"), in name order
-        std::vector<std::string> failures;  // one line each, naming the file
+        struct Failure {
+            std::string assetPath;
+            std::string message;  // one line that names the file
+        };
+        std::vector<std::string> updated;  // asset paths ("UI/Main.prefab.json"), in name order
+        std::vector<Failure> failures;
     };
     // Opens the app package again (a live reload wrote a new one at
     // Application::dataPath()) and brings every held asset whose file changed
