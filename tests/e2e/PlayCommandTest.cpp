@@ -108,6 +108,28 @@ TEST(PlayCommand, PushedMouseAndKeyEventsPlayTheSample) {
         << "largest channel difference " << difference.maxChannelDifference;
 }
 
+// The mouse dragged up the mail list (pressed, moved and released as SDL
+// events in the window's queue) scrolls it: the list reaches letters it does
+// not reach by itself.
+TEST(PlayCommand, APushedMouseDragScrollsTheMailList) {
+    Offscreen offscreen;
+    auto play = [](const std::string& name, const std::string& extra) {
+        fs::path dir = Scratch(name);
+        ProgramRun run = RunVorn(
+            "play --virtual-clock --quiet --strict --size 640x360 --frames 200 "
+            "--data-dir '" +
+            (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "' " + extra);
+        return std::make_pair(run, ReadText(dir / "trace.txt"));
+    };
+    auto [alone, still] = play("mail-alone", "");
+    ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
+    EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
+    auto [run, dragged] = play("mail-dragged", "--drag List,0,300@10");
+    ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
+    EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
+    EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
+}
+
 TEST(PlayCommand, WithoutADisplayItSaysSoInOneLine) {
     ScopedEnv video("SDL_VIDEODRIVER", "no-such-driver");
     fs::path dir = Scratch("no-display");

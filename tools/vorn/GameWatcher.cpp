@@ -1,15 +1,11 @@
 #include "GameWatcher.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "FolderWatcher.h"
 #include "GameFolder.h"
 #include "base/Exceptions.h"
 #include "binding/LuaException.h"
@@ -33,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Engine::UI::RectTransform;
 
-constexpr std::uint32_t WATCHED_EVENTS = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
 // Over every canvas, the developer overlay's included.
 constexpr int ERROR_SORTING_ORDER = 30001;
 
@@ -72,15 +67,8 @@ std::shared_ptr<GameWatcher> GameWatcher::Create(const fs::path& folder) {
     auto object = Engine::SceneObject::Create<RectTransform>("GameWatcher");
     Engine::SceneObject::DontDestroyOnLoad(object);
     auto watcher = object->AddComponent<GameWatcher>();
-    watcher->_root = fs::absolute(folder).lexically_normal();
-    watcher->_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watcher->_inotify < 0)
-        throw IOException(std::string("Cannot watch files: ") + std::strerror(errno) + ".");
-    watcher->Watch(watcher->_root);
-    for (const auto& entry : fs::recursive_directory_iterator(watcher->_root)) {
-        if (entry.is_directory())
-            watcher->Watch(entry.path());
-    }
+    watcher->_folder = std::make_unique<FolderWatcher>(folder);
+    watcher->_root = watcher->_folder->root();
 
     auto canvas = object->AddComponent<Engine::UI::Canvas>();
     canvas->SetSortingOrder(ERROR_SORTING_ORDER);
@@ -108,45 +96,11 @@ std::shared_ptr<GameWatcher> GameWatcher::Create(const fs::path& folder) {
     return watcher;
 }
 
-GameWatcher::~GameWatcher() {
-    if (_inotify >= 0)
-        ::close(_inotify);
-}
-
-void GameWatcher::Watch(const fs::path& folder) {
-    int descriptor = inotify_add_watch(_inotify, folder.c_str(), WATCHED_EVENTS);
-    if (descriptor < 0)
-        throw IOException("Cannot watch " + folder.string() + ": " + std::strerror(errno) + ".");
-    _watched[descriptor] = folder;
-}
+GameWatcher::~GameWatcher() = default;
 
 void GameWatcher::Update() {
-    alignas(inotify_event) char buffer[16 * 1024];
-    std::vector<fs::path> changed;
-    for (;;) {
-        ssize_t length = ::read(_inotify, buffer, sizeof buffer);
-        if (length <= 0)
-            break;
-        for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            auto folder = _watched.find(event->wd);
-            if (folder == _watched.end() || event->len == 0)
-                continue;
-            fs::path path = folder->second / event->name;
-            if (event->mask & IN_ISDIR) {
-                if (event->mask & (IN_CREATE | IN_MOVED_TO))
-                    Watch(path);
-                continue;
-            }
-            // A file is reloaded once it has been written and closed (or moved into place, as
-            // editors save).
-            if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
-                changed.push_back(path);
-        }
-    }
     std::vector<std::string> content;
-    for (const auto& path : changed) {
+    for (const auto& path : _folder->Saved()) {
         std::string relative = path.lexically_relative(_root).generic_string();
         if (IsEditorFile(path))
             continue;

@@ -16,6 +16,8 @@ class Text;
 
 namespace Vorn::Tools {
 
+class FolderWatcher;
+
 // `vorn play GAME_DIR --watch`: watches the game folder (inotify) and brings
 // what was saved into the running game on the next frame. A script module the
 // game has loaded is reloaded in place (LuaModuleReloader). Any other file of
@@ -42,7 +44,6 @@ public:
     void Update() override;
 
 private:
-    void Watch(const std::filesystem::path& folder);
     void ModuleChanged(const std::string& relative, const std::filesystem::path& file);
     void ContentChanged(const std::vector<std::string>& relatives);
     bool Repack();
@@ -50,10 +51,9 @@ private:
     void Failed(const std::string& file, const std::string& text);
     void ShowErrors();
 
+    std::unique_ptr<FolderWatcher> _folder;
     std::filesystem::path _root;
     std::map<std::string, std::string> _errors;  // file (or the package) -> its error
-    int _inotify = -1;
-    std::map<int, std::filesystem::path> _watched;  // watch descriptor -> folder
     std::shared_ptr<Engine::SceneObject> _errorPanel;
     std::shared_ptr<Engine::UI::Text> _errorText;
     std::string _shownError;
