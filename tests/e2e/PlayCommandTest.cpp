@@ -275,7 +275,7 @@ int BrightPixelsInTheUpperHalf(const Engine::Bitmap& picture) {
 // A label's text changed in a Lua file and a colour changed in the window's
 // prefab both show in the running game; a prefab that no longer parses is
 // shown over the game and logged while the window made from the version
-// before it stays on screen.
+// before it stays on screen; a module saved for the first time can be required.
 TEST(PlayCommand, WatchedPrefabsAndModulesReloadIntoTheOpenWindow) {
     Offscreen offscreen;
     fs::path dir = Scratch("watch-prefab");
@@ -301,7 +301,11 @@ TEST(PlayCommand, WatchedPrefabsAndModulesReloadIntoTheOpenWindow) {
         ASSERT_TRUE(TraceShows(trace, "log [vorn] reloaded Game.Main from", 60));
         Replace(window, "\"name\": \"MainWindow\",", "\"name\": \"MainWindow\",,");
         ASSERT_TRUE(TraceShows(trace, "error [vorn] reload failed: " + windowFile, 60));
-        Replace(main, "local IDLE_FRAMES = 100000000", "local IDLE_FRAMES = 0");
+        // A module first saved while the game runs is there for require.
+        std::ofstream(game / "assets/Lua/Game/Late.lua") << "return { word = 'late' }\n";
+        Replace(main, "    if Main.idleFrames >= IDLE_FRAMES then\n",
+                "    if Main.idleFrames >= 0 then\n"
+                "        Main.Log('required ' .. require('Game.Late').word)\n");
     });
     ProgramRun run =
         RunVorn("play '" + game.string() + "' --watch --quiet --size 640x360 " + "--data-dir '" +
@@ -312,6 +316,7 @@ TEST(PlayCommand, WatchedPrefabsAndModulesReloadIntoTheOpenWindow) {
     ASSERT_EQ(run.exitCode, 0) << run.output << text;
     EXPECT_NE(text.find("error [vorn] reload failed: " + windowFile + ": "), std::string::npos)
         << text;
+    EXPECT_NE(text.find("[game] required late"), std::string::npos) << text;
     Engine::Bitmap picture = Engine::Bitmap::ReadPng((dir / "window.png").string());
     // The window's new colour in the upper half, the label's new text on it.
     Engine::Color background = picture.GetPixel(20, 20);

@@ -104,9 +104,13 @@ void GameWatcher::Update() {
         std::string relative = path.lexically_relative(_root).generic_string();
         if (IsEditorFile(path))
             continue;
-        if (StartsWith(relative, ASSETS) && path.extension() == ".lua") {
-            ModuleChanged(relative, path);
-        } else if (StartsWith(relative, ASSETS) || StartsWith(relative, RESOURCES)) {
+        // A script no module was loaded from goes into the package, where a
+        // later require finds it.
+        if (StartsWith(relative, ASSETS) && path.extension() == ".lua" &&
+            ModuleChanged(relative, path)) {
+            continue;
+        }
+        if (StartsWith(relative, ASSETS) || StartsWith(relative, RESOURCES)) {
             if (std::find(content.begin(), content.end(), relative) == content.end())
                 content.push_back(relative);
         }
@@ -116,14 +120,14 @@ void GameWatcher::Update() {
         ContentChanged(content);
 }
 
-void GameWatcher::ModuleChanged(const std::string& relative, const fs::path& file) {
+bool GameWatcher::ModuleChanged(const std::string& relative, const fs::path& file) {
     auto* lua = Framework::Lua::LuaScriptMgr::Instance().lua();
     if (!lua)
-        return;
+        return false;
     std::string module =
         Framework::Lua::LuaModuleReloader::LoadedModuleOf(*lua, relative.substr(ASSETS.size()));
     if (module.empty())
-        return;
+        return false;
     try {
         Framework::Lua::LuaModuleReloader::Reload(*lua, module, ReadFile(file));
         Reloaded(relative, module + " from " + relative);
@@ -131,6 +135,7 @@ void GameWatcher::ModuleChanged(const std::string& relative, const fs::path& fil
         Failed(relative, "reload of " + module + " failed: " + error.Message() +
                              (error.Traceback().empty() ? "" : "\n" + error.Traceback()));
     }
+    return true;
 }
 
 bool GameWatcher::Repack() {

@@ -21,12 +21,11 @@ class FolderWatcher;
 // `vorn play GAME_DIR --watch`: watches the game folder (inotify) and brings
 // what was saved into the running game on the next frame. A script module the
 // game has loaded is reloaded in place (LuaModuleReloader). Any other file of
-// assets/ or resources/ packs the folder again into the run's app package
-// (written beside it and moved over it, so nothing reads half a file); then
-// the held resources whose files changed take the new content in place
-// (Resources::Refresh: a prefab's open copies, its windows, are updated where
-// they stand), the file system reads the new package and a changed setting
-// file reloads its record. A new version that does not load is logged as an
+// assets/ or resources/ (a script no module came from included) packs the folder again into the
+// run's app package (written beside it and moved over it, so nothing reads half a file); then the
+// held resources whose files changed take the new content in place (Resources::Refresh: a prefab's
+// open copies, its windows, are updated where they stand), the file system reads the new package
+// and a changed setting file reloads its record. A new version that does not load is logged as an
 // error and shown over the game, with its traceback for scripts, until a
 // later save of that file loads cleanly; the previous version keeps running.
 // Main thread only.
@@ -44,7 +43,8 @@ public:
     void Update() override;
 
 private:
-    void ModuleChanged(const std::string& relative, const std::filesystem::path& file);
+    // False when no loaded module came from the file.
+    bool ModuleChanged(const std::string& relative, const std::filesystem::path& file);
     void ContentChanged(const std::vector<std::string>& relatives);
     bool Repack();
     void Reloaded(const std::string& file, const std::string& what);
