@@ -36,9 +36,12 @@ std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<Prefab>& 
         throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
     auto copy = SceneSerializer::Build(original->root(), parent);
     copy->SetName(original->root().name + "(Clone)");
-    std::erase_if(original->_instances,
-                  [](const auto& instance) { return IsNull(instance.lock()); });
-    original->_instances.push_back(copy);
+    // Copies that went are dropped when the list would grow, so a prefab
+    // copied many times costs a constant time per copy.
+    auto& instances = original->_instances;
+    if (instances.size() == instances.capacity())
+        std::erase_if(instances, [](const auto& instance) { return IsNull(instance.lock()); });
+    instances.push_back(copy);
     return copy;
 }
 
