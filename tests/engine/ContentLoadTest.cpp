@@ -162,6 +162,30 @@ TEST_F(ContentLoadTest, UnusedAssetsGoAndHeldOnesStay) {
     EXPECT_EQ(Resources::heldAssetCount(), 0u);
 }
 
+// While a live reload watches, a prefab stays held as long as copies of it live.
+TEST_F(ContentLoadTest, AWatchKeepsPrefabsWithLiveCopies) {
+    struct Row {
+        const char* name;
+        bool keep;
+    } rows[] = {{"not watched", false}, {"watched", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Resources::SetKeepPrefabsWithCopies(row.keep);
+        auto prefab = Resources::Load<Prefab>("Prefabs/Window");
+        std::weak_ptr<Prefab> held = prefab;
+        auto copy = Object::Instantiate(prefab);
+        prefab.reset();
+        Resources::UnloadUnusedAssets();
+        EXPECT_EQ(!held.expired(), row.keep);
+        Object::Destroy(copy);
+        player->Step(0.02f);
+        Resources::UnloadUnusedAssets();
+        EXPECT_TRUE(held.expired());
+        EXPECT_EQ(Resources::heldAssetCount(), 0u);
+    }
+    Resources::SetKeepPrefabsWithCopies(false);
+}
+
 TEST_F(ContentLoadTest, AsynchronousLoadCompletesInTheNextFrame) {
     auto request = Resources::LoadAsync("Texts/hello", Type::Of<TextAsset>());
     ASSERT_TRUE(request);

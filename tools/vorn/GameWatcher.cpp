@@ -69,6 +69,8 @@ std::shared_ptr<GameWatcher> GameWatcher::Create(const fs::path& folder) {
     auto watcher = object->AddComponent<GameWatcher>();
     watcher->_folder = std::make_unique<FolderWatcher>(folder);
     watcher->_root = watcher->_folder->root();
+    // Open windows keep the prefab they came from, so a new version reaches them.
+    Engine::Resources::SetKeepPrefabsWithCopies(true);
 
     auto canvas = object->AddComponent<Engine::UI::Canvas>();
     canvas->SetSortingOrder(ERROR_SORTING_ORDER);
@@ -96,7 +98,9 @@ std::shared_ptr<GameWatcher> GameWatcher::Create(const fs::path& folder) {
     return watcher;
 }
 
-GameWatcher::~GameWatcher() = default;
+GameWatcher::~GameWatcher() {
+    Engine::Resources::SetKeepPrefabsWithCopies(false);
+}
 
 void GameWatcher::Update() {
     std::vector<std::string> content;

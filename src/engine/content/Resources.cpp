@@ -45,6 +45,19 @@ PackageState& State() {
     return state;
 }
 
+// Resources::SetKeepPrefabsWithCopies; kept across Reset, as the watch that set it is.
+bool keepPrefabsWithCopies = false;
+
+// Whether the sweep may forget a cached asset.
+bool Unused(const std::shared_ptr<Object>& object) {
+    if (Object::IsNull(object))
+        return true;
+    if (object.use_count() > 1)
+        return false;
+    auto* prefab = dynamic_cast<Prefab*>(object.get());
+    return !(keepPrefabsWithCopies && prefab && !prefab->instances().empty());
+}
+
 void Open(PackageState& state) {
     const std::string& path = Application::dataPath();
     if (state.opened && state.packagePath == path)
@@ -238,7 +251,7 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
     for (;;) {
         std::size_t dropped = 0;
         for (auto it = state.cache.begin(); it != state.cache.end();) {
-            if (it->second.use_count() <= 1 || Object::IsNull(it->second)) {
+            if (Unused(it->second)) {
                 it = state.cache.erase(it);
                 ++dropped;
             } else {
@@ -347,6 +360,10 @@ Resources::Refreshed Resources::Refresh() {
         }
     }
     return refreshed;
+}
+
+void Resources::SetKeepPrefabsWithCopies(bool keep) {
+    keepPrefabsWithCopies = keep;
 }
 
 void Resources::Reset() {

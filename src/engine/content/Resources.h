@@ -60,6 +60,10 @@ public:
     // content. A file that no longer loads, or an asset of a kind that is not
     // replaced in place (an atlas), keeps the loaded version and is a failure.
     static Refreshed Refresh();
+    // While a live reload watches the game, a prefab of the resources with live
+    // copies (open windows) counts as held, so that UnloadUnusedAssets keeps it
+    // and a new version of its file still reaches them. Off by default.
+    static void SetKeepPrefabsWithCopies(bool keep);
 
     // Forgets the package index and every held asset (the player's end, and a
     // change of Application::dataPath()).
