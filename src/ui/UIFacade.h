@@ -41,7 +41,11 @@ public:
     const std::string& uiName() const { return _uiName; }
     void SetUiName(std::string name) { _uiName = std::move(name); }
     const Elements& uiElements() const { return _uiElements; }
-    void SetUiElements(Elements elements) { _uiElements = std::move(elements); }
+    // On a facade already initialised (a new version of its window's prefab,
+    // live reload), the declared elements become `elements`: one that is as it
+    // was (name, kind, event type, widget) stays, wired as it is; new ones are
+    // indexed and wired; elements added since the initialisation stay.
+    void SetUiElements(Elements elements);
     const AtlasElements& uiAtlasElements() const { return _uiAtlasElements; }
     void SetUiAtlasElements(AtlasElements atlases) { _uiAtlasElements = std::move(atlases); }
     const std::vector<std::string>& lineTags() const { return _lineTags; }
@@ -109,6 +113,8 @@ private:
     bool _blurBackground = false;
     Engine::Color _blurColor{140.0f / 255.0f, 140.0f / 255.0f, 140.0f / 255.0f, 1};
     bool _initialized = false;
+    // The elements the window declared come first in _uiElements; added ones follow.
+    std::size_t _declaredCount = 0;
     // Elements already wired (by AddElement before the initialisation ran).
     std::set<const UIElement*> _wired;
 };
