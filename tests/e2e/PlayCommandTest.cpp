@@ -275,7 +275,8 @@ int BrightPixelsInTheUpperHalf(const Engine::Bitmap& picture) {
 // A label's text changed in a Lua file and a colour changed in the window's
 // prefab both show in the running game; a prefab that no longer parses is
 // shown over the game and logged while the window made from the version
-// before it stays on screen; a module saved for the first time can be required.
+// before it stays on screen; a saved setting file reloads its record; a module
+// saved for the first time can be required.
 TEST(PlayCommand, WatchedPrefabsAndModulesReloadIntoTheOpenWindow) {
     Offscreen offscreen;
     fs::path dir = Scratch("watch-prefab");
@@ -299,6 +300,12 @@ TEST(PlayCommand, WatchedPrefabsAndModulesReloadIntoTheOpenWindow) {
         Replace(main, "local LABEL = \"\"", "local LABEL = \"WWWWWWWW\"");
         ASSERT_TRUE(TraceShows(trace, "log [vorn] reloaded " + windowFile, 60));
         ASSERT_TRUE(TraceShows(trace, "log [vorn] reloaded Game.Main from", 60));
+        // A setting file saved again reloads its record.
+        Replace(game / "assets/VornSetting/VornSetting.json", "{", "{ ");
+        ASSERT_TRUE(TraceShows(trace,
+                               "log [vorn] reloaded setting VornSetting/VornSetting from "
+                               "assets/VornSetting/VornSetting.json",
+                               60));
         Replace(window, "\"name\": \"MainWindow\",", "\"name\": \"MainWindow\",,");
         ASSERT_TRUE(TraceShows(trace, "error [vorn] reload failed: " + windowFile, 60));
         // A module first saved while the game runs is there for require.
