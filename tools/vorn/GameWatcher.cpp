@@ -138,6 +138,9 @@ bool GameWatcher::ModuleChanged(const std::string& relative, const fs::path& fil
     } catch (const Script::Binding::LuaException& error) {
         Failed(relative, "reload of " + module + " failed: " + error.Message() +
                              (error.Traceback().empty() ? "" : "\n" + error.Traceback()));
+    } catch (const std::exception& error) {
+        // The file went between its save and the read (an editor's rename).
+        Failed(relative, "reload of " + module + " failed: " + error.what());
     }
     return true;
 }
@@ -153,7 +156,7 @@ bool GameWatcher::Repack() {
     } catch (const std::exception& error) {
         std::error_code ignored;
         fs::remove(next, ignored);
-        Failed(PACKAGE, "packing the game folder failed: " + Engine::Debug::Describe(error));
+        Failed(PACKAGE, std::string("packing the game folder failed: ") + error.what());
         return false;
     }
     if (_errors.erase(PACKAGE))
@@ -167,7 +170,7 @@ void GameWatcher::ContentChanged(const std::vector<std::string>& relatives) {
     try {
         Core::FileSystem::InnerPackage::Init(Engine::Application::dataPath());
     } catch (const std::exception& error) {
-        Failed(PACKAGE, "the new package cannot be read: " + Engine::Debug::Describe(error));
+        Failed(PACKAGE, std::string("the new package cannot be read: ") + error.what());
         return;
     }
     auto refreshed = Engine::Resources::Refresh();
@@ -188,8 +191,7 @@ void GameWatcher::ContentChanged(const std::vector<std::string>& relatives) {
             if (Core::SettingManager::Reload(settingPath))
                 Reloaded(relative, "setting " + settingPath + " from " + relative);
         } catch (const std::exception& error) {
-            Failed(relative, "reload of setting " + settingPath +
-                                 " failed: " + Engine::Debug::Describe(error));
+            Failed(relative, "reload of setting " + settingPath + " failed: " + error.what());
         }
     }
 }
