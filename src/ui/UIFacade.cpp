@@ -140,7 +140,7 @@ std::string UIFacade::GetElementEventFunctionName(const UIElement& element) cons
     return name;
 }
 
-void UIFacade::SetUiElements(Elements elements) {
+void UIFacade::UpdateDeclaredElements(Elements elements) {
     if (!_initialized) {
         _uiElements = std::move(elements);
         return;

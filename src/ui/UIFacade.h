@@ -41,11 +41,13 @@ public:
     const std::string& uiName() const { return _uiName; }
     void SetUiName(std::string name) { _uiName = std::move(name); }
     const Elements& uiElements() const { return _uiElements; }
-    // On a facade already initialised (a new version of its window's prefab,
-    // live reload), the declared elements become `elements`: one that is as it
-    // was (name, kind, event type, widget) stays, wired as it is; new ones are
-    // indexed and wired; elements added since the initialisation stay.
-    void SetUiElements(Elements elements);
+    void SetUiElements(Elements elements) { _uiElements = std::move(elements); }
+    // The declared elements as the window's prefab gives them. Before the
+    // initialisation it is SetUiElements; after it (a new version of the
+    // prefab, live reload) an element that is as it was (name, kind, event
+    // type, widget) stays, wired as it is, new ones are indexed and wired, and
+    // elements added since the initialisation stay.
+    void UpdateDeclaredElements(Elements elements);
     const AtlasElements& uiAtlasElements() const { return _uiAtlasElements; }
     void SetUiAtlasElements(AtlasElements atlases) { _uiAtlasElements = std::move(atlases); }
     const std::vector<std::string>& lineTags() const { return _lineTags; }
