@@ -219,8 +219,11 @@ std::shared_ptr<Engine::Sprite> UIFacade::GetSprite(const std::string& spriteNam
 
 void UIFacade::RemoveElement(const std::string& elementName) {
     for (std::size_t i = _uiElements.size(); i-- > 0;) {
-        if (_uiElements[i] && _uiElements[i]->name == elementName)
+        if (_uiElements[i] && _uiElements[i]->name == elementName) {
             _uiElements.erase(_uiElements.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < _declaredCount)
+                --_declaredCount;
+        }
     }
     _elementsDict.erase(elementName);
 }
