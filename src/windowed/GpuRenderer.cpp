@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -384,10 +385,10 @@ int GpuRenderer::SlotOf(std::uint32_t texture) {
     return static_cast<int>(_slots.size()) - 1;
 }
 
-bool GpuRenderer::AddQuad(const UI::ScreenQuad& quad, const Quad& data) {
+void GpuRenderer::AddQuad(const UI::ScreenQuad& quad, const Quad& data) {
     // Behind the camera the projection folds; the rasteriser leaves such quads out too.
     if (quad.behindCamera)
-        return false;
+        return;
     // Bottom left, bottom right, top left, top right: two triangles from the indices.
     static constexpr std::size_t CORNERS[] = {0, 3, 1, 2};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -397,64 +398,63 @@ bool GpuRenderer::AddQuad(const UI::ScreenQuad& quad, const Quad& data) {
                           {static_cast<float>(i & 1), static_cast<float>(i >> 1)},
                           data});
     }
-    return true;
 }
 
 void GpuRenderer::Add(const UI::DrawItem& item) {
     using Kind = UI::DrawItem::Kind;
     UseMasks(item.clip);
-    Quad instance{};
-    instance.tint = Rgba(item.tint);
-    instance.clip = {item.clip.xMin, item.clip.yMin, item.clip.xMax, item.clip.yMax};
+    Quad data{};
+    data.tint = Rgba(item.tint);
+    data.clip = {item.clip.xMin, item.clip.yMin, item.clip.xMax, item.clip.yMax};
     std::uint32_t texture = _textures.TextureOf(item.sampler);
     int slot = texture ? SlotOf(texture) : -1;
     const Rect& region = item.sampler.region();
-    instance.region = {region.x, region.y, region.width, region.height};
-    auto& shape = instance.shape;
+    data.region = {region.x, region.y, region.width, region.height};
+    auto& shape = data.shape;
     switch (item.kind) {
         case Kind::Solid:
-            instance.kindAndSlot = {SOLID, -1};
+            data.kindAndSlot = {SOLID, -1};
             shape = {static_cast<float>(item.fill.method), static_cast<float>(item.fill.origin),
                      item.fill.amount, item.fill.clockwise ? 1.0f : 0.0f,
                      item.partlyFilled() ? 1.0f : 0.0f};
-            AddQuad(item.quad, instance);
+            AddQuad(item.quad, data);
             return;
         case Kind::Sprite:
             switch (item.type) {
                 case UI::Image::Type::Sliced:
-                    instance.kindAndSlot = {SLICED, slot};
+                    data.kindAndSlot = {SLICED, slot};
                     shape = {item.slice.width,   item.slice.height,   item.slice.left,
                              item.slice.right,   item.slice.bottom,   item.slice.top,
                              item.slice.uv.left, item.slice.uv.right, item.slice.uv.bottom,
                              item.slice.uv.top};
                     break;
                 case UI::Image::Type::Tiled:
-                    instance.kindAndSlot = {TILED, slot};
+                    data.kindAndSlot = {TILED, slot};
                     shape = {item.tile.width, item.tile.height, item.tile.tileWidth,
                              item.tile.tileHeight};
                     break;
                 case UI::Image::Type::Filled:
-                    instance.kindAndSlot = {FILLED, slot};
+                    data.kindAndSlot = {FILLED, slot};
                     shape = {static_cast<float>(item.fill.method),
                              static_cast<float>(item.fill.origin), item.fill.amount,
                              item.fill.clockwise ? 1.0f : 0.0f};
                     break;
                 case UI::Image::Type::Simple:
-                    instance.kindAndSlot = {SIMPLE, slot};
+                    data.kindAndSlot = {SIMPLE, slot};
                     break;
             }
-            AddQuad(item.quad, instance);
+            AddQuad(item.quad, data);
             return;
         case Kind::Raw:
-            instance.kindAndSlot = {RAW, slot};
+            data.kindAndSlot = {RAW, slot};
             shape = {item.uvRect.x, item.uvRect.y, item.uvRect.width, item.uvRect.height};
-            AddQuad(item.quad, instance);
+            AddQuad(item.quad, data);
             return;
         case Kind::Text:
             break;
     }
     for (const auto& glyph : item.glyphs) {
-        Quad quad = instance;
+        Quad quad = data;
         if (!glyph.glyph) {
             if (slot < 0)
                 continue;

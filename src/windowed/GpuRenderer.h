@@ -21,9 +21,9 @@ class Window;
 // emoji cells, clips to its rect and blends straight alpha over what is below.
 // Quads go out in batches, one draw call each: a batch ends only when the
 // masks above change (alpha masks are drawn into the stencil buffer) or a
-// quad needs a fifth texture besides the glyph atlas. World-space canvases in perspective keep
-// their depths, so textures lie on them as the camera sees them. Needs the
-// window's GL context current. Main thread only.
+// quad needs a fifth texture besides the glyph atlas. World-space canvases in
+// perspective keep their depths, so textures lie on them as the camera sees
+// them. Needs the window's GL context current. Main thread only.
 class GpuRenderer : public IRenderer {
 public:
     // Raises InvalidOperationException (one line) when the context is not
@@ -41,8 +41,6 @@ public:
     // Draws the frame's draw list without showing it; what DrawFrame does
     // before it copies the picture to the window and swaps.
     void Draw();
-    // Draws `passes`.
-    void Draw(const std::vector<UI::DrawList::Pass>& passes);
 
     // What the shader reads of a quad, at each of its vertices.
     struct Quad {
@@ -65,9 +63,10 @@ private:
     // The frame is drawn into a framebuffer of our own, sized as the screen,
     // with a stencil buffer whatever the window's has, and shown by a copy.
     void UseFramebuffer(int width, int height);
+    void Draw(const std::vector<UI::DrawList::Pass>& passes);
     void Begin();
     void Add(const UI::DrawItem& item);
-    bool AddQuad(const UI::ScreenQuad& quad, const Quad& data);
+    void AddQuad(const UI::ScreenQuad& quad, const Quad& data);
     // The slot of `texture` in the batch, ending the batch when it has no room.
     int SlotOf(std::uint32_t texture);
     void UseMasks(const UI::DrawClip& clip);
