@@ -205,8 +205,11 @@ void ScriptedInput::Parse(CLI::App* command) {
 void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
     command->add_option("--server", launch.server,
                         "Game server as HOST:PORT (default: a development server in this process)");
+    // The folder as this user's environment resolves it, not a pattern.
     command->add_option("--data-dir", launch.dataDir,
-                        "Persistent data folder (default: ~/.local/share/vorn/<package name>)");
+                        "Persistent data folder (default: " + DefaultDataDir("NAME") +
+                            ", NAME being the package's name: " + DefaultDataDir(SAMPLE_PACKAGE) +
+                            " for the sample)");
     command->add_option("--device", launch.device, "JSON device profile to pretend to be")
         ->check(CLI::ExistingFile);
     command->add_option("--trace", launch.trace,
