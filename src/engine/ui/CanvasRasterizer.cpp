@@ -391,6 +391,8 @@ public:
         return Quads(rect, {&local, 1})[0];
     }
 
+    bool Perspective() const { return _nearPlane.has_value(); }
+
 private:
     std::shared_ptr<Camera> _camera;
     std::optional<float> _nearPlane;  // perspective cameras only
@@ -470,6 +472,31 @@ float SampleCoverage(const GlyphBitmap& glyph, float u, float v) {
            255.0f;
 }
 
+// The mean coverage over the texel rectangle [x0, x1) x [y0, y1) (x right,
+// y down, in texels), outside the bitmap none: what a screen pixel whose
+// footprint that is sees of the glyph.
+float AreaCoverage(const GlyphBitmap& glyph, float x0, float x1, float y0, float y1) {
+    int columnBegin = std::max(0, static_cast<int>(std::floor(x0)));
+    int columnEnd = std::min(glyph.width, static_cast<int>(std::ceil(x1)));
+    int rowBegin = std::max(0, static_cast<int>(std::floor(y0)));
+    int rowEnd = std::min(glyph.height, static_cast<int>(std::ceil(y1)));
+    float sum = 0;
+    for (int row = rowBegin; row < rowEnd; ++row) {
+        float height =
+            std::min(y1, static_cast<float>(row + 1)) - std::max(y0, static_cast<float>(row));
+        const std::uint8_t* line =
+            &glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width)];
+        float across = 0;
+        for (int column = columnBegin; column < columnEnd; ++column) {
+            float width = std::min(x1, static_cast<float>(column + 1)) -
+                          std::max(x0, static_cast<float>(column));
+            across += width * line[column];
+        }
+        sum += height * across;
+    }
+    return sum / ((x1 - x0) * (y1 - y0) * 255.0f);
+}
+
 bool StartsQuadTag(const std::u32string& text, std::size_t at) {
     return text.compare(at, 5, U"<quad") == 0;
 }
@@ -483,7 +510,20 @@ struct TextQuad {
     std::shared_ptr<const GlyphBitmap> glyph;
     Color tint;
     Vector2 from, to;
+    // In perspective: the glyph's texel (x right, y down) at u, v is
+    // origin + (u * across.x, v * across.y), and a pixel covers `footprint` texels.
+    bool area = false;
+    Vector2 origin, across, footprint;
 };
+
+// Texels a screen pixel spans at least, either way, when a glyph is seen in
+// perspective: its bitmap is drawn that much finer than the screen and each
+// pixel takes the mean coverage under it, so a far glyph squeezed into a few
+// rows keeps its strokes (nearest sampling at the screen's own size dropped and
+// doubled rows, and lost the partly covered rows along the glyph's edges).
+constexpr float PERSPECTIVE_OVERSAMPLING = 4;
+// The largest em size in pixels a glyph is rasterised at for that.
+constexpr float LARGEST_OVERSAMPLED_EM = 256;
 
 Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float alpha) {
     auto rect = text.rectTransform();
@@ -505,7 +545,8 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
         bool cell = false;
     };
     std::vector<Placed> placed;
-    std::vector<Vector3> heights;  // two a placed quad (unused for cells)
+    // Three a placed quad (unused for cells): foot, top and the foot one unit to the right.
+    std::vector<Vector3> heights;
     const auto& characters = text.meshCharacters();
     TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
     for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
@@ -525,7 +566,7 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
             cell.drawn.tint.a = topLeft.color.a * alpha;
             cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
             placed.push_back(cell);
-            heights.insert(heights.end(), 2, Vector3{});
+            heights.insert(heights.end(), 3, Vector3{});
             continue;
         }
         if (static_cast<std::size_t>(character) >= codePoints.size())
@@ -555,27 +596,48 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
         placed.push_back(glyph);
         heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
         heights.push_back({topLeft.position.x, topLeft.position.y, 0});
+        heights.push_back({topLeft.position.x + 1, bottomRight.position.y, 0});
     }
     ScreenMapping mapping(canvas);
     mapping.ToScreen(*rect, heights);
     std::vector<TextQuad> drawn;
     std::vector<Rect> boxes;
+    bool perspective = mapping.Perspective();
     for (std::size_t g = 0; g < placed.size(); ++g) {
         Placed& at = placed[g];
         if (!at.cell) {
-            Vector2 a{heights[2 * g].x, heights[2 * g].y};
-            Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
-            float scale = Vector2::Distance(a, b) / at.localHeight;
-            if (scale <= 0)
+            Vector2 foot{heights[3 * g].x, heights[3 * g].y};
+            Vector2 top{heights[3 * g + 1].x, heights[3 * g + 1].y};
+            Vector2 right{heights[3 * g + 2].x, heights[3 * g + 2].y};
+            // Pixels per local unit up the glyph and along its line.
+            float up = Vector2::Distance(foot, top) / at.localHeight;
+            float along = Vector2::Distance(foot, right);
+            if (up <= 0 || (perspective && along <= 0))
                 continue;
+            // Texels per local unit.
+            float scale = up;
+            if (perspective) {
+                scale = std::min(PERSPECTIVE_OVERSAMPLING * std::max(up, along),
+                                 LARGEST_OVERSAMPLED_EM / at.size);
+            }
             auto glyph = CachedGlyph(*font, at.c, at.size * scale);
             if (glyph->coverage.empty())
                 continue;
             float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
-            float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
-            at.box = {left, top - static_cast<float>(glyph->height) / scale,
-                      static_cast<float>(glyph->width) / scale,
-                      static_cast<float>(glyph->height) / scale};
+            float boxTop = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+            float width = static_cast<float>(glyph->width) / scale;
+            float height = static_cast<float>(glyph->height) / scale;
+            at.box = {left, boxTop - height, width, height};
+            if (perspective) {
+                // Widened by a pixel each way, so the pixels the glyph's edges
+                // cover in part are drawn with the part they cover.
+                float padX = 1 / along, padY = 1 / up;
+                at.box = {left - padX, boxTop - height - padY, width + 2 * padX, height + 2 * padY};
+                at.drawn.area = true;
+                at.drawn.origin = {-padX * scale, (height + padY) * scale};
+                at.drawn.across = {at.box.width * scale, -at.box.height * scale};
+                at.drawn.footprint = {scale / along, scale / up};
+            }
             at.drawn.glyph = std::move(glyph);
         }
         boxes.push_back(at.box);
@@ -601,7 +663,16 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
                 continue;
             }
             FillQuad(surface, quad.quad, clip, [&](float u, float v, Color& out) {
-                float coverage = SampleCoverage(*quad.glyph, u, v);
+                float coverage = 0;
+                if (quad.area) {
+                    float x = quad.origin.x + u * quad.across.x;
+                    float y = quad.origin.y + v * quad.across.y;
+                    Vector2 half = quad.footprint * 0.5f;
+                    coverage =
+                        AreaCoverage(*quad.glyph, x - half.x, x + half.x, y - half.y, y + half.y);
+                } else {
+                    coverage = SampleCoverage(*quad.glyph, u, v);
+                }
                 if (coverage <= 0)
                     return false;
                 out = {quad.tint.r, quad.tint.g, quad.tint.b, quad.tint.a * coverage};
