@@ -75,7 +75,7 @@ public:
     // What waits for the listeners, any thread.
     int64_t QueuedBytes() const { return _queuedBytes.load(); }
     // Whether the queue is at a limit, so the receive loop reads no more; any thread.
-    bool Full() const { return !HasRoom(0, 0); }
+    bool Full() const { return !RoomFor(0, 0); }
     int32_t QueuedMessages() const { return _queuedMessages.load(); }
 
 protected:
