@@ -408,6 +408,7 @@ void Session::SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
                 continue;
             }
             int32_t n = _SendBuffer != nullptr ? _SendBuffer->Count() : 0;
+            bool sent = n > 0;
             while (n > 0) {
                 int32_t chunk = std::min(n, DEFAULT_SENDBUFFER_SIZE);
                 _SendBuffer->ReadBytes(_innerSendBuffer.get(), 0, chunk);
@@ -420,7 +421,8 @@ void Session::SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
                 std::lock_guard lock(_loopStateLock);
                 _sendLoopIdle = true;
             }
-            NetworkManager::NoteExchangeProgress();
+            if (sent)
+                NetworkManager::NoteExchangeProgress();
             _loopStateChanged.notify_all();
             _sendMsgHandle.WaitOne(SEND_LOOP_SPIN);
             std::lock_guard lock(_loopStateLock);
