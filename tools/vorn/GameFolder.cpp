@@ -132,6 +132,7 @@ GameFolder GameFolder::Open(const fs::path& dir) {
         }
         // Read now, so that a fault in a .thrift file stops run, test and pack
         // alike with its file and line.
+        game._protocolFiles = paths;
         if (!paths.empty()) {
             game._protocol = std::make_shared<GameNetwork::Message::IdlProtocol>(
                 GameNetwork::Message::IdlProtocol::WithGameFiles(paths));

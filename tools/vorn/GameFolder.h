@@ -38,6 +38,8 @@ public:
     // The game's protocol (the framework's with the game's own .thrift files);
     // null when the game brings none.
     const GameNetwork::Message::IdlProtocol* Protocol() const { return _protocol.get(); }
+    // The game's own .thrift files ("protocol" in game.json), as paths.
+    const std::vector<std::string>& ProtocolFiles() const { return _protocolFiles; }
     // The test files, tests/*_test.lua, in name order.
     std::vector<std::filesystem::path> TestFiles() const;
     // Where `vorn test` keeps the stored pictures of the game's tests.
@@ -61,6 +63,7 @@ private:
     // The framework's protocol with the game's own .thrift files; null when
     // the game brings none.
     std::shared_ptr<const GameNetwork::Message::IdlProtocol> _protocol;
+    std::vector<std::string> _protocolFiles;
 };
 
 }  // namespace Vorn::Tools

@@ -11,18 +11,17 @@
 #include <nlohmann/json.hpp>
 
 #include "Command.h"
+#include "protocol/GameRecords.h"
 #include "protocol/IdlProtocol.h"
-#include "protocol/IdlRecord.h"
 #include "protocol/RecordCatalog.h"
 #include "protocol/RecordCodec.h"
-#include "protocol/RecordJson.h"
 
 namespace Vorn::Tools {
 
 namespace {
 
+using GameNetwork::Message::GameRecords;
 using GameNetwork::Message::IdlProtocol;
-using GameNetwork::Message::IdlRecord;
 using GameNetwork::Message::MessageRecord;
 using GameNetwork::Message::RecordCatalog;
 using GameNetwork::Message::RecordCodec;
@@ -47,16 +46,12 @@ std::shared_ptr<const IdlProtocol> GameProtocol(const std::vector<std::string>& 
     return std::make_shared<const IdlProtocol>(IdlProtocol::WithGameFiles(idl));
 }
 
-// A framework record by its generated class, or one of the game's files.
-std::unique_ptr<MessageRecord> MakeRecord(const std::string& name,
-                                          const std::shared_ptr<const IdlProtocol>& protocol) {
-    if (const auto* info = RecordCatalog::FindByName(name))
-        return info->Create();
-    if (protocol && protocol->FindStruct(name))
-        return std::make_unique<IdlRecord>(protocol, name);
-    throw std::runtime_error(
-        "unknown record '" + name + "' (see vorn proto list" +
-        (protocol ? " with the same --idl files)" : "; a game's own records need --idl FILE)"));
+std::unique_ptr<MessageRecord> MakeRecord(const std::string& name, const GameRecords& records) {
+    if (auto record = records.Create(name))
+        return record;
+    throw std::runtime_error("unknown record '" + name + "' (see vorn proto list" +
+                             (records.Protocol() ? " with the same --idl files)"
+                                                 : "; a game's own records need --idl FILE)"));
 }
 
 // Runs one action, turning its failure into one line on stderr and exit code 1.
@@ -117,17 +112,14 @@ void SetupProtoCommand(CLI::App& app, int& exitCode) {
     encode->add_option("IN.json", options->Input, "JSON file, or - for standard input")->required();
     encode->callback([&exitCode, options] {
         Guarded("encode", exitCode, [&] {
-            auto record = MakeRecord(options->Record, GameProtocol(options->Idl));
+            auto record = MakeRecord(options->Record, GameRecords(GameProtocol(options->Idl)));
             nlohmann::json json;
             try {
                 json = nlohmann::json::parse(ReadInput(options->Input));
             } catch (const nlohmann::json::parse_error& e) {
                 throw std::runtime_error(std::string("bad JSON: ") + e.what());
             }
-            if (auto* described = dynamic_cast<IdlRecord*>(record.get()))
-                described->SetValue(json);
-            else
-                GameNetwork::Message::RecordFromJson(json, *record);
+            GameRecords::FromJson(json, *record);
             std::string bytes = RecordCodec::Encode(*record);
             std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             std::cout.flush();
@@ -144,17 +136,15 @@ void SetupProtoCommand(CLI::App& app, int& exitCode) {
                      "Print a JSON object keyed by the field names instead");
     decode->callback([&exitCode, options] {
         Guarded("decode", exitCode, [&] {
-            auto record = MakeRecord(options->Record, GameProtocol(options->Idl));
+            auto record = MakeRecord(options->Record, GameRecords(GameProtocol(options->Idl)));
             try {
                 RecordCodec::Decode(ReadInput(options->Input), *record);
             } catch (const apache::thrift::TException& e) {
                 throw std::runtime_error(std::string("bad input: ") + e.what());
             }
             if (options->Json) {
-                auto* described = dynamic_cast<IdlRecord*>(record.get());
-                std::cout << (described ? described->Value()
-                                        : GameNetwork::Message::RecordToJson(*record))
-                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                std::cout << GameRecords::ToJson(*record).dump(
+                                 2, ' ', false, nlohmann::json::error_handler_t::replace)
                           << "\n";
             } else
                 std::cout << record->ToString() << "\n";

@@ -27,7 +27,8 @@
 #include "devserver/DevServerScript.h"
 #include "devserver/MessageFrame.h"
 #include "devserver/UniqueFd.h"
-#include "protocol/RecordCatalog.h"
+#include "protocol/GameRecords.h"
+#include "protocol/IdlRecord.h"
 
 namespace Vorn::Tools {
 
@@ -74,16 +75,16 @@ std::string RandomPassport() {
     return text;
 }
 
-bool IsClientMessage(int32_t messageId) {
-    const auto* info = GameNetwork::Message::RecordCatalog::FindById(messageId);
-    return info && std::strncmp(info->Name, "CS", 2) == 0;
+bool IsClientMessage(const GameNetwork::Message::MessageRecord& record) {
+    return std::strncmp(record.RecordName(), "CS", 2) == 0;
 }
 
 }  // namespace
 
 class DevServer::Loop {
 public:
-    explicit Loop(DevServerOptions options) : _options(std::move(options)) {
+    explicit Loop(DevServerOptions options)
+        : _options(std::move(options)), _records(_options.Protocol) {
         if (!_options.Clock)
             _options.Clock = SystemMilliseconds;
         if (!_options.NewPassport)
@@ -124,7 +125,7 @@ public:
                     Close(*found->second, why);
             };
             host.Log = _options.Log;
-            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host));
+            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host), _records);
         }
 
         Listen();
@@ -395,15 +396,17 @@ private:
         try {
             while (auto body = client.Reader.Next()) {
                 tookFrame = true;
-                MessageFrame::Message message = MessageFrame::DecodeBody(*body);
-                if (!IsClientMessage(message.MessageId))
+                MessageFrame::Message message = MessageFrame::DecodeBody(*body, _records);
+                if (!IsClientMessage(*message.Record))
                     throw FormatException(std::string(message.Record->RecordName()) +
                                           " is not a client message");
                 bool builtIn = !_script || _script->Handle(key, *message.Record);
                 // The script may have cut the client.
                 if (!_clients.count(key))
                     return;
-                if (!builtIn)
+                // A game's own message has no built-in answer: its script answers.
+                if (!builtIn ||
+                    dynamic_cast<const GameNetwork::Message::IdlRecord*>(message.Record.get()))
                     continue;
                 Outbox answers;
                 _game->Handle(client.Session, *message.Record, answers);
@@ -572,6 +575,8 @@ private:
     }
 
     DevServerOptions _options;
+    // The records the clients may send and the script may answer with.
+    GameNetwork::Message::GameRecords _records;
     std::unique_ptr<DevGame> _game;
     std::unique_ptr<DevServerScript> _script;
     UniqueFd _listen;

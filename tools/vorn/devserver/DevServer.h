@@ -20,6 +20,10 @@
 // Start, Stop and the destructor from one owning thread (not the loop's own,
 // so not from a Log callback); Port, IsRunning, ClientCount, Failure from any
 // thread; RequestStop from anywhere, signal handlers included.
+namespace GameNetwork::Message {
+class IdlProtocol;
+}
+
 namespace Vorn::Tools {
 
 struct DevServerOptions {
@@ -40,6 +44,10 @@ struct DevServerOptions {
     size_t MaxClients = 1000;
     // A Lua file of the game's own answers and faults (docs/devserver.md); empty: none.
     std::string Script;
+    // The game's own .thrift files with the framework's; null: the framework's
+    // protocol alone. The script receives and sends the game's messages; the
+    // built-in answers stay the framework's.
+    std::shared_ptr<const GameNetwork::Message::IdlProtocol> Protocol;
     // A client that sends no whole frame for this long is closed, so idle
     // connections do not hold places of the client cap. 0: never.
     int64_t IdleTimeoutMilliseconds = 120000;
