@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "protocol/FrameworkIdl.h"
 #include "protocol/IdlReader.h"
+#include "protocol/LuaProtocolWriter.h"
 
 namespace GameNetwork::Message {
 
@@ -41,6 +42,9 @@ IdlProtocol::IdlProtocol(IdlDocument framework, std::vector<IdlDocument> games)
                 Fail(document, line,
                      what + " " + name + " takes the name of the framework's module " + fixed);
         }
+        // A record's module is required into a local of its name.
+        if (LuaProtocolWriter::IsLuaKeyword(name))
+            Fail(document, line, what + " " + name + ": a Lua keyword cannot name a Lua module");
         auto [it, added] = modules.emplace(name, Owner{&document, line, what});
         if (!added) {
             Fail(document, line,

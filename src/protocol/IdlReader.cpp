@@ -171,7 +171,8 @@ private:
     std::map<std::string, std::pair<RawType, int>> _typedefs;
     std::vector<RawStruct> _structs;
     std::vector<RawConstant> _constants;
-    std::map<std::string, nlohmann::json> _constantValues;
+    // The constants read so far, by name, for values that name them.
+    std::map<std::string, const IdlConstant*> _constantsRead;
 };
 
 // ---------------------------------------------------------------- lexing
@@ -401,6 +402,14 @@ IdlDocument Parser::Read() {
     // only now, in the file's order.
     for (const auto& [name, entry] : _typedefs)
         Resolve(entry.first, 0);
+    _document.constants.reserve(_constants.size());
+    for (RawConstant& raw : _constants) {
+        IdlConstant info = raw.info;
+        info.type = Resolve(raw.type, 0);
+        info.value = Convert(info.type, raw.value, 0);
+        _document.constants.push_back(std::move(info));
+        _constantsRead[_document.constants.back().name] = &_document.constants.back();
+    }
     for (RawStruct& raw : _structs) {
         IdlStruct info = raw.info;
         for (RawField& rawField : raw.fields) {
@@ -413,13 +422,6 @@ IdlDocument Parser::Read() {
         std::stable_sort(info.fields.begin(), info.fields.end(),
                          [](const IdlField& a, const IdlField& b) { return a.id < b.id; });
         _document.structs.push_back(std::move(info));
-    }
-    for (RawConstant& raw : _constants) {
-        IdlConstant info = raw.info;
-        info.type = Resolve(raw.type, 0);
-        info.value = Convert(info.type, raw.value, 0);
-        _constantValues[info.name] = info.value;
-        _document.constants.push_back(std::move(info));
     }
     CheckCycles();
     PairMessageIds();
@@ -616,8 +618,8 @@ void Parser::ParseStruct(int line) {
         field.field.line = id.line;
         if (id.type != Token::Type::Integer) {
             if (id.type == Token::Type::Identifier && !UNSUPPORTED.count(id.text))
-                Fail(id.line, "the field '" + id.text + "...' of " + raw.info.name +
-                                  " needs an id, such as '1: optional " + id.text + " ...'");
+                Fail(id.line, "a field of " + raw.info.name +
+                                  " needs an id first, such as '1: " + id.text + " ...'");
             Fail(id.line,
                  "expected a field id or '}' in " + raw.info.name + ", found " + Describe(id));
         }
@@ -652,6 +654,16 @@ void Parser::ParseStruct(int line) {
 }
 
 // ---------------------------------------------------------------- resolving
+
+bool SameType(const IdlType& a, const IdlType& b) {
+    if (a.kind != b.kind || a.name != b.name || a.args.size() != b.args.size())
+        return false;
+    for (std::size_t i = 0; i < a.args.size(); ++i) {
+        if (!SameType(a.args[i], b.args[i]))
+            return false;
+    }
+    return true;
+}
 
 IdlType Parser::Resolve(const RawType& raw, int depth) {
     if (raw.named)
@@ -730,14 +742,19 @@ const IdlEnum* Parser::FindEnumByName(const std::string& name) const {
 
 nlohmann::json Parser::Convert(const IdlType& type, const RawValue& value, int depth) {
     using V = RawValue::Type;
+    if (depth >= _limits.maxNesting)
+        Fail(value.line, "values nest deeper than " + std::to_string(_limits.maxNesting));
     auto wrong = [&](const char* expected) {
         Fail(value.line, std::string("expected ") + expected + " here");
     };
     // A name stands for an earlier constant of the file, true/false, or an
     // enumeration value.
     if (value.type == V::Identifier) {
-        if (auto it = _constantValues.find(value.text); it != _constantValues.end())
-            return it->second;
+        if (auto it = _constantsRead.find(value.text); it != _constantsRead.end()) {
+            if (!SameType(it->second->type, type))
+                Fail(value.line, "the constant '" + value.text + "' is of another type");
+            return it->second->value;
+        }
         if ((value.text == "true" || value.text == "false") && type.kind == Kind::Bool)
             return value.text == "true";
         if (type.kind == Kind::Enum || type.kind == Kind::I32) {

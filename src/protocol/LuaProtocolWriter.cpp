@@ -110,7 +110,7 @@ std::string LuaString(const std::string& text) {
 
 // A table constructor's key for `name`.
 std::string LuaKey(const std::string& name) {
-    return LUA_KEYWORDS.count(name) ? "[" + LuaString(name) + "]" : name;
+    return LuaProtocolWriter::IsLuaKeyword(name) ? "[" + LuaString(name) + "]" : name;
 }
 
 const char* WireName(Kind kind) {
@@ -281,6 +281,10 @@ std::string GameMessageModule(const std::string& files,
 }
 
 }  // namespace
+
+bool LuaProtocolWriter::IsLuaKeyword(const std::string& name) {
+    return LUA_KEYWORDS.count(name) != 0;
+}
 
 std::vector<LuaModule> LuaProtocolWriter::Write(const IdlProtocol& protocol) {
     const IdlDocument& framework = protocol.Framework();

@@ -26,6 +26,7 @@ public:
     // Every module of `protocol`: with game files, the modules that list the
     // whole protocol (GameMessage, ClientMessageIdConstants) cover them too.
     static std::vector<LuaModule> Write(const IdlProtocol& protocol);
+    static bool IsLuaKeyword(const std::string& name);
 };
 
 }  // namespace GameNetwork::Message

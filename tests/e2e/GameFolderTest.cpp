@@ -190,7 +190,11 @@ TEST(GameFolder, AGamesOwnProtocolIsPackedAndSpokenByItsScripts) {
                   game / "protocol" / "chess.thrift");
     Write(game / "game.json",
           "{\"name\": \"mygame\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", "
-          "\"protocol\": [\"protocol/chess.thrift\"]}");
+          "\"protocol\": [\"protocol/chess.thrift\"], \"server\": \"server/server.lua\"}");
+    // The in-process server knows the game's messages too (a handler for one it
+    // did not know would stop its start).
+    Write(game / "server" / "server.lua",
+          "on('CSChessMoveMsg', function(client, msg) client:send('SCChessMovedMsg', {}) end)\n");
     Write(game / "tests" / "chess_test.lua", R"(
 Test.case("a move round-trips", function()
   local GameMessage = require("GameMessage")

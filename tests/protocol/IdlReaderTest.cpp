@@ -62,10 +62,11 @@ TEST(IdlReader, ReadsEveryConstructOfTheSubset) {
         const game.GridState FREE = game.GridState.BUILDING
         const i32 EARLIER = 3
         const i32 AGAIN = EARLIER
+        const Square START = 12
         enum Piece { PAWN = 1, KNIGHT, BISHOP; ROOK = 10 QUEEN }
         struct CSChessMoveMsg {
           2: optional Squares path
-          1: required Square from = 12,
+          1: required Square from = START,
           3: Piece piece = Piece.QUEEN;
           4: optional set<string> notes = ["x"]
           5: optional map<i32, Piece> captured = {3: 1}
@@ -130,8 +131,7 @@ TEST(IdlReader, RefusesWhatItDoesNotReadWithFileAndLine) {
         {"missing in framework", "include \"game.thrift\"\nstruct A { 1: optional game.Nope h }",
          "my.thrift:2: 'game.thrift' has no struct or enumeration 'Nope'"},
         {"field without id", "struct A {\n  optional i32 a\n}",
-         "my.thrift:2: the field 'optional...' of A needs an id, such as '1: optional optional "
-         "...'"},
+         "my.thrift:2: a field of A needs an id first, such as '1: optional ...'"},
         {"field id zero", "struct A { 0: i32 a }",
          "my.thrift:1: field id 0 in A is not between 1 and 32767"},
         {"field id twice", "struct A {\n 1: i32 a\n 1: i32 b }",
@@ -162,6 +162,8 @@ TEST(IdlReader, RefusesWhatItDoesNotReadWithFileAndLine) {
          "my.thrift:1: a string opened here is never closed"},
         {"string across lines", "const string A = \"abc\n\"",
          "my.thrift:1: a string opened here is not closed on its line"},
+        {"constant of another type", "const string A = \"x\"\nconst i32 B = A",
+         "my.thrift:2: the constant 'A' is of another type"},
         {"forward constant", "const i32 A = B\nconst i32 B = 1",
          "my.thrift:1: 'B' names no constant or value of the right type"},
         {"bad escape", "const string A = \"\\q\"", "my.thrift:1: unknown escape '\\q' in a string"},
@@ -224,6 +226,8 @@ TEST(IdlProtocol, RefusesClashesWithTheFrameworkNamingBoth) {
          "my.thrift:2: struct Header clashes with struct Header of game.thrift:103"},
         {"enumeration name", "enum GridState { A }",
          "my.thrift:1: enumeration GridState clashes with enumeration GridState of game.thrift:"},
+        {"lua keyword", "enum until { A }",
+         "my.thrift:1: enumeration until: a Lua keyword cannot name a Lua module"},
         {"module name", "struct GameMessage {}",
          "my.thrift:1: struct GameMessage takes the name of the framework's module GameMessage"},
         {"message identifier", "const i32 CS_CHESS = 100001\nstruct CSChessMsg {}",
