@@ -112,13 +112,15 @@ Json KeyFromText(const IdlProtocol& protocol, const IdlType& type, const std::st
             if (text != "true" && text != "false")
                 Wrong(where, "a key true or false");
             return text == "true";
-        case Kind::Enum:
-            return EnumJson(EnumOf(protocol, type),
-                            EnumNumberOf(EnumOf(protocol, type),
-                                         text.find_first_not_of("-0123456789") == std::string::npos
-                                             ? Json::parse(text)
-                                             : Json(text),
-                                         where));
+        case Kind::Enum: {
+            // By value name, or by number.
+            const IdlEnum& e = EnumOf(protocol, type);
+            int64_t number = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+            bool numeric =
+                !text.empty() && error == std::errc() && end == text.data() + text.size();
+            return EnumJson(e, EnumNumberOf(e, numeric ? Json(number) : Json(text), where));
+        }
         default: {
             int64_t value = 0;
             auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

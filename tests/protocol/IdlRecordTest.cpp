@@ -36,6 +36,7 @@ struct CSChessMoveMsg {
   2: optional game.Header header
   3: optional set<string> notes
   4: optional map<i32, Piece> captured
+  8: optional map<Piece, i32> counts
   5: optional double clock
   6: optional i64 big
   7: optional string secret (vorn.secret = "true")
@@ -85,12 +86,12 @@ TEST(IdlRecord, RoundTripsAGamesRecordWithDefaultsAndSecrets) {
     IdlRecord message(Chess(), "CSChessMoveMsg");
     message.SetValue(nlohmann::json::parse(R"({"move": {"from": 12, "to": 28, "promotion": 2},
         "header": {"orderId": 4}, "notes": ["a", "b"], "captured": {"3": "KNIGHT", "-1": 9},
-        "clock": 1.5, "big": 9007199254740993, "secret": "hunter2"})"));
+        "clock": 1.5, "big": 9007199254740993, "secret": "hunter2", "counts": {"9": 1, "PAWN": 2}})"));
     EXPECT_EQ(
         message.ToString(),
         "CSChessMoveMsg(move: Move(from: 12, to: 28, promotion: \"KNIGHT\"), header: "
         "Header(orderId: 4), notes: [\"a\",\"b\"], captured: {\"-1\":\"QUEEN\",\"3\":\"KNIGHT\"}, "
-        "clock: 1.5, big: 9007199254740993, secret: ***)");
+        "clock: 1.5, big: 9007199254740993, secret: ***, counts: {\"PAWN\":2,\"QUEEN\":1})");
     IdlRecord read(Chess(), "CSChessMoveMsg");
     RecordCodec::Decode(RecordCodec::Encode(message), read);
     EXPECT_TRUE(read.Equals(message)) << read.ToString();
@@ -112,6 +113,10 @@ TEST(IdlRecord, ReportsBadValuesByField) {
         {R"({"move": {"from": 1, "to": 2}, "captured": {"x": 1}})",
          "Field 'captured': expected an integer key, not 'x'"},
         {R"({"move": {"from": 1, "to": 2}, "notes": "a"})", "Field 'notes': expected an array"},
+        {R"({"move": {"from": 1, "to": 2}, "counts": {"": 1}})",
+         "Field 'counts': expected a value of Piece"},
+        {R"({"move": {"from": 1, "to": 2}, "counts": {"-": 1}})",
+         "Field 'counts': expected a value of Piece"},
         {R"({"move": {"from": 1, "to": 2}, "header": {"orderId": "4"}})",
          "Field 'header.orderId': expected an integer"},
     };
