@@ -13,40 +13,25 @@ GameRecords::GameRecords(std::shared_ptr<const IdlProtocol> protocol)
 std::unique_ptr<MessageRecord> GameRecords::Create(const std::string& name) const {
     if (const RecordInfo* info = RecordCatalog::FindByName(name))
         return info->Create();
-    // Only the game's own files: the framework's structs have their classes.
-    if (_protocol) {
-        for (const IdlDocument& game : _protocol->Games()) {
-            if (game.FindStruct(name))
-                return std::make_unique<IdlRecord>(_protocol, name);
-        }
-    }
+    // Any other struct is one of the game's own files.
+    if (_protocol && _protocol->FindStruct(name))
+        return std::make_unique<IdlRecord>(_protocol, name);
     return nullptr;
 }
 
 std::unique_ptr<MessageRecord> GameRecords::CreateById(int32_t messageId) const {
     if (const RecordInfo* info = RecordCatalog::FindById(messageId))
         return info->Create();
-    if (_protocol && messageId != 0) {
-        for (const IdlDocument& game : _protocol->Games()) {
-            for (const IdlStruct& s : game.structs) {
-                if (s.messageId == messageId)
-                    return std::make_unique<IdlRecord>(_protocol, s.name);
-            }
-        }
-    }
+    if (const IdlStruct* s = _protocol ? _protocol->FindGameMessage(messageId) : nullptr)
+        return std::make_unique<IdlRecord>(_protocol, s->name);
     return nullptr;
 }
 
 int32_t GameRecords::MessageIdOf(const std::string& name) const {
     if (const RecordInfo* info = RecordCatalog::FindByName(name))
         return info->MessageId;
-    if (_protocol) {
-        for (const IdlDocument& game : _protocol->Games()) {
-            if (const IdlStruct* s = game.FindStruct(name))
-                return s->messageId;
-        }
-    }
-    return 0;
+    const IdlStruct* s = _protocol ? _protocol->FindStruct(name) : nullptr;
+    return s ? s->messageId : 0;
 }
 
 int32_t GameRecords::MessageIdOf(const MessageRecord& record) const {

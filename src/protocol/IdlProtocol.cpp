@@ -61,26 +61,23 @@ IdlProtocol::IdlProtocol(IdlDocument framework, std::vector<IdlDocument> games)
         }
     };
     auto claimAll = [&](const IdlDocument& document, bool framework) {
-        for (const IdlStruct& s : document.structs)
+        std::map<std::string, std::string> recordOfConstant;
+        for (const IdlStruct& s : document.structs) {
             claimName(document, s.name, s.line, "struct");
+            if (s.messageId)
+                recordOfConstant.emplace(s.messageIdConstant, s.name);
+        }
         for (const IdlEnum& e : document.enums)
             claimName(document, e.name, e.line, "enumeration");
         for (const IdlConstant& c : document.constants) {
             // All of the framework's i32 constants are identifiers, the range
             // markers too; a game's are those named after one of its records.
-            bool isId = c.type.kind == IdlType::Kind::I32 && (framework || [&] {
-                            for (const IdlStruct& s : document.structs) {
-                                if (s.messageIdConstant == c.name)
-                                    return true;
-                            }
-                            return false;
-                        }());
-            if (isId) {
+            auto record = recordOfConstant.find(c.name);
+            if (c.type.kind == IdlType::Kind::I32 &&
+                (framework || record != recordOfConstant.end())) {
                 std::string what = c.name;
-                for (const IdlStruct& s : document.structs) {
-                    if (s.messageIdConstant == c.name)
-                        what += " (" + s.name + ")";
-                }
+                if (record != recordOfConstant.end())
+                    what += " (" + record->second + ")";
                 claimId(document, c.value.get<int32_t>(), c.line, what);
             } else if (framework && c.type.kind != IdlType::Kind::String) {
                 Fail(document, c.line, "constant " + c.name + " has an unsupported type");
@@ -93,6 +90,20 @@ IdlProtocol::IdlProtocol(IdlDocument framework, std::vector<IdlDocument> games)
         if (!game.constants.empty())
             claimName(game, ConstantsModuleOf(game), 1, "the constants module");
     }
+    // Names are unique now; the index points into the documents, whose
+    // vectors keep their elements where they are when the protocol moves.
+    auto index = [&](const IdlDocument& document, bool game) {
+        for (const IdlStruct& s : document.structs) {
+            _structs.emplace(s.name, &s);
+            if (game && s.messageId)
+                _gameMessages.emplace(s.messageId, &s);
+        }
+        for (const IdlEnum& e : document.enums)
+            _enums.emplace(e.name, &e);
+    };
+    index(_framework, false);
+    for (const IdlDocument& game : _games)
+        index(game, true);
 }
 
 const IdlDocument& IdlProtocol::FrameworkDocument() {
@@ -126,23 +137,18 @@ std::string IdlProtocol::ConstantsModuleOf(const IdlDocument& document) {
 }
 
 const IdlStruct* IdlProtocol::FindStruct(const std::string& name) const {
-    if (const IdlStruct* found = _framework.FindStruct(name))
-        return found;
-    for (const IdlDocument& game : _games) {
-        if (const IdlStruct* found = game.FindStruct(name))
-            return found;
-    }
-    return nullptr;
+    auto found = _structs.find(name);
+    return found == _structs.end() ? nullptr : found->second;
 }
 
 const IdlEnum* IdlProtocol::FindEnum(const std::string& name) const {
-    if (const IdlEnum* found = _framework.FindEnum(name))
-        return found;
-    for (const IdlDocument& game : _games) {
-        if (const IdlEnum* found = game.FindEnum(name))
-            return found;
-    }
-    return nullptr;
+    auto found = _enums.find(name);
+    return found == _enums.end() ? nullptr : found->second;
+}
+
+const IdlStruct* IdlProtocol::FindGameMessage(int32_t messageId) const {
+    auto found = _gameMessages.find(messageId);
+    return found == _gameMessages.end() ? nullptr : found->second;
 }
 
 }  // namespace GameNetwork::Message

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/IdlDocument.h"
@@ -21,6 +22,10 @@ public:
                                                     "ChannelCodeConstants", "GameMessage"};
 
     IdlProtocol(IdlDocument framework, std::vector<IdlDocument> games);
+    // Its lookups point into the documents: moved, never copied.
+    IdlProtocol(IdlProtocol&&) = default;
+    IdlProtocol(const IdlProtocol&) = delete;
+    IdlProtocol& operator=(const IdlProtocol&) = delete;
 
     // The framework's protocol as built into the program.
     static const IdlDocument& FrameworkDocument();
@@ -35,10 +40,15 @@ public:
     // A struct or enumeration of any of the files; nullptr when none is named so.
     const IdlStruct* FindStruct(const std::string& name) const;
     const IdlEnum* FindEnum(const std::string& name) const;
+    // The struct of one of the game's files that carries `messageId`; nullptr for none.
+    const IdlStruct* FindGameMessage(int32_t messageId) const;
 
 private:
     IdlDocument _framework;
     std::vector<IdlDocument> _games;
+    std::unordered_map<std::string, const IdlStruct*> _structs;
+    std::unordered_map<std::string, const IdlEnum*> _enums;
+    std::unordered_map<int32_t, const IdlStruct*> _gameMessages;
 };
 
 }  // namespace GameNetwork::Message

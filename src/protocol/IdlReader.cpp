@@ -87,6 +87,12 @@ struct RawConstant {
     RawValue value;
 };
 
+Vorn::FormatException TooLarge(const std::string& file, std::size_t size, IdlLimits limits) {
+    return Vorn::FormatException(file + ":1: the file is " + std::to_string(size) +
+                                 " bytes, more than the " + std::to_string(limits.maxBytes) +
+                                 " a protocol file may have");
+}
+
 class Parser {
 public:
     Parser(std::string_view text, const std::string& file,
@@ -152,7 +158,7 @@ private:
     nlohmann::json Convert(const IdlType& type, const RawValue& value, int depth);
     const IdlEnum* FindEnumByName(const std::string& name) const;
     std::optional<nlohmann::json> EnumValueByReference(const std::string& text) const;
-    void CheckCycles() const;
+    void CheckNesting() const;
     void PairMessageIds();
 
     std::string_view _text;
@@ -168,6 +174,10 @@ private:
     // Included documents by the stem their types are named with.
     std::map<std::string, const IdlDocument*> _included;
     std::map<std::string, int> _declared;  // every defined name -> its line
+    // The file's own structs and enumerations by name: indexes into _structs
+    // and _document.enums.
+    std::map<std::string, std::size_t> _structIndex;
+    std::map<std::string, std::size_t> _enumIndex;
     std::map<std::string, std::pair<RawType, int>> _typedefs;
     std::vector<RawStruct> _structs;
     std::vector<RawConstant> _constants;
@@ -346,10 +356,8 @@ std::string Parser::ExpectIdentifier(const char* what) {
 
 IdlDocument Parser::Read() {
     _document.file = _file;
-    if (_text.size() > _limits.maxBytes) {
-        Fail(1, "the file is " + std::to_string(_text.size()) + " bytes, more than the " +
-                    std::to_string(_limits.maxBytes) + " a protocol file may have");
-    }
+    if (_text.size() > _limits.maxBytes)
+        throw TooLarge(_file, _text.size(), _limits);
     if (_text.find('\0') != std::string_view::npos)
         Fail(1, "the file is not text (it holds a zero byte)");
     bool definitions = false;
@@ -423,7 +431,7 @@ IdlDocument Parser::Read() {
                          [](const IdlField& a, const IdlField& b) { return a.id < b.id; });
         _document.structs.push_back(std::move(info));
     }
-    CheckCycles();
+    CheckNesting();
     PairMessageIds();
     return std::move(_document);
 }
@@ -601,6 +609,7 @@ void Parser::ParseEnum(int line) {
         SkipSeparator();
     }
     ParseAnnotations();
+    _enumIndex.emplace(info.name, _document.enums.size());
     _document.enums.push_back(std::move(info));
 }
 
@@ -650,6 +659,7 @@ void Parser::ParseStruct(int line) {
         raw.fields.push_back(std::move(field));
     }
     ParseAnnotations();
+    _structIndex.emplace(raw.info.name, _structs.size());
     _structs.push_back(std::move(raw));
 }
 
@@ -690,17 +700,15 @@ IdlType Parser::ResolveNamed(const std::string& name, int line, int depth) {
     IdlType type;
     if (auto it = _typedefs.find(name); it != _typedefs.end())
         return Resolve(it->second.first, depth + 1);
-    if (_document.FindEnum(name)) {
+    if (_enumIndex.count(name)) {
         type.kind = Kind::Enum;
         type.name = name;
         return type;
     }
-    for (const RawStruct& s : _structs) {
-        if (s.info.name == name) {
-            type.kind = Kind::Struct;
-            type.name = name;
-            return type;
-        }
+    if (_structIndex.count(name)) {
+        type.kind = Kind::Struct;
+        type.name = name;
+        return type;
     }
     auto dot = name.find('.');
     if (dot != std::string::npos) {
@@ -731,8 +739,8 @@ IdlType Parser::ResolveNamed(const std::string& name, int line, int depth) {
 }
 
 const IdlEnum* Parser::FindEnumByName(const std::string& name) const {
-    if (const IdlEnum* local = _document.FindEnum(name))
-        return local;
+    if (auto local = _enumIndex.find(name); local != _enumIndex.end())
+        return &_document.enums[local->second];
     auto dot = name.find('.');
     if (dot == std::string::npos)
         return nullptr;
@@ -811,7 +819,7 @@ nlohmann::json Parser::Convert(const IdlType& type, const RawValue& value, int d
             if (value.type != V::Integer)
                 wrong(("a value of " + type.name).c_str());
             // An enumeration given by number must declare it.
-            const IdlEnum* e = _document.FindEnum(type.name);
+            const IdlEnum* e = FindEnumByName(type.name);
             for (const auto& [stem, document] : _included) {
                 if (!e)
                     e = document->FindEnum(type.name);
@@ -848,11 +856,16 @@ nlohmann::json Parser::Convert(const IdlType& type, const RawValue& value, int d
     return nullptr;
 }
 
-void Parser::CheckCycles() const {
+void Parser::CheckNesting() const {
     // A struct that holds itself, directly or through others, has no finite
-    // value and its Lua modules would require each other without end.
-    std::map<std::string, int> state;  // 1: being visited, 2: done
-    std::function<void(const IdlStruct&, const IdlStruct&)> visit;
+    // value and its Lua modules would require each other without end; records
+    // nested deeper than the limit would not get past the decoders' depth
+    // limits either. The walk is bounded by the same limit.
+    std::map<std::string, const IdlStruct*> byName;
+    for (const IdlStruct& s : _document.structs)
+        byName.emplace(s.name, &s);
+    std::map<std::string, int> height;  // how deep a finished struct's values nest
+    std::set<std::string> open;
     std::function<void(const IdlType&, std::vector<std::string>&)> collect =
         [&](const IdlType& t, std::vector<std::string>& out) {
             if (t.kind == Kind::Struct)
@@ -860,28 +873,37 @@ void Parser::CheckCycles() const {
             for (const IdlType& arg : t.args)
                 collect(arg, out);
         };
-    visit = [&](const IdlStruct& s, const IdlStruct& root) {
-        state[s.name] = 1;
+    std::function<int(const IdlStruct&, const IdlStruct&, int)> visit =
+        [&](const IdlStruct& s, const IdlStruct& root, int depth) -> int {
+        if (auto done = height.find(s.name); done != height.end())
+            return done->second;
+        open.insert(s.name);
+        int deepest = 0;
         for (const IdlField& f : s.fields) {
             std::vector<std::string> names;
             collect(f.type, names);
             for (const std::string& name : names) {
-                const IdlStruct* inner = _document.FindStruct(name);
-                if (!inner)
+                auto inner = byName.find(name);
+                if (inner == byName.end())
                     continue;  // the framework's, which holds none of this file's
-                if (state[name] == 1)
+                if (open.count(name))
                     Fail(root.line, "struct " + root.name + " holds itself (through " + s.name +
                                         "." + f.name + ")");
-                if (state[name] == 0)
-                    visit(*inner, root);
+                int below = depth + 1 > _limits.maxNesting
+                                ? _limits.maxNesting + 1
+                                : 1 + visit(*inner->second, root, depth + 1);
+                if (depth + below > _limits.maxNesting)
+                    Fail(root.line, "struct " + root.name + " nests records deeper than " +
+                                        std::to_string(_limits.maxNesting));
+                deepest = std::max(deepest, below);
             }
         }
-        state[s.name] = 2;
+        open.erase(s.name);
+        height[s.name] = deepest;
+        return deepest;
     };
-    for (const IdlStruct& s : _document.structs) {
-        if (state[s.name] == 0)
-            visit(s, s);
-    }
+    for (const IdlStruct& s : _document.structs)
+        visit(s, s, 0);
 }
 
 // CS_TROOP_NAME_MODIFY -> CSTroopNameModifyMsg.
@@ -914,9 +936,9 @@ void Parser::PairMessageIds() {
         if (constant.type.kind != Kind::I32)
             continue;
         auto value = constant.value.get<int32_t>();
-        for (IdlStruct& s : _document.structs) {
-            if (s.name != IdentifierRecordName(constant.name))
-                continue;
+        auto paired = _structIndex.find(IdentifierRecordName(constant.name));
+        if (paired != _structIndex.end()) {
+            IdlStruct& s = _document.structs[paired->second];
             if (auto [it, added] = byValue.emplace(value, &constant); !added) {
                 Fail(constant.line, "message identifier " + std::to_string(value) + " of " +
                                         constant.name + " is already " + it->second->name +
@@ -938,13 +960,16 @@ IdlDocument IdlReader::Read(std::string_view text, const std::string& file,
 IdlDocument IdlReader::ReadFile(const std::string& path,
                                 const std::vector<const IdlDocument*>& includable,
                                 IdlLimits limits) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         throw Vorn::FileNotFoundException(path + ": cannot be read.");
-    // Only the limit and one byte more are read, so that a huge file is refused
-    // without being held.
-    std::string text(limits.maxBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // A huge file is refused by its size, without being read.
+    auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    if (size > limits.maxBytes)
+        throw TooLarge(path, size, limits);
+    in.seekg(0);
+    std::string text(size, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
     text.resize(static_cast<std::size_t>(in.gcount()));
     return Read(text, path, includable, limits);
 }

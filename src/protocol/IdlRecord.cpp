@@ -435,11 +435,11 @@ uint32_t ReadStruct(P& in, const IdlProtocol& protocol, const IdlStruct& s, Json
         n += in.readFieldBegin(name, type, id);
         if (type == apache::thrift::protocol::T_STOP)
             break;
-        const IdlField* field = nullptr;
-        for (const IdlField& f : s.fields) {
-            if (f.id == id)
-                field = &f;
-        }
+        // The fields are in id order; a body may name many fields many times.
+        auto found =
+            std::lower_bound(s.fields.begin(), s.fields.end(), id,
+                             [](const IdlField& f, int16_t wanted) { return f.id < wanted; });
+        const IdlField* field = found != s.fields.end() && found->id == id ? &*found : nullptr;
         if (!field || type != WireTypeOf(field->type)) {
             n += Detail::Skip(in, type);
         } else {

@@ -198,6 +198,15 @@ TEST(IdlReader, RefusesWhatItDoesNotReadWithFileAndLine) {
                  return t + " a }";
              }(),
          "my.thrift:1: types nest deeper than 16"},
+        {"deep records",
+         [] {
+             std::string t;
+             for (int i = 0; i < 20; ++i)
+                 t += "struct S" + std::to_string(i) + " { 1: optional S" + std::to_string(i + 1) +
+                      " s }\n";
+             return t + "struct S20 {}";
+         }(),
+         "my.thrift:1: struct S0 nests records deeper than 16"},
         {"deep value", "const list<i32> A = " + std::string(40, '['),
          "my.thrift:1: values nest deeper than 16"},
     };
