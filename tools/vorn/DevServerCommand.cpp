@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Command.h"
 #include "ProgramData.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
+#include "protocol/IdlProtocol.h"
 
 namespace Vorn::Tools {
 
@@ -22,6 +24,7 @@ struct DevServerCommandOptions {
     std::string accounts;  // empty: the sample's, from the program's data folder
     double buildSeconds = 5;
     std::string script;
+    std::vector<std::string> idl;
     std::size_t maxClients = DevServerOptions{}.MaxClients;
     double idleSeconds = DevServerOptions{}.IdleTimeoutMilliseconds / 1000.0;
     double frameSeconds = DevServerOptions{}.FrameTimeoutMilliseconds / 1000.0;
@@ -42,6 +45,15 @@ int Serve(const DevServerCommandOptions& command) {
         command.accounts.empty() ? ProgramData::File("accounts.json").string() : command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
     options.Script = command.script;
+    if (!command.idl.empty()) {
+        try {
+            options.Protocol = std::make_shared<const GameNetwork::Message::IdlProtocol>(
+                GameNetwork::Message::IdlProtocol::WithGameFiles(command.idl));
+        } catch (const std::exception& e) {
+            std::cerr << "vorn devserver: " << e.what() << "\n";
+            return Failure;
+        }
+    }
     options.MaxClients = command.maxClients;
     options.IdleTimeoutMilliseconds = std::llround(command.idleSeconds * 1000);
     options.FrameTimeoutMilliseconds = std::llround(command.frameSeconds * 1000);
@@ -125,6 +137,11 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
     devserver
         ->add_option("--script", options->script,
                      "Lua file of the game's own answers and faults (docs/devserver.md)")
+        ->check(CLI::ExistingFile);
+    devserver
+        ->add_option("--idl", options->idl,
+                     "A game's own .thrift file, spoken beside the framework's protocol by the "
+                     "script's handlers (docs/own-protocol.md; may repeat)")
         ->check(CLI::ExistingFile);
     devserver->add_option("--max-clients", options->maxClients, "Clients served at once")
         ->check(CLI::Range(std::size_t{1}, std::size_t{100000}))

@@ -32,6 +32,7 @@
 #include "engine/render/IRenderer.h"
 #include "engine/render/Light.h"
 #include "network/NetworkManager.h"
+#include "protocol/IdlProtocol.h"
 #include "script/LuaScriptMgr.h"
 
 namespace Vorn::Tools {
@@ -220,6 +221,12 @@ void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
                      "(docs/devserver.md)")
         ->check(CLI::ExistingFile)
         ->excludes(command->get_option("--server"));
+    command
+        ->add_option("--server-idl", launch.serverIdl,
+                     "A game's own .thrift file that the in-process server speaks too "
+                     "(docs/own-protocol.md; may repeat)")
+        ->check(CLI::ExistingFile)
+        ->excludes(command->get_option("--server"));
     command->add_flag("--quiet", launch.quiet, "No log on stderr");
     command->add_flag(
         "--verbose", launch.verbose,
@@ -256,6 +263,8 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
             game.Pack(options.package);
             if (options.serverScript.empty() && options.server.empty())
                 options.serverScript = game.ServerScript();
+            if (options.serverIdl.empty() && options.server.empty())
+                options.serverIdl = game.ProtocolFiles();
             if (options.watch)
                 watchFolder = options.game;
         }
@@ -285,6 +294,10 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
         serverOptions.Port = 0;
         serverOptions.AccountsFile = ProgramData::File(ACCOUNTS_FILE).string();
         serverOptions.Script = options.serverScript;
+        if (!options.serverIdl.empty()) {
+            serverOptions.Protocol = std::make_shared<const GameNetwork::Message::IdlProtocol>(
+                GameNetwork::Message::IdlProtocol::WithGameFiles(options.serverIdl));
+        }
         if (options.quiet)
             serverOptions.Log = [](const std::string&) {};
         if (options.virtualClock) {

@@ -24,7 +24,10 @@ struct GameLaunchOptions {
     std::string package;       // empty: the sample's, from the program's data folder
     std::string server;        // HOST:PORT; empty: an in-process development server
     std::string serverScript;  // the in-process server's Lua answers and faults
-    std::string dataDir;       // empty: the per-user folder of the package's name
+    // The game's own .thrift files for the in-process server (a game folder's
+    // own by default).
+    std::vector<std::string> serverIdl;
+    std::string dataDir;  // empty: the per-user folder of the package's name
     std::string device;
     int frames = 0;            // 0: until the game quits (at most MAX_FRAMES unless untilClosed)
     bool untilClosed = false;  // a window: no frame limit, closing it ends the run

@@ -30,7 +30,8 @@
 #include "devserver/DevServerScript.h"
 #include "devserver/MessageFrame.h"
 #include "devserver/UniqueFd.h"
-#include "protocol/RecordCatalog.h"
+#include "protocol/GameRecords.h"
+#include "protocol/IdlRecord.h"
 
 namespace Vorn::Tools {
 
@@ -89,9 +90,8 @@ std::string RandomPassport() {
     return Hex(bytes, sizeof bytes);
 }
 
-bool IsClientMessage(int32_t messageId) {
-    const auto* info = GameNetwork::Message::RecordCatalog::FindById(messageId);
-    return info && std::strncmp(info->Name, "CS", 2) == 0;
+bool IsClientMessage(const GameNetwork::Message::MessageRecord& record) {
+    return std::strncmp(record.RecordName(), "CS", 2) == 0;
 }
 
 }  // namespace
@@ -111,7 +111,8 @@ std::function<std::string()> SeededPassports(uint64_t seed) {
 
 class DevServer::Loop {
 public:
-    explicit Loop(DevServerOptions options) : _options(std::move(options)) {
+    explicit Loop(DevServerOptions options)
+        : _options(std::move(options)), _records(_options.Protocol) {
         if (!_options.Clock)
             _options.Clock = SystemMilliseconds;
         if (!_options.ScriptClock)
@@ -155,7 +156,7 @@ public:
             };
             host.Log = _options.Log;
             host.Now = _options.ScriptClock;
-            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host));
+            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host), _records);
         }
 
         Listen();
@@ -462,15 +463,17 @@ private:
         try {
             while (auto body = client.Reader.Next()) {
                 tookFrame = true;
-                MessageFrame::Message message = MessageFrame::DecodeBody(*body);
-                if (!IsClientMessage(message.MessageId))
+                MessageFrame::Message message = MessageFrame::DecodeBody(*body, _records);
+                if (!IsClientMessage(*message.Record))
                     throw FormatException(std::string(message.Record->RecordName()) +
                                           " is not a client message");
                 bool builtIn = !_script || _script->Handle(key, *message.Record);
                 // The script may have cut the client.
                 if (!_clients.count(key))
                     return;
-                if (!builtIn)
+                // A game's own message has no built-in answer: its script answers.
+                if (!builtIn ||
+                    dynamic_cast<const GameNetwork::Message::IdlRecord*>(message.Record.get()))
                     continue;
                 Outbox answers;
                 _game->Handle(client.Session, *message.Record, answers);
@@ -639,6 +642,8 @@ private:
     }
 
     DevServerOptions _options;
+    // The records the clients may send and the script may answer with.
+    GameNetwork::Message::GameRecords _records;
     std::unique_ptr<DevGame> _game;
     std::unique_ptr<DevServerScript> _script;
     UniqueFd _listen;

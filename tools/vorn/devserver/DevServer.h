@@ -24,6 +24,10 @@
 // exchange calls from any thread; RequestStop from anywhere, signal handlers
 // included. In the game's process it reports its work to the game's network
 // layer (ILocalServer), so a run on the virtual clock waits for its answers.
+namespace GameNetwork::Message {
+class IdlProtocol;
+}
+
 namespace Vorn::Tools {
 
 struct DevServerOptions {
@@ -44,6 +48,10 @@ struct DevServerOptions {
     size_t MaxClients = 1000;
     // A Lua file of the game's own answers and faults (docs/devserver.md); empty: none.
     std::string Script;
+    // The game's own .thrift files with the framework's; null: the framework's
+    // protocol alone. The script receives and sends the game's messages; the
+    // built-in answers stay the framework's.
+    std::shared_ptr<const GameNetwork::Message::IdlProtocol> Protocol;
     // A client that sends no whole frame for this long is closed, so idle
     // connections do not hold places of the client cap. 0: never.
     int64_t IdleTimeoutMilliseconds = 120000;
