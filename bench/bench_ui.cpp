@@ -228,7 +228,7 @@ BENCHMARK(BM_FillScreen1280x720)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
-        {{"BM_ClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5", "at most 3x"},
+        {{"BM_ClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5", "at most 1.5x"},
          {"BM_ClickToNativeSink/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
           "the UI's own share of the above"},
          {"BM_InjectedClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
