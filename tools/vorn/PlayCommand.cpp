@@ -15,7 +15,7 @@
 #include "engine/Screen.h"
 #include "engine/render/IRenderer.h"
 #include "windowed/EventPusher.h"
-#include "windowed/RasterPresenter.h"
+#include "windowed/GpuRenderer.h"
 #include "windowed/Window.h"
 #include "windowed/WindowInput.h"
 
@@ -181,7 +181,7 @@ int Play(PlayOptions& options) {
     Engine::Windowed::WindowInput input(window);
     PushedInput pushed(window, options.presses);
     options.input.input.SetDelivery(&pushed);
-    Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::RasterPresenter>(window));
+    Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::GpuRenderer>(window));
     int code = Failure;
     try {
         // Pushed events first, so the window's input takes them in the same poll.
