@@ -214,8 +214,9 @@ void BM_UnorderedMapOf(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_VFileSystemReadAllBytes)->DenseRange(0, ENTRY_COUNT - 1);
-BENCHMARK(BM_RawLibzipRead)->DenseRange(0, ENTRY_COUNT - 1);
+// Medians of five runs: the ratios are held to tight goals on a shared machine.
+BENCHMARK(BM_VFileSystemReadAllBytes)->DenseRange(0, ENTRY_COUNT - 1)->Repetitions(5);
+BENCHMARK(BM_RawLibzipRead)->DenseRange(0, ENTRY_COUNT - 1)->Repetitions(5);
 BENCHMARK(BM_InnerPackageExistsFile);
 BENCHMARK(BM_UnorderedMapLookup);
 BENCHMARK(BM_VFileSystemExistsFile);
@@ -231,8 +232,8 @@ int main(int argc, char** argv) {
         std::string arg = std::to_string(i);
         std::string goal = ENTRIES[i].name;
         goal += ": at most 1.11x (at least 0.9x throughput)";
-        ratios.push_back({std::string("BM_VFileSystemReadAllBytes/").append(arg),
-                          std::string("BM_RawLibzipRead/").append(arg), goal});
+        ratios.push_back({"BM_VFileSystemReadAllBytes/" + arg + "/repeats:5",
+                          "BM_RawLibzipRead/" + arg + "/repeats:5", goal});
     }
     ratios.push_back({"BM_InnerPackageExistsFile", "BM_UnorderedMapLookup", "at most 2x"});
     ratios.push_back({"BM_VFileSystemExistsFile", "BM_UnorderedMapLookup", "at most 2x"});

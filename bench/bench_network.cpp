@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
         {{"BM_LoopBufferCutFrames", "BM_FlatBufferCutFrames",
-          "at most 2.0x (frames/s at least 0.5x)"},
+          "at most 1.67x (frames/s at least 0.6x; stretch 0.8x)"},
          {"BM_FramesToLuaListener/repeats:5", "BM_LuaListenerCeiling/repeats:5",
           "at most 1.43x (frames/s at least 0.7x the ceiling's)"},
          {"BM_LoopBufferCopy", "BM_Memcpy", "bytes/s against memcpy, for information"},
