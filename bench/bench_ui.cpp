@@ -283,6 +283,18 @@ void BM_OpenWindowOf(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWindowOf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Closing the window again: the whole tree destroyed at once.
+void BM_CloseWindowOf(benchmark::State& state) {
+    WindowScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = scene.Open();
+        state.ResumeTiming();
+        Object::DestroyImmediate(window);
+    }
+}
+BENCHMARK(BM_CloseWindowOf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // A frame of the open window with nothing in it changing.
 void BM_IdleFrameOf(benchmark::State& state) {
     WindowScene scene(static_cast<int>(state.range(0)));
@@ -308,5 +320,7 @@ int main(int argc, char** argv) {
          {"BM_Rasterize1280x720", "BM_Rasterize1280x720OneThread",
           "at most 4 ms per frame (the first line's time)"}},
         {{"BM_OpenWindowOf/100", "BM_OpenWindowOf/10000", 100, "linear: at most 1.5x per element"},
+         {"BM_CloseWindowOf/100", "BM_CloseWindowOf/10000", 100,
+          "linear: at most 1.5x per element"},
          {"BM_IdleFrameOf/100", "BM_IdleFrameOf/10000", 100, "flat: at most 1.5x"}});
 }

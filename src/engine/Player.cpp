@@ -291,10 +291,11 @@ void Player::AddObject(const std::shared_ptr<SceneObject>& object) {
 }
 
 void Player::RemoveObject(const SceneObject* object) {
-    auto it = std::find_if(_objects.begin(), _objects.end(),
+    // From the back: a destroyed tree goes newest object first, so each is found at once.
+    auto it = std::find_if(_objects.rbegin(), _objects.rend(),
                            [object](const auto& o) { return o.get() == object; });
-    if (it != _objects.end())
-        _objects.erase(it);
+    if (it != _objects.rend())
+        _objects.erase(std::next(it).base());
 }
 
 void Player::AddBehaviour(const std::shared_ptr<Behaviour>& behaviour) {
