@@ -214,9 +214,6 @@ void BM_UnorderedMapOf(benchmark::State& state) {
     }
 }
 
-// Medians of five runs: the ratios are held to tight goals on a shared machine.
-BENCHMARK(BM_VFileSystemReadAllBytes)->DenseRange(0, ENTRY_COUNT - 1)->Repetitions(5);
-BENCHMARK(BM_RawLibzipRead)->DenseRange(0, ENTRY_COUNT - 1)->Repetitions(5);
 BENCHMARK(BM_InnerPackageExistsFile);
 BENCHMARK(BM_UnorderedMapLookup);
 BENCHMARK(BM_VFileSystemExistsFile);
@@ -227,6 +224,14 @@ BENCHMARK(BM_UnorderedMapOf)->Arg(1000)->Arg(10000)->Arg(100000);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each read next to its baseline, medians of five runs: the ratios are held
+    // to tight goals on a shared machine whose load changes from minute to minute.
+    for (int i = 0; i < ENTRY_COUNT; ++i) {
+        benchmark::RegisterBenchmark("BM_VFileSystemReadAllBytes", BM_VFileSystemReadAllBytes)
+            ->Arg(i)
+            ->Repetitions(5);
+        benchmark::RegisterBenchmark("BM_RawLibzipRead", BM_RawLibzipRead)->Arg(i)->Repetitions(5);
+    }
     std::vector<VornBench::Ratio> ratios;
     for (int i = 0; i < ENTRY_COUNT; ++i) {
         std::string arg = std::to_string(i);
