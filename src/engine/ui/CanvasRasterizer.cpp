@@ -670,4 +670,12 @@ void CanvasRasterizer::DrawCanvases(const std::vector<std::shared_ptr<Canvas>>& 
     Draw(surface, DrawList::ForCanvases(roots));
 }
 
+Bitmap CanvasRasterizer::DrawScreen() {
+    return RenderScreen();
+}
+
+void CanvasRasterizer::DrawCamera(const Camera& camera, RenderTexture& target) {
+    RenderCamera(camera, target);
+}
+
 }  // namespace Engine::UI
