@@ -90,7 +90,8 @@ private:
     void AddBehaviour(const std::shared_ptr<Behaviour>& behaviour);
     void ScheduleDestroy(const std::shared_ptr<Object>& object, float delay);
 
-    void ForEachActiveBehaviour(const std::function<void(Behaviour&)>& moment);
+    using BehaviourList = std::vector<std::weak_ptr<Behaviour>>;
+    void ForEachActiveBehaviour(BehaviourList& list, const std::function<void(Behaviour&)>& moment);
     void ResumeCoroutines();
     void Resume(const std::shared_ptr<CoroutineState>& state);
     void DestroyDue();
@@ -101,7 +102,15 @@ private:
     };
 
     std::vector<std::shared_ptr<SceneObject>> _objects;
-    std::vector<std::weak_ptr<Behaviour>> _behaviours;  // creation order
+    // Every behaviour, in creation order; and, in the same order, those not
+    // started yet and those having each per-frame moment.
+    BehaviourList _behaviours;
+    BehaviourList _unstarted;
+    BehaviourList _fixedUpdaters;
+    BehaviourList _updaters;
+    BehaviourList _lateUpdaters;
+    BehaviourList _guiDrawers;
+    std::size_t _behavioursKept = 0;  // _behaviours' size after its last compaction
     std::vector<std::shared_ptr<CoroutineState>> _coroutines;
     std::vector<PendingDestroy> _pendingDestroys;
     std::vector<std::shared_ptr<Scene>> _scenes;
