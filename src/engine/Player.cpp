@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/render/Camera.h"
 #include "engine/render/IRenderer.h"
@@ -28,6 +29,7 @@ Player::Player() {
         throw Vorn::InvalidOperationException("Only one player can run at a time.");
     current = this;
     Time::Reset();
+    AudioMixer::Reset();
     _dontDestroyScene = std::make_shared<Scene>("DontDestroyOnLoad", -1);
     _activeScene = std::make_shared<Scene>("Main", _nextSceneHandle++);
     _scenes.push_back(_activeScene);
@@ -49,6 +51,7 @@ Player::~Player() {
         scene->_loaded = false;
     current = nullptr;
     Time::Reset();
+    AudioMixer::Reset();
 }
 
 Player* Player::Current() {
@@ -71,6 +74,7 @@ void Player::Step(float deltaTime) {
     Time::_deltaTime = deltaTime * Time::_timeScale;
     Time::_unscaledTime += deltaTime;
     Time::_time += Time::_deltaTime;
+    AudioMixer::Advance(deltaTime);
     ContentLoader::Update();
 
     Time::_inFixedStep = true;

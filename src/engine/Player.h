@@ -18,7 +18,8 @@ class SceneObject;
 
 // The headless player: owns every scene object, the loaded scenes and the
 // running tasks, and runs the frame loop. One frame:
-//   advance Time; complete finished content operations (ContentLoader); the
+//   advance Time; mix the sound of the time that passed (AudioMixer);
+//   complete finished content operations (ContentLoader); the
 //   fixed steps due (FixedUpdate); Start for behaviours that have not started;
 //   Update; resume tasks; LateUpdate; each camera's render (OnRenderImage on
 //   its object); the OnGUI pass; the renderer's DrawFrame (IRenderer; the

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Sprite.h"
@@ -132,9 +133,11 @@ void RegisterRendering(ComponentRegistry& registry) {
     registry.TryRegister<AudioSource>("AudioSource", [](ComponentTypeBuilder<AudioSource>& b) {
         b.Inherit<Behaviour>()
             .Field("clip", &AudioSource::clip, &AudioSource::SetClip)
-            .Field("clipLength", &AudioSource::clipLength, &AudioSource::SetClipLength)
             .Field("volume", &AudioSource::volume, &AudioSource::SetVolume)
-            .Field("loop", &AudioSource::loop, &AudioSource::SetLoop);
+            .Field("pitch", &AudioSource::pitch, &AudioSource::SetPitch)
+            .Field("loop", &AudioSource::loop, &AudioSource::SetLoop)
+            .Field("mute", &AudioSource::mute, &AudioSource::SetMute)
+            .Field("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake);
     });
 }
 
