@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,22 @@ TEST(WavReader, DecodesEveryFormatToTheSameSamples) {
             EXPECT_NEAR(samples.data[i] / 32768.0, TONES[i], row.tolerance)
                 << row.name << ", sample " << i;
     }
+}
+
+// The fuzz seeds (tests/data/wav, made by make_seeds.py) are files the reader takes.
+TEST(WavReader, TheFuzzSeedsDecode) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VORN_TEST_DATA_DIR "/wav")) {
+        if (entry.path().extension() != ".wav")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        std::string name = entry.path().filename().string();
+        EXPECT_NO_THROW(EXPECT_GT(WavReader::Read(bytes, name).frameCount(), 0u) << name) << name;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 6);
 }
 
 TEST(WavReader, SkipsOtherChunksAndTheirPadding) {
