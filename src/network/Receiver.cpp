@@ -13,20 +13,31 @@ void Receiver<>::Receive(const uint8_t* buffer, int32_t count) {
 bool Receiver<>::WaitForRoom(std::chrono::milliseconds timeout) {
     {
         std::unique_lock lock(_roomLock);
-        if (!_roomChanged.wait_for(lock, timeout, [this] { return HasRoom(0, 0); }))
+        if (!_roomChanged.wait_for(lock, timeout, [this] { return RoomFor(0, 0); }))
             return false;
     }
     // Frames a full queue left in the ring buffer are cut before more is read
-    // (an empty body may be due with no byte left to read).
+    // (an empty body may be due with no byte left to read). Whether that pass
+    // was held back decides, not the queue as it is afterwards: the main thread
+    // may empty it meanwhile, and a read would then block with whole frames
+    // still uncut.
+    _heldBack = false;
     OnReceive();
-    return HasRoom(0, 0);
+    return !_heldBack;
 }
 
 void Receiver<>::ResetForConnection() {
     _buffer.Reset();
 }
 
-bool Receiver<>::HasRoom(int32_t pendingMessages, int64_t pendingBytes) const {
+bool Receiver<>::HasRoom(int32_t pendingMessages, int64_t pendingBytes) {
+    bool room = RoomFor(pendingMessages, pendingBytes);
+    if (!room)
+        _heldBack = true;
+    return room;
+}
+
+bool Receiver<>::RoomFor(int32_t pendingMessages, int64_t pendingBytes) const {
     int64_t messages = int64_t{_queuedMessages.load()} + pendingMessages;
     int64_t bytes = _queuedBytes.load() + pendingBytes;
     return messages < std::max(1, _maxQueuedMessages.load()) &&

@@ -75,8 +75,9 @@ protected:
     virtual void OnReceive() = 0;
 
     // Decoders, before cutting a frame: whether the queue, with the messages and
-    // bytes this pass has cut but not yet queued, has room for one more.
-    bool HasRoom(int32_t pendingMessages, int64_t pendingBytes) const;
+    // bytes this pass has cut but not yet queued, has room for one more. A refusal
+    // marks the pass as held back: it left a frame in the ring buffer.
+    bool HasRoom(int32_t pendingMessages, int64_t pendingBytes);
     // Under the queue lock: the queue gained or lost messages.
     void Queued(int32_t messages, int64_t bytes);
     void Taken(int32_t messages, int64_t bytes);
@@ -86,6 +87,10 @@ protected:
     Core::IByteBufferReader& _receiveBuffer = _buffer;
 
 private:
+    bool RoomFor(int32_t pendingMessages, int64_t pendingBytes) const;
+
+    // Receive loop only: the last decoding pass stopped at a full queue.
+    bool _heldBack = false;
     std::atomic<int64_t> _maxQueuedBytes{DEFAULT_MAX_QUEUED_BYTES};
     std::atomic<int32_t> _maxQueuedMessages{DEFAULT_MAX_QUEUED_MESSAGES};
     std::atomic<int32_t> _maxMessagesPerUpdate{DEFAULT_MAX_MESSAGES_PER_UPDATE};

@@ -74,6 +74,43 @@ TEST(ReceiveBounds, AFullQueueLeavesTheRestOfTheBytesUncut) {
     }
 }
 
+namespace {
+
+// The main thread empties the queue right after each decoding pass, the moment
+// a receive loop is most likely to misjudge what is left.
+class DrainedAfterEachPass : public LuaByteReceiver {
+protected:
+    void OnReceive() override {
+        LuaByteReceiver::OnReceive();
+        Update();
+    }
+};
+
+}  // namespace
+
+TEST(ReceiveBounds, FramesAFullQueueHeldBackAreCutBeforeTheSocketIsReadAgain) {
+    DrainedAfterEachPass receiver;
+    std::vector<std::string> bodies;
+    receiver.Listen(LuaByteReceiver::Listener::FromCallable(
+        [&](const std::string& body) { bodies.push_back(body); }));
+    receiver.SetMaxQueuedMessages(3);
+    std::string stream;
+    for (int32_t i = 0; i < 10; ++i)
+        stream += Frame(Numbered(i));
+    receiver.Receive(reinterpret_cast<const uint8_t*>(stream.data()),
+                     static_cast<int32_t>(stream.size()));
+    // Whole frames are still buffered: the loop may not go back to a read that
+    // could block for ever, however empty the queue is by now.
+    for (std::size_t expected : {6u, 9u}) {
+        EXPECT_FALSE(receiver.WaitForRoom(std::chrono::milliseconds(0)));
+        EXPECT_EQ(bodies.size(), expected);
+    }
+    EXPECT_TRUE(receiver.WaitForRoom(std::chrono::milliseconds(0)));
+    ASSERT_EQ(bodies.size(), 10u);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(bodies[i], Numbered(i)) << i;
+}
+
 TEST(ReceiveBounds, AnUpdateHandsOutAtMostItsBudget) {
     FedReceiver fed;
     fed.Listen();
