@@ -185,7 +185,9 @@ int Play(PlayOptions& options) {
     options.input.input.SetDelivery(&pushed);
     Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::RasterPresenter>(window));
     // No audio device leaves the headless one: the same timing, silent.
-    Engine::IAudioDevice::SetCurrent(Engine::Windowed::SdlAudioDevice::Open());
+    launch.openAudio = [] {
+        Engine::IAudioDevice::SetCurrent(Engine::Windowed::SdlAudioDevice::Open());
+    };
     int code = Failure;
     try {
         // Pushed events first, so the window's input takes them in the same poll.
