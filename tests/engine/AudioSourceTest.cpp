@@ -278,6 +278,19 @@ TEST_F(AudioTest, ADestroyedSourceFallsSilent) {
     EXPECT_FLOAT_EQ(device->captured()[0], 0.0f);
 }
 
+TEST_F(AudioTest, ADestroyedClipStopsItsSource) {
+    auto source = NewSource();
+    auto clip = MakeClip(8000, 8000, 1, Half);
+    source->SetClip(clip);
+    source->SetLoop(true);
+    source->Play();
+    player.Step(0.25f);
+    Object::DestroyImmediate(clip);
+    player.Step(0.25f);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(source->time(), 0);
+}
+
 struct Voice {
     int channels;
     float (*value)(int frame, int channel);

@@ -142,7 +142,12 @@ void AudioSource::JoinMixer() {
 
 bool AudioSource::MixInto(std::span<float> block, int sampleRate) {
     float gain = _mute ? 0.0f : _volume;
-    if (_state == State::Playing && !Object::IsNull(_clip)) {
+    // A clip destroyed under a playing source ends its play.
+    if (_state != State::Stopped && Object::IsNull(_clip)) {
+        _state = State::Stopped;
+        _position = 0;
+    }
+    if (_state == State::Playing) {
         double step = static_cast<double>(_clip->frequency()) * _pitch / sampleRate;
         if (!MixVoice(*_clip, _position, step, _loop, gain, block)) {
             _state = State::Stopped;
