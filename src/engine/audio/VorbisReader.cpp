@@ -126,9 +126,8 @@ AudioSamples VorbisReader::Read(std::span<const std::uint8_t> bytes, const std::
     ogg_int64_t total = ov_pcm_total(&open.file, -1);
     if (total > static_cast<ogg_int64_t>(maxFrames))
         return fail(std::to_string(total) + " frames decode to more than " + limit);
-    if (total > 0)
-        samples.data.reserve(static_cast<std::size_t>(total) * samples.channels);
-
+    // Nothing is reserved from the declared length (a small file may claim the
+    // whole limit): the samples grow with what actually decodes.
     std::size_t maxSamples = maxFrames * static_cast<std::size_t>(samples.channels);
     char buffer[8192];
     int section = 0;
