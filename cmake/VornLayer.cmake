@@ -1,22 +1,37 @@
 # Helpers shared by the layer, test and benchmark folders.
 
+# vorn_include_root(<target> <root> <link> <path>)
+# Gives <target> the include root layer-include/<root>, which holds <link> (a
+# link to <path>, e.g. "engine/ui" to src/engine/ui), and hands it on to what
+# links the target. Called once per link for a root of several links.
+function(vorn_include_root target root link path)
+  set(dir ${PROJECT_BINARY_DIR}/layer-include/${root})
+  get_filename_component(parent ${dir}/${link} DIRECTORY)
+  # A build tree made before a root held several links has one link where the
+  # folder now goes: remove that link (never what it points to).
+  if(NOT parent STREQUAL dir AND IS_SYMLINK ${parent})
+    file(REMOVE ${parent})
+  endif()
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${dir}/${link})
+    file(CREATE_LINK ${path} ${dir}/${link} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${dir})
+endfunction()
+
 # vorn_add_layer(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library per layer from every .cpp under src/<name>/. Headers are
 # included as "<layer>/<File>.h". Each layer has an include root of its own
 # that holds only its folder (a link to src/<name>), handed on to what links
 # it: a layer sees its own headers and those of the layers it links, so an
-# include that runs upward does not compile.
+# include that runs upward does not compile. The engine is made of parts kept
+# the same way (src/engine/CMakeLists.txt).
 function(vorn_add_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(vorn_${name} STATIC ${sources})
   add_library(vorn::${name} ALIAS vorn_${name})
-  set(root ${PROJECT_BINARY_DIR}/layer-include/${name})
-  file(MAKE_DIRECTORY ${root})
-  if(NOT EXISTS ${root}/${name})
-    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
-  endif()
-  target_include_directories(vorn_${name} PUBLIC ${root})
+  vorn_include_root(vorn_${name} ${name} ${name} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(vorn_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/WavReader.h"
+#include "engine/content/AudioClip.h"
+#include "engine/content/WavReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

@@ -21,7 +21,7 @@
 #include "engine/Vector3.h"
 #include "engine/Vector4.h"
 #include "engine/WebRequest.h"
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/ComponentRegistry.h"

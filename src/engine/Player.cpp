@@ -8,35 +8,47 @@
 #include "engine/Application.h"
 #include "engine/Behaviour.h"
 #include "engine/Debug.h"
+#include "engine/EngineStart.h"
 #include "engine/GUI.h"
+#include "engine/IPlayerSystem.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "engine/audio/AudioMixer.h"
-#include "engine/content/ContentLoader.h"
-#include "engine/render/Camera.h"
-#include "engine/render/IRenderer.h"
-#include "engine/ui/CanvasRasterizer.h"
 
 namespace Engine {
 
 namespace {
+
 Player* current = nullptr;
+
+std::vector<std::shared_ptr<IPlayerSystem>>& Systems() {
+    static std::vector<std::shared_ptr<IPlayerSystem>> systems;
+    return systems;
 }
+
+// By index: a system may add another while it runs.
+template <class F>
+void ForEachSystem(F&& call) {
+    auto& systems = Systems();
+    for (std::size_t i = 0; i < systems.size(); ++i)
+        call(*systems[i]);
+}
+
+}  // namespace
 
 Player::Player() {
     if (current)
         throw Vorn::InvalidOperationException("Only one player can run at a time.");
+    EngineStart::Run();
     current = this;
     Time::Reset();
-    AudioMixer::Reset();
     _dontDestroyScene = std::make_shared<Scene>("DontDestroyOnLoad", -1);
     _activeScene = std::make_shared<Scene>("Main", _nextSceneHandle++);
     _scenes.push_back(_activeScene);
 }
 
 Player::~Player() {
-    ContentLoader::Shutdown();
+    ForEachSystem([](IPlayerSystem& system) { system.Shutdown(); });
     // Roots first, newest first: children go with their roots.
     while (!_objects.empty()) {
         std::shared_ptr<SceneObject> object = _objects.back();
@@ -51,11 +63,21 @@ Player::~Player() {
         scene->_loaded = false;
     current = nullptr;
     Time::Reset();
-    AudioMixer::Reset();
 }
 
 Player* Player::Current() {
     return current;
+}
+
+void Player::AddSystem(std::shared_ptr<IPlayerSystem> system) {
+    if (!system)
+        throw Vorn::ArgumentNullException("system");
+    Systems().push_back(std::move(system));
+}
+
+void Player::RemoveSystem(const IPlayerSystem& system) {
+    auto& systems = Systems();
+    std::erase_if(systems, [&](const auto& s) { return s.get() == &system; });
 }
 
 void Player::Guard(const std::function<void()>& moment) {
@@ -74,8 +96,7 @@ void Player::Step(float deltaTime) {
     Time::_deltaTime = deltaTime * Time::_timeScale;
     Time::_unscaledTime += deltaTime;
     Time::_time += Time::_deltaTime;
-    AudioMixer::Advance(deltaTime);
-    ContentLoader::Update();
+    ForEachSystem([](IPlayerSystem& system) { system.BeginFrame(); });
 
     Time::_inFixedStep = true;
     while (Time::_fixedTime + Time::_fixedDeltaTime <= Time::_time + 1e-7) {
@@ -99,11 +120,11 @@ void Player::Step(float deltaTime) {
         if (b._started)
             b.LateUpdate();
     });
-    RenderCameras();
+    ForEachSystem([](IPlayerSystem& system) { system.Render(); });
     GUI::BeginPass();
     ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
     GUI::EndPass();
-    Guard([] { IRenderer::Current().DrawFrame(); });
+    ForEachSystem([](IPlayerSystem& system) { Guard([&] { system.EndFrame(); }); });
     DestroyDue();
 }
 
@@ -130,29 +151,6 @@ int Player::Run(int maxFrames, const std::function<bool()>& afterFrame) {
     if (_quitRequested)
         Quit();
     return frames;
-}
-
-void Player::RenderCameras() {
-    for (const auto& camera : Camera::allCameras()) {
-        auto source = camera->frameTexture();
-        auto destination = camera->targetTexture();
-        std::vector<std::shared_ptr<Behaviour>> effects;
-        for (const auto& behaviour : camera->sceneObject()->GetComponents<Behaviour>()) {
-            if (behaviour->IsImageEffect() && behaviour->isActiveAndEnabled())
-                effects.push_back(behaviour);
-        }
-        // Pictures cost a pass over every pixel, so only cameras whose picture
-        // is used (by an image effect on their object, or in a target texture) draw one.
-        if (!effects.empty()) {
-            Guard([&] { UI::CanvasRasterizer::RenderCamera(*camera, *source); });
-        } else if (destination) {
-            Guard([&] { UI::CanvasRasterizer::RenderCamera(*camera, *destination); });
-        }
-        for (const auto& behaviour : effects) {
-            if (behaviour->isActiveAndEnabled())
-                Guard([&] { behaviour->OnRenderImage(source, destination); });
-        }
-    }
 }
 
 void Player::Pause(bool paused) {

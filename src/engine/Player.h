@@ -12,22 +12,27 @@ namespace Engine {
 
 class Behaviour;
 class Component;
+class IPlayerSystem;
 class Object;
 class Scene;
 class SceneObject;
 
 // The headless player: owns every scene object, the loaded scenes and the
 // running tasks, and runs the frame loop. One frame:
-//   advance Time; mix the sound of the time that passed (AudioMixer);
-//   complete finished content operations (ContentLoader); the
-//   fixed steps due (FixedUpdate); Start for behaviours that have not started;
-//   Update; resume tasks; LateUpdate; each camera's render (OnRenderImage on
-//   its object); the OnGUI pass; the renderer's DrawFrame (IRenderer; the
+//   advance Time; the systems' BeginFrame (the content loader completes
+//   finished operations, the mixer mixes the sound of the time that passed);
+//   the fixed steps due (FixedUpdate); Start for
+//   behaviours that have not started; Update; resume tasks; LateUpdate; the
+//   systems' Render (each camera's picture and OnRenderImage on its object);
+//   the OnGUI pass; the systems' EndFrame (the renderer's DrawFrame; the
 //   headless one draws nothing); destroy what was marked.
+// The systems (IPlayerSystem) are the engine's parts above its core; the
+// assembled engine installs them (EngineStart) before the first player runs.
 // Step(dt) drives it by a virtual clock (deterministic, for tests and traces);
 // Run() by the wall clock at Application::targetFrameRate. One player at a time;
-// its destruction ends pending content loads, unloads every bundle, destroys
-// everything and resets Time. Main thread only.
+// its destruction shuts the systems down (the content loader ends pending
+// loads and unloads every bundle), destroys everything and resets Time.
+// Main thread only.
 class Player {
 public:
     Player();
@@ -36,6 +41,11 @@ public:
     Player& operator=(const Player&) = delete;
 
     static Player* Current();
+
+    // The systems every player runs, in the order they were added. They are
+    // the process's, not one player's: a system added stays for later players.
+    static void AddSystem(std::shared_ptr<IPlayerSystem> system);
+    static void RemoveSystem(const IPlayerSystem& system);
 
     void Step(float deltaTime);
     // Runs frames by the wall clock until a quit is asked for, `maxFrames`
@@ -83,7 +93,6 @@ private:
 
     void ForEachActiveBehaviour(const std::function<void(Behaviour&)>& moment);
     void ResumeCoroutines();
-    void RenderCameras();
     void Resume(const std::shared_ptr<CoroutineState>& state);
     void DestroyDue();
 

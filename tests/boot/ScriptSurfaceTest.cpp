@@ -10,7 +10,7 @@
 #include "core/VornCore.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"

@@ -68,8 +68,8 @@ constexpr double DIFFERING_SHARE = 0.005;
 
 // Clicks, typing and a drag go into the window's event queue as SDL events and
 // take the way of the mouse and keyboard: the name field gets the text, the
-// button logs in with it, the drag moves the town's camera; the window shows
-// what the CPU rasteriser draws.
+// button logs in with it, the drag moves the town's camera; the GPU renderer's
+// window agrees with the CPU rasteriser's picture of the frame.
 TEST(PlayCommand, PushedMouseAndKeyEventsPlayTheSample) {
     Offscreen offscreen;
     fs::path dir = Scratch("sample");

@@ -9,7 +9,7 @@
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/IAudioDevice.h"

@@ -9,6 +9,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Debug.h"
 #include "engine/GUI.h"
+#include "engine/IPlayerSystem.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -229,4 +230,50 @@ TEST_F(PlayerTest, TheInstalledRendererDrawsEachFrameAfterTheGuiPass) {
                                          "OnGUI",      "DrawFrame", "LateUpdate", "OnGUI"};
     EXPECT_EQ(trace, expected);
     EXPECT_NE(dynamic_cast<HeadlessRenderer*>(&IRenderer::Current()), nullptr);
+}
+
+namespace {
+
+// A system that notes each of its stages in the trace.
+class TracingSystem : public IPlayerSystem {
+public:
+    void BeginFrame() override { trace.push_back("BeginFrame"); }
+    void Render() override { trace.push_back("Render"); }
+    void EndFrame() override { trace.push_back("EndFrame"); }
+    void Shutdown() override { trace.push_back("Shutdown"); }
+};
+
+class StageRecorder : public Behaviour {
+public:
+    void FixedUpdate() override { trace.push_back("FixedUpdate"); }
+    void Update() override { trace.push_back("Update"); }
+    void LateUpdate() override { trace.push_back("LateUpdate"); }
+    void OnGUI() override { trace.push_back("OnGUI"); }
+    void OnDestroy() override { trace.push_back("OnDestroy"); }
+};
+
+}  // namespace
+
+// The engine's parts above the core take their share of each frame at the
+// points the player names, and end before the player's objects do.
+TEST(PlayerSystemTest, SystemsRunAtTheirPointsOfTheFrameAndEndBeforeTheObjects) {
+    trace.clear();
+    auto system = std::make_shared<TracingSystem>();
+    {
+        Player player;
+        Player::AddSystem(system);
+        SceneObject::Create("a")->AddComponent<StageRecorder>();
+        player.Step(0.02f);
+        EXPECT_EQ(trace, (std::vector<std::string>{"BeginFrame", "FixedUpdate", "Update",
+                                                   "LateUpdate", "Render", "OnGUI", "EndFrame"}));
+        trace.clear();
+    }
+    EXPECT_EQ(trace, (std::vector<std::string>{"Shutdown", "OnDestroy"}));
+    trace.clear();
+    Player::RemoveSystem(*system);
+    {
+        Player player;
+        player.Step(0.02f);
+    }
+    EXPECT_TRUE(trace.empty());
 }

@@ -7,7 +7,7 @@
 
 #include "VorbisFile.h"
 #include "base/Exceptions.h"
-#include "engine/audio/VorbisReader.h"
+#include "engine/content/VorbisReader.h"
 
 namespace {
 

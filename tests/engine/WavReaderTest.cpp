@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "engine/audio/WavReader.h"
+#include "engine/content/WavReader.h"
 #include "support/WavFile.h"
 
 namespace {

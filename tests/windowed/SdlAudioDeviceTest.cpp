@@ -16,7 +16,7 @@
 #include "engine/Debug.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/IAudioDevice.h"
 

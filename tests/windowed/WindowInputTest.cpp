@@ -24,7 +24,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "windowed/EventPusher.h"
-#include "windowed/RasterPresenter.h"
 #include "windowed/Window.h"
 
 using namespace Engine;
@@ -162,17 +161,4 @@ TEST_F(WindowInputTest, TypingGoesToTheSelectedInputFieldAndKeysToScripts) {
     EXPECT_FALSE(Input::Input::GetKey(KeyCode::Escape));
     EXPECT_TRUE(Input::Input::GetKey(KeyCode::F3));
     Input::Input::Reset();
-}
-
-// What the window shows is the CPU rasteriser's picture, read back from GL.
-TEST_F(WindowInputTest, ThePresenterShowsTheRasterisersPicture) {
-    Element("box", {-40, 20}, {100, 60})->GetComponent<Image>()->SetColor({0.2f, 0.6f, 0.9f, 1});
-    Element("half", {40, -20}, {100, 60})->GetComponent<Image>()->SetColor({1, 0.5f, 0, 0.5f});
-    Windowed::RasterPresenter presenter(window);
-    Bitmap shown = presenter.ReadScreen();
-    Bitmap drawn = CanvasRasterizer::RenderScreen();
-    auto difference = Bitmap::Compare(drawn, shown, 0);
-    EXPECT_TRUE(difference.sameSize);
-    EXPECT_EQ(difference.pixelsOverTolerance, 0) << difference.maxChannelDifference;
-    EXPECT_EQ(presenter.drawCalls(), 1);
 }

@@ -288,6 +288,11 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
             return;
         shot = true;
         shotWritten = WriteScreenshot(command, Engine::IRenderer::Current(), options.screenshot);
+        // A renderer that draws in a window says what its frame cost it.
+        if (int calls = Engine::IRenderer::Current().drawCalls(); calls > 0) {
+            Engine::Debug::Log("[vorn] frame " + std::to_string(frame) + " drawn in " +
+                               std::to_string(calls) + " draw calls");
+        }
         if (shotWritten && !options.referenceScreenshot.empty()) {
             Engine::HeadlessRenderer rasterizer;
             shotWritten = WriteScreenshot(command, rasterizer, options.referenceScreenshot);

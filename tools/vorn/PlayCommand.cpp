@@ -16,7 +16,7 @@
 #include "engine/audio/IAudioDevice.h"
 #include "engine/render/IRenderer.h"
 #include "windowed/EventPusher.h"
-#include "windowed/RasterPresenter.h"
+#include "windowed/GpuRenderer.h"
 #include "windowed/SdlAudioDevice.h"
 #include "windowed/Window.h"
 #include "windowed/WindowInput.h"
@@ -183,7 +183,7 @@ int Play(PlayOptions& options) {
     Engine::Windowed::WindowInput input(window);
     PushedInput pushed(window, options.presses);
     options.input.input.SetDelivery(&pushed);
-    Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::RasterPresenter>(window));
+    Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::GpuRenderer>(window));
     // No audio device leaves the headless one: the same timing, silent.
     launch.openAudio = [] {
         Engine::IAudioDevice::SetCurrent(Engine::Windowed::SdlAudioDevice::Open());

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/IPlayerSystem.h"
+#include "engine/Time.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/IAudioDevice.h"
@@ -22,6 +24,12 @@ MixerState& State() {
     static MixerState state;
     return state;
 }
+
+class MixerSystem : public IPlayerSystem {
+public:
+    void BeginFrame() override { AudioMixer::Advance(Time::unscaledDeltaTime()); }
+    void Shutdown() override { AudioMixer::Reset(); }
+};
 
 }  // namespace
 
@@ -84,6 +92,10 @@ void AudioMixer::MixBlock(std::span<float> block, int sampleRate) {
     float volume = AudioListener::volume();
     for (float& sample : block)
         sample = std::clamp(sample * volume, -1.0f, 1.0f);
+}
+
+std::shared_ptr<IPlayerSystem> AudioMixer::PlayerSystem() {
+    return std::make_shared<MixerSystem>();
 }
 
 }  // namespace Engine

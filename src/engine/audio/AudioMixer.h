@@ -6,10 +6,12 @@
 namespace Engine {
 
 class AudioSource;
+class IPlayerSystem;
 
-// Mixes every playing source into the current IAudioDevice. The player calls
-// Advance once per frame, right after it advances Time, with the unscaled
-// time that passed: the device gets exactly that many frames at its rate
+// Mixes every playing source into the current IAudioDevice. The player runs
+// Advance once per frame (after the clock advances, before the fixed steps)
+// with the unscaled time that passed, and Reset when it ends, through
+// PlayerSystem(): the device gets exactly that many frames at its rate
 // (the fractions carry over), and each source moves its play position by the
 // frames it played, so time, isPlaying and a clip's end follow the player's
 // clock, virtual or wall. Sound does not follow Time.timeScale, as a pause
@@ -20,9 +22,11 @@ public:
     static constexpr std::size_t BLOCK_FRAMES = 1024;
 
     static void Advance(double seconds);
-    // Forgets every source and fraction and resets AudioListener (a player's
-    // start and end).
+    // Forgets every source and fraction and resets AudioListener (a player's end).
     static void Reset();
+
+    // What the player runs each frame and at its end (the assembled engine installs it).
+    static std::shared_ptr<IPlayerSystem> PlayerSystem();
 
 private:
     friend class AudioSource;

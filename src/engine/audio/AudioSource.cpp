@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/Exceptions.h"
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 
 namespace Engine {

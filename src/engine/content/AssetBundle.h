@@ -86,10 +86,14 @@ public:
     std::shared_ptr<Object> LoadReference(const std::string& path, const Type& type);
     const std::shared_ptr<const BundleContents>& contents() const { return _contents; }
     const std::shared_ptr<ContentArchive>& archive() const;
+    // Internal (Resources::UnloadUnusedAssets): forgets every asset the
+    // loaded bundles hold that nothing else holds; the number forgotten.
+    static std::size_t SweepUnused();
+    // Internal (Resources::heldAssetCount): the assets the loaded bundles hold.
+    static std::size_t HeldAssetCount();
 
 private:
     friend class AssetBundleRequest;
-    friend class Resources;
     class Source;
     struct Key {
         std::string path;
@@ -104,8 +108,6 @@ private:
     bool Find(const std::string& name, const Type& type, std::size_t& index,
               const Type*& product) const;
     std::shared_ptr<Object> LoadIndex(std::size_t index, const Type& product);
-    static std::size_t SweepUnused();
-    static std::size_t HeldAssetCount();
 
     std::shared_ptr<const BundleContents> _contents;
     std::unique_ptr<Source> _source;

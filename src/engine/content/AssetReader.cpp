@@ -7,9 +7,9 @@
 
 #include "base/RelativePath.h"
 #include "engine/SceneObject.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/VorbisReader.h"
-#include "engine/audio/WavReader.h"
+#include "engine/content/AudioClip.h"
+#include "engine/content/VorbisReader.h"
+#include "engine/content/WavReader.h"
 #include "engine/content/AssetBundleManifest.h"
 #include "engine/content/ContentArchive.h"
 #include "engine/content/ContentJson.h"

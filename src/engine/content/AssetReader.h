@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 #include "engine/content/Texture2D.h"
 
 namespace Engine {

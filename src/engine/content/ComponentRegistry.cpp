@@ -2,7 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "engine/Behaviour.h"
-#include "engine/ui/UIComponentTypes.h"
+#include "engine/EngineStart.h"
 
 namespace Engine {
 
@@ -26,6 +26,8 @@ FieldInfo RecordMember(std::string name, FieldType type, const Type* objectType,
 
 ComponentRegistry& ComponentRegistry::Instance() {
     static ComponentRegistry registry;
+    // The parts above the core add their types before the registry's first use.
+    EngineStart::Run();
     return registry;
 }
 
@@ -36,7 +38,6 @@ ComponentRegistry::ComponentRegistry() {
         .Field("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
         .Field("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
         .Field("localScale", &Transform::localScale, &Transform::SetLocalScale);
-    UI::RegisterComponentTypes(*this);
 }
 
 ComponentTypeInfo& ComponentRegistry::Add(std::unique_ptr<ComponentTypeInfo> info) {

@@ -59,9 +59,12 @@ class ComponentTypeBuilder;
 
 // Every component type known by name: type name, factory and fields with
 // getters and setters. Prefab and scene loading, the script binding and scene
-// dumps all work from this one description. The engine registers its own types
-// on first use; each layer registers its components from its start-up code
-// (static registration objects would be dropped by the linker). Main thread only.
+// dumps all work from this one description. The core's types are registered
+// when the registry is made, and each part of the engine registers its own
+// through the function the assembled engine calls (EngineParts) before the
+// registry's first use; each layer above registers its components from its
+// start-up code (static registration objects would be dropped by the linker).
+// Main thread only.
 class ComponentRegistry {
 public:
     static ComponentRegistry& Instance();
@@ -295,6 +298,25 @@ private:
     ComponentTypeInfo* _info;
     const ComponentRegistry* _registry;
 };
+
+// A field over hand-written access (what no getter/setter pair or member
+// gives, such as a value converted on the way).
+template <class T, class V>
+FieldInfo CustomField(std::string name, std::function<V(const T&)> get,
+                      std::function<void(T&, const V&)> set) {
+    FieldInfo field;
+    field.name = std::move(name);
+    field.type = FieldTraits<V>::type;
+    if constexpr (FieldTraits<V>::type == FieldType::Object)
+        field.objectType = &Type::Of<typename V::element_type>();
+    field.get = [get](const Component& c) {
+        return FieldTraits<V>::To(get(static_cast<const T&>(c)));
+    };
+    field.set = [set](Component& c, const Variant& v) {
+        set(static_cast<T&>(c), FieldTraits<V>::From(v));
+    };
+    return field;
+}
 
 template <class T>
 ComponentTypeBuilder<T> ComponentRegistry::Register(std::string name) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ThreadPool.h"
+#include "engine/IPlayerSystem.h"
 #include "engine/Player.h"
 #include "engine/Time.h"
 #include "engine/content/AssetBundle.h"
@@ -32,6 +33,12 @@ LoaderState& State() {
     static LoaderState state;
     return state;
 }
+
+class LoaderSystem : public IPlayerSystem {
+public:
+    void BeginFrame() override { ContentLoader::Update(); }
+    void Shutdown() override { ContentLoader::Shutdown(); }
+};
 
 }  // namespace
 
@@ -185,6 +192,10 @@ void ContentLoader::Shutdown() {
     AssetBundle::UnloadAllAssetBundles(true);
     Resources::Reset();
     SpriteAtlasManager::Reset();
+}
+
+std::shared_ptr<IPlayerSystem> ContentLoader::PlayerSystem() {
+    return std::make_shared<LoaderSystem>();
 }
 
 }  // namespace Engine

@@ -6,11 +6,12 @@
 namespace Engine {
 
 class AsyncOperation;
+class IPlayerSystem;
 
 // The engine's one content-loading thread and the operations waiting for their
-// frame. The player calls Update once per frame (after the clock advances,
-// before the fixed steps) and Shutdown when it ends. Main thread only; the
-// loader thread only runs AsyncOperation::Work.
+// frame. The player runs Update once per frame (after the clock advances,
+// before the fixed steps) and Shutdown when it ends, through PlayerSystem().
+// Main thread only; the loader thread only runs AsyncOperation::Work.
 class ContentLoader {
 public:
     // Completes every operation whose reading part has finished and that was
@@ -29,6 +30,10 @@ public:
     // Drops queued operations (they never complete), waits for the running one,
     // unloads every asset bundle and forgets every loaded resource.
     static void Shutdown();
+
+    // Update at each frame's start and Shutdown at the player's end, for
+    // Player::AddSystem.
+    static std::shared_ptr<IPlayerSystem> PlayerSystem();
 
 private:
     friend class AsyncOperation;

@@ -1,6 +1,6 @@
 #include "engine/render/IRenderer.h"
 
-#include "engine/ui/CanvasRasterizer.h"
+#include "engine/render/IRasterizer.h"
 
 namespace Engine {
 
@@ -24,7 +24,7 @@ void IRenderer::SetCurrent(std::shared_ptr<IRenderer> renderer) {
 }
 
 Bitmap HeadlessRenderer::ReadScreen() {
-    return UI::CanvasRasterizer::RenderScreen();
+    return IRasterizer::Current().DrawScreen();
 }
 
 }  // namespace Engine

@@ -12,23 +12,14 @@
 #include <optional>
 #include <span>
 #include <thread>
-#include <tuple>
 
 #include "base/ThreadPool.h"
-#include "base/Utf8.h"
-#include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/DrawList.h"
 #include "engine/ui/Font.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/LayoutRebuilder.h"
-#include "engine/ui/Mask.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/TextureSampler.h"
 
 namespace Engine::UI {
@@ -58,16 +49,11 @@ struct Surface {
 class AlphaMask;
 
 // Where drawing may go: a screen rect, and within it only where every alpha
-// mask above (a Mask whose graphic has a sprite) leaves its graphic showing.
+// mask above leaves its graphic showing.
 struct ClipRect {
     float xMin = -1e30f, yMin = -1e30f, xMax = 1e30f, yMax = 1e30f;
     std::vector<std::shared_ptr<const AlphaMask>> masks;
 
-    void Intersect(const ClipRect& o) {
-        xMin = std::max(xMin, o.xMin), yMin = std::max(yMin, o.yMin);
-        xMax = std::min(xMax, o.xMax), yMax = std::min(yMax, o.yMax);
-    }
-    bool empty() const { return xMin >= xMax || yMin >= yMax; }
     // Whether the masks let the pixel whose centre is at this screen point show.
     bool Shows(float x, float y) const;
 };
@@ -111,18 +97,6 @@ void BlendBytes(std::uint8_t* dst, std::uint32_t r, std::uint32_t g, std::uint32
 void Blend(std::uint8_t* dst, float r, float g, float b, float a) {
     BlendBytes(dst, ToByte(r), ToByte(g), ToByte(b), ToByte(a));
 }
-
-// A quad on screen: bottom left, top left, top right, bottom right.
-struct ScreenQuad {
-    std::array<Vector2, 4> corners;
-    // Seen through a perspective camera, where a rect may project to any convex quad.
-    bool perspective = false;
-    // A corner at or behind the camera's near plane: such a quad is not drawn, as
-    // its projection folds through infinity and no clipping against the plane is done.
-    bool behindCamera = false;
-
-    const Vector2& operator[](std::size_t i) const { return corners[i]; }
-};
 
 // The pixels a quad may cover: columns [x0, x1) and rows [y0, y1) of the surface.
 struct PixelSpan {
@@ -340,74 +314,6 @@ void FillSolid(Surface& surface, const ScreenQuad& quad, const ClipRect& clip, C
     }
 }
 
-// How a canvas's points land on screen, as Canvas::WorldToScreen places them,
-// with its view camera looked up once for all the points of a graphic.
-class ScreenMapping {
-public:
-    explicit ScreenMapping(const Canvas& canvas) : _camera(canvas.viewCamera()) {
-        // Overlay canvases and orthographic cameras keep parallelograms and have
-        // no point to fold through.
-        if (_camera && !_camera->orthographic())
-            _nearPlane = _camera->nearClipPlane();
-    }
-
-    // `points` (local to `transform`) on screen, in place.
-    void ToScreen(const Transform& transform, std::span<Vector3> points) const {
-        transform.TransformPoints(points);
-        if (!_camera) {
-            for (auto& point : points)
-                point.z = 0;
-            return;
-        }
-        for (auto& point : points)
-            point = _camera->WorldToScreenPoint(point);
-    }
-
-    // The screen quads of rects local to `rect`, in the order given.
-    std::vector<ScreenQuad> Quads(const RectTransform& rect, std::span<const Rect> locals) const {
-        std::vector<Vector3> corners;
-        corners.reserve(locals.size() * 4);
-        for (const Rect& local : locals) {
-            corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
-                                           {local.xMin(), local.yMax(), 0},
-                                           {local.xMax(), local.yMax(), 0},
-                                           {local.xMax(), local.yMin(), 0}});
-        }
-        ToScreen(rect, corners);
-        std::vector<ScreenQuad> quads(locals.size());
-        for (std::size_t q = 0; q < quads.size(); ++q) {
-            quads[q].perspective = _nearPlane.has_value();
-            for (std::size_t i = 0; i < 4; ++i) {
-                const Vector3& screen = corners[q * 4 + i];
-                quads[q].corners[i] = {screen.x, screen.y};
-                quads[q].behindCamera =
-                    quads[q].behindCamera || (_nearPlane && screen.z <= *_nearPlane);
-            }
-        }
-        return quads;
-    }
-
-    ScreenQuad Quad(const RectTransform& rect, const Rect& local) const {
-        return Quads(rect, {&local, 1})[0];
-    }
-
-private:
-    std::shared_ptr<Camera> _camera;
-    std::optional<float> _nearPlane;  // perspective cameras only
-};
-
-ClipRect ScreenBounds(const Canvas& canvas, const RectTransform& rect) {
-    ClipRect bounds{1e30f, 1e30f, -1e30f, -1e30f};
-    for (const auto& corner : rect.GetWorldCorners()) {
-        Vector3 screen = canvas.WorldToScreen(corner);
-        bounds.xMin = std::min(bounds.xMin, screen.x),
-        bounds.xMax = std::max(bounds.xMax, screen.x);
-        bounds.yMin = std::min(bounds.yMin, screen.y),
-        bounds.yMax = std::max(bounds.yMax, screen.y);
-    }
-    return bounds;
-}
-
 // Draws one graphic's pixels into a surface, or into the band of it the
 // surface names. Everything read from the scene is read when the painter is
 // made, on the main thread; the painters of one picture then run on several
@@ -425,41 +331,6 @@ struct Painter {
     }
 };
 
-// A painter that draws only over `quads`, inside `clip`.
-Painter Over(std::span<const ScreenQuad> quads, const ClipRect& clip,
-             std::function<void(Surface&)> paint) {
-    Painter painter{std::move(paint), 1e30f, -1e30f};
-    for (const ScreenQuad& quad : quads) {
-        for (const Vector2& corner : quad.corners) {
-            painter.low = std::min(painter.low, corner.y);
-            painter.high = std::max(painter.high, corner.y);
-        }
-    }
-    painter.low = std::max(painter.low, clip.yMin);
-    painter.high = std::min(painter.high, clip.yMax);
-    return painter;
-}
-
-// --- glyphs ---
-
-// Shared, so a glyph a painter holds outlives the cache dropping it.
-std::shared_ptr<const GlyphBitmap> CachedGlyph(const Font& font, char32_t codePoint, float size) {
-    // Keyed by the font's instance id, never reused, not its address: a font
-    // freed and another made in its place must not draw the old one's glyphs.
-    using Key = std::tuple<std::int32_t, char32_t, int>;
-    static std::map<Key, std::shared_ptr<const GlyphBitmap>> cache;
-    // Sizes a 64th of a pixel apart draw the same; the cache stays bounded.
-    Key key{font.GetInstanceID(), codePoint, static_cast<int>(std::lround(size * 64))};
-    auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second;
-    if (cache.size() > 4096)
-        cache.clear();
-    auto glyph = std::make_shared<const GlyphBitmap>(
-        font.RasterizeGlyph(codePoint, static_cast<float>(std::get<2>(key)) / 64));
-    return cache.emplace(key, std::move(glyph)).first->second;
-}
-
 float SampleCoverage(const GlyphBitmap& glyph, float u, float v) {
     // v runs up, the coverage rows down.
     int x = std::clamp(static_cast<int>(u * static_cast<float>(glyph.width)), 0, glyph.width - 1);
@@ -470,125 +341,22 @@ float SampleCoverage(const GlyphBitmap& glyph, float u, float v) {
            255.0f;
 }
 
-bool StartsQuadTag(const std::u32string& text, std::size_t at) {
-    return text.compare(at, 5, U"<quad") == 0;
+// Maps 0..1 across a rect whose two ends keep their border sizes to the
+// sprite's 0..1, where the borders take `startUv` and `endUv` of it.
+float SliceAxis(float t, float length, float start, float end, float startUv, float endUv) {
+    float x = t * length;
+    if (x < start)
+        return start > 0 ? x / start * startUv : 0;
+    if (x > length - end)
+        return end > 0 ? 1 - (length - x) / end * endUv : 1;
+    float middle = length - start - end;
+    return middle > 0 ? startUv + (x - start) / middle * (1 - startUv - endUv) : startUv;
 }
 
-// One quad of a text: a glyph's coverage in its colour, or (no glyph) a cell
-// of the text's second texture (an emoji's atlas cell) in the texture's own
-// colours, faded by the tint's alpha, across the second coordinates `from`
-// (bottom left) to `to` (top right).
-struct TextQuad {
-    ScreenQuad quad;
-    std::shared_ptr<const GlyphBitmap> glyph;
-    Color tint;
-    Vector2 from, to;
-};
-
-Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float alpha) {
-    auto rect = text.rectTransform();
-    if (!rect)
-        return {};
-    const auto& verts = text.mesh();
-    std::u32string codePoints = Vorn::Utf8::Decode(text.layoutText());
-    auto font = text.font();
-    if (!font)
-        return {};
-    // The quads drawn, in the mesh's order, with the local feet and tops of
-    // the glyphs: their distance on screen gives the pixels per local unit where
-    // each stands (in perspective a far glyph is rasterised smaller than a near one).
-    struct Placed {
-        TextQuad drawn;
-        Rect box;  // a cell's, and a glyph's once its bitmap is known
-        char32_t c = 0;
-        float localHeight = 0, size = 0, penX = 0, baseline = 0;
-        bool cell = false;
-    };
-    std::vector<Placed> placed;
-    std::vector<Vector3> heights;  // two a placed quad (unused for cells)
-    const auto& characters = text.meshCharacters();
-    TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
-    for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
-        int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
-        if (character < 0) {
-            // Without a readable second texture a cell draws nothing.
-            const UIVertex& topLeft = verts[i];
-            const UIVertex& topRight = verts[i + 1];
-            const UIVertex& bottomLeft = verts[i + 3];
-            float width = topRight.position.x - topLeft.position.x;
-            float height = topLeft.position.y - bottomLeft.position.y;
-            if (!second.valid() || width <= 0 || height <= 0)
-                continue;
-            Placed cell;
-            cell.cell = true;
-            cell.box = {bottomLeft.position.x, bottomLeft.position.y, width, height};
-            cell.drawn.tint.a = topLeft.color.a * alpha;
-            cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
-            placed.push_back(cell);
-            heights.insert(heights.end(), 2, Vector3{});
-            continue;
-        }
-        if (static_cast<std::size_t>(character) >= codePoints.size())
-            continue;
-        char32_t c = codePoints[static_cast<std::size_t>(character)];
-        // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
-        const UIVertex& topLeft = verts[i];
-        const UIVertex& bottomRight = verts[i + 2];
-        float localHeight = topLeft.position.y - bottomRight.position.y;
-        float localWidth = bottomRight.position.x - topLeft.position.x;
-        if (localHeight <= 0 || localWidth <= 0)
-            continue;
-        if (c == U'<' && StartsQuadTag(codePoints, static_cast<std::size_t>(character)))
-            continue;
-        GlyphMetrics unit = font->Glyph(c, 1);
-        float unitHeight = unit.maxY - unit.minY;
-        if (unitHeight <= 0)
-            continue;
-        Placed glyph;
-        glyph.c = c;
-        glyph.localHeight = localHeight;
-        glyph.size = localHeight / unitHeight;
-        glyph.penX = topLeft.position.x - unit.minX * glyph.size;
-        glyph.baseline = bottomRight.position.y - unit.minY * glyph.size;
-        glyph.drawn.tint = topLeft.color;
-        glyph.drawn.tint.a *= alpha;
-        placed.push_back(glyph);
-        heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
-        heights.push_back({topLeft.position.x, topLeft.position.y, 0});
-    }
-    ScreenMapping mapping(canvas);
-    mapping.ToScreen(*rect, heights);
-    std::vector<TextQuad> drawn;
-    std::vector<Rect> boxes;
-    for (std::size_t g = 0; g < placed.size(); ++g) {
-        Placed& at = placed[g];
-        if (!at.cell) {
-            Vector2 a{heights[2 * g].x, heights[2 * g].y};
-            Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
-            float scale = Vector2::Distance(a, b) / at.localHeight;
-            if (scale <= 0)
-                continue;
-            auto glyph = CachedGlyph(*font, at.c, at.size * scale);
-            if (glyph->coverage.empty())
-                continue;
-            float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
-            float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
-            at.box = {left, top - static_cast<float>(glyph->height) / scale,
-                      static_cast<float>(glyph->width) / scale,
-                      static_cast<float>(glyph->height) / scale};
-            at.drawn.glyph = std::move(glyph);
-        }
-        boxes.push_back(at.box);
-        drawn.push_back(std::move(at.drawn));
-    }
-    if (drawn.empty())
-        return {};
-    std::vector<ScreenQuad> quads = mapping.Quads(*rect, boxes);
-    for (std::size_t q = 0; q < quads.size(); ++q)
-        drawn[q].quad = quads[q];
-    return Over(quads, clip, [drawn = std::move(drawn), clip, second](Surface& surface) {
+std::function<void(Surface&)> TextPaint(const DrawItem& item, const ClipRect& clip) {
+    return [glyphs = item.glyphs, clip, second = item.sampler](Surface& surface) {
         TextureSampler own = second;  // this band's own decoded block
-        for (const TextQuad& quad : drawn) {
+        for (const TextQuad& quad : glyphs) {
             if (!quad.glyph) {
                 Vector2 from = quad.from, to = quad.to;
                 float fade = quad.tint.a;
@@ -608,118 +376,31 @@ Painter PaintText(const Canvas& canvas, Text& text, const ClipRect& clip, float 
                 return true;
             });
         }
-    });
+    };
 }
 
-// --- images ---
-
-// Maps 0..1 across a rect whose two ends keep their border sizes to the
-// sprite's 0..1, where the borders take `startUv` and `endUv` of it.
-float SliceAxis(float t, float length, float start, float end, float startUv, float endUv) {
-    float x = t * length;
-    if (x < start)
-        return start > 0 ? x / start * startUv : 0;
-    if (x > length - end)
-        return end > 0 ? 1 - (length - x) / end * endUv : 1;
-    float middle = length - start - end;
-    return middle > 0 ? startUv + (x - start) / middle * (1 - startUv - endUv) : startUv;
-}
-
-bool InsideFill(const Image& image, float u, float v) {
-    float amount = image.fillAmount();
-    if (amount >= 1)
-        return true;
-    if (amount <= 0)
-        return false;
-    int origin = image.fillOrigin();
-    switch (image.fillMethod()) {
-        case Image::FillMethod::Horizontal:
-            return origin == 1 ? u >= 1 - amount : u <= amount;
-        case Image::FillMethod::Vertical:
-            return origin == 1 ? v >= 1 - amount : v <= amount;
-        default:
-            break;
+std::function<void(Surface&)> SolidPaint(const DrawItem& item, const ClipRect& clip) {
+    // No sprite: the rect in the image's colour, as a white texture would give.
+    if (!item.partlyFilled()) {
+        return [quad = item.quad, clip, tint = item.tint](Surface& surface) {
+            FillSolid(surface, quad, clip, tint);
+        };
     }
-    // Radial fills sweep a sector around a centre; clockwise from its end
-    // with the larger angle (y up), counter-clockwise from the other.
-    constexpr float PI = 3.14159265f;
-    Vector2 centre{0.5f, 0.5f};
-    float low = 0, sweep = 2 * PI;
-    switch (image.fillMethod()) {
-        case Image::FillMethod::Radial90: {
-            // Corners: bottom left, top left, top right, bottom right.
-            static constexpr Vector2 corners[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-            static constexpr float lows[] = {0, -PI / 2, PI, PI / 2};
-            centre = corners[origin & 3];
-            low = lows[origin & 3];
-            sweep = PI / 2;
-            break;
-        }
-        case Image::FillMethod::Radial180: {
-            // Edges: bottom, left, top, right.
-            static constexpr Vector2 edges[] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
-            static constexpr float lows[] = {0, -PI / 2, PI, PI / 2};
-            centre = edges[origin & 3];
-            low = lows[origin & 3];
-            sweep = PI;
-            break;
-        }
-        default: {
-            // Starts pointing at the bottom, right, top or left edge.
-            static constexpr float starts[] = {-PI / 2, 0, PI / 2, PI};
-            low = starts[origin & 3] - sweep;
-            break;
-        }
-    }
-    float angle = std::atan2(v - centre.y, u - centre.x);
-    float turned = image.fillClockwise() ? (low + sweep) - angle : angle - low;
-    turned = std::fmod(turned, 2 * PI);
-    if (turned < 0)
-        turned += 2 * PI;
-    return turned <= amount * sweep;
-}
-
-Painter PaintImage(const Canvas& canvas, const Image& image, const ClipRect& clip, float alpha) {
-    auto rect = image.rectTransform();
-    if (!rect)
-        return {};
-    Color tint = image.color();
-    tint.a *= alpha;
-    Rect local = rect->rect();
-    TextureSampler sampler = TextureSampler::ForSprite(image.overrideSprite());
-    if (!sampler.valid()) {
-        // No sprite: the rect in the image's colour, as a white texture would give.
-        ScreenQuad quad = ScreenMapping(canvas).Quad(*rect, local);
-        if (image.type() != Image::Type::Filled || image.fillAmount() >= 1)
-            return Over({&quad, 1}, clip, [quad, clip, tint](Surface& surface) {
-                FillSolid(surface, quad, clip, tint);
-            });
-        return Over({&quad, 1}, clip, [quad, clip, tint, &image](Surface& surface) {
-            FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
-                if (!InsideFill(image, u, v))
-                    return false;
-                out = tint;
-                return true;
-            });
+    return [quad = item.quad, clip, tint = item.tint, fill = item.fill](Surface& surface) {
+        FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
+            if (!fill.Inside(u, v))
+                return false;
+            out = tint;
+            return true;
         });
-    }
-    Vector2 spriteSize = sampler.size();  // local units at the canvas's 100 pixels per unit
-    if (image.preserveAspect() &&
-        (image.type() == Image::Type::Simple || image.type() == Image::Type::Filled) &&
-        spriteSize.x > 0 && spriteSize.y > 0) {
-        float aspect = spriteSize.x / spriteSize.y;
-        if (local.width / local.height > aspect) {
-            float width = local.height * aspect;
-            local = {local.x + (local.width - width) / 2, local.y, width, local.height};
-        } else {
-            float height = local.width / aspect;
-            local = {local.x, local.y + (local.height - height) / 2, local.width, height};
-        }
-    }
-    ScreenQuad quad = ScreenMapping(canvas).Quad(*rect, local);
+    };
+}
+
+std::function<void(Surface&)> SpritePaint(const DrawItem& item, const ClipRect& clip) {
     // Each band samples with its own copy: a sampler keeps the block it decoded last.
-    auto shaded = [quad, clip, tint, sampler](auto sampleAt) {
-        return Over({&quad, 1}, clip, [quad, clip, tint, sampler, sampleAt](Surface& surface) {
+    auto shaded = [quad = item.quad, clip, tint = item.tint,
+                   sampler = item.sampler](auto sampleAt) -> std::function<void(Surface&)> {
+        return [quad, clip, tint, sampler, sampleAt](Surface& surface) {
             TextureSampler own = sampler;
             FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
                 float su = 0, sv = 0;
@@ -729,35 +410,27 @@ Painter PaintImage(const Canvas& canvas, const Image& image, const ClipRect& cli
                 out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
                 return out.a > 0;
             });
-        });
+        };
     };
-    switch (image.type()) {
-        case Image::Type::Sliced: {
-            SpriteBorder border = sampler.border();  // local units
-            float width = local.width, height = local.height;
-            float horizontal = border.left + border.right, vertical = border.bottom + border.top;
-            float sx = horizontal > width && horizontal > 0 ? width / horizontal : 1;
-            float sy = vertical > height && vertical > 0 ? height / vertical : 1;
-            SpriteBorder uv = sampler.borderUv();
-            return shaded([=](float u, float v, float& su, float& sv) {
-                su = SliceAxis(u, width, border.left * sx, border.right * sx, uv.left, uv.right);
-                sv = SliceAxis(v, height, border.bottom * sy, border.top * sy, uv.bottom, uv.top);
+    switch (item.type) {
+        case Image::Type::Sliced:
+            return shaded([slice = item.slice](float u, float v, float& su, float& sv) {
+                su = SliceAxis(u, slice.width, slice.left, slice.right, slice.uv.left,
+                               slice.uv.right);
+                sv = SliceAxis(v, slice.height, slice.bottom, slice.top, slice.uv.bottom,
+                               slice.uv.top);
                 return true;
             });
-        }
-        case Image::Type::Tiled: {
-            float tileW = spriteSize.x > 0 ? spriteSize.x : local.width;
-            float tileH = spriteSize.y > 0 ? spriteSize.y : local.height;
-            return shaded([=](float u, float v, float& su, float& sv) {
-                float x = u * local.width / tileW, y = v * local.height / tileH;
+        case Image::Type::Tiled:
+            return shaded([tile = item.tile](float u, float v, float& su, float& sv) {
+                float x = u * tile.width / tile.tileWidth, y = v * tile.height / tile.tileHeight;
                 su = x - std::floor(x), sv = y - std::floor(y);
                 return true;
             });
-        }
         case Image::Type::Filled:
-            return shaded([&image](float u, float v, float& su, float& sv) {
+            return shaded([fill = item.fill](float u, float v, float& su, float& sv) {
                 su = u, sv = v;
-                return InsideFill(image, u, v);
+                return fill.Inside(u, v);
             });
         case Image::Type::Simple:
             break;
@@ -768,17 +441,9 @@ Painter PaintImage(const Canvas& canvas, const Image& image, const ClipRect& cli
     });
 }
 
-Painter PaintRawImage(const Canvas& canvas, const RawImage& image, const ClipRect& clip,
-                      float alpha) {
-    auto rect = image.rectTransform();
-    if (!rect)
-        return {};
-    Color tint = image.color();
-    tint.a *= alpha;
-    TextureSampler sampler = TextureSampler::ForTexture(image.texture());
-    Rect uv = image.uvRect();
-    ScreenQuad quad = ScreenMapping(canvas).Quad(*rect, rect->rect());
-    return Over({&quad, 1}, clip, [quad, clip, tint, sampler, uv](Surface& surface) {
+std::function<void(Surface&)> RawPaint(const DrawItem& item, const ClipRect& clip) {
+    return [quad = item.quad, clip, tint = item.tint, sampler = item.sampler,
+            uv = item.uvRect](Surface& surface) {
         TextureSampler own = sampler;  // this band's own decoded block
         FillQuad(surface, quad, clip, [&](float u, float v, Color& out) {
             if (!own.valid()) {
@@ -790,7 +455,27 @@ Painter PaintRawImage(const Canvas& canvas, const RawImage& image, const ClipRec
             out = {texel.r * tint.r, texel.g * tint.g, texel.b * tint.b, texel.a * tint.a};
             return out.a > 0;
         });
-    });
+    };
+}
+
+// The painter of one item, inside `clip` (the item's clip with its masks' pictures).
+Painter PaintItem(const DrawItem& item, const ClipRect& clip) {
+    Painter painter{{}, item.low, item.high};
+    switch (item.kind) {
+        case DrawItem::Kind::Solid:
+            painter.paint = SolidPaint(item, clip);
+            break;
+        case DrawItem::Kind::Sprite:
+            painter.paint = SpritePaint(item, clip);
+            break;
+        case DrawItem::Kind::Raw:
+            painter.paint = RawPaint(item, clip);
+            break;
+        case DrawItem::Kind::Text:
+            painter.paint = TextPaint(item, clip);
+            break;
+    }
+    return painter;
 }
 
 // --- masks ---
@@ -800,7 +485,8 @@ Painter PaintRawImage(const Canvas& canvas, const RawImage& image, const ClipRec
 // so a round sprite clips its children round.
 class AlphaMask {
 public:
-    AlphaMask(const Canvas& canvas, const Image& graphic, const ClipRect& bounds) {
+    explicit AlphaMask(const DrawMask& mask) {
+        const DrawClip& bounds = mask.bounds;
         _x0 = static_cast<int>(std::floor(bounds.xMin)),
         _y0 = static_cast<int>(std::floor(bounds.yMin));
         _width = std::max(0, static_cast<int>(std::ceil(bounds.xMax)) - _x0);
@@ -811,7 +497,7 @@ public:
                         _height,
                         true,
                         {static_cast<float>(_x0), static_cast<float>(_y0)}};
-        if (auto painter = PaintImage(canvas, graphic, ClipRect{}, 1))
+        if (auto painter = PaintItem(mask.graphic, ClipRect{}))
             painter.paint(surface);
     }
 
@@ -839,63 +525,24 @@ bool ClipRect::Shows(float x, float y) const {
     return true;
 }
 
-// The alpha mask of a Mask's graphic: only an image with a sprite has a shape
-// of its own; without one the mask clips to its rect alone.
-std::shared_ptr<const AlphaMask> AlphaMaskOf(const SceneObject& owner, const Canvas& root,
-                                             const ClipRect& bounds) {
-    auto image = owner.GetComponent<Image>();
-    if (!image || !image->isActiveAndEnabled() ||
-        !TextureSampler::ForSprite(image->overrideSprite()).valid() || bounds.empty())
-        return {};
-    return std::make_shared<AlphaMask>(root, *image, bounds);
-}
+// The CPU's clips of one picture's items: each mask's picture is drawn once,
+// however many items lie under it.
+class MaskPictures {
+public:
+    ClipRect ClipOf(const DrawClip& clip) {
+        ClipRect rect{clip.xMin, clip.yMin, clip.xMax, clip.yMax, {}};
+        for (const auto& mask : clip.masks) {
+            auto& picture = _pictures[mask.get()];
+            if (!picture)
+                picture = std::make_shared<const AlphaMask>(*mask);
+            rect.masks.push_back(picture);
+        }
+        return rect;
+    }
 
-// --- the draw list ---
-
-struct DrawItem {
-    std::shared_ptr<Graphic> graphic;
-    std::shared_ptr<Canvas> canvas;  // the root canvas that places it on screen
-    int sortingOrder = 0;
-    int depth = 0;
-    ClipRect clip;
+private:
+    std::map<const DrawMask*, std::shared_ptr<const AlphaMask>> _pictures;
 };
-
-void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root,
-             ClipRect clip, int& depth, std::vector<DrawItem>& items) {
-    auto owner = transform->sceneObject();
-    if (!owner || !owner->activeInHierarchy())
-        return;
-    auto rect = ComponentCast<RectTransform>(transform);
-    bool hidesOwnGraphic = false;
-    ClipRect childClip = clip;
-    if (rect) {
-        for (const auto& mask : owner->GetComponents<Mask>()) {
-            if (!mask->isActiveAndEnabled())
-                continue;
-            childClip.Intersect(ScreenBounds(*root, *rect));
-            if (auto shape = AlphaMaskOf(*owner, *root, childClip))
-                childClip.masks.push_back(std::move(shape));
-            hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
-        }
-        for (const auto& mask : owner->GetComponents<RectMask2D>()) {
-            if (mask->isActiveAndEnabled())
-                childClip.Intersect(ScreenBounds(*root, *rect));
-        }
-    }
-    for (const auto& graphic : owner->GetComponents<Graphic>()) {
-        ++depth;
-        if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
-            continue;
-        // A rect mask clips its own graphic too; a mask shows its graphic whole.
-        ClipRect own = clip;
-        if (rect && owner->GetComponent<RectMask2D>() &&
-            owner->GetComponent<RectMask2D>()->isActiveAndEnabled())
-            own = childClip;
-        items.push_back({graphic, root, graphic->sortingOrder(), depth, own});
-    }
-    for (const auto& child : transform->children())
-        Collect(child, root, childClip, depth, items);
-}
 
 int bandThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 
@@ -954,64 +601,20 @@ void PaintInBands(const Surface& surface, const std::vector<Painter>& painters) 
     work->WaitForAll();
 }
 
-void Draw(Surface& surface, const std::vector<std::shared_ptr<Canvas>>& roots) {
-    LayoutRebuilder::PerformUpdate();
-    std::vector<DrawItem> items;
-    int depth = 0;
-    for (const auto& root : roots)
-        Collect(root->transform(), root, ClipRect{}, depth, items);
-    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.sortingOrder != b.sortingOrder)
-            return a.sortingOrder < b.sortingOrder;
-        return a.depth < b.depth;
-    });
+void Draw(Surface& surface, const std::vector<DrawItem>& items) {
+    MaskPictures masks;
     std::vector<Painter> painters;
     painters.reserve(items.size());
-    for (auto& item : items) {
-        if (item.clip.empty())
-            continue;
-        auto owner = item.graphic->sceneObject();
-        float alpha = owner ? CanvasGroup::AlphaFor(*owner) : 1;
-        if (alpha <= 0)
-            continue;
-        Painter paint;
-        if (auto text = ComponentCast<Text>(item.graphic)) {
-            paint = PaintText(*item.canvas, *text, item.clip, alpha);
-        } else if (auto image = ComponentCast<Image>(item.graphic)) {
-            paint = PaintImage(*item.canvas, *image, item.clip, alpha);
-        } else if (auto raw = ComponentCast<RawImage>(item.graphic)) {
-            paint = PaintRawImage(*item.canvas, *raw, item.clip, alpha);
-        }
-        if (paint)
-            painters.push_back(std::move(paint));
-    }
-    // The items hold the graphics the painters read until every band is done.
+    for (const auto& item : items)
+        painters.push_back(PaintItem(item, masks.ClipOf(item.clip)));
+    // The items hold the textures and glyphs the painters read until every band is done.
     PaintInBands(surface, painters);
 }
 
-std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
-    std::vector<std::shared_ptr<Canvas>> roots;
-    for (const auto& canvas : Canvas::AllCanvases()) {
-        if (canvas->isRootCanvas() && keep(*canvas))
-            roots.push_back(canvas);
-    }
-    return roots;
-}
-
-std::vector<std::shared_ptr<Canvas>> CanvasesOf(const Camera& camera) {
-    return RootCanvases([&](const Canvas& canvas) {
-        auto owner = canvas.sceneObject();
-        int layerBit = owner ? (1 << (owner->layer() & 31)) : 1;
-        return !canvas.isOverlay() && canvas.viewCamera().get() == &camera &&
-               (camera.cullingMask() & layerBit) != 0;
-    });
-}
-
-void Clear(Surface& surface, const Camera& camera, const ClipRect& area) {
-    if (camera.clearFlags() != CameraClearFlags::SolidColor &&
-        camera.clearFlags() != CameraClearFlags::Skybox)
+void Clear(Surface& surface, const std::optional<DrawList::Clear>& clear) {
+    if (!clear)
         return;
-    Color background = camera.backgroundColor();
+    Color background = clear->color;
     std::uint8_t rgba[4];
     for (int i = 0; i < 4; ++i) {
         float channel = i == 0   ? background.r
@@ -1020,10 +623,12 @@ void Clear(Surface& surface, const Camera& camera, const ClipRect& area) {
                                  : background.a;
         rgba[i] = static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
     }
-    int x0 = std::max(0, static_cast<int>(std::lround(area.xMin - surface.origin.x)));
-    int y0 = std::max(0, static_cast<int>(std::lround(area.yMin - surface.origin.y)));
-    int x1 = std::min(surface.width, static_cast<int>(std::lround(area.xMax - surface.origin.x)));
-    int y1 = std::min(surface.height, static_cast<int>(std::lround(area.yMax - surface.origin.y)));
+    const Rect& area = clear->area;
+    int x0 = std::max(0, static_cast<int>(std::lround(area.xMin() - surface.origin.x)));
+    int y0 = std::max(0, static_cast<int>(std::lround(area.yMin() - surface.origin.y)));
+    int x1 = std::min(surface.width, static_cast<int>(std::lround(area.xMax() - surface.origin.x)));
+    int y1 =
+        std::min(surface.height, static_cast<int>(std::lround(area.yMax() - surface.origin.y)));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x)
             std::copy(rgba, rgba + 4, surface.At(x, y));
@@ -1043,15 +648,10 @@ int CanvasRasterizer::threads() {
 Bitmap CanvasRasterizer::RenderScreen() {
     Bitmap bitmap(std::max(1, Screen::width()), std::max(1, Screen::height()), Color::black());
     Surface surface{bitmap.pixels().data(), bitmap.width(), bitmap.height(), false, {0, 0}};
-    for (const auto& camera : Camera::allCameras()) {
-        if (camera->targetTexture())
-            continue;
-        Rect pixels = camera->pixelRect();
-        ClipRect viewport{pixels.xMin(), pixels.yMin(), pixels.xMax(), pixels.yMax()};
-        Clear(surface, *camera, viewport);
-        Draw(surface, CanvasesOf(*camera));
+    for (const auto& pass : DrawList::ForScreen()) {
+        Clear(surface, pass.clear);
+        Draw(surface, pass.items);
     }
-    Draw(surface, RootCanvases([](const Canvas& canvas) { return canvas.isOverlay(); }));
     return bitmap;
 }
 
@@ -1059,14 +659,23 @@ void CanvasRasterizer::RenderCamera(const Camera& camera, RenderTexture& target)
     Rect pixels = camera.pixelRect();
     Surface surface{
         target.pixels().data(), target.width(), target.height(), true, {pixels.x, pixels.y}};
-    Clear(surface, camera, {pixels.xMin(), pixels.yMin(), pixels.xMax(), pixels.yMax()});
-    Draw(surface, CanvasesOf(camera));
+    DrawList::Pass pass = DrawList::ForCamera(camera);
+    Clear(surface, pass.clear);
+    Draw(surface, pass.items);
 }
 
 void CanvasRasterizer::DrawCanvases(const std::vector<std::shared_ptr<Canvas>>& roots,
                                     Bitmap& target) {
     Surface surface{target.pixels().data(), target.width(), target.height(), false, {0, 0}};
-    Draw(surface, roots);
+    Draw(surface, DrawList::ForCanvases(roots));
+}
+
+Bitmap CanvasRasterizer::DrawScreen() {
+    return RenderScreen();
+}
+
+void CanvasRasterizer::DrawCamera(const Camera& camera, RenderTexture& target) {
+    RenderCamera(camera, target);
 }
 
 }  // namespace Engine::UI

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Color.h"
+#include "engine/render/IRasterizer.h"
 
 namespace Engine {
 class Bitmap;
@@ -23,8 +24,13 @@ class Canvas;
 // Screenshots, the blur layer and picture tests use it. Called on the main
 // thread only; each picture is drawn in bands of rows on the thread pool's
 // workers, and comes out the same to the bit however many threads draw it.
-class CanvasRasterizer {
+// As the engine's IRasterizer it draws the cameras' pictures and the
+// headless screen.
+class CanvasRasterizer : public IRasterizer {
 public:
+    Bitmap DrawScreen() override;
+    void DrawCamera(const Camera& camera, RenderTexture& target) override;
+
     // The screen as shown: each camera by depth clears its viewport and draws
     // the canvases bound to it; the overlay canvases go on top.
     static Bitmap RenderScreen();

@@ -1,4 +1,4 @@
-#include "engine//ui/ContentSizeFitter.h"
+#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ComponentCast.h"
 
 #include "engine/ui/LayoutRebuilder.h"

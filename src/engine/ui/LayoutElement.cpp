@@ -1,4 +1,4 @@
-#include "engine//ui/LayoutElement.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ComponentCast.h"
 
 #include "engine/ui/LayoutRebuilder.h"

@@ -1,4 +1,4 @@
-#include "engine//ui/ScrollRect.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ComponentCast.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engine//ui/Slider.h"
+#include "engine/ui/Slider.h"
 #include "engine/ComponentCast.h"
 
 #include <algorithm>

@@ -22,6 +22,7 @@ bool TextureSampler::Use(const std::shared_ptr<Object>& texture) {
         return false;
     if (auto render = std::dynamic_pointer_cast<RenderTexture>(texture)) {
         _holder = render;
+        _texture = render;
         _pixels = render->pixels().data();
         _layout = Layout::RGBA;
         _bytesPerPixel = 4;
@@ -61,6 +62,7 @@ bool TextureSampler::Use(const std::shared_ptr<Object>& texture) {
     if (data.size() < TextureLevelSize(image->format(), image->width(), image->height()))
         return false;
     _holder = image;
+    _texture = image;
     _pixels = data.data();
     _textureWidth = image->width();
     _textureHeight = image->height();
@@ -140,6 +142,30 @@ Color TextureSampler::Texel(int x, int y) const {
             break;
     }
     return Color::white();
+}
+
+std::span<const std::uint8_t> TextureSampler::blocks() const {
+    if (_layout != Layout::DXT1 && _layout != Layout::DXT5)
+        return {};
+    std::size_t across = static_cast<std::size_t>((_textureWidth + 3) / 4);
+    std::size_t down = static_cast<std::size_t>((_textureHeight + 3) / 4);
+    return {_pixels, across * down * static_cast<std::size_t>(_bytesPerPixel)};
+}
+
+std::vector<std::uint8_t> TextureSampler::DecodeRgba() const {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(_textureWidth) *
+                                   static_cast<std::size_t>(_textureHeight) * 4);
+    if (!_pixels)
+        return rgba;
+    auto out = rgba.begin();
+    for (int y = 0; y < _textureHeight; ++y) {
+        for (int x = 0; x < _textureWidth; ++x) {
+            Color texel = Texel(x, y);
+            for (float channel : {texel.r, texel.g, texel.b, texel.a})
+                *out++ = static_cast<std::uint8_t>(std::lround(channel * 255));
+        }
+    }
+    return rgba;
 }
 
 Color TextureSampler::Sample(float u, float v) const {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "engine/Color.h"
 #include "engine/Rect.h"
@@ -40,6 +42,20 @@ public:
     SpriteBorder borderUv() const;
     Color Sample(float u, float v) const;
 
+    // For a renderer that uploads textures: the texture read (a Texture2D or a
+    // RenderTexture), its size, and the region sampled in texels (bottom row 0).
+    const std::shared_ptr<const Object>& texture() const { return _texture; }
+    int textureWidth() const { return _textureWidth; }
+    int textureHeight() const { return _textureHeight; }
+    const Rect& region() const { return _region; }
+    // The texture's block-compressed data (DXT1 or DXT5, rows of blocks bottom
+    // first), or empty for an uncompressed one.
+    bool dxt1() const { return _layout == Layout::DXT1; }
+    std::span<const std::uint8_t> blocks() const;
+    // The whole texture as RGBA bytes, bottom row first, as Sample reads it
+    // (block formats decoded).
+    std::vector<std::uint8_t> DecodeRgba() const;
+
 private:
     enum class Layout { RGBA, RGB, ARGB, Alpha, DXT1, DXT5 };
     // Takes a 2D texture of a format it can read, from the data the device holds.
@@ -48,6 +64,7 @@ private:
     Color BlockTexel(int x, int y) const;
 
     std::shared_ptr<const Object> _holder;
+    std::shared_ptr<const Object> _texture;
     const std::uint8_t* _pixels = nullptr;  // bottom row first
     Layout _layout = Layout::RGBA;
     int _bytesPerPixel = 4;  // bytes per block for the block formats

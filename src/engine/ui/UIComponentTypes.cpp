@@ -4,18 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Sprite.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/render/Animation.h"
-#include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Light.h"
-#include "engine/render/ParticleSystem.h"
-#include "engine/render/SpriteMask.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -45,28 +36,10 @@ const std::vector<std::string> TEXT_ANCHORS = {"UpperLeft",  "UpperCenter",  "Up
                                                "MiddleLeft", "MiddleCenter", "MiddleRight",
                                                "LowerLeft",  "LowerCenter",  "LowerRight"};
 
-// A field over hand-written access.
-template <class T, class V>
-FieldInfo Custom(std::string name, std::function<V(const T&)> get,
-                 std::function<void(T&, const V&)> set) {
-    FieldInfo field;
-    field.name = std::move(name);
-    field.type = FieldTraits<V>::type;
-    if constexpr (FieldTraits<V>::type == FieldType::Object)
-        field.objectType = &Type::Of<typename V::element_type>();
-    field.get = [get](const Component& c) {
-        return FieldTraits<V>::To(get(static_cast<const T&>(c)));
-    };
-    field.set = [set](Component& c, const Variant& v) {
-        set(static_cast<T&>(c), FieldTraits<V>::From(v));
-    };
-    return field;
-}
-
 // A layout group's padding as [left, right, top, bottom].
 template <class T>
 FieldInfo Padding() {
-    return Custom<T, Vector4>(
+    return CustomField<T, Vector4>(
         "padding",
         [](const T& g) {
             RectOffset p = g.padding();
@@ -79,100 +52,12 @@ FieldInfo Padding() {
         });
 }
 
-void RegisterRendering(ComponentRegistry& registry) {
-    registry.TryRegister<Camera>("Camera", [](ComponentTypeBuilder<Camera>& b) {
-        b.Inherit<Behaviour>()
-            .Field("orthographic", &Camera::orthographic, &Camera::SetOrthographic)
-            .Field("orthographicSize", &Camera::orthographicSize, &Camera::SetOrthographicSize)
-            .Field("fieldOfView", &Camera::fieldOfView, &Camera::SetFieldOfView)
-            .Field("nearClipPlane", &Camera::nearClipPlane, &Camera::SetNearClipPlane)
-            .Field("farClipPlane", &Camera::farClipPlane, &Camera::SetFarClipPlane)
-            .Field("depth", &Camera::depth, &Camera::SetDepth)
-            .Field("cullingMask", &Camera::cullingMask, &Camera::SetCullingMask)
-            .Field("backgroundColor", &Camera::backgroundColor, &Camera::SetBackgroundColor)
-            .Field("rect", &Camera::rect, &Camera::SetRect)
-            .Field(Custom<Camera, std::int64_t>(
-                "clearFlags",
-                [](const Camera& c) { return static_cast<std::int64_t>(c.clearFlags()); },
-                [](Camera& c, const std::int64_t& v) {
-                    c.SetClearFlags(static_cast<CameraClearFlags>(v));
-                }));
-    });
-    registry.TryRegister<Animator>("Animator", [](ComponentTypeBuilder<Animator>& b) {
-        b.Inherit<Behaviour>().Field("speed", &Animator::speed, &Animator::SetSpeed);
-    });
-    registry.TryRegister<Light>("Light", [](ComponentTypeBuilder<Light>& b) {
-        b.Inherit<Behaviour>()
-            .EnumField("type", &Light::type, &Light::SetType)
-            .Field("color", &Light::color, &Light::SetColor)
-            .Field("intensity", &Light::intensity, &Light::SetIntensity)
-            .Field("range", &Light::range, &Light::SetRange)
-            .EnumField("shadows", &Light::shadows, &Light::SetShadows)
-            .Field("cullingMask", &Light::cullingMask, &Light::SetCullingMask);
-    });
-    registry.TryRegister<ParticleSystem>(
-        "ParticleSystem", [](ComponentTypeBuilder<ParticleSystem>& b) {
-            b.Inherit<Behaviour>()
-                .Field("duration", &ParticleSystem::duration, &ParticleSystem::SetDuration)
-                .Field("loop", &ParticleSystem::loop, &ParticleSystem::SetLoop)
-                .Field("simulationSpeed", &ParticleSystem::simulationSpeed,
-                       &ParticleSystem::SetSimulationSpeed)
-                .Field("maxParticles", &ParticleSystem::maxParticles,
-                       &ParticleSystem::SetMaxParticles);
-        });
-    registry.TryRegister<Animation>("Animation", [](ComponentTypeBuilder<Animation>& b) {
-        b.Inherit<Behaviour>()
-            .Field("clip", &Animation::clip, &Animation::SetClip)
-            .Field("loop", &Animation::loop, &Animation::SetLoop);
-    });
-    registry.TryRegister<SpriteMask>("SpriteMask", [](ComponentTypeBuilder<SpriteMask>& b) {
-        b.Field("enabled", &SpriteMask::enabled, &SpriteMask::SetEnabled)
-            .Field("sprite", &SpriteMask::sprite, &SpriteMask::SetSprite)
-            .Field("alphaCutoff", &SpriteMask::alphaCutoff, &SpriteMask::SetAlphaCutoff);
-    });
-    registry.TryRegister<AudioSource>("AudioSource", [](ComponentTypeBuilder<AudioSource>& b) {
-        b.Inherit<Behaviour>()
-            .Field("clip", &AudioSource::clip, &AudioSource::SetClip)
-            .Field("volume", &AudioSource::volume, &AudioSource::SetVolume)
-            .Field("pitch", &AudioSource::pitch, &AudioSource::SetPitch)
-            .Field("loop", &AudioSource::loop, &AudioSource::SetLoop)
-            .Field("mute", &AudioSource::mute, &AudioSource::SetMute)
-            .Field("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake);
-    });
-}
-
-void RegisterPhysics(ComponentRegistry& registry) {
-    registry.Register<Collider>("Collider")
-        .Field("enabled", &Collider::enabled, &Collider::SetEnabled)
-        .Field("isTrigger", &Collider::isTrigger, &Collider::SetIsTrigger);
-    registry.Register<BoxCollider>("BoxCollider")
-        .Inherit<Collider>()
-        .Field("center", &BoxCollider::center, &BoxCollider::SetCenter)
-        .Field("size", &BoxCollider::size, &BoxCollider::SetSize);
-    registry.Register<SphereCollider>("SphereCollider")
-        .Inherit<Collider>()
-        .Field("center", &SphereCollider::center, &SphereCollider::SetCenter)
-        .Field("radius", &SphereCollider::radius, &SphereCollider::SetRadius);
-    registry.Register<CapsuleCollider>("CapsuleCollider")
-        .Inherit<Collider>()
-        .Field("center", &CapsuleCollider::center, &CapsuleCollider::SetCenter)
-        .Field("radius", &CapsuleCollider::radius, &CapsuleCollider::SetRadius)
-        .Field("height", &CapsuleCollider::height, &CapsuleCollider::SetHeight);
-    registry.Register<CharacterController>("CharacterController").Inherit<CapsuleCollider>();
-    registry.Register<Rigidbody>("Rigidbody")
-        .Field("mass", &Rigidbody::mass, &Rigidbody::SetMass)
-        .Field("drag", &Rigidbody::drag, &Rigidbody::SetDrag)
-        .Field("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity)
-        .Field("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetIsKinematic)
-        .Field("velocity", &Rigidbody::velocity, &Rigidbody::SetVelocity);
-}
-
 void RegisterCanvas(ComponentRegistry& registry) {
     // Every setter keeps the anchored position, so the fields may come in any order.
     registry.Register<RectTransform>("RectTransform")
         .Field("anchorMin", &RectTransform::anchorMin, &RectTransform::SetAnchorMin)
         .Field("anchorMax", &RectTransform::anchorMax, &RectTransform::SetAnchorMax)
-        .Field(Custom<RectTransform, Vector2>(
+        .Field(CustomField<RectTransform, Vector2>(
             "pivot", [](const RectTransform& r) { return r.pivot(); },
             [](RectTransform& r, const Vector2& pivot) {
                 Vector2 anchored = r.anchoredPosition();
@@ -238,7 +123,7 @@ void RegisterGraphics(ComponentRegistry& registry) {
         .Field("uvRect", &RawImage::uvRect, &RawImage::SetUvRect);
     registry.Register<Text>("Text")
         .Inherit<Graphic>()
-        .Field(Custom<Text, std::string>(
+        .Field(CustomField<Text, std::string>(
             "text", [](const Text& t) { return t.text(); },
             [](Text& t, const std::string& v) { t.SetText(v); }))
         .Field("fontSize", &Text::fontSize, &Text::SetFontSize)
@@ -291,7 +176,7 @@ void RegisterSelectables(ComponentRegistry& registry) {
         .EnumField("lineType", &InputField::lineType, &InputField::SetLineType,
                    {"SingleLine", "MultiLineSubmit", "MultiLineNewline"})
         .Field("readOnly", &InputField::readOnly, &InputField::SetReadOnly)
-        .Field(Custom<InputField, std::string>(
+        .Field(CustomField<InputField, std::string>(
             "text", [](const InputField& f) { return f.text(); },
             [](InputField& f, const std::string& v) { f.SetTextWithoutNotify(v); }));
     FieldInfo options;
@@ -396,8 +281,6 @@ void RegisterLayout(ComponentRegistry& registry) {
 }  // namespace
 
 void RegisterComponentTypes(ComponentRegistry& registry) {
-    RegisterRendering(registry);
-    RegisterPhysics(registry);
     RegisterCanvas(registry);
     RegisterGraphics(registry);
     RegisterSelectables(registry);

@@ -6,9 +6,9 @@ class ComponentRegistry;
 
 namespace Engine::UI {
 
-// Registers the UI toolkit's components (and the cameras canvases draw with)
-// with their fields, for prefabs, scenes, copies and dumps. Called by the
-// registry while it is made.
+// Registers the UI toolkit's components with their fields, for prefabs,
+// scenes, copies and dumps. The assembled engine calls it (EngineParts) after
+// the rendering types, which canvases name.
 void RegisterComponentTypes(ComponentRegistry& registry);
 
 }  // namespace Engine::UI

@@ -1,4 +1,4 @@
-#include "engine/audio/WavReader.h"
+#include "engine/content/WavReader.h"
 
 #include <algorithm>
 #include <cmath>

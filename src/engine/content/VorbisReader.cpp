@@ -1,4 +1,4 @@
-#include "engine/audio/VorbisReader.h"
+#include "engine/content/VorbisReader.h"
 
 #include <vorbis/vorbisfile.h>
 

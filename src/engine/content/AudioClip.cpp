@@ -1,4 +1,4 @@
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 
 #include "base/Exceptions.h"
 

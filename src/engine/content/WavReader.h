@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "engine/audio/AudioClip.h"
+#include "engine/content/AudioClip.h"
 
 namespace Engine {
 

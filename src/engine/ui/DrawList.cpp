@@ -1,0 +1,519 @@
+#include "engine/ui/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <tuple>
+
+#include "base/Utf8.h"
+#include "engine/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace Engine::UI {
+
+void DrawClip::Intersect(const DrawClip& o) {
+    xMin = std::max(xMin, o.xMin), yMin = std::max(yMin, o.yMin);
+    xMax = std::min(xMax, o.xMax), yMax = std::min(yMax, o.yMax);
+}
+
+bool FillShape::Inside(float u, float v) const {
+    if (amount >= 1)
+        return true;
+    if (amount <= 0)
+        return false;
+    switch (method) {
+        case Image::FillMethod::Horizontal:
+            return origin == 1 ? u >= 1 - amount : u <= amount;
+        case Image::FillMethod::Vertical:
+            return origin == 1 ? v >= 1 - amount : v <= amount;
+        default:
+            break;
+    }
+    // Radial fills sweep a sector around a centre; clockwise from its end
+    // with the larger angle (y up), counter-clockwise from the other.
+    constexpr float PI = 3.14159265f;
+    Vector2 centre{0.5f, 0.5f};
+    float low = 0, sweep = 2 * PI;
+    switch (method) {
+        case Image::FillMethod::Radial90: {
+            // Corners: bottom left, top left, top right, bottom right.
+            static constexpr Vector2 corners[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            static constexpr float lows[] = {0, -PI / 2, PI, PI / 2};
+            centre = corners[origin & 3];
+            low = lows[origin & 3];
+            sweep = PI / 2;
+            break;
+        }
+        case Image::FillMethod::Radial180: {
+            // Edges: bottom, left, top, right.
+            static constexpr Vector2 edges[] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+            static constexpr float lows[] = {0, -PI / 2, PI, PI / 2};
+            centre = edges[origin & 3];
+            low = lows[origin & 3];
+            sweep = PI;
+            break;
+        }
+        default: {
+            // Starts pointing at the bottom, right, top or left edge.
+            static constexpr float starts[] = {-PI / 2, 0, PI / 2, PI};
+            low = starts[origin & 3] - sweep;
+            break;
+        }
+    }
+    float angle = std::atan2(v - centre.y, u - centre.x);
+    float turned = clockwise ? (low + sweep) - angle : angle - low;
+    turned = std::fmod(turned, 2 * PI);
+    if (turned < 0)
+        turned += 2 * PI;
+    return turned <= amount * sweep;
+}
+
+namespace {
+
+// How a canvas's points land on screen, as Canvas::WorldToScreen places them,
+// with its view camera looked up once for all the points of a graphic.
+class ScreenMapping {
+public:
+    explicit ScreenMapping(const Canvas& canvas) : _camera(canvas.viewCamera()) {
+        // Overlay canvases and orthographic cameras keep parallelograms and have
+        // no point to fold through.
+        if (_camera && !_camera->orthographic())
+            _nearPlane = _camera->nearClipPlane();
+    }
+
+    // `points` (local to `transform`) on screen, in place.
+    void ToScreen(const Transform& transform, std::span<Vector3> points) const {
+        transform.TransformPoints(points);
+        if (!_camera) {
+            for (auto& point : points)
+                point.z = 0;
+            return;
+        }
+        for (auto& point : points)
+            point = _camera->WorldToScreenPoint(point);
+    }
+
+    // The screen quads of rects local to `rect`, in the order given.
+    std::vector<ScreenQuad> Quads(const RectTransform& rect, std::span<const Rect> locals) const {
+        std::vector<Vector3> corners;
+        corners.reserve(locals.size() * 4);
+        for (const Rect& local : locals) {
+            corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
+                                           {local.xMin(), local.yMax(), 0},
+                                           {local.xMax(), local.yMax(), 0},
+                                           {local.xMax(), local.yMin(), 0}});
+        }
+        ToScreen(rect, corners);
+        std::vector<ScreenQuad> quads(locals.size());
+        for (std::size_t q = 0; q < quads.size(); ++q) {
+            quads[q].perspective = _nearPlane.has_value();
+            for (std::size_t i = 0; i < 4; ++i) {
+                const Vector3& screen = corners[q * 4 + i];
+                quads[q].corners[i] = {screen.x, screen.y};
+                if (_nearPlane)
+                    quads[q].depths[i] = screen.z;
+                quads[q].behindCamera =
+                    quads[q].behindCamera || (_nearPlane && screen.z <= *_nearPlane);
+            }
+        }
+        return quads;
+    }
+
+    ScreenQuad Quad(const RectTransform& rect, const Rect& local) const {
+        return Quads(rect, {&local, 1})[0];
+    }
+
+private:
+    std::shared_ptr<Camera> _camera;
+    std::optional<float> _nearPlane;  // perspective cameras only
+};
+
+DrawClip ScreenBounds(const Canvas& canvas, const RectTransform& rect) {
+    DrawClip bounds{1e30f, 1e30f, -1e30f, -1e30f, {}};
+    for (const auto& corner : rect.GetWorldCorners()) {
+        Vector3 screen = canvas.WorldToScreen(corner);
+        bounds.xMin = std::min(bounds.xMin, screen.x),
+        bounds.xMax = std::max(bounds.xMax, screen.x);
+        bounds.yMin = std::min(bounds.yMin, screen.y),
+        bounds.yMax = std::max(bounds.yMax, screen.y);
+    }
+    return bounds;
+}
+
+// The rows an item over `quads` may reach inside `clip`.
+void Reach(DrawItem& item, std::span<const ScreenQuad> quads) {
+    item.low = 1e30f, item.high = -1e30f;
+    for (const ScreenQuad& quad : quads) {
+        for (const Vector2& corner : quad.corners) {
+            item.low = std::min(item.low, corner.y);
+            item.high = std::max(item.high, corner.y);
+        }
+    }
+    item.low = std::max(item.low, item.clip.yMin);
+    item.high = std::min(item.high, item.clip.yMax);
+}
+
+// --- glyphs ---
+
+// Shared, so a glyph an item holds outlives the cache dropping it.
+std::shared_ptr<const GlyphBitmap> CachedGlyph(const Font& font, char32_t codePoint, float size) {
+    // Keyed by the font's instance id, never reused, not its address: a font
+    // freed and another made in its place must not draw the old one's glyphs.
+    using Key = std::tuple<std::int32_t, char32_t, int>;
+    static std::map<Key, std::shared_ptr<const GlyphBitmap>> cache;
+    // Sizes a 64th of a pixel apart draw the same; the cache stays bounded.
+    Key key{font.GetInstanceID(), codePoint, static_cast<int>(std::lround(size * 64))};
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() > 4096)
+        cache.clear();
+    auto glyph = std::make_shared<const GlyphBitmap>(
+        font.RasterizeGlyph(codePoint, static_cast<float>(std::get<2>(key)) / 64));
+    return cache.emplace(key, std::move(glyph)).first->second;
+}
+
+bool StartsQuadTag(const std::u32string& text, std::size_t at) {
+    return text.compare(at, 5, U"<quad") == 0;
+}
+
+std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawClip& clip,
+                                 float alpha) {
+    auto rect = text.rectTransform();
+    if (!rect)
+        return {};
+    const auto& verts = text.mesh();
+    std::u32string codePoints = Vorn::Utf8::Decode(text.layoutText());
+    auto font = text.font();
+    if (!font)
+        return {};
+    // The quads drawn, in the mesh's order, with the local feet and tops of
+    // the glyphs: their distance on screen gives the pixels per local unit where
+    // each stands (in perspective a far glyph is rasterised smaller than a near one).
+    struct Placed {
+        TextQuad drawn;
+        Rect box;  // a cell's, and a glyph's once its bitmap is known
+        char32_t c = 0;
+        float localHeight = 0, size = 0, penX = 0, baseline = 0;
+        bool cell = false;
+    };
+    std::vector<Placed> placed;
+    std::vector<Vector3> heights;  // two a placed quad (unused for cells)
+    const auto& characters = text.meshCharacters();
+    TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
+    for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
+        int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
+        if (character < 0) {
+            // Without a readable second texture a cell draws nothing.
+            const UIVertex& topLeft = verts[i];
+            const UIVertex& topRight = verts[i + 1];
+            const UIVertex& bottomLeft = verts[i + 3];
+            float width = topRight.position.x - topLeft.position.x;
+            float height = topLeft.position.y - bottomLeft.position.y;
+            if (!second.valid() || width <= 0 || height <= 0)
+                continue;
+            Placed cell;
+            cell.cell = true;
+            cell.box = {bottomLeft.position.x, bottomLeft.position.y, width, height};
+            cell.drawn.tint.a = topLeft.color.a * alpha;
+            cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
+            placed.push_back(cell);
+            heights.insert(heights.end(), 2, Vector3{});
+            continue;
+        }
+        if (static_cast<std::size_t>(character) >= codePoints.size())
+            continue;
+        char32_t c = codePoints[static_cast<std::size_t>(character)];
+        // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
+        const UIVertex& topLeft = verts[i];
+        const UIVertex& bottomRight = verts[i + 2];
+        float localHeight = topLeft.position.y - bottomRight.position.y;
+        float localWidth = bottomRight.position.x - topLeft.position.x;
+        if (localHeight <= 0 || localWidth <= 0)
+            continue;
+        if (c == U'<' && StartsQuadTag(codePoints, static_cast<std::size_t>(character)))
+            continue;
+        GlyphMetrics unit = font->Glyph(c, 1);
+        float unitHeight = unit.maxY - unit.minY;
+        if (unitHeight <= 0)
+            continue;
+        Placed glyph;
+        glyph.c = c;
+        glyph.localHeight = localHeight;
+        glyph.size = localHeight / unitHeight;
+        glyph.penX = topLeft.position.x - unit.minX * glyph.size;
+        glyph.baseline = bottomRight.position.y - unit.minY * glyph.size;
+        glyph.drawn.tint = topLeft.color;
+        glyph.drawn.tint.a *= alpha;
+        placed.push_back(glyph);
+        heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
+        heights.push_back({topLeft.position.x, topLeft.position.y, 0});
+    }
+    ScreenMapping mapping(canvas);
+    mapping.ToScreen(*rect, heights);
+    DrawItem item;
+    item.kind = DrawItem::Kind::Text;
+    item.clip = clip;
+    item.sampler = second;
+    std::vector<Rect> boxes;
+    for (std::size_t g = 0; g < placed.size(); ++g) {
+        Placed& at = placed[g];
+        if (!at.cell) {
+            Vector2 a{heights[2 * g].x, heights[2 * g].y};
+            Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
+            float scale = Vector2::Distance(a, b) / at.localHeight;
+            if (scale <= 0)
+                continue;
+            auto glyph = CachedGlyph(*font, at.c, at.size * scale);
+            if (glyph->coverage.empty())
+                continue;
+            float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
+            float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+            at.box = {left, top - static_cast<float>(glyph->height) / scale,
+                      static_cast<float>(glyph->width) / scale,
+                      static_cast<float>(glyph->height) / scale};
+            at.drawn.glyph = std::move(glyph);
+        }
+        boxes.push_back(at.box);
+        item.glyphs.push_back(std::move(at.drawn));
+    }
+    if (item.glyphs.empty())
+        return {};
+    std::vector<ScreenQuad> quads = mapping.Quads(*rect, boxes);
+    for (std::size_t q = 0; q < quads.size(); ++q)
+        item.glyphs[q].quad = quads[q];
+    Reach(item, quads);
+    return item;
+}
+
+// --- images ---
+
+FillShape FillOf(const Image& image) {
+    return {image.fillMethod(), image.fillOrigin(), image.fillAmount(), image.fillClockwise()};
+}
+
+std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, const DrawClip& clip,
+                                  float alpha) {
+    auto rect = image.rectTransform();
+    if (!rect)
+        return {};
+    DrawItem item;
+    item.clip = clip;
+    item.tint = image.color();
+    item.tint.a *= alpha;
+    item.type = image.type();
+    item.fill = FillOf(image);
+    Rect local = rect->rect();
+    item.sampler = TextureSampler::ForSprite(image.overrideSprite());
+    if (!item.sampler.valid()) {
+        // No sprite: the rect in the image's colour, as a white texture would give.
+        item.kind = DrawItem::Kind::Solid;
+        item.quad = ScreenMapping(canvas).Quad(*rect, local);
+        Reach(item, {&item.quad, 1});
+        return item;
+    }
+    item.kind = DrawItem::Kind::Sprite;
+    Vector2 spriteSize = item.sampler.size();  // local units at the canvas's 100 pixels per unit
+    if (image.preserveAspect() &&
+        (image.type() == Image::Type::Simple || image.type() == Image::Type::Filled) &&
+        spriteSize.x > 0 && spriteSize.y > 0) {
+        float aspect = spriteSize.x / spriteSize.y;
+        if (local.width / local.height > aspect) {
+            float width = local.height * aspect;
+            local = {local.x + (local.width - width) / 2, local.y, width, local.height};
+        } else {
+            float height = local.width / aspect;
+            local = {local.x, local.y + (local.height - height) / 2, local.width, height};
+        }
+    }
+    item.quad = ScreenMapping(canvas).Quad(*rect, local);
+    Reach(item, {&item.quad, 1});
+    if (image.type() == Image::Type::Sliced) {
+        SpriteBorder border = item.sampler.border();  // local units
+        float width = local.width, height = local.height;
+        float horizontal = border.left + border.right, vertical = border.bottom + border.top;
+        float sx = horizontal > width && horizontal > 0 ? width / horizontal : 1;
+        float sy = vertical > height && vertical > 0 ? height / vertical : 1;
+        item.slice = {width,
+                      height,
+                      border.left * sx,
+                      border.right * sx,
+                      border.bottom * sy,
+                      border.top * sy,
+                      item.sampler.borderUv()};
+    } else if (image.type() == Image::Type::Tiled) {
+        item.tile = {local.width, local.height, spriteSize.x > 0 ? spriteSize.x : local.width,
+                     spriteSize.y > 0 ? spriteSize.y : local.height};
+    }
+    return item;
+}
+
+std::optional<DrawItem> RawImageItem(const Canvas& canvas, const RawImage& image,
+                                     const DrawClip& clip, float alpha) {
+    auto rect = image.rectTransform();
+    if (!rect)
+        return {};
+    DrawItem item;
+    item.kind = DrawItem::Kind::Raw;
+    item.clip = clip;
+    item.tint = image.color();
+    item.tint.a *= alpha;
+    item.sampler = TextureSampler::ForTexture(image.texture());
+    item.uvRect = image.uvRect();
+    item.quad = ScreenMapping(canvas).Quad(*rect, rect->rect());
+    Reach(item, {&item.quad, 1});
+    return item;
+}
+
+// --- the scene ---
+
+// The mask of a Mask's graphic: only an image with a sprite has a shape of
+// its own; without one the mask clips to its rect alone.
+std::shared_ptr<const DrawMask> MaskOf(const SceneObject& owner, const Canvas& root,
+                                       const DrawClip& bounds) {
+    auto image = owner.GetComponent<Image>();
+    if (!image || !image->isActiveAndEnabled() ||
+        !TextureSampler::ForSprite(image->overrideSprite()).valid() || bounds.empty())
+        return {};
+    auto graphic = ImageItem(root, *image, DrawClip{}, 1);
+    if (!graphic)
+        return {};
+    return std::make_shared<const DrawMask>(
+        DrawMask{std::move(*graphic), {bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax, {}}});
+}
+
+struct Placement {
+    std::shared_ptr<Graphic> graphic;
+    std::shared_ptr<Canvas> canvas;  // the root canvas that places it on screen
+    int sortingOrder = 0;
+    int depth = 0;
+    DrawClip clip;
+};
+
+void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root,
+             DrawClip clip, int& depth, std::vector<Placement>& placed) {
+    auto owner = transform->sceneObject();
+    if (!owner || !owner->activeInHierarchy())
+        return;
+    auto rect = ComponentCast<RectTransform>(transform);
+    bool hidesOwnGraphic = false;
+    DrawClip childClip = clip;
+    if (rect) {
+        for (const auto& mask : owner->GetComponents<Mask>()) {
+            if (!mask->isActiveAndEnabled())
+                continue;
+            childClip.Intersect(ScreenBounds(*root, *rect));
+            if (auto shape = MaskOf(*owner, *root, childClip))
+                childClip.masks.push_back(std::move(shape));
+            hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
+        }
+        for (const auto& mask : owner->GetComponents<RectMask2D>()) {
+            if (mask->isActiveAndEnabled())
+                childClip.Intersect(ScreenBounds(*root, *rect));
+        }
+    }
+    for (const auto& graphic : owner->GetComponents<Graphic>()) {
+        ++depth;
+        if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
+            continue;
+        // A rect mask clips its own graphic too; a mask shows its graphic whole.
+        DrawClip own = clip;
+        if (rect && owner->GetComponent<RectMask2D>() &&
+            owner->GetComponent<RectMask2D>()->isActiveAndEnabled())
+            own = childClip;
+        placed.push_back({graphic, root, graphic->sortingOrder(), depth, own});
+    }
+    for (const auto& child : transform->children())
+        Collect(child, root, childClip, depth, placed);
+}
+
+std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
+    std::vector<std::shared_ptr<Canvas>> roots;
+    for (const auto& canvas : Canvas::AllCanvases()) {
+        if (canvas->isRootCanvas() && keep(*canvas))
+            roots.push_back(canvas);
+    }
+    return roots;
+}
+
+std::vector<std::shared_ptr<Canvas>> CanvasesOf(const Camera& camera) {
+    return RootCanvases([&](const Canvas& canvas) {
+        auto owner = canvas.sceneObject();
+        int layerBit = owner ? (1 << (owner->layer() & 31)) : 1;
+        return !canvas.isOverlay() && canvas.viewCamera().get() == &camera &&
+               (camera.cullingMask() & layerBit) != 0;
+    });
+}
+
+std::optional<DrawList::Clear> ClearOf(const Camera& camera) {
+    if (camera.clearFlags() != CameraClearFlags::SolidColor &&
+        camera.clearFlags() != CameraClearFlags::Skybox)
+        return std::nullopt;
+    return DrawList::Clear{camera.pixelRect(), camera.backgroundColor()};
+}
+
+}  // namespace
+
+std::vector<DrawItem> DrawList::ForCanvases(const std::vector<std::shared_ptr<Canvas>>& roots) {
+    LayoutRebuilder::PerformUpdate();
+    std::vector<Placement> placed;
+    int depth = 0;
+    for (const auto& root : roots)
+        Collect(root->transform(), root, DrawClip{}, depth, placed);
+    std::stable_sort(placed.begin(), placed.end(), [](const Placement& a, const Placement& b) {
+        if (a.sortingOrder != b.sortingOrder)
+            return a.sortingOrder < b.sortingOrder;
+        return a.depth < b.depth;
+    });
+    std::vector<DrawItem> items;
+    items.reserve(placed.size());
+    for (auto& at : placed) {
+        if (at.clip.empty())
+            continue;
+        auto owner = at.graphic->sceneObject();
+        float alpha = owner ? CanvasGroup::AlphaFor(*owner) : 1;
+        if (alpha <= 0)
+            continue;
+        std::optional<DrawItem> item;
+        if (auto text = ComponentCast<Text>(at.graphic)) {
+            item = TextItem(*at.canvas, *text, at.clip, alpha);
+        } else if (auto image = ComponentCast<Image>(at.graphic)) {
+            item = ImageItem(*at.canvas, *image, at.clip, alpha);
+        } else if (auto raw = ComponentCast<RawImage>(at.graphic)) {
+            item = RawImageItem(*at.canvas, *raw, at.clip, alpha);
+        }
+        if (item)
+            items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+DrawList::Pass DrawList::ForCamera(const Camera& camera) {
+    Pass pass;
+    pass.clear = ClearOf(camera);
+    pass.items = ForCanvases(CanvasesOf(camera));
+    return pass;
+}
+
+std::vector<DrawList::Pass> DrawList::ForScreen() {
+    std::vector<Pass> passes;
+    for (const auto& camera : Camera::allCameras()) {
+        if (!camera->targetTexture())
+            passes.push_back(ForCamera(*camera));
+    }
+    passes.push_back({std::nullopt, ForCanvases(RootCanvases(
+                                        [](const Canvas& canvas) { return canvas.isOverlay(); }))});
+    return passes;
+}
+
+}  // namespace Engine::UI
