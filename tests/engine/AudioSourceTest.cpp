@@ -9,10 +9,10 @@
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/IAudioDevice.h"
+#include "engine/content/AudioClip.h"
 
 namespace {
 

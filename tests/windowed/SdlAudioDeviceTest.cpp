@@ -16,9 +16,9 @@
 #include "engine/Debug.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
-#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/IAudioDevice.h"
+#include "engine/content/AudioClip.h"
 
 using namespace Engine;
 using Engine::Windowed::SdlAudioDevice;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/Exceptions.h"
-#include "engine/content/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/content/AudioClip.h"
 
 namespace Engine {
 

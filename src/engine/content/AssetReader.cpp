@@ -7,10 +7,8 @@
 
 #include "base/RelativePath.h"
 #include "engine/SceneObject.h"
-#include "engine/content/AudioClip.h"
-#include "engine/content/VorbisReader.h"
-#include "engine/content/WavReader.h"
 #include "engine/content/AssetBundleManifest.h"
+#include "engine/content/AudioClip.h"
 #include "engine/content/ContentArchive.h"
 #include "engine/content/ContentJson.h"
 #include "engine/content/Prefab.h"
@@ -21,6 +19,8 @@
 #include "engine/content/TextAsset.h"
 #include "engine/content/Texture2D.h"
 #include "engine/content/Type.h"
+#include "engine/content/VorbisReader.h"
+#include "engine/content/WavReader.h"
 
 namespace Engine {
 
