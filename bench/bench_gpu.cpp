@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "RatioReporter.h"
@@ -34,14 +35,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Notes when the town window has opened.
+// Notes when the town is built: its window and map are open and the first
+// building has gone up (the sample quits by itself soon after, so the frame
+// is taken there and the game stepped no further).
 class TownWatch : public Engine::ILogSink {
 public:
     void Write(const Engine::LogRecord& record) override {
-        if (record.message.rfind("[town] window Town open", 0) == 0)
-            open = true;
+        if (record.message.find("is now Farm") != std::string::npos)
+            built = true;
     }
-    bool open = false;
+    bool built = false;
 };
 
 Engine::Windowed::GpuRenderer* renderer = nullptr;
@@ -123,14 +126,15 @@ int main(int argc, char** argv) {
         Engine::SceneObject::Create("AppRoot")->AddComponent<AppRoot>();
         Engine::SceneObject::Find("AppRoot")->AddComponent<Town::Game>();
         int frames = 0;
-        while (!watch->open && frames < 600) {
+        while (!watch->built && frames < 600) {
             player.Step(1.0f / 60);
             ++frames;
         }
-        // The map settles and the mail list fills.
-        for (int i = 0; i < 30; ++i)
-            player.Step(1.0f / 60);
-        std::printf("town window open after %d frames\n", frames);
+        if (!watch->built)
+            throw std::runtime_error("the sample never built its farm");
+        // The farm shows.
+        player.Step(1.0f / 60);
+        std::printf("town built after %d frames\n", frames);
         result = VornBench::RunWithRatios(
             argc, argv,
             {{"BM_TownFrameGpuSubmit", "BM_TownFrameRasterizer", "at most 0.1x"},

@@ -1,5 +1,7 @@
 #include "settings/SettingManager.h"
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 #include "core/VornException.h"
 #include "filesystem/VFileSystem.h"
@@ -17,6 +19,9 @@ struct Registry {
     std::unordered_map<std::type_index, std::string> typeNames;
     std::unordered_map<std::type_index, std::shared_ptr<ISetting>> _dictionaryType2Setting;
     std::unordered_map<std::type_index, bool> _dictionaryExcludeWithBuild;
+    std::unordered_map<std::type_index,
+                       std::function<std::shared_ptr<ISetting>(std::span<const std::uint8_t>)>>
+        readers;
     std::vector<std::shared_ptr<ISetting>> _listDirtySetting;
     std::unordered_map<const ISetting*, bool> _dictionaryDirtySetting;
 };
@@ -30,6 +35,12 @@ Registry MakeRegistry() {
     registry.m_dictionaryType2Path[typeid(VFileSetting)] = "VornSetting/VFileSetting";
     registry.typeNames[typeid(VFileSetting)] = std::string(VFileSetting::FULL_NAME);
     registry._dictionaryExcludeWithBuild[typeid(VFileSetting)] = true;
+    registry.readers[typeid(VornSetting)] = [](std::span<const std::uint8_t> bytes) {
+        return std::static_pointer_cast<ISetting>(VornSetting::Deserialize(bytes));
+    };
+    registry.readers[typeid(VFileSetting)] = [](std::span<const std::uint8_t> bytes) {
+        return std::static_pointer_cast<ISetting>(VFileSetting::Deserialize(bytes));
+    };
     return registry;
 }
 
@@ -45,12 +56,13 @@ Registry& State() {
 }  // namespace
 
 void SettingManager::_Register(std::type_index type, std::string_view fullName,
-                               const std::string& filePath, bool buildWith) {
+                               const std::string& filePath, bool buildWith, Reader reader) {
     Registry& state = State();
     if (!state.m_dictionaryType2Path.emplace(type, filePath).second) {
         throw DuplicateKeyException(std::string(fullName));
     }
     state.typeNames[type] = std::string(fullName);
+    state.readers[type] = std::move(reader);
     if (!buildWith)
         state._dictionaryExcludeWithBuild[type] = true;
 }
@@ -60,6 +72,7 @@ void SettingManager::_Unregister(std::type_index type) {
     state.m_dictionaryType2Path.erase(type);
     state.typeNames.erase(type);
     state._dictionaryExcludeWithBuild.erase(type);
+    state.readers.erase(type);
     state._dictionaryType2Setting.erase(type);
     std::erase_if(state._listDirtySetting, [&](const std::shared_ptr<ISetting>& setting) {
         if (std::type_index(typeid(*setting)) != type)
@@ -141,6 +154,29 @@ void SettingManager::_Save(const ISetting& setting, const std::string& path) {
     // The whole file is replaced at once: no tail of a longer old record stays
     // behind, and a failed write leaves the old file.
     VFileSystem::WriteAllBytes(path, cached->Serialize());
+}
+
+bool SettingManager::Reload(const std::string& filePath) {
+    Registry& state = State();
+    auto registered =
+        std::find_if(state.m_dictionaryType2Path.begin(), state.m_dictionaryType2Path.end(),
+                     [&](const auto& entry) { return entry.second == filePath; });
+    if (registered == state.m_dictionaryType2Path.end())
+        return false;
+    std::type_index type = registered->first;
+    auto cached = _Cached(type);
+    if (!cached)
+        return true;
+    auto bytes = _ReadIfExists(filePath);
+    if (!bytes)
+        return true;
+    std::shared_ptr<ISetting> setting = state.readers.at(type)(*bytes);
+    setting->Initialize();
+    // The old record's unsaved changes went with the file it came from.
+    std::erase_if(state._listDirtySetting, [&](const auto& dirty) { return dirty == cached; });
+    state._dictionaryDirtySetting.erase(cached.get());
+    _Cache(type, std::move(setting));
+    return true;
 }
 
 void SettingManager::Reset() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -20,7 +22,7 @@ public:
     // A second registration of T raises DuplicateKeyException.
     template <class T>
     static void Register(const std::string& filePath, bool buildWith) {
-        _Register(typeid(T), T::FULL_NAME, filePath, buildWith);
+        _Register(typeid(T), T::FULL_NAME, filePath, buildWith, &_Read<T>);
     }
 
     // Forgets T's registration with its cached and dirty record: for tools and
@@ -70,6 +72,13 @@ public:
     // setting is dirty. The mark stays.
     static void Save(const std::shared_ptr<ISetting>& setting);
 
+    // The file of a record changed (a live reload): a record of the type
+    // registered at `filePath` that was read before is read again and cached
+    // in place of the old one, which holders may keep; the next Get gives the
+    // new one. A bad file raises the reader's error, and a missing one keeps
+    // the cached record. False when no type is registered at the path.
+    static bool Reload(const std::string& filePath);
+
     // Forgets every cached and dirty record (for tests and tools that switch
     // packages); registrations stay.
     static void Reset();
@@ -83,8 +92,14 @@ private:
         return T::Deserialize(*bytes);
     }
 
+    using Reader = std::function<std::shared_ptr<ISetting>(std::span<const std::uint8_t>)>;
+    template <class T>
+    static std::shared_ptr<ISetting> _Read(std::span<const std::uint8_t> bytes) {
+        return T::Deserialize(bytes);
+    }
+
     static void _Register(std::type_index type, std::string_view fullName,
-                          const std::string& filePath, bool buildWith);
+                          const std::string& filePath, bool buildWith, Reader reader);
     static void _Unregister(std::type_index type);
     static const std::string& _Path(std::type_index type, std::string_view fullName);
     static std::shared_ptr<ISetting> _Cached(std::type_index type);

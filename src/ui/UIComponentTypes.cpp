@@ -122,7 +122,7 @@ void RegisterWindow(Engine::ComponentRegistry& registry) {
                         std::dynamic_pointer_cast<Component>(entry.Member("reference").AsObject()));
                     list.push_back(std::move(element));
                 }
-                facade.SetUiElements(std::move(list));
+                facade.UpdateDeclaredElements(std::move(list));
             });
         elements.elementType = FieldType::Record;
         elements.recordFields = {

@@ -70,6 +70,7 @@ void UIFacade::Initialize() {
     if (_initialized)
         return;
     _initialized = true;
+    _declaredCount = _uiElements.size();
     for (const auto& element : _uiElements) {
         if (!element || element->name.empty() || Engine::Object::IsNull(element->reference()))
             continue;
@@ -139,6 +140,31 @@ std::string UIFacade::GetElementEventFunctionName(const UIElement& element) cons
     return name;
 }
 
+void UIFacade::UpdateDeclaredElements(Elements elements) {
+    if (!_initialized) {
+        _uiElements = std::move(elements);
+        return;
+    }
+    auto declaredEnd = _uiElements.begin() +
+                       static_cast<std::ptrdiff_t>(std::min(_declaredCount, _uiElements.size()));
+    for (auto& element : elements) {
+        auto same = std::find_if(_uiElements.begin(), declaredEnd, [&](const auto& old) {
+            return old && element && old->name == element->name && old->type == element->type &&
+                   old->eventType == element->eventType && old->reference() == element->reference();
+        });
+        if (same != declaredEnd)
+            element = *same;
+    }
+    std::size_t declared = elements.size();
+    elements.insert(elements.end(), declaredEnd, _uiElements.end());
+    _uiElements = std::move(elements);
+    // Indexed and wired again as at creation; what is wired already stays so.
+    _elementsDict.clear();
+    _initialized = false;
+    Initialize();
+    _declaredCount = declared;
+}
+
 void UIFacade::AddElement(const std::shared_ptr<Engine::Component>& elementRef,
                           UIElement::ElementType elementType, const std::string& elementName,
                           UIEventType eventType) {
@@ -193,8 +219,11 @@ std::shared_ptr<Engine::Sprite> UIFacade::GetSprite(const std::string& spriteNam
 
 void UIFacade::RemoveElement(const std::string& elementName) {
     for (std::size_t i = _uiElements.size(); i-- > 0;) {
-        if (_uiElements[i] && _uiElements[i]->name == elementName)
+        if (_uiElements[i] && _uiElements[i]->name == elementName) {
             _uiElements.erase(_uiElements.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < _declaredCount)
+                --_declaredCount;
+        }
     }
     _elementsDict.erase(elementName);
 }

@@ -42,6 +42,12 @@ public:
     void SetUiName(std::string name) { _uiName = std::move(name); }
     const Elements& uiElements() const { return _uiElements; }
     void SetUiElements(Elements elements) { _uiElements = std::move(elements); }
+    // The declared elements as the window's prefab gives them. Before the
+    // initialisation it is SetUiElements; after it (a new version of the
+    // prefab, live reload) an element that is as it was (name, kind, event
+    // type, widget) stays, wired as it is, new ones are indexed and wired, and
+    // elements added since the initialisation stay.
+    void UpdateDeclaredElements(Elements elements);
     const AtlasElements& uiAtlasElements() const { return _uiAtlasElements; }
     void SetUiAtlasElements(AtlasElements atlases) { _uiAtlasElements = std::move(atlases); }
     const std::vector<std::string>& lineTags() const { return _lineTags; }
@@ -109,6 +115,8 @@ private:
     bool _blurBackground = false;
     Engine::Color _blurColor{140.0f / 255.0f, 140.0f / 255.0f, 140.0f / 255.0f, 1};
     bool _initialized = false;
+    // The elements the window declared come first in _uiElements; added ones follow.
+    std::size_t _declaredCount = 0;
     // Elements already wired (by AddElement before the initialisation ran).
     std::set<const UIElement*> _wired;
 };

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +99,20 @@ void EventPusher::Type(const std::string& text) {
         SDL_PushEvent(&event);
         at += length;
     }
+}
+
+void EventPusher::Compose(const std::string& composition, int cursor) {
+    SDL_Event event{};
+    event.type = SDL_TEXTEDITING;
+    event.edit.windowID = static_cast<Uint32>(_window.id());
+    std::size_t length = std::min(composition.size(), sizeof(SDL_TextEditingEvent::text) - 1);
+    while (length < composition.size() &&
+           (static_cast<unsigned char>(composition[length]) & 0xC0) == 0x80)
+        --length;
+    std::memcpy(event.edit.text, composition.data(), length);
+    event.edit.start = cursor;
+    event.edit.length = 0;
+    SDL_PushEvent(&event);
 }
 
 void EventPusher::Key(unsigned type, int keyCode) {

@@ -27,6 +27,10 @@ public:
     void FingerUp(int fingerId, Vector2 point);
     // Text typed as one text-input event.
     void Type(const std::string& text);
+    // An input method's composition (IME) with its caret in code points, as
+    // one text-editing event; empty when it ends. Long compositions are cut
+    // to what the event holds, at a whole UTF-8 sequence.
+    void Compose(const std::string& composition, int cursor);
     // A key pressed or released (an SDL key code such as SDLK_ESCAPE).
     void KeyDown(int keyCode);
     void KeyUp(int keyCode);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,7 @@ namespace Engine::Windowed {
 
 namespace {
 
-// What a quad's fragment shader does (the kind in Instance::kindAndSlot).
+// What a quad's fragment shader does (the kind in Quad::kindAndSlot).
 enum Kind : std::int32_t {
     SOLID = 0,   // the tint; shape[0..3]: a fill, shape[4] > 0 when only part shows
     SIMPLE = 1,  // the region across the quad
@@ -26,17 +27,18 @@ enum Kind : std::int32_t {
     RAW = 5,     // shape: the uv rect; without a texture the tint
     GLYPH = 6,   // coverage from the atlas at the region (top row first)
     CELL = 7,    // shape: second uv from, to; the texture's colours, faded
+    // A glyph in perspective: the mean coverage under the pixel's footprint;
+    // shape: the texel origin and across (TextQuad), the footprint.
+    GLYPH_AREA = 8,
 };
 
-// One instance a quad: the four corners come from gl_VertexID (a strip of
-// bottom left, bottom right, top left, top right). A perspective quad keeps
-// its depths as w, so u, v are interpolated as the camera sees the rect.
+// Four vertices a quad, each with the quad's own data. A perspective quad
+// keeps its corners' depths as w, so u, v are interpolated as the camera sees
+// the rect.
 const char* VERTEX_SHADER = R"(#version 300 es
 uniform vec2 screenSize;
-layout(location = 0) in vec3 corner0;
-layout(location = 1) in vec3 corner1;
-layout(location = 2) in vec3 corner2;
-layout(location = 3) in vec3 corner3;
+layout(location = 0) in vec3 corner;
+layout(location = 1) in vec2 uvIn;
 layout(location = 4) in vec4 tintIn;
 layout(location = 5) in vec4 clipIn;
 layout(location = 6) in vec4 regionIn;
@@ -53,10 +55,7 @@ flat out vec4 shape1;
 flat out vec4 shape2;
 flat out ivec2 kindAndSlot;
 void main() {
-    vec3 corner = gl_VertexID == 0 ? corner0
-                : gl_VertexID == 1 ? corner3
-                : gl_VertexID == 2 ? corner1 : corner2;
-    uv = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    uv = uvIn;
     vec2 ndc = corner.xy / screenSize * 2.0 - 1.0;
     gl_Position = vec4(ndc * corner.z, 0.0, corner.z);
     tint = tintIn;
@@ -162,7 +161,27 @@ void main() {
     }
     if ((kind == 4 || (kind == 0 && shape1.x > 0.0)) && !InsideFill(shape0, p)) discard;
     vec4 texel = Sample(s);
-    if (kind == 6) {
+    if (kind == 8) {
+        // As the rasteriser's AreaCoverage: each texel under the footprint by
+        // the part of it covered, none outside the glyph's region.
+        vec2 centre = shape0.xy + p * shape0.zw;
+        vec2 low = centre - shape1.xy * 0.5, high = centre + shape1.xy * 0.5;
+        ivec2 first = max(ivec2(floor(low)), ivec2(0));
+        ivec2 last = min(ivec2(ceil(high)), ivec2(region.zw));
+        float sum = 0.0;
+        for (int y = first.y; y < last.y; ++y) {
+            float h = min(high.y, float(y + 1)) - max(low.y, float(y));
+            float across = 0.0;
+            for (int x = first.x; x < last.x; ++x) {
+                float w = min(high.x, float(x + 1)) - max(low.x, float(x));
+                across += w * texelFetch(glyphs, ivec2(region.xy) + ivec2(x, y), 0).r * 255.0;
+            }
+            sum += h * across;
+        }
+        float coverage = sum / ((high.x - low.x) * (high.y - low.y) * 255.0);
+        if (coverage <= 0.0) discard;
+        color = vec4(tint.rgb, tint.a * coverage);
+    } else if (kind == 6) {
         ivec2 cell = ivec2(region.xy) +
             clamp(ivec2(int(p.x * region.z), int((1.0 - p.y) * region.w)),
                   ivec2(0), ivec2(region.zw) - 1);
@@ -253,26 +272,27 @@ GpuRenderer::GpuRenderer(Window& window) : _window(Checked(window)) {
         glUniform1i(glGetUniformLocation(_program, name.c_str()), slot + 1);
     }
     glGenVertexArrays(1, &_vertexArray);
-    glGenBuffers(1, &_instanceBuffer);
+    glGenBuffers(1, &_vertexBuffer);
     glBindVertexArray(_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    glGenBuffers(1, &_indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     auto floats = [](GLuint location, GLint count, std::size_t offset) {
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, count, GL_FLOAT, GL_FALSE, sizeof(Instance),
+        glVertexAttribPointer(location, count, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offset));
-        glVertexAttribDivisor(location, 1);
     };
-    for (GLuint corner = 0; corner < 4; ++corner)
-        floats(corner, 3, offsetof(Instance, corners) + corner * 3 * sizeof(float));
-    floats(4, 4, offsetof(Instance, tint));
-    floats(5, 4, offsetof(Instance, clip));
-    floats(6, 4, offsetof(Instance, region));
+    constexpr std::size_t QUAD = offsetof(Vertex, quad);
+    floats(0, 3, offsetof(Vertex, position));
+    floats(1, 2, offsetof(Vertex, uv));
+    floats(4, 4, QUAD + offsetof(Quad, tint));
+    floats(5, 4, QUAD + offsetof(Quad, clip));
+    floats(6, 4, QUAD + offsetof(Quad, region));
     for (GLuint part = 0; part < 3; ++part)
-        floats(7 + part, 4, offsetof(Instance, shape) + part * 4 * sizeof(float));
+        floats(7 + part, 4, QUAD + offsetof(Quad, shape) + part * 4 * sizeof(float));
     glEnableVertexAttribArray(10);
-    glVertexAttribIPointer(10, 2, GL_INT, sizeof(Instance),
-                           reinterpret_cast<const void*>(offsetof(Instance, kindAndSlot)));
-    glVertexAttribDivisor(10, 1);
+    glVertexAttribIPointer(10, 2, GL_INT, sizeof(Vertex),
+                           reinterpret_cast<const void*>(QUAD + offsetof(Quad, kindAndSlot)));
     glBindVertexArray(0);
 }
 
@@ -280,7 +300,8 @@ GpuRenderer::~GpuRenderer() {
     glDeleteFramebuffers(1, &_framebuffer);
     glDeleteRenderbuffers(1, &_colour);
     glDeleteRenderbuffers(1, &_stencil);
-    glDeleteBuffers(1, &_instanceBuffer);
+    glDeleteBuffers(1, &_vertexBuffer);
+    glDeleteBuffers(1, &_indexBuffer);
     glDeleteVertexArrays(1, &_vertexArray);
     glDeleteProgram(_program);
 }
@@ -327,7 +348,7 @@ void GpuRenderer::Begin() {
     glViewport(0, 0, width, height);
     glUseProgram(_program);
     glBindVertexArray(_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     glUniform2f(_screenSizeAt, static_cast<float>(width), static_cast<float>(height));
     glUniform1i(_maskPassAt, 0);
     glDisable(GL_DEPTH_TEST);
@@ -387,74 +408,76 @@ int GpuRenderer::SlotOf(std::uint32_t texture) {
     return static_cast<int>(_slots.size()) - 1;
 }
 
-bool GpuRenderer::AddQuad(const UI::ScreenQuad& quad, Instance instance) {
+void GpuRenderer::AddQuad(const UI::ScreenQuad& quad, const Quad& data) {
     // Behind the camera the projection folds; the rasteriser leaves such quads out too.
     if (quad.behindCamera)
-        return false;
+        return;
+    // Bottom left, bottom right, top left, top right: two triangles from the indices.
+    static constexpr std::size_t CORNERS[] = {0, 3, 1, 2};
     for (std::size_t i = 0; i < 4; ++i) {
-        instance.corners[i * 3] = quad.corners[i].x;
-        instance.corners[i * 3 + 1] = quad.corners[i].y;
-        instance.corners[i * 3 + 2] = quad.perspective ? quad.depths[i] : 1.0f;
+        std::size_t corner = CORNERS[i];
+        _batch.push_back({{quad.corners[corner].x, quad.corners[corner].y,
+                           quad.perspective ? quad.depths[corner] : 1.0f},
+                          {static_cast<float>(i & 1), static_cast<float>(i >> 1)},
+                          data});
     }
-    _batch.push_back(instance);
-    return true;
 }
 
 void GpuRenderer::Add(const UI::DrawItem& item) {
     using Kind = UI::DrawItem::Kind;
     UseMasks(item.clip);
-    Instance instance{};
-    instance.tint = Rgba(item.tint);
-    instance.clip = {item.clip.xMin, item.clip.yMin, item.clip.xMax, item.clip.yMax};
+    Quad data{};
+    data.tint = Rgba(item.tint);
+    data.clip = {item.clip.xMin, item.clip.yMin, item.clip.xMax, item.clip.yMax};
     std::uint32_t texture = _textures.TextureOf(item.sampler);
     int slot = texture ? SlotOf(texture) : -1;
     const Rect& region = item.sampler.region();
-    instance.region = {region.x, region.y, region.width, region.height};
-    auto& shape = instance.shape;
+    data.region = {region.x, region.y, region.width, region.height};
+    auto& shape = data.shape;
     switch (item.kind) {
         case Kind::Solid:
-            instance.kindAndSlot = {SOLID, -1};
+            data.kindAndSlot = {SOLID, -1};
             shape = {static_cast<float>(item.fill.method), static_cast<float>(item.fill.origin),
                      item.fill.amount, item.fill.clockwise ? 1.0f : 0.0f,
                      item.partlyFilled() ? 1.0f : 0.0f};
-            AddQuad(item.quad, instance);
+            AddQuad(item.quad, data);
             return;
         case Kind::Sprite:
             switch (item.type) {
                 case UI::Image::Type::Sliced:
-                    instance.kindAndSlot = {SLICED, slot};
+                    data.kindAndSlot = {SLICED, slot};
                     shape = {item.slice.width,   item.slice.height,   item.slice.left,
                              item.slice.right,   item.slice.bottom,   item.slice.top,
                              item.slice.uv.left, item.slice.uv.right, item.slice.uv.bottom,
                              item.slice.uv.top};
                     break;
                 case UI::Image::Type::Tiled:
-                    instance.kindAndSlot = {TILED, slot};
+                    data.kindAndSlot = {TILED, slot};
                     shape = {item.tile.width, item.tile.height, item.tile.tileWidth,
                              item.tile.tileHeight};
                     break;
                 case UI::Image::Type::Filled:
-                    instance.kindAndSlot = {FILLED, slot};
+                    data.kindAndSlot = {FILLED, slot};
                     shape = {static_cast<float>(item.fill.method),
                              static_cast<float>(item.fill.origin), item.fill.amount,
                              item.fill.clockwise ? 1.0f : 0.0f};
                     break;
                 case UI::Image::Type::Simple:
-                    instance.kindAndSlot = {SIMPLE, slot};
+                    data.kindAndSlot = {SIMPLE, slot};
                     break;
             }
-            AddQuad(item.quad, instance);
+            AddQuad(item.quad, data);
             return;
         case Kind::Raw:
-            instance.kindAndSlot = {RAW, slot};
+            data.kindAndSlot = {RAW, slot};
             shape = {item.uvRect.x, item.uvRect.y, item.uvRect.width, item.uvRect.height};
-            AddQuad(item.quad, instance);
+            AddQuad(item.quad, data);
             return;
         case Kind::Text:
             break;
     }
     for (const auto& glyph : item.glyphs) {
-        Instance quad = instance;
+        Quad quad = data;
         if (!glyph.glyph) {
             if (slot < 0)
                 continue;
@@ -476,10 +499,15 @@ void GpuRenderer::Add(const UI::DrawItem& item) {
             if (texture)
                 slot = SlotOf(texture);
         }
-        quad.kindAndSlot = {GLYPH, slot};
+        quad.kindAndSlot = {glyph.area ? GLYPH_AREA : GLYPH, slot};
         quad.tint = Rgba(glyph.tint);
         quad.region = {static_cast<float>(placed->x), static_cast<float>(placed->y),
                        static_cast<float>(placed->width), static_cast<float>(placed->height)};
+        if (glyph.area) {
+            quad.shape[0] = glyph.origin.x, quad.shape[1] = glyph.origin.y;
+            quad.shape[2] = glyph.across.x, quad.shape[3] = glyph.across.y;
+            quad.shape[4] = glyph.footprint.x, quad.shape[5] = glyph.footprint.y;
+        }
         AddQuad(glyph.quad, quad);
     }
 }
@@ -529,9 +557,23 @@ void GpuRenderer::Flush() {
         glBindTexture(GL_TEXTURE_2D, _slots[slot]);
     }
     glActiveTexture(GL_TEXTURE0);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batch.size() * sizeof(Instance)),
+    std::size_t quads = _batch.size() / 4;
+    if (quads > _indexedQuads) {
+        // Two triangles a quad, shared by every batch; grown by doubling.
+        _indexedQuads = std::max(quads, _indexedQuads * 2);
+        std::vector<std::uint32_t> indices;
+        indices.reserve(_indexedQuads * 6);
+        for (std::uint32_t q = 0; q < _indexedQuads; ++q) {
+            std::uint32_t at = q * 4;
+            indices.insert(indices.end(), {at, at + 1, at + 2, at + 2, at + 1, at + 3});
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batch.size() * sizeof(Vertex)),
                  _batch.data(), GL_STREAM_DRAW);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(_batch.size()));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
     ++_drawCalls;
     _batch.clear();
     _slots.clear();

@@ -30,7 +30,6 @@ public:
     std::uint32_t TextureOf(const UI::TextureSampler& sampler);
     // A new frame: render textures go up again; textures of freed objects go.
     void NextFrame();
-    int textures() const { return static_cast<int>(_entries.size()); }
 
 private:
     struct Entry {

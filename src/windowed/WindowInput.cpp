@@ -156,6 +156,16 @@ void WindowInput::Handle(const SDL_Event& event) {
             if (ui)
                 ui->TypeText(event.text.text);
             break;
+        case SDL_TEXTEDITING:
+            if (ui)
+                ui->ComposeText(event.edit.text, event.edit.start);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            // A composition too long for the plain event; its text is ours to free.
+            if (ui)
+                ui->ComposeText(event.editExt.text ? event.editExt.text : "", event.editExt.start);
+            SDL_free(event.editExt.text);
+            break;
         case SDL_KEYUP:
             if (auto key = KeyOf(event.key.keysym.sym))
                 Input::Input::SetKeyBeforeFrame(*key, false);

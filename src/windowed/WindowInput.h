@@ -15,7 +15,8 @@ class Window;
 // a second finger mirrors the mouse across the window's centre (pinch by
 // moving to or from it, twist by going round it); the wheel pinches two
 // fingers beside the mouse; a touch screen's fingers are touches of their
-// own. Typed text and the editing keys go to the selected input field, every
+// own. Typed text, an input method's composition (IME, shown in the field
+// until it commits the text) and the editing keys go to the selected input field, every
 // key to Input (GetKey, GetKeyDown, GetKeyUp) for the next frame.
 // Closing the window asks the player to quit. Main thread only.
 class WindowInput : public Input::IInputSource {

@@ -110,6 +110,28 @@ TEST(PlayCommand, PushedMouseAndKeyEventsPlayTheSample) {
         << "largest channel difference " << difference.maxChannelDifference;
 }
 
+// The mouse dragged up the mail list (pressed, moved and released as SDL
+// events in the window's queue) scrolls it: the list reaches letters it does
+// not reach by itself.
+TEST(PlayCommand, APushedMouseDragScrollsTheMailList) {
+    Offscreen offscreen;
+    auto play = [](const std::string& name, const std::string& extra) {
+        fs::path dir = Scratch(name);
+        ProgramRun run = RunVorn(
+            "play --virtual-clock --quiet --strict --size 640x360 --frames 200 "
+            "--data-dir '" +
+            (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "' " + extra);
+        return std::make_pair(run, ReadText(dir / "trace.txt"));
+    };
+    auto [alone, still] = play("mail-alone", "");
+    ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
+    EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
+    auto [run, dragged] = play("mail-dragged", "--drag List,0,300@10");
+    ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
+    EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
+    EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
+}
+
 TEST(PlayCommand, WithoutADisplayItSaysSoInOneLine) {
     ScopedEnv video("SDL_VIDEODRIVER", "no-such-driver");
     fs::path dir = Scratch("no-display");
@@ -244,4 +266,86 @@ TEST(PlayCommand, WatchedModulesReloadInTheRunningGame) {
     EXPECT_EQ(package.exitCode, 2) << package.output;
     EXPECT_NE(package.output.find("--watch needs a game folder to watch"), std::string::npos)
         << package.output;
+}
+
+namespace {
+
+// Pixels of the picture's upper half (the error panel takes the lower one;
+// rows count from the top) bright enough to be the label's white text.
+int BrightPixelsInTheUpperHalf(const Engine::Bitmap& picture) {
+    int bright = 0;
+    for (int y = 0; y < picture.height() / 2 - 2; ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            Engine::Color c = picture.GetPixel(x, y);
+            if (c.r > 0.8f && c.g > 0.8f && c.b > 0.8f)
+                ++bright;
+        }
+    }
+    return bright;
+}
+
+}  // namespace
+
+// A label's text changed in a Lua file and a colour changed in the window's
+// prefab both show in the running game; a prefab that no longer parses is
+// shown over the game and logged while the window made from the version
+// before it stays on screen; a saved setting file reloads its record; a module
+// saved for the first time can be required.
+TEST(PlayCommand, WatchedPrefabsAndModulesReloadIntoTheOpenWindow) {
+    Offscreen offscreen;
+    fs::path dir = Scratch("watch-prefab");
+    fs::path game = dir / "game";
+    ProgramRun made = RunVorn("new '" + game.string() + "'");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    fs::path main = game / "assets/Lua/Game/Main.lua";
+    fs::path window = game / "resources/UI/MainWindow.prefab.json";
+    // The label shows LABEL each frame, and the game waits for the test's
+    // last save (IDLE_FRAMES 0) to quit.
+    Replace(main, "local IDLE_FRAMES = 300", "local IDLE_FRAMES = 100000000\nlocal LABEL = \"\"");
+    Replace(main, "Main.idleFrames == IDLE_FRAMES", "Main.idleFrames >= IDLE_FRAMES");
+    Replace(main, "    Main.idleFrames = Main.idleFrames + 1\n",
+            "    Main.idleFrames = Main.idleFrames + 1\n"
+            "    if Main.label then Main.label.text = LABEL end\n");
+    fs::path trace = dir / "trace.txt";
+    std::string windowFile = "resources/UI/MainWindow.prefab.json";
+    std::thread editor([&] {
+        ASSERT_TRUE(TraceShows(trace, "window open", 120));
+        Replace(window, "\"color\": [0.16, 0.2, 0.28]", "\"color\": [0.1, 0.7, 0.2]");
+        Replace(main, "local LABEL = \"\"", "local LABEL = \"WWWWWWWW\"");
+        ASSERT_TRUE(TraceShows(trace, "log [vorn] reloaded " + windowFile, 60));
+        ASSERT_TRUE(TraceShows(trace, "log [vorn] reloaded Game.Main from", 60));
+        // A setting file saved again reloads its record.
+        Replace(game / "assets/VornSetting/VornSetting.json", "{", "{ ");
+        ASSERT_TRUE(TraceShows(trace,
+                               "log [vorn] reloaded setting VornSetting/VornSetting from "
+                               "assets/VornSetting/VornSetting.json",
+                               60));
+        Replace(window, "\"name\": \"MainWindow\",", "\"name\": \"MainWindow\",,");
+        ASSERT_TRUE(TraceShows(trace, "error [vorn] reload failed: " + windowFile, 60));
+        // A module first saved while the game runs is there for require.
+        std::ofstream(game / "assets/Lua/Game/Late.lua") << "return { word = 'late' }\n";
+        Replace(main, "    if Main.idleFrames >= IDLE_FRAMES then\n",
+                "    if Main.idleFrames >= 0 then\n"
+                "        Main.Log('required ' .. require('Game.Late').word)\n");
+    });
+    ProgramRun run =
+        RunVorn("play '" + game.string() + "' --watch --quiet --size 640x360 " + "--data-dir '" +
+                (dir / "data").string() + "' --trace '" + trace.string() + "' --screenshot '" +
+                (dir / "window.png").string() + "'");
+    editor.join();
+    std::string text = ReadText(trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output << text;
+    EXPECT_NE(text.find("error [vorn] reload failed: " + windowFile + ": "), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[game] required late"), std::string::npos) << text;
+    Engine::Bitmap picture = Engine::Bitmap::ReadPng((dir / "window.png").string());
+    // The window's new colour in the upper half, the label's new text on it.
+    Engine::Color background = picture.GetPixel(20, 20);
+    EXPECT_NEAR(background.r, 0.1f, 0.02f);
+    EXPECT_NEAR(background.g, 0.7f, 0.02f);
+    EXPECT_GT(BrightPixelsInTheUpperHalf(picture), 100);
+    // The error over the lower half.
+    Engine::Color panel = picture.GetPixel(320, 300);
+    EXPECT_GT(panel.r, 0.3f);
+    EXPECT_LT(panel.g, 0.2f);
 }

@@ -162,6 +162,30 @@ TEST_F(ContentLoadTest, UnusedAssetsGoAndHeldOnesStay) {
     EXPECT_EQ(Resources::heldAssetCount(), 0u);
 }
 
+// While a live reload watches, a prefab stays held as long as copies of it live.
+TEST_F(ContentLoadTest, AWatchKeepsPrefabsWithLiveCopies) {
+    struct Row {
+        const char* name;
+        bool keep;
+    } rows[] = {{"not watched", false}, {"watched", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Resources::SetKeepPrefabsWithCopies(row.keep);
+        auto prefab = Resources::Load<Prefab>("Prefabs/Window");
+        std::weak_ptr<Prefab> held = prefab;
+        auto copy = Object::Instantiate(prefab);
+        prefab.reset();
+        Resources::UnloadUnusedAssets();
+        EXPECT_EQ(!held.expired(), row.keep);
+        Object::Destroy(copy);
+        player->Step(0.02f);
+        Resources::UnloadUnusedAssets();
+        EXPECT_TRUE(held.expired());
+        EXPECT_EQ(Resources::heldAssetCount(), 0u);
+    }
+    Resources::SetKeepPrefabsWithCopies(false);
+}
+
 TEST_F(ContentLoadTest, AsynchronousLoadCompletesInTheNextFrame) {
     auto request = Resources::LoadAsync("Texts/hello", Type::Of<TextAsset>());
     ASSERT_TRUE(request);
@@ -290,4 +314,66 @@ TEST_F(ContentLoadTest, AnUnreadablePackageIsReportedAndGivesNothing) {
                              "' cannot be opened"),
               std::string::npos)
         << errors[0];
+}
+
+// A new app package written where the old one was (as a live reload does):
+// the held assets whose files changed take the new content in place, so every
+// holder sees it; one that no longer loads keeps what it had and is named.
+TEST_F(ContentLoadTest, ARefreshBringsHeldAssetsUpToDateInPlace) {
+    fs::path folder = ScratchFolder("engine-refresh");
+    fs::path tree = PrepareTree("game", folder / "tree");
+    fs::path package = folder / "game.zip";
+    WritePackage(tree, package);
+    Application::SetDataPath(package.string());
+    auto text = Resources::Load<TextAsset>("Texts/hello");
+    auto texture = Resources::Load<Texture2D>("Icons/gold");
+    auto sprite = Resources::Load<Sprite>("Icons/gold");
+    auto prefab = Resources::Load<Prefab>("Prefabs/Window");
+    auto atlas = Resources::Load<SpriteAtlas>("Atlas/Main");
+    auto unchanged = Resources::Load<TextAsset>("Texts/config");
+    ASSERT_TRUE(text && texture && sprite && prefab && atlas && unchanged);
+
+    WriteText(tree / "resources/Texts/hello.txt", "Hello again");
+    WriteFile(tree / "resources/Icons/gold.png", Png(2, 2, {0, 0, 255, 255}));
+    auto bytes = ReadFile(tree / "resources/Prefabs/Window.prefab.json");
+    std::string window(bytes.begin(), bytes.end());
+    window.replace(window.find("\"label\": \"go\""), 13, "\"label\": \"stop\"");
+    WriteText(tree / "resources/Prefabs/Window.prefab.json", window);
+    WriteText(tree / "resources/Atlas/Main.atlas.json",
+              "{\"texture\": \"Main.png\", \"sprites\": []}");
+    fs::path next = folder / "next.zip";
+    WritePackage(tree, next);
+    fs::rename(next, package);
+    int uploads = texture->updateCount();
+    auto refreshed = Resources::Refresh();
+
+    std::vector<std::string> updated = {"Icons/gold.png", "Prefabs/Window.prefab.json",
+                                        "Texts/hello.txt"};
+    EXPECT_EQ(refreshed.updated, updated);
+    ASSERT_EQ(refreshed.failures.size(), 1u);
+    EXPECT_EQ(refreshed.failures[0].assetPath, "Atlas/Main.atlas.json");
+    EXPECT_EQ(refreshed.failures[0].message,
+              "resources/Atlas/Main.atlas.json: a changed sprite atlas is not reloaded while the "
+              "game runs.");
+    EXPECT_EQ(Resources::Load<TextAsset>("Texts/hello"), text);
+    EXPECT_EQ(text->text(), "Hello again");
+    EXPECT_EQ(texture->width(), 2);
+    EXPECT_EQ(texture->GetPixel(0, 0).b, 1);
+    EXPECT_GT(texture->updateCount(), uploads) << "shown again by the renderer";
+    EXPECT_EQ(sprite->texture(), texture);
+    EXPECT_EQ(Object::Instantiate(prefab)->GetComponent<Mover>()->label(), "stop");
+    EXPECT_EQ(unchanged->text(), "{\"key\": \"value\"}\n");
+
+    WriteText(tree / "resources/Texts/hello.txt", "Hello once more");
+    WriteText(tree / "resources/Prefabs/Window.prefab.json", "{\"name\": ");
+    WritePackage(tree, next);
+    fs::rename(next, package);
+    refreshed = Resources::Refresh();
+    EXPECT_EQ(refreshed.updated, std::vector<std::string>{"Texts/hello.txt"});
+    ASSERT_EQ(refreshed.failures.size(), 1u);
+    EXPECT_EQ(refreshed.failures[0].assetPath, "Prefabs/Window.prefab.json");
+    EXPECT_EQ(refreshed.failures[0].message.rfind("resources/Prefabs/Window.prefab.json: ", 0), 0u)
+        << refreshed.failures[0].message;
+    EXPECT_EQ(Object::Instantiate(prefab)->GetComponent<Mover>()->label(), "stop")
+        << "the loaded version stays";
 }

@@ -260,3 +260,50 @@ TEST_F(PrefabTest, TheSceneDumpListsEveryRoot) {
     EXPECT_LT(dump.find("\"first\""), dump.find("\"second\""));
     EXPECT_LT(dump.find("\"second\""), dump.find("\"child\""));
 }
+
+// A new version of a prefab reaches its live copies in place: what the file
+// changed is set, what it added is built (its references reach live objects),
+// what it dropped goes; values the game set where the file did not change
+// stay, and every handle the game holds stays good.
+TEST_F(PrefabTest, ANewVersionUpdatesLiveCopiesInPlace) {
+    auto prefab = Parse(R"({"name": "W", "components": [
+        {"type": "Test.Mover", "fields": {"speed": 1, "label": "old"}}],
+      "children": [
+        {"name": "Keep", "components": [{"type": "Test.Mover", "fields": {"speed": 2}}]},
+        {"name": "Gone"}]})");
+    auto copy = Object::Instantiate(prefab);
+    auto mover = copy->GetComponent<Mover>();
+    mover->SetLabel("set by the game");
+    auto keep = copy->transform()->Find("Keep")->sceneObject();
+    auto gone = copy->transform()->Find("Gone")->sceneObject();
+    auto keptMover = keep->GetComponent<Mover>();
+    ASSERT_EQ(prefab->instances().size(), 1u);
+
+    prefab->ReplaceContent(Parse(R"({"name": "W", "components": [
+        {"type": "Test.Mover", "fields": {"speed": 5, "label": "old", "target": {"ref": "Keep"}}}],
+      "children": [
+        {"name": "New", "tag": "Respawn", "components": [
+          {"type": "Test.Mover", "fields": {"speed": 7, "target": {"ref": "Keep"}}}]},
+        {"name": "Keep", "layer": 5, "components": [
+          {"type": "Test.Mover", "enabled": false, "fields": {"speed": 2}}]}]})")
+                               ->root());
+    player->Step(0.02f);
+    EXPECT_EQ(copy->GetComponent<Mover>(), mover) << "the same component, changed in place";
+    EXPECT_EQ(mover->speed(), 5);
+    EXPECT_EQ(mover->label(), "set by the game") << "the file left the label as it was";
+    EXPECT_EQ(mover->target(), keep->transform());
+    EXPECT_EQ(copy->transform()->Find("Keep")->sceneObject(), keep);
+    EXPECT_EQ(keep->layer(), 5);
+    EXPECT_FALSE(keptMover->enabled());
+    EXPECT_TRUE(Object::IsNull(gone));
+    auto added = copy->transform()->Find("New");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->GetSiblingIndex(), 0);
+    EXPECT_EQ(added->sceneObject()->tag(), "Respawn");
+    auto addedMover = added->sceneObject()->GetComponent<Mover>();
+    EXPECT_EQ(addedMover->speedAtAwake, 7) << "fields set before it woke";
+    EXPECT_EQ(addedMover->target(), keep->transform());
+    // Later copies are made from the new version.
+    EXPECT_EQ(Object::Instantiate(prefab)->GetComponent<Mover>()->label(), "old");
+    EXPECT_EQ(prefab->instances().size(), 2u);
+}

@@ -115,6 +115,26 @@ TEST_F(SettingManagerTest, BadFilesRaiseTheReadersErrorAndCacheNothing) {
     }
 }
 
+// A changed file (a live reload) reloads a record read before; a bad one keeps it.
+TEST_F(SettingManagerTest, ReloadReadsAChangedFileAgain) {
+    EXPECT_FALSE(SettingManager::Reload("VornSetting/Nothing"));
+    EXPECT_TRUE(SettingManager::Reload("VornSetting/VornSetting")) << "nothing read yet";
+    ShipVornSetting(FixtureText("VornSetting.nolist.nrbf"));
+    auto first = SettingManager::Get<VornSetting>();
+    SettingManager::SetDirty(first);
+    ShipVornSetting(FixtureText("VornSetting.full.nrbf"));
+    EXPECT_TRUE(SettingManager::Reload("VornSetting/VornSetting"));
+    auto reloaded = SettingManager::Get<VornSetting>();
+    EXPECT_NE(reloaded, first);
+    EXPECT_EQ(reloaded->luaEncrypt, LuaEncrypt::Bytecode);
+    ASSERT_TRUE(reloaded->GetSearchPaths()) << "initialised";
+    EXPECT_FALSE(SettingManager::IsDirty(reloaded));
+
+    ShipVornSetting(FixtureText("VornSetting.truncated.nrbf"));
+    EXPECT_THROW(SettingManager::Reload("VornSetting/VornSetting"), FormatException);
+    EXPECT_EQ(SettingManager::Get<VornSetting>(), reloaded);
+}
+
 TEST_F(SettingManagerTest, NewReplacesTheCachedRecord) {
     ShipVornSetting(FixtureText("VornSetting.full.nrbf"));
     auto first = SettingManager::Get<VornSetting>();

@@ -366,3 +366,49 @@ TEST_F(WindowPrefabTest, DropTargetsLightUpForAnIconWithASprite) {
     events->PointerMove(1, {600, 300});
     EXPECT_EQ(container->color(), (Color{1, 0.92156863f, 0.015686275f, 1}));
 }
+
+// A new version of an open window's prefab (live reload) that declares one
+// more element wires the new one; the elements it had send their events once,
+// as before, and one added by the game stays.
+TEST_F(WindowPrefabTest, ANewVersionOfAnOpenWindowWiresTheElementsItAdds) {
+    const char* first = R"({"name": "W", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": [800, 600]}},
+        {"type": "UIFacade", "fields": {"uiName": "W", "uiElements": [
+          {"type": "BUTTON", "name": "btnA", "reference": {"ref": "btnA", "component": "Button"}, "eventType": "Default"}]}}],
+      "children": [
+        {"name": "btnA", "components": [
+          {"type": "RectTransform", "fields": {"anchoredPosition": [-200, 0], "sizeDelta": [120, 40]}},
+          {"type": "Image"}, {"type": "Button"}]}]})";
+    const char* second = R"({"name": "W", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": [800, 600]}},
+        {"type": "UIFacade", "fields": {"uiName": "W", "uiElements": [
+          {"type": "BUTTON", "name": "btnA", "reference": {"ref": "btnA", "component": "Button"}, "eventType": "Default"},
+          {"type": "BUTTON", "name": "btnB", "reference": {"ref": "btnB", "component": "Button"}, "eventType": "Default"}]}}],
+      "children": [
+        {"name": "btnA", "components": [
+          {"type": "RectTransform", "fields": {"anchoredPosition": [-200, 0], "sizeDelta": [120, 40]}},
+          {"type": "Image"}, {"type": "Button"}]},
+        {"name": "btnB", "components": [
+          {"type": "RectTransform", "fields": {"anchoredPosition": [200, 0], "sizeDelta": [120, 40]}},
+          {"type": "Image"}, {"type": "Button"}]}]})";
+    SceneSerializer::Context context;
+    context.what = "w.prefab.json";
+    auto prefab = std::make_shared<Prefab>(SceneSerializer::ParsePrefab(first, context));
+    auto window = Object::Instantiate(prefab, canvas->transform());
+    auto facade = window->GetComponent<UIFacade>();
+    auto a = facade->GetReferenceByName("btnA");
+    auto copy = facade->DuplicateElement("btnA", std::string("btnCopy"), window->transform());
+    std::static_pointer_cast<RectTransform>(copy->transform())->SetAnchoredPosition({0, 200});
+
+    prefab->ReplaceContent(SceneSerializer::ParsePrefab(second, context));
+    EXPECT_EQ(facade->GetReferenceByName("btnA"), a);
+    EXPECT_EQ(facade->GetReferenceByName("btnCopy"), copy) << "added by the game, kept";
+    auto b = facade->GetReferenceByName("btnB");
+    ASSERT_TRUE(b);
+    ids.clear();
+    events->ClickOn(*a->sceneObject());
+    events->ClickOn(*b->sceneObject());
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"UI_EVENT_W_btnA_Default", "UI_EVENT_W_btnB_Default"}));
+    EXPECT_EQ(facade->uiElements().size(), 3u);
+}

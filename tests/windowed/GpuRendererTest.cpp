@@ -276,3 +276,33 @@ TEST_F(GpuRendererTest, QuadsOfOneTextureGoOutInOneDrawCall) {
     EXPECT_EQ(renderer->drawCalls(), 3);
     ExpectSamePicture("icons under a mask");
 }
+
+// A texture changed and applied again goes up again; one whose object is
+// gone leaves the cache.
+TEST_F(GpuRendererTest, AnAppliedTextureShowsItsNewPixels) {
+    auto texture = Disc();
+    auto image = Box("image", {0, 0}, {120, 120}, Color::white())->GetComponent<Image>();
+    image->SetSprite(Sprite::Create(texture, {0, 0, 32, 32}, {0.5f, 0.5f}));
+    ExpectSamePicture("before");
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 16; ++x)
+            texture->SetPixel(x, y, Color::green());
+    }
+    texture->Apply();
+    ExpectSamePicture("after Apply");
+}
+
+// More glyphs than the atlas holds: it is drawn from, emptied and filled
+// again within the frame, and the text still comes out whole.
+TEST_F(GpuRendererTest, GlyphsBeyondTheAtlasStartItAgain) {
+    float size = 90;
+    for (int i = 0; i < 6; ++i, size += 17) {
+        auto label = Node(canvas->sceneObject(), "label", {0, 40.0f - 20.0f * i}, {2000, 400})
+                         ->AddComponent<Text>();
+        label->SetText("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz");
+        label->SetFontSize(static_cast<int>(size));
+        label->SetColor({0.9f, 0.9f, 1, 0.8f});
+    }
+    ExpectSamePicture("large text");
+    EXPECT_GT(renderer->drawCalls(), 1);
+}

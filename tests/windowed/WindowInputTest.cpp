@@ -162,3 +162,67 @@ TEST_F(WindowInputTest, TypingGoesToTheSelectedInputFieldAndKeysToScripts) {
     EXPECT_TRUE(Input::Input::GetKey(KeyCode::F3));
     Input::Input::Reset();
 }
+
+// An input method's composition shows in the selected field at its caret
+// without being typed: no change is reported, the editing keys are the input
+// method's, and the text it commits is typed in its place.
+TEST_F(WindowInputTest, ACompositionShowsInTheFieldUntilItIsCommitted) {
+    auto object = Element("field", {0, 0}, {200, 40});
+    auto field = object->AddComponent<InputField>();
+    auto label = SceneObject::Create<RectTransform>("label");
+    label->transform()->SetParent(object->transform(), false);
+    field->SetTextComponent(label->AddComponent<Text>());
+    std::vector<std::string> changes;
+    field->onValueChanged().Add(Vorn::Delegate<void(std::string)>::FromCallable(
+        [&](std::string text) { changes.push_back(text); }));
+    pusher.Click(EventSystem::ScreenCenterOf(*object));
+    pusher.Type("Ad");
+    Poll();
+    field->SetCaretPosition(1);
+    pusher.Compose("\xE3\x81\x8B\xE3\x81\xAA", 2);  // "kana" in kana
+    Poll();
+    EXPECT_EQ(field->text(), "Ad");
+    EXPECT_EQ(field->compositionString(), "\xE3\x81\x8B\xE3\x81\xAA");
+    EXPECT_EQ(field->textComponent()->text(),
+              "A\xE3\x81\x8B\xE3\x81\xAA"
+              "d");
+    // Backspace and Return while composing belong to the input method.
+    pusher.KeyDown(SDLK_BACKSPACE);
+    pusher.KeyDown(SDLK_RETURN);
+    Poll();
+    EXPECT_EQ(field->text(), "Ad");
+    EXPECT_TRUE(field->isFocused());
+    // A composition longer than the plain event holds comes whole in the long one.
+    std::string longer(40, 'k');
+    SDL_Event ext{};
+    ext.type = SDL_TEXTEDITING_EXT;
+    ext.editExt.windowID = static_cast<Uint32>(window.id());
+    ext.editExt.text = SDL_strdup(longer.c_str());
+    ext.editExt.start = 40;
+    SDL_PushEvent(&ext);
+    Poll();
+    EXPECT_EQ(field->compositionString(), longer);
+    pusher.Type("\xE4\xBB\xAE\xE5\x90\x8D");  // committed as kanji
+    Poll();
+    EXPECT_EQ(field->compositionString(), "");
+    EXPECT_EQ(field->text(),
+              "A\xE4\xBB\xAE\xE5\x90\x8D"
+              "d");
+    EXPECT_EQ(field->textComponent()->text(), field->text());
+    std::vector<std::string> expected = {"A", "Ad",
+                                         "A\xE4\xBB\xAE"
+                                         "d",
+                                         "A\xE4\xBB\xAE\xE5\x90\x8D"
+                                         "d"};
+    EXPECT_EQ(changes, expected) << "the composition changed nothing";
+    // A composition the editing's end cuts off was never typed.
+    pusher.Compose("x", 1);
+    Poll();
+    EXPECT_EQ(field->textComponent()->text(),
+              "A\xE4\xBB\xAE\xE5\x90\x8D"
+              "xd");
+    events->SetSelectedGameObject(nullptr);
+    EXPECT_EQ(field->textComponent()->text(), field->text());
+    EXPECT_EQ(field->compositionString(), "");
+    Input::Input::Reset();
+}

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Command.h"
@@ -27,6 +28,7 @@ struct DevServerCommandOptions {
     std::size_t maxBufferedMiB = DevServerOptions{}.MaxBufferedInput / (1024 * 1024);
     std::size_t maxOutputMiB = DevServerOptions{}.MaxPendingOutputTotal / (1024 * 1024);
     bool quiet = false;
+    std::optional<uint64_t> seed;  // none: random passports
     int iterations = PasswordHash::DEFAULT_ITERATIONS;
 };
 
@@ -47,6 +49,8 @@ int Serve(const DevServerCommandOptions& command) {
     options.MaxPendingOutputTotal = command.maxOutputMiB * 1024 * 1024;
     if (command.quiet)
         options.Log = [](const std::string&) {};
+    if (command.seed)
+        options.NewPassport = SeededPassports(*command.seed);
 
     sigset_t signals, previous;
     sigemptyset(&signals);
@@ -145,6 +149,9 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
                      "MiB of answers waiting for all clients together")
         ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
         ->capture_default_str();
+    devserver->add_option("--seed", options->seed,
+                          "Make the passport ids from this seed, the same ones every run "
+                          "(default: random)");
     devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");
 
     CLI::App* hash = devserver->add_subcommand(

@@ -1,24 +1,26 @@
 #include "GameWatcher.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "FolderWatcher.h"
+#include "GameFolder.h"
 #include "base/Exceptions.h"
 #include "binding/LuaException.h"
+#include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
+#include "engine/content/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "filesystem/InnerPackage.h"
 #include "script/LuaModuleReloader.h"
 #include "script/LuaScriptMgr.h"
+#include "settings/SettingManager.h"
 
 namespace Vorn::Tools {
 
@@ -27,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Engine::UI::RectTransform;
 
-constexpr std::uint32_t WATCHED_EVENTS = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
 // Over every canvas, the developer overlay's included.
 constexpr int ERROR_SORTING_ORDER = 30001;
 
@@ -40,21 +41,36 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+constexpr std::string_view ASSETS = "assets/";
+constexpr std::string_view RESOURCES = "resources/";
+constexpr std::string_view SETTINGS = "assets/VornSetting/";
+constexpr std::string_view SETTING_SUFFIX = ".json";
+// The key of a failure to pack the folder, which no single file owns.
+constexpr const char* PACKAGE = "the game folder";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Editors' own files beside the one saved (backups, swap files).
+bool IsEditorFile(const fs::path& file) {
+    std::string name = file.filename().string();
+    return name.empty() || name[0] == '.' || name.back() == '~';
+}
+
 }  // namespace
 
 std::shared_ptr<GameWatcher> GameWatcher::Create(const fs::path& folder) {
     auto object = Engine::SceneObject::Create<RectTransform>("GameWatcher");
     Engine::SceneObject::DontDestroyOnLoad(object);
     auto watcher = object->AddComponent<GameWatcher>();
-    watcher->_root = fs::absolute(folder).lexically_normal();
-    watcher->_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watcher->_inotify < 0)
-        throw IOException(std::string("Cannot watch files: ") + std::strerror(errno) + ".");
-    watcher->Watch(watcher->_root);
-    for (const auto& entry : fs::recursive_directory_iterator(watcher->_root)) {
-        if (entry.is_directory())
-            watcher->Watch(entry.path());
-    }
+    watcher->_folder = std::make_unique<FolderWatcher>(folder);
+    watcher->_root = watcher->_folder->root();
+    // Open windows keep the prefab they came from, so a new version reaches them.
+    Engine::Resources::SetKeepPrefabsWithCopies(true);
 
     auto canvas = object->AddComponent<Engine::UI::Canvas>();
     canvas->SetSortingOrder(ERROR_SORTING_ORDER);
@@ -83,73 +99,122 @@ std::shared_ptr<GameWatcher> GameWatcher::Create(const fs::path& folder) {
 }
 
 GameWatcher::~GameWatcher() {
-    if (_inotify >= 0)
-        ::close(_inotify);
-}
-
-void GameWatcher::Watch(const fs::path& folder) {
-    int descriptor = inotify_add_watch(_inotify, folder.c_str(), WATCHED_EVENTS);
-    if (descriptor < 0)
-        throw IOException("Cannot watch " + folder.string() + ": " + std::strerror(errno) + ".");
-    _watched[descriptor] = folder;
+    Engine::Resources::SetKeepPrefabsWithCopies(false);
 }
 
 void GameWatcher::Update() {
-    alignas(inotify_event) char buffer[16 * 1024];
-    std::vector<fs::path> changed;
-    for (;;) {
-        ssize_t length = ::read(_inotify, buffer, sizeof buffer);
-        if (length <= 0)
-            break;
-        for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            auto folder = _watched.find(event->wd);
-            if (folder == _watched.end() || event->len == 0)
-                continue;
-            fs::path path = folder->second / event->name;
-            if (event->mask & IN_ISDIR) {
-                if (event->mask & (IN_CREATE | IN_MOVED_TO))
-                    Watch(path);
-                continue;
-            }
-            // A file is reloaded once it has been written and closed (or moved into place, as
-            // editors save).
-            if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
-                changed.push_back(path);
+    std::vector<std::string> content;
+    for (const auto& path : _folder->Saved()) {
+        std::string relative = path.lexically_relative(_root).generic_string();
+        if (IsEditorFile(path))
+            continue;
+        // A script no module was loaded from goes into the package, where a
+        // later require finds it.
+        if (StartsWith(relative, ASSETS) && path.extension() == ".lua" &&
+            ModuleChanged(relative, path)) {
+            continue;
+        }
+        if (StartsWith(relative, ASSETS) || StartsWith(relative, RESOURCES)) {
+            if (std::find(content.begin(), content.end(), relative) == content.end())
+                content.push_back(relative);
         }
     }
-    for (const auto& path : changed)
-        Changed(path);
+    // Files saved together are packed once.
+    if (!content.empty())
+        ContentChanged(content);
 }
 
-void GameWatcher::Changed(const fs::path& file) {
-    std::string relative = file.lexically_relative(_root).generic_string();
-    const std::string assets = "assets/";
+bool GameWatcher::ModuleChanged(const std::string& relative, const fs::path& file) {
     auto* lua = Framework::Lua::LuaScriptMgr::Instance().lua();
-    if (!lua || relative.rfind(assets, 0) != 0)
-        return;
+    if (!lua)
+        return false;
     std::string module =
-        Framework::Lua::LuaModuleReloader::LoadedModuleOf(*lua, relative.substr(assets.size()));
+        Framework::Lua::LuaModuleReloader::LoadedModuleOf(*lua, relative.substr(ASSETS.size()));
     if (module.empty())
-        return;
+        return false;
     try {
         Framework::Lua::LuaModuleReloader::Reload(*lua, module, ReadFile(file));
-        Engine::Debug::Log("[vorn] reloaded " + module + " from " + relative);
-        ShowError("");
+        Reloaded(relative, module + " from " + relative);
     } catch (const Script::Binding::LuaException& error) {
-        std::string text = "reload of " + module + " failed: " + error.Message() +
-                           (error.Traceback().empty() ? "" : "\n" + error.Traceback());
-        // An error, not an exception: the run goes on with the previous version.
-        Engine::Debug::LogError("[vorn] " + text);
-        ShowError(text);
+        Failed(relative, "reload of " + module + " failed: " + error.Message() +
+                             (error.Traceback().empty() ? "" : "\n" + error.Traceback()));
+    } catch (const std::exception& error) {
+        // The file went between its save and the read (an editor's rename).
+        Failed(relative, "reload of " + module + " failed: " + error.what());
+    }
+    return true;
+}
+
+bool GameWatcher::Repack() {
+    fs::path package = Engine::Application::dataPath();
+    fs::path next = package;
+    next += ".next";
+    try {
+        GameFolder::Open(_root).Pack(next);
+        // Readers that hold the old package open go on reading it whole.
+        fs::rename(next, package);
+    } catch (const std::exception& error) {
+        std::error_code ignored;
+        fs::remove(next, ignored);
+        Failed(PACKAGE, std::string("packing the game folder failed: ") + error.what());
+        return false;
+    }
+    if (_errors.erase(PACKAGE))
+        ShowErrors();
+    return true;
+}
+
+void GameWatcher::ContentChanged(const std::vector<std::string>& relatives) {
+    if (!Repack())
+        return;
+    try {
+        Core::FileSystem::InnerPackage::Init(Engine::Application::dataPath());
+    } catch (const std::exception& error) {
+        Failed(PACKAGE, std::string("the new package cannot be read: ") + error.what());
+        return;
+    }
+    auto refreshed = Engine::Resources::Refresh();
+    for (const auto& assetPath : refreshed.updated) {
+        std::string relative = std::string(RESOURCES) + assetPath;
+        Reloaded(relative, relative);
+    }
+    for (const auto& failure : refreshed.failures)
+        Failed(std::string(RESOURCES) + failure.assetPath, "reload failed: " + failure.message);
+    for (const auto& relative : relatives) {
+        if (!StartsWith(relative, SETTINGS) || !EndsWith(relative, SETTING_SUFFIX))
+            continue;
+        // "assets/VornSetting/VornSetting.json" is packed as the record file
+        // "VornSetting/VornSetting".
+        std::string settingPath =
+            relative.substr(ASSETS.size(), relative.size() - ASSETS.size() - SETTING_SUFFIX.size());
+        try {
+            if (Core::SettingManager::Reload(settingPath))
+                Reloaded(relative, "setting " + settingPath + " from " + relative);
+        } catch (const std::exception& error) {
+            Failed(relative, "reload of setting " + settingPath + " failed: " + error.what());
+        }
     }
 }
 
-void GameWatcher::ShowError(const std::string& text) {
-    _shownError = text;
-    _errorText->SetText(text);
-    _errorPanel->SetActive(!text.empty());
+void GameWatcher::Reloaded(const std::string& file, const std::string& what) {
+    Engine::Debug::Log("[vorn] reloaded " + what);
+    if (_errors.erase(file))
+        ShowErrors();
+}
+
+void GameWatcher::Failed(const std::string& file, const std::string& text) {
+    // An error, not an exception: the run goes on with the previous version.
+    Engine::Debug::LogError("[vorn] " + text);
+    _errors[file] = text;
+    ShowErrors();
+}
+
+void GameWatcher::ShowErrors() {
+    _shownError.clear();
+    for (const auto& [file, text] : _errors)
+        _shownError += (_shownError.empty() ? "" : "\n\n") + text;
+    _errorText->SetText(_shownError);
+    _errorPanel->SetActive(!_shownError.empty());
 }
 
 }  // namespace Vorn::Tools

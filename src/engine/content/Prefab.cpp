@@ -12,12 +12,36 @@ Prefab::Prefab(PrefabNode root) : _root(std::move(root)) {
     SetName(_root.name);
 }
 
+std::vector<std::shared_ptr<SceneObject>> Prefab::instances() const {
+    std::vector<std::shared_ptr<SceneObject>> live;
+    for (const auto& instance : _instances) {
+        auto object = instance.lock();
+        if (!IsNull(object))
+            live.push_back(std::move(object));
+    }
+    return live;
+}
+
+void Prefab::ReplaceContent(PrefabNode root) {
+    std::erase_if(_instances, [](const auto& instance) { return IsNull(instance.lock()); });
+    for (const auto& instance : instances())
+        SceneSerializer::Update(*instance, _root, root);
+    _root = std::move(root);
+    SetName(_root.name);
+}
+
 std::shared_ptr<SceneObject> Object::Instantiate(const std::shared_ptr<Prefab>& original,
                                                  const std::shared_ptr<Transform>& parent) {
     if (IsNull(original))
         throw Vorn::ArgumentException("The Object you want to instantiate is null.", "original");
     auto copy = SceneSerializer::Build(original->root(), parent);
     copy->SetName(original->root().name + "(Clone)");
+    // Copies that went are dropped when the list would grow, so a prefab
+    // copied many times costs a constant time per copy.
+    auto& instances = original->_instances;
+    if (instances.size() == instances.capacity())
+        std::erase_if(instances, [](const auto& instance) { return IsNull(instance.lock()); });
+    instances.push_back(copy);
     return copy;
 }
 

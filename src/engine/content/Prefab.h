@@ -39,8 +39,10 @@ struct PrefabNode {
 };
 
 // A loaded prefab (.prefab.json): a scene-object tree that is not in any scene.
-// Object::Instantiate builds a live copy of it. It holds the assets its fields
-// name, so they stay loaded while the prefab does. Main thread only.
+// Object::Instantiate builds a live copy of it, and the prefab keeps track of
+// its live copies so that a new version of its file can reach them. It holds
+// the assets its fields name, so they stay loaded while the prefab does.
+// Main thread only.
 class Prefab : public Object {
 public:
     // Scripts and loaders ask for prefabs as "GameObject".
@@ -49,10 +51,20 @@ public:
     explicit Prefab(PrefabNode root);
     const PrefabNode& root() const { return _root; }
 
+    // Takes the tree of a new version of the file (a live reload) and brings
+    // every live copy up to date in place (SceneSerializer::Update): holders of
+    // the prefab, of its copies and of their components keep them.
+    void ReplaceContent(PrefabNode root);
+    // The live copies Object::Instantiate made, in the order they were made.
+    std::vector<std::shared_ptr<SceneObject>> instances() const;
+
     std::string TypeName() const override { return "Prefab"; }
 
 private:
+    friend class Object;
+
     PrefabNode _root;
+    std::vector<std::weak_ptr<SceneObject>> _instances;
 };
 
 }  // namespace Engine

@@ -10,6 +10,9 @@
 #include "engine/content/AssetReader.h"
 #include "engine/content/ContentArchive.h"
 #include "engine/content/PackageContent.h"
+#include "engine/content/Prefab.h"
+#include "engine/content/Sprite.h"
+#include "engine/content/TextAsset.h"
 
 namespace Engine {
 
@@ -40,6 +43,19 @@ struct PackageState {
 PackageState& State() {
     static PackageState state;
     return state;
+}
+
+// Resources::SetKeepPrefabsWithCopies; kept across Reset, as the watch that set it is.
+bool keepPrefabsWithCopies = false;
+
+// Whether the sweep may forget a cached asset.
+bool Unused(const std::shared_ptr<Object>& object) {
+    if (Object::IsNull(object))
+        return true;
+    if (object.use_count() > 1)
+        return false;
+    auto* prefab = dynamic_cast<Prefab*>(object.get());
+    return !(keepPrefabsWithCopies && prefab && !prefab->instances().empty());
 }
 
 void Open(PackageState& state) {
@@ -235,7 +251,7 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
     for (;;) {
         std::size_t dropped = 0;
         for (auto it = state.cache.begin(); it != state.cache.end();) {
-            if (it->second.use_count() <= 1 || Object::IsNull(it->second)) {
+            if (Unused(it->second)) {
                 it = state.cache.erase(it);
                 ++dropped;
             } else {
@@ -254,6 +270,100 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
 
 std::size_t Resources::heldAssetCount() {
     return State().cache.size() + State().leftBehind.size() + AssetBundle::HeldAssetCount();
+}
+
+namespace {
+
+// A new version of an asset, made without the resources' cache (which holds
+// the loaded version); the assets its fields name come from the cache.
+class RefreshSource : public AssetSource {
+public:
+    std::shared_ptr<Object> Cached(const std::string&, const Type&) const override {
+        return nullptr;
+    }
+    void Cache(const std::string&, const Type&, const std::shared_ptr<Object>&) override {}
+    std::shared_ptr<Object> LoadReference(const std::string& path, const Type& type) override {
+        return Source().LoadReference(path, type);
+    }
+    std::string Describe(const std::string& assetPath) const override {
+        return Source().Describe(assetPath);
+    }
+};
+
+// Puts the new version's content into the loaded object; false for kinds
+// that are not replaced in place.
+bool ReplaceContent(Object& loaded, Object& newVersion) {
+    if (auto* prefab = dynamic_cast<Prefab*>(&loaded)) {
+        prefab->ReplaceContent(dynamic_cast<Prefab&>(newVersion).root());
+        return true;
+    }
+    if (auto* texture = dynamic_cast<Texture2D*>(&loaded)) {
+        texture->ReplaceContent(std::move(dynamic_cast<Texture2D&>(newVersion)));
+        return true;
+    }
+    if (auto* text = dynamic_cast<TextAsset*>(&loaded)) {
+        auto bytes = dynamic_cast<TextAsset&>(newVersion).bytes();
+        text->ReplaceContent({bytes.begin(), bytes.end()});
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Resources::Refreshed Resources::Refresh() {
+    PackageState& state = State();
+    std::shared_ptr<ContentArchive> before = state.archive;
+    auto cache = std::move(state.cache);
+    auto leftBehind = std::move(state.leftBehind);
+    state.opened = false;
+    Open(state);
+    state.cache = std::move(cache);
+    state.leftBehind = std::move(leftBehind);
+    Refreshed refreshed;
+    if (!before || !state.archive)
+        return refreshed;
+    const std::string prefix(RESOURCES_PREFIX);
+    auto differs = [&](const std::string& assetPath) {
+        std::string entry = prefix + assetPath;
+        if (!state.archive->Contains(entry) || !before->Contains(entry))
+            return state.archive->Contains(entry) != before->Contains(entry);
+        return state.archive->Read(entry) != before->Read(entry);
+    };
+    // A copy: making a new version may load (and cache) the assets it names.
+    auto held = state.cache;
+    for (const auto& [key, loaded] : held) {
+        if (Object::IsNull(loaded) || !differs(key.path))
+            continue;
+        std::string what = Source().Describe(key.path);
+        // A sprite of a PNG shows its texture, which is held (and replaced) beside it.
+        if (dynamic_cast<Sprite*>(loaded.get()))
+            continue;
+        if (!state.archive->Contains(prefix + key.path)) {
+            refreshed.failures.push_back(
+                {key.path, what + ": the file is gone; the loaded version stays."});
+            continue;
+        }
+        try {
+            auto decoded = AssetReader::Decode(*state.archive, prefix, key.path, what);
+            RefreshSource source;
+            auto newVersion = AssetReader::Create(*decoded, *key.type, source);
+            if (!ReplaceContent(*loaded, *newVersion)) {
+                refreshed.failures.push_back(
+                    {key.path, what + ": a changed " + ToString(ClassifyAssetPath(key.path).kind) +
+                                   " is not reloaded while the game runs."});
+                continue;
+            }
+            refreshed.updated.push_back(key.path);
+        } catch (const std::exception& e) {
+            refreshed.failures.push_back({key.path, e.what()});
+        }
+    }
+    return refreshed;
+}
+
+void Resources::SetKeepPrefabsWithCopies(bool keep) {
+    keepPrefabsWithCopies = keep;
 }
 
 void Resources::Reset() {

@@ -43,6 +43,28 @@ public:
     // How many assets the engine holds now (resources, bundles, left behind).
     static std::size_t heldAssetCount();
 
+    // What Refresh did.
+    struct Refreshed {
+        struct Failure {
+            std::string assetPath;
+            std::string message;  // one line that names the file
+        };
+        std::vector<std::string> updated;  // asset paths ("UI/Main.prefab.json"), in name order
+        std::vector<Failure> failures;
+    };
+    // Opens the app package again (a live reload wrote a new one at
+    // Application::dataPath()) and brings every held asset whose file changed
+    // up to date in place: a prefab takes the new tree and updates its live
+    // copies (Prefab::ReplaceContent), a texture the new pixels (sprites of it
+    // share them), a text asset the new bytes, so every holder sees the new
+    // content. A file that no longer loads, or an asset of a kind that is not
+    // replaced in place (an atlas), keeps the loaded version and is a failure.
+    static Refreshed Refresh();
+    // While a live reload watches the game, a prefab of the resources with live
+    // copies (open windows) counts as held, so that UnloadUnusedAssets keeps it
+    // and a new version of its file still reaches them. Off by default.
+    static void SetKeepPrefabsWithCopies(bool keep);
+
     // Forgets the package index and every held asset (the player's end, and a
     // change of Application::dataPath()).
     static void Reset();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <typeindex>
 
 #include "engine/Behaviour.h"
 #include "engine/Debug.h"
@@ -458,12 +459,212 @@ struct Builder {
 
     void ApplyAll() {
         for (const auto& entry : built) {
+            // Objects of a live tree stand in the index for references only.
+            if (!entry->node)
+                continue;
             std::string where = entry->object->name();
             Apply(*entry->object->transform(), entry->node->transformFields, where);
             for (const auto& [description, component] : entry->components) {
                 Apply(*component, description->fields, where + ": " + description->type->name);
             }
         }
+    }
+};
+
+// ---- updating a live tree -----------------------------------------------------
+
+// The place of items[index] among the items that are like it (same name, same type).
+template <class T, class Same>
+std::size_t RankAmong(const std::vector<T>& items, std::size_t index, Same same) {
+    std::size_t rank = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (same(items[i], items[index]))
+            ++rank;
+    }
+    return rank;
+}
+
+// The item that is like `wanted` and has `rank` namesakes before it; null when none.
+template <class T, class Like>
+const T* NthLike(const std::vector<T>& items, std::size_t rank, Like like) {
+    for (const auto& item : items) {
+        if (like(item) && rank-- == 0)
+            return &item;
+    }
+    return nullptr;
+}
+
+bool SameType(const PrefabComponent& a, const PrefabComponent& b) {
+    return a.type == b.type;
+}
+bool SameName(const PrefabNode& a, const PrefabNode& b) {
+    return a.name == b.name;
+}
+
+// The values of `after` that `before` does not give as they are.
+FieldValues ChangedFields(const FieldValues& before, const FieldValues& after) {
+    FieldValues changed;
+    for (const auto& [field, value] : after) {
+        auto old = std::find_if(before.begin(), before.end(),
+                                [&](const auto& entry) { return entry.first == field; });
+        if (old == before.end() || !(old->second == value))
+            changed.emplace_back(field, value);
+    }
+    return changed;
+}
+
+// Brings a live tree up to a new version of its prefab: the live objects are
+// indexed by path first, so that fields of the new version that name objects
+// of the tree reach the live ones; what the new version adds is built beside
+// them and attached once every field is set, as a fresh copy wakes.
+struct TreeUpdater {
+    struct Change {
+        std::shared_ptr<Component> component;
+        FieldValues fields;
+        std::string where;
+    };
+    struct Attach {
+        std::shared_ptr<SceneObject> object;
+        std::shared_ptr<Transform> parent;
+        int siblingIndex;
+        bool active;
+    };
+
+    Builder builder;
+    std::vector<Change> changes;
+    std::vector<Attach> attachments;
+    std::vector<std::pair<std::shared_ptr<SceneObject>, bool>> activations;
+    std::vector<std::shared_ptr<Object>> removed;
+
+    void Index(const std::shared_ptr<SceneObject>& object, const std::string& path) {
+        auto entry = std::make_unique<BuiltObject>();
+        entry->object = object;
+        builder.byPath.emplace(path, entry.get());
+        builder.built.push_back(std::move(entry));
+        for (const auto& child : object->transform()->children()) {
+            auto childObject = child->sceneObject();
+            Index(childObject,
+                  path.empty() ? childObject->name() : path + "/" + childObject->name());
+        }
+    }
+
+    void Walk(const PrefabNode& before, const PrefabNode& after,
+              const std::shared_ptr<SceneObject>& live, const std::string& path) {
+        std::string where = path.empty() ? live->name() : path;
+        if (before.tag != after.tag)
+            live->SetTag(after.tag);
+        if (before.layer != after.layer)
+            live->SetLayer(after.layer);
+        if (before.active != after.active)
+            activations.emplace_back(live, after.active);
+        Changed(live->transform(), before.transformFields, after.transformFields, where);
+        Components(before, after, *live, where);
+        Children(before, after, live, path);
+    }
+
+    void Changed(const std::shared_ptr<Component>& component, const FieldValues& before,
+                 const FieldValues& after, const std::string& where) {
+        FieldValues fields = ChangedFields(before, after);
+        if (!fields.empty())
+            changes.push_back({component, std::move(fields), where});
+    }
+
+    static std::shared_ptr<Component> LiveComponent(const SceneObject& live,
+                                                    const ComponentTypeInfo& type,
+                                                    std::size_t rank) {
+        for (const auto& component : live.components()) {
+            if (std::type_index(typeid(*component)) == type.typeIndex && rank-- == 0)
+                return component;
+        }
+        return nullptr;
+    }
+
+    void Components(const PrefabNode& before, const PrefabNode& after, SceneObject& live,
+                    const std::string& where) {
+        for (std::size_t i = 0; i < after.components.size(); ++i) {
+            const PrefabComponent& wanted = after.components[i];
+            std::size_t rank = RankAmong(after.components, i, SameType);
+            const PrefabComponent* old = NthLike(
+                before.components, rank, [&](const auto& c) { return c.type == wanted.type; });
+            std::string at = where + ": " + wanted.type->name;
+            if (!old) {
+                auto added = wanted.type->add(live);
+                if (auto behaviour = std::dynamic_pointer_cast<Behaviour>(added))
+                    behaviour->SetEnabled(wanted.enabled);
+                changes.push_back({added, wanted.fields, at});
+                continue;
+            }
+            // A component the game removed stays removed.
+            auto component = LiveComponent(live, *wanted.type, rank);
+            if (!component)
+                continue;
+            if (old->enabled != wanted.enabled) {
+                if (auto behaviour = std::dynamic_pointer_cast<Behaviour>(component))
+                    behaviour->SetEnabled(wanted.enabled);
+            }
+            Changed(component, old->fields, wanted.fields, at);
+        }
+        for (std::size_t i = 0; i < before.components.size(); ++i) {
+            const PrefabComponent& old = before.components[i];
+            std::size_t rank = RankAmong(before.components, i, SameType);
+            if (NthLike(after.components, rank, [&](const auto& c) { return c.type == old.type; }))
+                continue;
+            if (auto component = LiveComponent(live, *old.type, rank))
+                removed.push_back(component);
+        }
+    }
+
+    static std::shared_ptr<SceneObject> LiveChild(const SceneObject& live, const std::string& name,
+                                                  std::size_t rank) {
+        for (const auto& child : live.transform()->children()) {
+            auto object = child->sceneObject();
+            if (object->name() == name && rank-- == 0)
+                return object;
+        }
+        return nullptr;
+    }
+
+    void Children(const PrefabNode& before, const PrefabNode& after,
+                  const std::shared_ptr<SceneObject>& live, const std::string& path) {
+        for (std::size_t i = 0; i < after.children.size(); ++i) {
+            const PrefabNode& wanted = after.children[i];
+            std::size_t rank = RankAmong(after.children, i, SameName);
+            std::string childPath = path.empty() ? wanted.name : path + "/" + wanted.name;
+            const PrefabNode* old = NthLike(before.children, rank,
+                                            [&](const auto& c) { return c.name == wanted.name; });
+            if (!old) {
+                auto built = builder.Create(wanted, nullptr, childPath);
+                attachments.push_back(
+                    {built, live->transform(), static_cast<int>(i), wanted.active});
+                continue;
+            }
+            // An object the game destroyed stays destroyed.
+            if (auto child = LiveChild(*live, wanted.name, rank))
+                Walk(*old, wanted, child, childPath);
+        }
+        for (std::size_t i = 0; i < before.children.size(); ++i) {
+            const PrefabNode& old = before.children[i];
+            std::size_t rank = RankAmong(before.children, i, SameName);
+            if (NthLike(after.children, rank, [&](const auto& c) { return c.name == old.name; }))
+                continue;
+            if (auto child = LiveChild(*live, old.name, rank))
+                removed.push_back(child);
+        }
+    }
+
+    void Finish() {
+        builder.ApplyAll();
+        for (const auto& change : changes)
+            builder.Apply(*change.component, change.fields, change.where);
+        for (const auto& attach : attachments) {
+            attach.object->transform()->SetParent(attach.parent, false);
+            attach.object->transform()->SetSiblingIndex(attach.siblingIndex);
+            attach.object->SetActive(attach.active);
+        }
+        for (const auto& [object, active] : activations)
+            object->SetActive(active);
+        for (const auto& object : removed)
+            Object::Destroy(object);
     }
 };
 
@@ -638,6 +839,15 @@ std::shared_ptr<SceneObject> SceneSerializer::Build(const PrefabNode& node,
     if (activate)
         root->SetActive(node.active);
     return root;
+}
+
+void SceneSerializer::Update(SceneObject& instance, const PrefabNode& before,
+                             const PrefabNode& after) {
+    auto live = std::static_pointer_cast<SceneObject>(instance.shared_from_this());
+    TreeUpdater updater;
+    updater.Index(live, "");
+    updater.Walk(before, after, live, "");
+    updater.Finish();
 }
 
 std::shared_ptr<SceneObject> SceneSerializer::Clone(const SceneObject& original,

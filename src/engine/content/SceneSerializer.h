@@ -41,6 +41,14 @@ public:
     static std::shared_ptr<SceneObject> Build(const PrefabNode& node,
                                               const std::shared_ptr<Transform>& parent,
                                               bool activate = true);
+    // Brings a live tree built from `before` up to `after`, a new version of its
+    // prefab, in place: what the new version changes (tags, layers, active and
+    // enabled flags, field values) is set on the live objects, objects and
+    // components it adds are built, and ones it drops are destroyed. What it
+    // leaves as it was keeps what the game made of it, and a field it no
+    // longer names keeps its value. Objects are matched by name, components by
+    // type, each by its place among its namesakes.
+    static void Update(SceneObject& instance, const PrefabNode& before, const PrefabNode& after);
     // A copy of a live tree: registered components with their field values;
     // references into the tree point into the copy.
     static std::shared_ptr<SceneObject> Clone(const SceneObject& original,

@@ -22,6 +22,9 @@ public:
     std::span<const std::uint8_t> bytes() const { return _bytes; }
     std::int64_t dataSize() const { return static_cast<std::int64_t>(_bytes.size()); }
 
+    // The file's new content (a live reload), for every holder of the asset.
+    void ReplaceContent(std::vector<std::uint8_t> bytes) { _bytes = std::move(bytes); }
+
     std::string ToString() const override { return text(); }
     std::string TypeName() const override { return "TextAsset"; }
 

@@ -225,6 +225,17 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes, bool markNonReada
     return true;
 }
 
+void Texture2D::ReplaceContent(Texture2D&& newVersion) {
+    _width = newVersion._width;
+    _height = newVersion._height;
+    _format = newVersion._format;
+    _mipCount = newVersion._mipCount;
+    _linear = newVersion._linear;
+    _readable = newVersion._readable;
+    _data = std::move(newVersion._data);
+    ++_updateCount;
+}
+
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
     CheckReadable();
     if (updateMipmaps && _mipCount > 1 && !IsCompressed(_format)) {

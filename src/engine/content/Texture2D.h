@@ -94,6 +94,10 @@ public:
     // without mips. False when the bytes are no image; the texture is unchanged then.
     bool LoadImage(std::span<const std::uint8_t> bytes, bool markNonReadable = false);
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+    // Takes the size, format and data of `newVersion` (its file read again by a
+    // live reload), so every holder of this texture sees the new picture; the
+    // renderer uploads it as after Apply.
+    void ReplaceContent(Texture2D&& newVersion);
 
     // Pixel access for RGBA32 and RGB24 textures (level 0); (0, 0) is the
     // bottom-left pixel, as PNGs are stored top row first.

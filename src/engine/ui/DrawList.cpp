@@ -133,6 +133,8 @@ public:
         return Quads(rect, {&local, 1})[0];
     }
 
+    bool Perspective() const { return _nearPlane.has_value(); }
+
 private:
     std::shared_ptr<Camera> _camera;
     std::optional<float> _nearPlane;  // perspective cameras only
@@ -187,6 +189,14 @@ bool StartsQuadTag(const std::u32string& text, std::size_t at) {
     return text.compare(at, 5, U"<quad") == 0;
 }
 
+// Texels a screen pixel spans at least, either way, when a glyph is seen in
+// perspective. Rasterised at the screen's own size along its height and sampled
+// at pixel centres, a far glyph squeezed into a few rows lost the partly covered
+// rows along its edges (far labels on a tilted map showed cut-off bottoms).
+constexpr float PERSPECTIVE_OVERSAMPLING = 4;
+// The largest em size in pixels a glyph is rasterised at for that.
+constexpr float LARGEST_OVERSAMPLED_EM = 160;
+
 std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawClip& clip,
                                  float alpha) {
     auto rect = text.rectTransform();
@@ -208,7 +218,8 @@ std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawCli
         bool cell = false;
     };
     std::vector<Placed> placed;
-    std::vector<Vector3> heights;  // two a placed quad (unused for cells)
+    // Three a placed quad (unused for cells): foot, top and the foot one unit to the right.
+    std::vector<Vector3> heights;
     const auto& characters = text.meshCharacters();
     TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
     for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
@@ -228,7 +239,7 @@ std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawCli
             cell.drawn.tint.a = topLeft.color.a * alpha;
             cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
             placed.push_back(cell);
-            heights.insert(heights.end(), 2, Vector3{});
+            heights.insert(heights.end(), 3, Vector3{});
             continue;
         }
         if (static_cast<std::size_t>(character) >= codePoints.size())
@@ -258,6 +269,7 @@ std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawCli
         placed.push_back(glyph);
         heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
         heights.push_back({topLeft.position.x, topLeft.position.y, 0});
+        heights.push_back({topLeft.position.x + 1, bottomRight.position.y, 0});
     }
     ScreenMapping mapping(canvas);
     mapping.ToScreen(*rect, heights);
@@ -266,22 +278,42 @@ std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawCli
     item.clip = clip;
     item.sampler = second;
     std::vector<Rect> boxes;
+    bool perspective = mapping.Perspective();
     for (std::size_t g = 0; g < placed.size(); ++g) {
         Placed& at = placed[g];
         if (!at.cell) {
-            Vector2 a{heights[2 * g].x, heights[2 * g].y};
-            Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
-            float scale = Vector2::Distance(a, b) / at.localHeight;
-            if (scale <= 0)
+            Vector2 foot{heights[3 * g].x, heights[3 * g].y};
+            Vector2 top{heights[3 * g + 1].x, heights[3 * g + 1].y};
+            Vector2 right{heights[3 * g + 2].x, heights[3 * g + 2].y};
+            // Pixels per local unit up the glyph and along its line.
+            float up = Vector2::Distance(foot, top) / at.localHeight;
+            float along = Vector2::Distance(foot, right);
+            if (up <= 0 || (perspective && along <= 0))
                 continue;
+            // Texels per local unit.
+            float scale = up;
+            if (perspective) {
+                scale = std::min(PERSPECTIVE_OVERSAMPLING * std::max(up, along),
+                                 LARGEST_OVERSAMPLED_EM / at.size);
+            }
             auto glyph = CachedGlyph(*font, at.c, at.size * scale);
             if (glyph->coverage.empty())
                 continue;
             float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
-            float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
-            at.box = {left, top - static_cast<float>(glyph->height) / scale,
-                      static_cast<float>(glyph->width) / scale,
-                      static_cast<float>(glyph->height) / scale};
+            float boxTop = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+            float width = static_cast<float>(glyph->width) / scale;
+            float height = static_cast<float>(glyph->height) / scale;
+            at.box = {left, boxTop - height, width, height};
+            if (perspective) {
+                // Widened by a pixel each way, so the pixels the glyph's edges
+                // cover in part are drawn with the part they cover.
+                float padX = 1 / along, padY = 1 / up;
+                at.box = {left - padX, boxTop - height - padY, width + 2 * padX, height + 2 * padY};
+                at.drawn.area = true;
+                at.drawn.origin = {-padX * scale, (height + padY) * scale};
+                at.drawn.across = {at.box.width * scale, -at.box.height * scale};
+                at.drawn.footprint = {scale / along, scale / up};
+            }
             at.drawn.glyph = std::move(glyph);
         }
         boxes.push_back(at.box);

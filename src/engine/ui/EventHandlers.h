@@ -87,6 +87,10 @@ class ITextInputHandler : public virtual IEventSystemHandler {
 public:
     virtual void OnTextInput(const std::string& text) = 0;
     virtual void OnTextInputKey(TextInputKey key) = 0;
+    // An input method's text being composed (not yet typed), with its caret
+    // in code points; empty when the composition ends. Text it commits comes
+    // as OnTextInput.
+    virtual void OnTextComposition(const std::string& composition, int cursor) = 0;
 };
 
 }  // namespace Engine::UI

@@ -259,6 +259,11 @@ void EventSystem::TypeText(const std::string& text) {
                                               [&](ITextInputHandler& h) { h.OnTextInput(text); });
 }
 
+void EventSystem::ComposeText(const std::string& composition, int cursor) {
+    ExecuteEvents::Execute<ITextInputHandler>(
+        _selected, [&](ITextInputHandler& h) { h.OnTextComposition(composition, cursor); });
+}
+
 void EventSystem::PressKey(TextInputKey key) {
     ExecuteEvents::Execute<ITextInputHandler>(_selected,
                                               [&](ITextInputHandler& h) { h.OnTextInputKey(key); });

@@ -50,6 +50,8 @@ public:
     // Keyboard input for the selected object; nothing without a text input there.
     void TypeText(const std::string& text);
     void PressKey(TextInputKey key);
+    // An input method's composition (IME): shown, not yet typed.
+    void ComposeText(const std::string& composition, int cursor);
 
     std::string TypeName() const override { return "EventSystem"; }
     void OnEnable() override;

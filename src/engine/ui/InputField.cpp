@@ -203,14 +203,17 @@ void InputField::Set(const std::string& value, bool notify) {
 
 void InputField::UpdateLabel() {
     if (auto label = textComponent()) {
+        std::u32string shown = Vorn::Utf8::Decode(_text);
+        std::u32string composing = Vorn::Utf8::Decode(_composition);
+        shown.insert(std::min(static_cast<std::size_t>(_caret), shown.size()), composing);
         if (_inputType == InputType::Password) {
-            label->SetText(std::string(Vorn::Utf8::Length(_text), '*'));
+            label->SetText(std::string(shown.size(), '*'));
         } else {
-            label->SetText(_text);
+            label->SetText(Vorn::Utf8::Encode(shown));
         }
     }
     if (auto shown = placeholder())
-        shown->SetEnabled(_text.empty());
+        shown->SetEnabled(_text.empty() && _composition.empty());
 }
 
 bool InputField::CanEdit() const {
@@ -230,6 +233,8 @@ void InputField::DeactivateInputField() {
     if (!_editing)
         return;
     _editing = false;
+    // What was being composed was never typed.
+    _composition.clear();
     if (_wasCanceled)
         Set(_originalText, true);
     UpdateLabel();
@@ -259,6 +264,11 @@ void InputField::OnSubmit(BaseEventData&) {
 }
 
 void InputField::OnTextInput(const std::string& typed) {
+    // Committed text takes the composition's place.
+    if (!_composition.empty()) {
+        _composition.clear();
+        UpdateLabel();
+    }
     for (char32_t c : Vorn::Utf8::Decode(typed)) {
         // A handler of the previous character may have ended the editing.
         if (!CanEdit())
@@ -287,7 +297,8 @@ void InputField::OnTextInput(const std::string& typed) {
 }
 
 void InputField::OnTextInputKey(TextInputKey key) {
-    if (!_editing)
+    // While composing, the editing keys work on the composition, in the input method.
+    if (!_editing || !_composition.empty())
         return;
     switch (key) {
         case TextInputKey::Backspace: {
@@ -319,6 +330,16 @@ void InputField::OnTextInputKey(TextInputKey key) {
     } else {
         DeactivateInputField();
     }
+}
+
+void InputField::OnTextComposition(const std::string& composition, int) {
+    // The input method keeps its own caret; the field shows the composition
+    // whole at its own.
+    std::string shown = CanEdit() ? composition : std::string();
+    if (shown == _composition)
+        return;
+    _composition = std::move(shown);
+    UpdateLabel();
 }
 
 }  // namespace Engine::UI

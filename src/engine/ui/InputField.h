@@ -18,7 +18,10 @@ class Text;
 // and submit modes), Escape (which restores the text of the start), or when
 // another object is selected; each end calls onEndEdit with the text. It shows
 // its text in textComponent (stars for passwords) and its placeholder while
-// the text is empty. Main thread only.
+// the text is empty. While an input method composes (IME), the composition
+// shows at the caret without being part of the text; the editing keys are the
+// input method's then, and the text it commits arrives as typed text.
+// Main thread only.
 class InputField : public Selectable,
                    public IPointerClickHandler,
                    public ISubmitHandler,
@@ -74,6 +77,8 @@ public:
     bool wasCanceled() const { return _wasCanceled; }
     // Code points before the caret; typing goes there.
     int caretPosition() const { return _caret; }
+    // The input method's text being composed at the caret; empty when none.
+    const std::string& compositionString() const { return _composition; }
     void SetCaretPosition(int position);
 
     Vorn::Event<std::string>& onValueChanged() { return _onValueChanged; }
@@ -95,6 +100,7 @@ public:
     void OnSubmit(BaseEventData& eventData) override;
     void OnTextInput(const std::string& text) override;
     void OnTextInputKey(TextInputKey key) override;
+    void OnTextComposition(const std::string& composition, int cursor) override;
 
 private:
     void Set(const std::string& text, bool notify);
@@ -114,6 +120,7 @@ private:
     bool _editing = false;
     bool _wasCanceled = false;
     int _caret = 0;
+    std::string _composition;
     Vorn::Event<std::string> _onValueChanged;
     Vorn::Event<std::string> _onEndEdit;
     Vorn::Event<std::string> _onSubmit;
