@@ -146,4 +146,38 @@ TEST_F(AudioContentTest, APrefabsSourcePlaysItsClipOnTheClock) {
     EXPECT_TRUE(log->Lines(Engine::LogType::Error).empty());
 }
 
+// A live reload writes a new package: a held clip takes the new samples in
+// place, under the source that plays it.
+TEST_F(AudioContentTest, ARefreshGivesAHeldClipItsNewSamples) {
+    fs::path folder = ScratchFolder("engine-sound-refresh");
+    fs::path tree = folder / "tree";
+    WriteFile(tree / "resources/Sounds/loop.wav",
+              Wav({1, 16, 1, 8000}, std::vector<double>(8000, 0.5)));
+    fs::path package = folder / "sound.zip";
+    WritePackage(tree, package);
+    Engine::Application::SetDataPath(package.string());
+    auto clip = Engine::Resources::Load<Engine::AudioClip>("Sounds/loop");
+    ASSERT_NE(clip, nullptr);
+    auto source = Engine::SceneObject::Create("speaker")->AddComponent<Engine::AudioSource>();
+    source->SetClip(clip);
+    source->SetLoop(true);
+    source->Play();
+    player->Step(0.75f);
+
+    WriteFile(tree / "resources/Sounds/loop.wav",
+              Wav({1, 16, 1, 8000}, std::vector<double>(4000, 0.25)));
+    fs::path next = folder / "next.zip";
+    WritePackage(tree, next);
+    fs::rename(next, package);
+    auto refreshed = Engine::Resources::Refresh();
+    EXPECT_EQ(refreshed.updated, std::vector<std::string>{"Sounds/loop.wav"});
+    EXPECT_TRUE(refreshed.failures.empty());
+    EXPECT_EQ(clip->samples(), 4000);
+    EXPECT_EQ(Engine::Resources::Load<Engine::AudioClip>("Sounds/loop"), clip);
+    // 0.75 s into a clip now 0.5 s long: the loop wraps in the next frame.
+    player->Step(0.125f);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_FLOAT_EQ(source->time(), 0.375f);
+}
+
 }  // namespace

@@ -278,6 +278,17 @@ TEST_F(AudioTest, ADestroyedSourceFallsSilent) {
     EXPECT_FLOAT_EQ(device->captured()[0], 0.0f);
 }
 
+TEST_F(AudioTest, AnEmptyClipEndsAtOnceEvenLooped) {
+    auto source = NewSource();
+    source->SetClip(MakeClip(8000, 0, 1, Half));
+    source->SetLoop(true);
+    source->Play();
+    device->Capture(10);
+    player.Step(0.125f);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(device->captured(), std::vector<float>(20, 0.0f));
+}
+
 TEST_F(AudioTest, ADestroyedClipStopsItsSource) {
     auto source = NewSource();
     auto clip = MakeClip(8000, 8000, 1, Half);

@@ -26,6 +26,9 @@ bool MixVoice(const AudioClip& clip, double& position, double step, bool loop, f
     const std::size_t channels = static_cast<std::size_t>(samples.channels);
     const double length = static_cast<double>(frames);
     constexpr float SCALE = 1.0f / 32768.0f;
+    // An empty clip (a WAV file may hold no frames) has nothing to loop over.
+    if (frames == 0)
+        return false;
     for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
         if (position >= length) {
             if (!loop)

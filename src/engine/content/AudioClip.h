@@ -30,8 +30,8 @@ struct AudioSamples {
 };
 
 // A sound asset: a WAV or Ogg Vorbis file from the resources or a bundle,
-// decoded once on load, or samples made by code. Immutable once made, so any
-// number of sources can play it at once. Main thread only.
+// decoded once on load, or samples made by code. Any number of sources play it
+// at once; only a live reload changes it (ReplaceContent). Main thread only.
 class AudioClip : public Object {
 public:
     // Raises ArgumentException for a channel count or rate the mixer cannot
@@ -44,6 +44,9 @@ public:
     std::int32_t samples() const { return static_cast<std::int32_t>(_samples.frameCount()); }
     float length() const;
     const AudioSamples& data() const { return _samples; }
+    // A live reload's new version of the file, under every source that plays
+    // it: a source past the new end stops (or loops) in its next frame.
+    void ReplaceContent(AudioClip&& newVersion) { _samples = std::move(newVersion._samples); }
 
     std::string TypeName() const override { return "AudioClip"; }
 
