@@ -20,7 +20,8 @@ class SceneObject;
 // The headless player: owns every scene object, the loaded scenes and the
 // running tasks, and runs the frame loop. One frame:
 //   advance Time; the systems' BeginFrame (the content loader completes
-//   finished operations); the fixed steps due (FixedUpdate); Start for
+//   finished operations, the mixer mixes the sound of the time that passed);
+//   the fixed steps due (FixedUpdate); Start for
 //   behaviours that have not started; Update; resume tasks; LateUpdate; the
 //   systems' Render (each camera's picture and OnRenderImage on its object);
 //   the OnGUI pass; the systems' EndFrame (the renderer's DrawFrame; the

@@ -332,6 +332,8 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
         std::make_shared<ConsoleLog>(ConsoleLog::Level(options.logLevel), options.verbose);
     if (!options.quiet)
         Engine::Debug::AddSink(console);
+    if (options.openAudio)
+        options.openAudio();
 
     int frames = 0;
     bool shot = options.screenshot.empty();

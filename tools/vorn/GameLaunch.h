@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct GameLaunchOptions {
     bool developerOverlay = false;
     // The game folder's saved script modules reload in the running game (GameWatcher).
     bool watch = false;
+    // Opens the backend's audio device once the run's log is up, so that a
+    // missing device's warning reaches the console and the trace.
+    std::function<void()> openAudio;
     // Set by `vorn test` for the child run of one test file.
     GameTestRunner::Options test;
 };
