@@ -42,20 +42,6 @@ void Receiver<>::ResetForConnection() {
     _buffer.Reset();
 }
 
-bool Receiver<>::HasRoom(int32_t pendingMessages, int64_t pendingBytes) {
-    bool room = RoomFor(pendingMessages, pendingBytes);
-    if (!room)
-        _heldBack = true;
-    return room;
-}
-
-bool Receiver<>::RoomFor(int32_t pendingMessages, int64_t pendingBytes) const {
-    int64_t messages = int64_t{_queuedMessages.load()} + pendingMessages;
-    int64_t bytes = _queuedBytes.load() + pendingBytes;
-    return messages < std::max(1, _maxQueuedMessages.load()) &&
-           bytes < std::max<int64_t>(1, _maxQueuedBytes.load());
-}
-
 void Receiver<>::Queued(int32_t messages, int64_t bytes) {
     _queuedMessages.fetch_add(messages);
     _queuedBytes.fetch_add(bytes);
