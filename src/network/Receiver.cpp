@@ -6,6 +6,13 @@ Receiver<>::Receiver() = default;
 Receiver<>::~Receiver() = default;
 
 void Receiver<>::Receive(const uint8_t* buffer, int32_t count) {
+    // Only this thread writes, so an empty ring buffer stays empty meanwhile:
+    // frames that arrive whole need not pass through it.
+    if (count > 0 && _buffer.Count() == 0) {
+        int32_t used = CutInPlace(buffer, count);
+        buffer += used;
+        count -= used;
+    }
     _buffer.WriteBytes(buffer, 0, count);
     OnReceive();
 }

@@ -81,6 +81,14 @@ public:
 protected:
     // Receive loop: decodes what _receiveBuffer holds.
     virtual void OnReceive() = 0;
+    // Receive loop, while the ring buffer holds nothing: decodes what it can
+    // straight from the received bytes, as OnReceive would, and returns how many
+    // it used; the rest is buffered. Decoders that do not return 0.
+    virtual int32_t CutInPlace(const uint8_t* bytes, int32_t count) {
+        (void)bytes;
+        (void)count;
+        return 0;
+    }
 
     // Decoders, before cutting a frame: whether the queue, with the messages and
     // bytes this pass has cut but not yet queued, has room for one more. A refusal

@@ -115,55 +115,71 @@ private:
 
 }  // namespace
 
-void LuaByteReceiver::OnReceive() {
-    // The decoder's state lives in locals during the pass and is stored back at
-    // its end; the bodies of one pass are queued together, also when a bad
-    // length ends it. A full queue ends the pass with the next body left in the
-    // ring buffer.
-    struct Pass {
-        explicit Pass(LuaByteReceiver& receiver)
-            : receiver(receiver), state(receiver._state), bodyLength(receiver._msgBodyLength) {}
-        ~Pass() {
-            receiver._state = state;
-            receiver._msgBodyLength = bodyLength;
-            receiver.EnqueueDecoded();
+// The decoder's state lives in locals during a pass and is stored back at its
+// end; the bodies of one pass are queued together, also when a bad length ends
+// it.
+struct LuaByteReceiver::Pass {
+    explicit Pass(LuaByteReceiver& receiver)
+        : receiver(receiver),
+          state(receiver._state),
+          bodyLength(receiver._msgBodyLength),
+          max(receiver._maxBodyLength.load()) {}
+    ~Pass() {
+        receiver._state = state;
+        receiver._msgBodyLength = bodyLength;
+        receiver.EnqueueDecoded();
+    }
+    bool HasRoom() {
+        return receiver.HasRoom(static_cast<int32_t>(receiver._decoded.Count()),
+                                static_cast<int64_t>(receiver._decoded.Bytes()));
+    }
+    LuaByteReceiver& receiver;
+    ReceiveReadState state;
+    int32_t bodyLength;
+    const int32_t max;
+    bool badLength = false;  // the length just read is refused
+};
+
+int32_t LuaByteReceiver::CutWhole(Pass& pass, const uint8_t* data, int32_t count) {
+    int32_t at = 0;
+    for (;;) {
+        if (pass.state != ReceiveReadState::Body) {
+            if (count - at < MSG_BODYLENGTH_LENGTH)
+                return at;
+            pass.bodyLength = ReadBodyLength(data + at);
+            at += MSG_BODYLENGTH_LENGTH;
+            if (pass.bodyLength < 0 || pass.bodyLength > pass.max) {
+                pass.badLength = true;
+                return at;
+            }
+            pass.state = ReceiveReadState::Body;
         }
-        LuaByteReceiver& receiver;
-        ReceiveReadState state;
-        int32_t bodyLength;
-    } pass(*this);
-    const int32_t max = _maxBodyLength.load();
-    auto hasRoom = [this] {
-        return HasRoom(static_cast<int32_t>(_decoded.Count()),
-                       static_cast<int64_t>(_decoded.Bytes()));
-    };
+        if (count - at < pass.bodyLength || !pass.HasRoom())
+            return at;
+        _decoded.Append(data + at, static_cast<std::size_t>(pass.bodyLength));
+        at += pass.bodyLength;
+        pass.state = ReceiveReadState::End;
+    }
+}
+
+int32_t LuaByteReceiver::CutInPlace(const uint8_t* bytes, int32_t count) {
+    Pass pass(*this);
+    int32_t used = CutWhole(pass, bytes, count);
+    if (pass.badLength)
+        CheckBodyLength(pass.bodyLength, pass.max);
+    return used;
+}
+
+void LuaByteReceiver::OnReceive() {
+    // A full queue ends the pass with the next body left in the ring buffer.
+    Pass pass(*this);
     for (;;) {
         // Frames that lie in one piece are cut where they are. A bad length is
         // thrown once the ring buffer's lock is released.
-        bool badLength = false;
-        _buffer.ReadContiguous([&](const uint8_t* data, int32_t count) {
-            int32_t at = 0;
-            for (;;) {
-                if (pass.state != ReceiveReadState::Body) {
-                    if (count - at < MSG_BODYLENGTH_LENGTH)
-                        return at;
-                    pass.bodyLength = ReadBodyLength(data + at);
-                    at += MSG_BODYLENGTH_LENGTH;
-                    if (pass.bodyLength < 0 || pass.bodyLength > max) {
-                        badLength = true;
-                        return at;
-                    }
-                    pass.state = ReceiveReadState::Body;
-                }
-                if (count - at < pass.bodyLength || !hasRoom())
-                    return at;
-                _decoded.Append(data + at, static_cast<std::size_t>(pass.bodyLength));
-                at += pass.bodyLength;
-                pass.state = ReceiveReadState::End;
-            }
-        });
-        if (badLength)
-            CheckBodyLength(pass.bodyLength, max);
+        _buffer.ReadContiguous(
+            [&](const uint8_t* data, int32_t count) { return CutWhole(pass, data, count); });
+        if (pass.badLength)
+            CheckBodyLength(pass.bodyLength, pass.max);
         // What is left is too little for the next step, or that step's bytes
         // wrap around the ring buffer's end: those are copied out.
         int32_t available = _buffer.Count();
@@ -171,10 +187,10 @@ void LuaByteReceiver::OnReceive() {
             if (available < MSG_BODYLENGTH_LENGTH)
                 return;
             pass.bodyLength = _buffer.ReadInt();
-            CheckBodyLength(pass.bodyLength, max);
+            CheckBodyLength(pass.bodyLength, pass.max);
             pass.state = ReceiveReadState::Body;
         } else {
-            if (available < pass.bodyLength || !hasRoom())
+            if (available < pass.bodyLength || !pass.HasRoom())
                 return;
             auto length = static_cast<std::size_t>(pass.bodyLength);
             _buffer.ReadBytes(_decoded.AppendUninitialised(length), 0, pass.bodyLength);

@@ -18,7 +18,7 @@ namespace Vorn::Framework::Network::Lua {
 // for the body: a negative one or one above MaxBodyLength ends the connection.
 // Decoding runs on the receive loop; Listen and Update on the main thread.
 //
-// Bodies are cut straight out of the ring buffer's bytes into an arena and
+// Bodies are cut straight out of the received bytes, or the ring buffer's into an arena and
 // queued a pass at a time; the main thread takes the whole queue at once, so
 // a body costs no allocation of its own on either side. A listener made from a
 // script function gets each body pushed as a script string and is called with
@@ -46,8 +46,14 @@ public:
 
 protected:
     void OnReceive() override;
+    int32_t CutInPlace(const uint8_t* bytes, int32_t count) override;
 
 private:
+    struct Pass;
+
+    // Cuts the frames that lie whole in `count` bytes at `data` and returns how
+    // many bytes they took (a refused length's included, marked in the pass).
+    int32_t CutWhole(Pass& pass, const uint8_t* data, int32_t count);
     // Receive loop, at the end of a pass: queues what it cut under one lock.
     void EnqueueDecoded();
 
