@@ -82,6 +82,13 @@ TEST(NetworkScripts, ScriptListenersGetEveryBodyAsTheQueueRulesSay) {
             r:Update()
             return table.concat(seen, '|'))",
          "5:ab0cd|0:|1:x"},
+        {"each of many listeners gets each body", R"(
+            local r, seen = fresh(), {}
+            for i = 1, 60 do r:Listen(function(b) seen[#seen + 1] = b end) end
+            r:Receive(frame('x') .. frame('y'))
+            r:Update()
+            return #seen .. ' ' .. seen[1] .. seen[60] .. seen[61] .. seen[120])",
+         "120 xxyy"},
         {"a failing listener ends the pass and later bodies wait", R"(
             local r, seen = fresh(), {}
             r:Listen(function(b) if b == 'bad' then error('listener failed') end end)

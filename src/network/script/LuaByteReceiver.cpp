@@ -90,13 +90,14 @@ private:
         }
         const Script::Binding::LuaFunction* function = Script::Binding::ScriptFunctionOf(listener);
         lua_State* L = function ? function->State() : nullptr;
-        if (L && !_L) {
+        // The handler, each function and a call's two values need stack room.
+        if (L && !_L && lua_checkstack(L, 4)) {
             _L = L;
             _handler = lua_gettop(L) + 1;
             Script::Binding::PushErrorHandler(L);
         }
         int slot = 0;
-        if (L && L == _L) {
+        if (L && L == _L && lua_checkstack(L, 3)) {
             function->Push(L);
             slot = lua_gettop(L);
         }
