@@ -18,11 +18,13 @@ namespace Vorn::Framework::Network::Lua {
 // for the body: a negative one or one above MaxBodyLength ends the connection.
 // Decoding runs on the receive loop; Listen and Update on the main thread.
 //
-// Bodies are cut straight out of the received bytes, or the ring buffer's into an arena and
-// queued a pass at a time; the main thread takes the whole queue at once, so
-// a body costs no allocation of its own on either side. A listener made from a
-// script function gets each body pushed as a script string and is called with
-// the traceback handler that one Update pushed for all of its calls.
+// Bodies are cut straight out of the received bytes (what waits in the ring
+// buffer, where it lies) into an arena and queued a pass at a time; the main
+// thread takes the whole queue at once, so a body costs no allocation of its
+// own on either side. This queue stands in for Receiver<T0>'s, with the same
+// bounds and rules. A listener made from a script function gets each body
+// pushed as a script string and is called with the traceback handler that one
+// Update pushed for all of its calls.
 class LuaByteReceiver : public Receiver<std::string> {
 public:
     static constexpr int32_t MSG_BODYLENGTH_LENGTH = 4;
