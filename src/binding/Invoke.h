@@ -103,9 +103,12 @@ int CallBound(lua_State* L) {
     auto* bound = static_cast<BoundFunction<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
     try {
         using Args = ArgsOf<F>;
-        [[maybe_unused]] int top = lua_gettop(L);
+#ifndef NDEBUG
+        int top = lua_gettop(L);
+#endif
         int results = Apply(L, bound->f, Args{}, std::make_index_sequence<Args::SIZE>{});
-        // A bound function adds exactly its results to the stack.
+        // A bound function adds exactly its results to the stack (checked in
+        // debug builds only: the check costs a call on every call).
         assert(lua_gettop(L) == top + results);
         return results;
     } catch (const std::exception& error) {

@@ -311,10 +311,18 @@ void BuildClass(lua_State* L, const ModuleBuilder& module, ClassTables& tables) 
     lua_pushvalue(L, setters);
     lua_setfield(L, metatable, "__setters");
 
-    PushIndexFactory(L);
-    lua_pushvalue(L, methods);
-    lua_pushvalue(L, getters);
-    lua_call(L, 2, 1);
+    // A class without properties looks its methods up in the table itself,
+    // which the interpreter does without a call.
+    lua_pushnil(L);
+    if (lua_next(L, getters) == 0) {
+        lua_pushvalue(L, methods);
+    } else {
+        lua_pop(L, 2);
+        PushIndexFactory(L);
+        lua_pushvalue(L, methods);
+        lua_pushvalue(L, getters);
+        lua_call(L, 2, 1);
+    }
     lua_setfield(L, metatable, "__index");
     lua_pushvalue(L, setters);
     lua_pushvalue(L, getters);

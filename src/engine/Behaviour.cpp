@@ -19,7 +19,7 @@ void Behaviour::SetEnabled(bool enabled) {
 }
 
 bool Behaviour::isActiveAndEnabled() const {
-    auto owner = sceneObject();
+    const SceneObject* owner = ownerIfAlive();
     return _enabled && owner && owner->activeInHierarchy() && !IsDestroyed();
 }
 

@@ -15,6 +15,9 @@ class Transform;
 class Component : public Object {
 public:
     std::shared_ptr<SceneObject> sceneObject() const { return _sceneObject.lock(); }
+    // The owner without taking a hold on it, or null once it is gone: for the
+    // main thread's per-event questions, which use it only while they run.
+    const SceneObject* ownerIfAlive() const { return _sceneObject.expired() ? nullptr : _owner; }
     std::shared_ptr<Transform> transform() const;
     const std::string& tag() const;
     bool CompareTag(const std::string& tag) const;
@@ -30,6 +33,7 @@ protected:
 private:
     friend class SceneObject;
     std::weak_ptr<SceneObject> _sceneObject;
+    const SceneObject* _owner = nullptr;  // what _sceneObject points at
 };
 
 }  // namespace Engine

@@ -20,6 +20,7 @@ void SceneObject::Attach(const std::shared_ptr<Component>& component) {
     if (IsDestroyed())
         throw Vorn::InvalidOperationException("The object " + name() + " has been destroyed.");
     component->_sceneObject = std::static_pointer_cast<SceneObject>(shared_from_this());
+    component->_owner = this;
     component->SetName(name());
     _components.push_back(component);
     if (auto behaviour = std::dynamic_pointer_cast<Behaviour>(component)) {

@@ -38,6 +38,21 @@ public:
     Unregistered() : Square(3) {}
 };
 
+// Classes with methods only: their methods are found without a property lookup.
+class Counter {
+public:
+    virtual ~Counter() = default;
+    int Bump(int by) { return n += by; }
+    int n = 0;
+    bool destroyed = false;
+};
+
+class LimitedCounter : public Counter {
+public:
+    bool Full() const { return n >= limit; }
+    int limit = 2;
+};
+
 enum class Mode { Off = 0, On = 2 };
 
 std::string Describe(int n) {
@@ -102,6 +117,17 @@ protected:
                 [](const std::string& path, const std::string& type, const LuaFunction&) {
                     return path + " " + type;
                 })
+            .Class<Counter>("Counter")
+            .Constructor<>()
+            .Method("Bump", &Counter::Bump)
+            .AliveWhen([](const Counter& c) { return !c.destroyed; })
+            .End()
+            .Class<LimitedCounter>("LimitedCounter")
+            .Base<Counter>()
+            .Constructor<>()
+            .Method("Full", &LimitedCounter::Full)
+            .Field("limit", &LimitedCounter::limit)
+            .End()
             .Enum<Mode>("Mode", {{"Off", Mode::Off}, {"On", Mode::On}});
     }
 
@@ -160,6 +186,17 @@ const Case CASES[] = {
      "return Binding.TypeName(Geo.Square.Hidden())", "Geo.Square"},
     {"integer out of range picks no integer overload", "local r = Geo.Describe(2^40)",
      "error: test:1: no overload of 'Describe' takes (number)"},
+    {"method of a class without properties", "local c = Geo.Counter(); c:Bump(2); return c:Bump(3)",
+     "5"},
+    {"unknown member of a class without properties reads nil", "return Geo.Counter().nothing",
+     "nil"},
+    {"write to a class without properties", "local c = Geo.Counter(); c.n = 1",
+     "error: test:1: 'Geo.Counter' has no field or property 'n'"},
+    {"bad self for a class without properties",
+     "local c = Geo.Counter(); local r = c.Bump(Geo.Shape('s'), 1)",
+     "error: test:1: calling 'Bump' on bad self (Geo.Counter expected, got Geo.Shape)"},
+    {"property next to methods inherited from a class without them",
+     "local c = Geo.LimitedCounter(); c.limit = 1; c:Bump(1); return c:Full()", "true"},
     {"tail call has no caller line", "return Geo.Square('x')",
      "error: bad argument #1 to 'Square' (number expected, got string)"},
 };
@@ -169,6 +206,18 @@ TEST_F(RegistrationTest, ScriptsSeeTheRegisteredSurface) {
         EXPECT_EQ(Eval(state, c.code), c.expected) << c.name;
         EXPECT_EQ(lua_gettop(state.L()), 0) << c.name;
     }
+}
+
+TEST_F(RegistrationTest, DestroyedObjectOfAClassWithoutPropertiesRefusesItsMethods) {
+    auto counter = std::make_shared<Counter>();
+    state.SetGlobal("held", counter);
+    EXPECT_EQ(Eval(state, "return held:Bump(1)"), "1");
+    counter->destroyed = true;
+    EXPECT_EQ(Eval(state, "return Binding.IsNull(held)"), "true");
+    EXPECT_EQ(Eval(state, "local n = held:Bump(1)"),
+              "error: test:1: calling 'Bump' on bad self (the Geo.Counter has been destroyed but "
+              "is still being accessed)");
+    EXPECT_EQ(counter->n, 1);
 }
 
 TEST_F(RegistrationTest, DestroyedObjectReadsAsNull) {

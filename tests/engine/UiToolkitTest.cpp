@@ -210,6 +210,69 @@ TEST_F(UiTest, WidgetsReactWhenInteractable) {
     EXPECT_EQ(values, (std::vector<float>{5, 10}));
 }
 
+// A button's own click (no raycast) follows the state of its object, its
+// parents and the groups above it at the moment of the click, whatever
+// happened to them after earlier clicks.
+TEST_F(UiTest, ButtonClicksFollowTheStateAboveThem) {
+    struct Case {
+        const char* name;
+        void (*change)(SceneObject& panel, SceneObject& button, SceneObject& lockedPanel);
+        int clicks;  // after the change
+    };
+    const Case cases[] = {
+        {"unchanged", [](SceneObject&, SceneObject&, SceneObject&) {}, 1},
+        {"group above made non-interactable",
+         [](SceneObject& panel, SceneObject&, SceneObject&) {
+             panel.GetComponent<CanvasGroup>()->SetInteractable(false);
+         },
+         0},
+        {"group ignoring parents under a locked one",
+         [](SceneObject& panel, SceneObject& button, SceneObject&) {
+             panel.GetComponent<CanvasGroup>()->SetInteractable(false);
+             auto own = button.AddComponent<CanvasGroup>();
+             own->SetIgnoreParentGroups(true);
+         },
+         1},
+        {"parent deactivated",
+         [](SceneObject& panel, SceneObject&, SceneObject&) { panel.SetActive(false); }, 0},
+        {"reparented under a non-interactable group",
+         [](SceneObject&, SceneObject& button, SceneObject& lockedPanel) {
+             button.transform()->SetParent(lockedPanel.transform(), false);
+         },
+         0},
+        {"button's object destroyed",
+         [](SceneObject&, SceneObject& button, SceneObject&) {
+             Object::DestroyImmediate(button.shared_from_this());
+         },
+         0},
+        {"button disabled",
+         [](SceneObject&, SceneObject& button, SceneObject&) {
+             button.GetComponent<Button>()->SetEnabled(false);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        auto panel = Element("panel", {0, 0}, {400, 400});
+        panel->AddComponent<CanvasGroup>();
+        auto lockedPanel = Element("locked", {0, 0}, {400, 400});
+        lockedPanel->AddComponent<CanvasGroup>()->SetInteractable(false);
+        auto buttonObject = Element("button", {0, 0}, {100, 50}, panel);
+        std::shared_ptr<Button> button = buttonObject->AddComponent<Button>();
+        int clicks = 0;
+        button->onClick().Add(Vorn::Delegate<void()>::FromCallable([&] { ++clicks; }));
+        PointerEventData click;
+        button->OnPointerClick(click);
+        ASSERT_EQ(clicks, 1) << c.name;
+        c.change(*panel, *buttonObject, *lockedPanel);
+        buttonObject.reset();
+        Frames(1);  // a destroyed object is let go of
+        button->OnPointerClick(click);
+        EXPECT_EQ(clicks, 1 + c.clicks) << c.name;
+        Object::DestroyImmediate(panel);
+        Object::DestroyImmediate(lockedPanel);
+    }
+}
+
 namespace {
 
 // A 200x200 vertical list viewport at the screen centre with 1000 units of content

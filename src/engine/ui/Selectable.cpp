@@ -6,7 +6,7 @@
 namespace Engine::UI {
 
 bool Selectable::IsInteractable() const {
-    auto owner = sceneObject();
+    const SceneObject* owner = ownerIfAlive();
     return _interactable && owner && CanvasGroup::InteractableFor(*owner);
 }
 
