@@ -206,8 +206,9 @@ TEST_F(LauncherTest, AStepWhoseWorkRaisesFailsTheChain) {
                                ? std::vector<std::string>{"OuterPackage is not initialised."}
                                : std::vector<std::string>{})
             << c.name;
-        if (trigger)
+        if (trigger) {
             EXPECT_TRUE(trigger->keepWaiting()) << c.name;
+        }
         EXPECT_EQ(chainCompleted, 0) << c.name;
         EXPECT_FALSE(chain.HasPendingTrigger()) << c.name;
         EXPECT_FALSE(chain.HasPendingCallback()) << c.name;
