@@ -187,7 +187,7 @@ bool StartsQuadTag(const std::u32string& text, std::size_t at) {
     return text.compare(at, 5, U"<quad") == 0;
 }
 
-std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawClip& clip,
+std::optional<DrawItem> TextItem(const ScreenMapping& mapping, Text& text, const DrawClip& clip,
                                  float alpha) {
     auto rect = text.rectTransform();
     if (!rect)
@@ -259,7 +259,6 @@ std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawCli
         heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
         heights.push_back({topLeft.position.x, topLeft.position.y, 0});
     }
-    ScreenMapping mapping(canvas);
     mapping.ToScreen(*rect, heights);
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
@@ -302,8 +301,8 @@ FillShape FillOf(const Image& image) {
     return {image.fillMethod(), image.fillOrigin(), image.fillAmount(), image.fillClockwise()};
 }
 
-std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, const DrawClip& clip,
-                                  float alpha) {
+std::optional<DrawItem> ImageItem(const ScreenMapping& mapping, const Image& image,
+                                  const DrawClip& clip, float alpha) {
     auto rect = image.rectTransform();
     if (!rect)
         return {};
@@ -318,7 +317,7 @@ std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, cons
     if (!item.sampler.valid()) {
         // No sprite: the rect in the image's colour, as a white texture would give.
         item.kind = DrawItem::Kind::Solid;
-        item.quad = ScreenMapping(canvas).Quad(*rect, local);
+        item.quad = mapping.Quad(*rect, local);
         Reach(item, {&item.quad, 1});
         return item;
     }
@@ -336,7 +335,7 @@ std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, cons
             local = {local.x, local.y + (local.height - height) / 2, local.width, height};
         }
     }
-    item.quad = ScreenMapping(canvas).Quad(*rect, local);
+    item.quad = mapping.Quad(*rect, local);
     Reach(item, {&item.quad, 1});
     if (image.type() == Image::Type::Sliced) {
         SpriteBorder border = item.sampler.border();  // local units
@@ -358,7 +357,7 @@ std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, cons
     return item;
 }
 
-std::optional<DrawItem> RawImageItem(const Canvas& canvas, const RawImage& image,
+std::optional<DrawItem> RawImageItem(const ScreenMapping& mapping, const RawImage& image,
                                      const DrawClip& clip, float alpha) {
     auto rect = image.rectTransform();
     if (!rect)
@@ -370,7 +369,7 @@ std::optional<DrawItem> RawImageItem(const Canvas& canvas, const RawImage& image
     item.tint.a *= alpha;
     item.sampler = TextureSampler::ForTexture(image.texture());
     item.uvRect = image.uvRect();
-    item.quad = ScreenMapping(canvas).Quad(*rect, rect->rect());
+    item.quad = mapping.Quad(*rect, rect->rect());
     Reach(item, {&item.quad, 1});
     return item;
 }
@@ -385,7 +384,7 @@ std::shared_ptr<const DrawMask> MaskOf(const SceneObject& owner, const Canvas& r
     if (!image || !image->isActiveAndEnabled() ||
         !TextureSampler::ForSprite(image->overrideSprite()).valid() || bounds.empty())
         return {};
-    auto graphic = ImageItem(root, *image, DrawClip{}, 1);
+    auto graphic = ImageItem(ScreenMapping(root), *image, DrawClip{}, 1);
     if (!graphic)
         return {};
     return std::make_shared<const DrawMask>(
@@ -394,47 +393,87 @@ std::shared_ptr<const DrawMask> MaskOf(const SceneObject& owner, const Canvas& r
 
 struct Placement {
     std::shared_ptr<Graphic> graphic;
-    std::shared_ptr<Canvas> canvas;  // the root canvas that places it on screen
+    const ScreenMapping* mapping = nullptr;  // the root canvas's, that places it on screen
     int sortingOrder = 0;
     int depth = 0;
     DrawClip clip;
 };
 
-void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root,
-             DrawClip clip, int& depth, std::vector<Placement>& placed) {
+// What the walk down a root canvas knows of the level it is at.
+struct Level {
+    const Canvas* root = nullptr;
+    const ScreenMapping* mapping = nullptr;
+    // The sorting order of the graphics here: their nearest enabled canvas's.
+    int sortingOrder = 0;
+};
+
+// The nearest canvas on `transform` or above it that is active and enabled,
+// as a graphic there finds its canvas.
+std::shared_ptr<Canvas> NearestCanvas(const Transform& transform) {
+    for (const Transform* t = &transform; t; t = t->parentTransform()) {
+        auto owner = t->sceneObject();
+        if (!owner)
+            break;
+        auto found = owner->GetComponent<Canvas>();
+        if (found && found->isActiveAndEnabled())
+            return found;
+    }
+    return nullptr;
+}
+
+void Collect(const std::shared_ptr<Transform>& transform, Level level, DrawClip clip, int& depth,
+             std::vector<Placement>& placed) {
     auto owner = transform->sceneObject();
     if (!owner || !owner->activeInHierarchy())
         return;
-    auto rect = ComponentCast<RectTransform>(transform);
+    const auto& components = owner->components();
+    // The first canvas of an object decides, as for Graphic::canvas.
+    for (const auto& component : components) {
+        if (auto* canvas = ComponentCast<Canvas>(component.get())) {
+            if (canvas->isActiveAndEnabled())
+                level.sortingOrder = canvas->effectiveSortingOrder();
+            break;
+        }
+    }
+    auto* rect = ComponentCast<RectTransform>(transform.get());
     bool hidesOwnGraphic = false;
+    bool clipsOwnGraphic = false;  // a rect mask clips its own graphic too
     DrawClip childClip = clip;
     if (rect) {
-        for (const auto& mask : owner->GetComponents<Mask>()) {
-            if (!mask->isActiveAndEnabled())
+        for (const auto& component : components) {
+            auto* mask = ComponentCast<Mask>(component.get());
+            if (!mask || !mask->isActiveAndEnabled())
                 continue;
-            childClip.Intersect(ScreenBounds(*root, *rect));
-            if (auto shape = MaskOf(*owner, *root, childClip))
+            childClip.Intersect(ScreenBounds(*level.root, *rect));
+            if (auto shape = MaskOf(*owner, *level.root, childClip))
                 childClip.masks.push_back(std::move(shape));
             hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
         }
-        for (const auto& mask : owner->GetComponents<RectMask2D>()) {
-            if (mask->isActiveAndEnabled())
-                childClip.Intersect(ScreenBounds(*root, *rect));
+        bool first = true;
+        for (const auto& component : components) {
+            auto* mask = ComponentCast<RectMask2D>(component.get());
+            if (!mask)
+                continue;
+            if (mask->isActiveAndEnabled()) {
+                childClip.Intersect(ScreenBounds(*level.root, *rect));
+                clipsOwnGraphic = clipsOwnGraphic || first;
+            }
+            first = false;
         }
     }
-    for (const auto& graphic : owner->GetComponents<Graphic>()) {
+    for (const auto& component : components) {
+        auto graphic = ComponentCast<Graphic>(component);
+        if (!graphic)
+            continue;
         ++depth;
         if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
             continue;
-        // A rect mask clips its own graphic too; a mask shows its graphic whole.
-        DrawClip own = clip;
-        if (rect && owner->GetComponent<RectMask2D>() &&
-            owner->GetComponent<RectMask2D>()->isActiveAndEnabled())
-            own = childClip;
-        placed.push_back({graphic, root, graphic->sortingOrder(), depth, own});
+        // A mask shows its graphic whole.
+        placed.push_back({std::move(graphic), level.mapping, level.sortingOrder, depth,
+                          clipsOwnGraphic ? childClip : clip});
     }
     for (const auto& child : transform->children())
-        Collect(child, root, childClip, depth, placed);
+        Collect(child, level, childClip, depth, placed);
 }
 
 std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
@@ -466,10 +505,18 @@ std::optional<DrawList::Clear> ClearOf(const Camera& camera) {
 
 std::vector<DrawItem> DrawList::ForCanvases(const std::vector<std::shared_ptr<Canvas>>& roots) {
     LayoutRebuilder::PerformUpdate();
+    std::vector<ScreenMapping> mappings;
+    mappings.reserve(roots.size());
     std::vector<Placement> placed;
     int depth = 0;
-    for (const auto& root : roots)
-        Collect(root->transform(), root, DrawClip{}, depth, placed);
+    for (const auto& root : roots) {
+        mappings.emplace_back(*root);
+        auto start = root->transform();
+        // A root's own graphics find their canvas from it upwards.
+        auto nearest = NearestCanvas(*start);
+        Level level{root.get(), &mappings.back(), nearest ? nearest->effectiveSortingOrder() : 0};
+        Collect(start, level, DrawClip{}, depth, placed);
+    }
     std::stable_sort(placed.begin(), placed.end(), [](const Placement& a, const Placement& b) {
         if (a.sortingOrder != b.sortingOrder)
             return a.sortingOrder < b.sortingOrder;
@@ -485,12 +532,12 @@ std::vector<DrawItem> DrawList::ForCanvases(const std::vector<std::shared_ptr<Ca
         if (alpha <= 0)
             continue;
         std::optional<DrawItem> item;
-        if (auto text = ComponentCast<Text>(at.graphic)) {
-            item = TextItem(*at.canvas, *text, at.clip, alpha);
-        } else if (auto image = ComponentCast<Image>(at.graphic)) {
-            item = ImageItem(*at.canvas, *image, at.clip, alpha);
-        } else if (auto raw = ComponentCast<RawImage>(at.graphic)) {
-            item = RawImageItem(*at.canvas, *raw, at.clip, alpha);
+        if (auto* text = ComponentCast<Text>(at.graphic.get())) {
+            item = TextItem(*at.mapping, *text, at.clip, alpha);
+        } else if (auto* image = ComponentCast<Image>(at.graphic.get())) {
+            item = ImageItem(*at.mapping, *image, at.clip, alpha);
+        } else if (auto* raw = ComponentCast<RawImage>(at.graphic.get())) {
+            item = RawImageItem(*at.mapping, *raw, at.clip, alpha);
         }
         if (item)
             items.push_back(std::move(*item));
