@@ -7,8 +7,9 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <typeinfo>
+#include <unordered_map>
 
-#include "base/Utf8.h"
 #include "engine/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -105,35 +106,47 @@ public:
 
     // The screen quads of rects local to `rect`, in the order given.
     std::vector<ScreenQuad> Quads(const RectTransform& rect, std::span<const Rect> locals) const {
-        std::vector<Vector3> corners;
-        corners.reserve(locals.size() * 4);
-        for (const Rect& local : locals) {
-            corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
-                                           {local.xMin(), local.yMax(), 0},
-                                           {local.xMax(), local.yMax(), 0},
-                                           {local.xMax(), local.yMin(), 0}});
-        }
+        static std::vector<Vector3> corners;
+        corners.clear();
+        for (const Rect& local : locals)
+            AppendCorners(local, corners);
         ToScreen(rect, corners);
         std::vector<ScreenQuad> quads(locals.size());
-        for (std::size_t q = 0; q < quads.size(); ++q) {
-            quads[q].perspective = _nearPlane.has_value();
-            for (std::size_t i = 0; i < 4; ++i) {
-                const Vector3& screen = corners[q * 4 + i];
-                quads[q].corners[i] = {screen.x, screen.y};
-                if (_nearPlane)
-                    quads[q].depths[i] = screen.z;
-                quads[q].behindCamera =
-                    quads[q].behindCamera || (_nearPlane && screen.z <= *_nearPlane);
-            }
-        }
+        for (std::size_t q = 0; q < quads.size(); ++q)
+            quads[q] = QuadOf(&corners[q * 4]);
         return quads;
     }
 
     ScreenQuad Quad(const RectTransform& rect, const Rect& local) const {
-        return Quads(rect, {&local, 1})[0];
+        std::array<Vector3, 4> corners{{{local.xMin(), local.yMin(), 0},
+                                        {local.xMin(), local.yMax(), 0},
+                                        {local.xMax(), local.yMax(), 0},
+                                        {local.xMax(), local.yMin(), 0}}};
+        ToScreen(rect, corners);
+        return QuadOf(corners.data());
     }
 
 private:
+    static void AppendCorners(const Rect& local, std::vector<Vector3>& corners) {
+        corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
+                                       {local.xMin(), local.yMax(), 0},
+                                       {local.xMax(), local.yMax(), 0},
+                                       {local.xMax(), local.yMin(), 0}});
+    }
+
+    // The quad of four corners on screen.
+    ScreenQuad QuadOf(const Vector3* screen) const {
+        ScreenQuad quad;
+        quad.perspective = _nearPlane.has_value();
+        for (std::size_t i = 0; i < 4; ++i) {
+            quad.corners[i] = {screen[i].x, screen[i].y};
+            if (_nearPlane)
+                quad.depths[i] = screen[i].z;
+            quad.behindCamera = quad.behindCamera || (_nearPlane && screen[i].z <= *_nearPlane);
+        }
+        return quad;
+    }
+
     std::shared_ptr<Camera> _camera;
     std::optional<float> _nearPlane;  // perspective cameras only
 };
@@ -183,108 +196,60 @@ std::shared_ptr<const GlyphBitmap> CachedGlyph(const Font& font, char32_t codePo
     return cache.emplace(key, std::move(glyph)).first->second;
 }
 
-bool StartsQuadTag(const std::u32string& text, std::size_t at) {
-    return text.compare(at, 5, U"<quad") == 0;
-}
-
-std::optional<DrawItem> TextItem(const ScreenMapping& mapping, Text& text, const DrawClip& clip,
-                                 float alpha) {
-    auto rect = text.rectTransform();
+std::optional<DrawItem> TextItem(const ScreenMapping& mapping, const RectTransform* rect,
+                                 Text& text, const DrawClip& clip, float alpha) {
     if (!rect)
         return {};
-    const auto& verts = text.mesh();
-    std::u32string codePoints = Vorn::Utf8::Decode(text.layoutText());
+    const auto& placed = text.placedGlyphs();
     auto font = text.font();
     if (!font)
         return {};
-    // The quads drawn, in the mesh's order, with the local feet and tops of
-    // the glyphs: their distance on screen gives the pixels per local unit where
-    // each stands (in perspective a far glyph is rasterised smaller than a near one).
-    struct Placed {
-        TextQuad drawn;
-        Rect box;  // a cell's, and a glyph's once its bitmap is known
-        char32_t c = 0;
-        float localHeight = 0, size = 0, penX = 0, baseline = 0;
-        bool cell = false;
-    };
-    std::vector<Placed> placed;
-    std::vector<Vector3> heights;  // two a placed quad (unused for cells)
-    const auto& characters = text.meshCharacters();
-    TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
-    for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
-        int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
-        if (character < 0) {
-            // Without a readable second texture a cell draws nothing.
-            const UIVertex& topLeft = verts[i];
-            const UIVertex& topRight = verts[i + 1];
-            const UIVertex& bottomLeft = verts[i + 3];
-            float width = topRight.position.x - topLeft.position.x;
-            float height = topLeft.position.y - bottomLeft.position.y;
-            if (!second.valid() || width <= 0 || height <= 0)
-                continue;
-            Placed cell;
-            cell.cell = true;
-            cell.box = {bottomLeft.position.x, bottomLeft.position.y, width, height};
-            cell.drawn.tint.a = topLeft.color.a * alpha;
-            cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
-            placed.push_back(cell);
-            heights.insert(heights.end(), 2, Vector3{});
-            continue;
-        }
-        if (static_cast<std::size_t>(character) >= codePoints.size())
-            continue;
-        char32_t c = codePoints[static_cast<std::size_t>(character)];
-        // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
-        const UIVertex& topLeft = verts[i];
-        const UIVertex& bottomRight = verts[i + 2];
-        float localHeight = topLeft.position.y - bottomRight.position.y;
-        float localWidth = bottomRight.position.x - topLeft.position.x;
-        if (localHeight <= 0 || localWidth <= 0)
-            continue;
-        if (c == U'<' && StartsQuadTag(codePoints, static_cast<std::size_t>(character)))
-            continue;
-        GlyphMetrics unit = font->Glyph(c, 1);
-        float unitHeight = unit.maxY - unit.minY;
-        if (unitHeight <= 0)
-            continue;
-        Placed glyph;
-        glyph.c = c;
-        glyph.localHeight = localHeight;
-        glyph.size = localHeight / unitHeight;
-        glyph.penX = topLeft.position.x - unit.minX * glyph.size;
-        glyph.baseline = bottomRight.position.y - unit.minY * glyph.size;
-        glyph.drawn.tint = topLeft.color;
-        glyph.drawn.tint.a *= alpha;
-        placed.push_back(glyph);
-        heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
-        heights.push_back({topLeft.position.x, topLeft.position.y, 0});
+    // The distance on screen between a glyph's foot and top gives the pixels
+    // per local unit where it stands (in perspective a far glyph is rasterised
+    // smaller than a near one); cells keep their box.
+    static std::vector<Vector3> heights;  // two a placed quad (unused for cells)
+    static std::vector<Rect> boxes;
+    heights.clear();
+    for (const PlacedGlyph& at : placed) {
+        heights.push_back(at.cell ? Vector3{} : at.foot);
+        heights.push_back(at.cell ? Vector3{} : at.top);
     }
     mapping.ToScreen(*rect, heights);
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
     item.clip = clip;
-    item.sampler = second;
-    std::vector<Rect> boxes;
+    // Without a readable second texture a cell draws nothing.
+    item.sampler = TextureSampler::ForTexture(text.secondTexture());
+    boxes.clear();
     for (std::size_t g = 0; g < placed.size(); ++g) {
-        Placed& at = placed[g];
-        if (!at.cell) {
-            Vector2 a{heights[2 * g].x, heights[2 * g].y};
-            Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
-            float scale = Vector2::Distance(a, b) / at.localHeight;
-            if (scale <= 0)
+        const PlacedGlyph& at = placed[g];
+        TextQuad drawn;
+        if (at.cell) {
+            if (!item.sampler.valid())
                 continue;
-            auto glyph = CachedGlyph(*font, at.c, at.size * scale);
-            if (glyph->coverage.empty())
-                continue;
-            float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
-            float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
-            at.box = {left, top - static_cast<float>(glyph->height) / scale,
-                      static_cast<float>(glyph->width) / scale,
-                      static_cast<float>(glyph->height) / scale};
-            at.drawn.glyph = std::move(glyph);
+            boxes.push_back(at.box);
+            drawn.tint.a = at.color.a * alpha;
+            drawn.from = at.from, drawn.to = at.to;
+            item.glyphs.push_back(std::move(drawn));
+            continue;
         }
-        boxes.push_back(at.box);
-        item.glyphs.push_back(std::move(at.drawn));
+        Vector2 a{heights[2 * g].x, heights[2 * g].y};
+        Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
+        float scale = Vector2::Distance(a, b) / at.localHeight;
+        if (scale <= 0)
+            continue;
+        auto glyph = CachedGlyph(*font, at.codePoint, at.size * scale);
+        if (glyph->coverage.empty())
+            continue;
+        float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
+        float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+        boxes.push_back({left, top - static_cast<float>(glyph->height) / scale,
+                         static_cast<float>(glyph->width) / scale,
+                         static_cast<float>(glyph->height) / scale});
+        drawn.tint = at.color;
+        drawn.tint.a *= alpha;
+        drawn.glyph = std::move(glyph);
+        item.glyphs.push_back(std::move(drawn));
     }
     if (item.glyphs.empty())
         return {};
@@ -301,9 +266,8 @@ FillShape FillOf(const Image& image) {
     return {image.fillMethod(), image.fillOrigin(), image.fillAmount(), image.fillClockwise()};
 }
 
-std::optional<DrawItem> ImageItem(const ScreenMapping& mapping, const Image& image,
-                                  const DrawClip& clip, float alpha) {
-    auto rect = image.rectTransform();
+std::optional<DrawItem> ImageItem(const ScreenMapping& mapping, const RectTransform* rect,
+                                  const Image& image, const DrawClip& clip, float alpha) {
     if (!rect)
         return {};
     DrawItem item;
@@ -357,9 +321,8 @@ std::optional<DrawItem> ImageItem(const ScreenMapping& mapping, const Image& ima
     return item;
 }
 
-std::optional<DrawItem> RawImageItem(const ScreenMapping& mapping, const RawImage& image,
-                                     const DrawClip& clip, float alpha) {
-    auto rect = image.rectTransform();
+std::optional<DrawItem> RawImageItem(const ScreenMapping& mapping, const RectTransform* rect,
+                                     const RawImage& image, const DrawClip& clip, float alpha) {
     if (!rect)
         return {};
     DrawItem item;
@@ -384,7 +347,8 @@ std::shared_ptr<const DrawMask> MaskOf(const SceneObject& owner, const Canvas& r
     if (!image || !image->isActiveAndEnabled() ||
         !TextureSampler::ForSprite(image->overrideSprite()).valid() || bounds.empty())
         return {};
-    auto graphic = ImageItem(ScreenMapping(root), *image, DrawClip{}, 1);
+    auto graphic =
+        ImageItem(ScreenMapping(root), image->rectTransform().get(), *image, DrawClip{}, 1);
     if (!graphic)
         return {};
     return std::make_shared<const DrawMask>(
@@ -393,6 +357,7 @@ std::shared_ptr<const DrawMask> MaskOf(const SceneObject& owner, const Canvas& r
 
 struct Placement {
     std::shared_ptr<Graphic> graphic;
+    const RectTransform* rect = nullptr;     // the graphic's, if it has one
     const ScreenMapping* mapping = nullptr;  // the root canvas's, that places it on screen
     int sortingOrder = 0;
     int depth = 0;
@@ -421,56 +386,81 @@ std::shared_ptr<Canvas> NearestCanvas(const Transform& transform) {
     return nullptr;
 }
 
+// What a component is to the walk below, asked once per concrete class.
+enum Kind : unsigned { CANVAS = 1, MASK = 2, RECT_MASK = 4, GRAPHIC = 8 };
+
+unsigned KindOf(const Component& component) {
+    static std::unordered_map<const std::type_info*, unsigned> kinds;
+    const std::type_info* type = &typeid(component);
+    auto found = kinds.find(type);
+    if (found != kinds.end())
+        return found->second;
+    auto* any = const_cast<Component*>(&component);
+    unsigned kind = (dynamic_cast<Canvas*>(any) ? CANVAS : 0) |
+                    (dynamic_cast<Mask*>(any) ? MASK : 0) |
+                    (dynamic_cast<RectMask2D*>(any) ? RECT_MASK : 0) |
+                    (dynamic_cast<Graphic*>(any) ? GRAPHIC : 0);
+    return kinds.emplace(type, kind).first->second;
+}
+
 void Collect(const std::shared_ptr<Transform>& transform, Level level, DrawClip clip, int& depth,
              std::vector<Placement>& placed) {
     auto owner = transform->sceneObject();
     if (!owner || !owner->activeInHierarchy())
         return;
     const auto& components = owner->components();
-    // The first canvas of an object decides, as for Graphic::canvas.
+    unsigned present = 0;
     for (const auto& component : components) {
-        if (auto* canvas = ComponentCast<Canvas>(component.get())) {
-            if (canvas->isActiveAndEnabled())
-                level.sortingOrder = canvas->effectiveSortingOrder();
-            break;
+        unsigned kind = KindOf(*component);
+        // The first canvas of an object decides, as for Graphic::canvas.
+        if ((kind & CANVAS) && !(present & CANVAS)) {
+            auto& canvas = dynamic_cast<Canvas&>(*component);
+            if (canvas.isActiveAndEnabled())
+                level.sortingOrder = canvas.effectiveSortingOrder();
         }
+        present |= kind;
     }
     auto* rect = ComponentCast<RectTransform>(transform.get());
     bool hidesOwnGraphic = false;
     bool clipsOwnGraphic = false;  // a rect mask clips its own graphic too
     DrawClip childClip = clip;
-    if (rect) {
+    if (rect && (present & MASK)) {
         for (const auto& component : components) {
-            auto* mask = ComponentCast<Mask>(component.get());
-            if (!mask || !mask->isActiveAndEnabled())
+            if (!(KindOf(*component) & MASK))
+                continue;
+            auto& mask = dynamic_cast<Mask&>(*component);
+            if (!mask.isActiveAndEnabled())
                 continue;
             childClip.Intersect(ScreenBounds(*level.root, *rect));
             if (auto shape = MaskOf(*owner, *level.root, childClip))
                 childClip.masks.push_back(std::move(shape));
-            hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
+            hidesOwnGraphic = hidesOwnGraphic || !mask.showMaskGraphic();
         }
+    }
+    if (rect && (present & RECT_MASK)) {
         bool first = true;
         for (const auto& component : components) {
-            auto* mask = ComponentCast<RectMask2D>(component.get());
-            if (!mask)
+            if (!(KindOf(*component) & RECT_MASK))
                 continue;
-            if (mask->isActiveAndEnabled()) {
+            if (dynamic_cast<RectMask2D&>(*component).isActiveAndEnabled()) {
                 childClip.Intersect(ScreenBounds(*level.root, *rect));
                 clipsOwnGraphic = clipsOwnGraphic || first;
             }
             first = false;
         }
     }
-    for (const auto& component : components) {
-        auto graphic = ComponentCast<Graphic>(component);
-        if (!graphic)
-            continue;
-        ++depth;
-        if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
-            continue;
-        // A mask shows its graphic whole.
-        placed.push_back({std::move(graphic), level.mapping, level.sortingOrder, depth,
-                          clipsOwnGraphic ? childClip : clip});
+    if (present & GRAPHIC) {
+        for (const auto& component : components) {
+            if (!(KindOf(*component) & GRAPHIC))
+                continue;
+            ++depth;
+            auto graphic = std::dynamic_pointer_cast<Graphic>(component);
+            if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
+                continue;
+            // A mask shows its graphic whole.
+            placed.push_back({std::move(graphic), rect, level.mapping, level.sortingOrder, depth,
+                              clipsOwnGraphic ? childClip : clip});
+        }
     }
     for (const auto& child : transform->children())
         Collect(child, level, childClip, depth, placed);
@@ -533,11 +523,11 @@ std::vector<DrawItem> DrawList::ForCanvases(const std::vector<std::shared_ptr<Ca
             continue;
         std::optional<DrawItem> item;
         if (auto* text = ComponentCast<Text>(at.graphic.get())) {
-            item = TextItem(*at.mapping, *text, at.clip, alpha);
+            item = TextItem(*at.mapping, at.rect, *text, at.clip, alpha);
         } else if (auto* image = ComponentCast<Image>(at.graphic.get())) {
-            item = ImageItem(*at.mapping, *image, at.clip, alpha);
+            item = ImageItem(*at.mapping, at.rect, *image, at.clip, alpha);
         } else if (auto* raw = ComponentCast<RawImage>(at.graphic.get())) {
-            item = RawImageItem(*at.mapping, *raw, at.clip, alpha);
+            item = RawImageItem(*at.mapping, at.rect, *raw, at.clip, alpha);
         }
         if (item)
             items.push_back(std::move(*item));
