@@ -1,13 +1,15 @@
 // Content loading: a synchronous 64 KiB text load from a bundle against raw
 // libzip reading the same entry, and 1,000 asynchronous loads through the
 // bundle loader from 50 bundles with dependencies (frames until all are done
-// and the time per frame, with and without lockstep).
+// and the time per frame, with and without lockstep), and how a load by path
+// grows with the store: 1k, 10k and 100k assets in 10, 100 and 1,000 bundles.
 #include <zip.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,16 +171,94 @@ void BM_ThousandAsyncLoadsFree(benchmark::State& state) {
     RunManyLoads(state, false);
 }
 
+constexpr int ASSETS_PER_GROWTH_BUNDLE = 100;
+constexpr int GROWTH_LOADS = 900;
+
+// An app package of `assets` small texts, ASSETS_PER_GROWTH_BUNDLE to a bundle.
+std::string GrowthApp(int assets) {
+    fs::path root = Data().dir / ("growth" + std::to_string(assets));
+    fs::path app = root / "app";
+    int bundles = assets / ASSETS_PER_GROWTH_BUNDLE;
+    std::string build = R"({"bundles": [)";
+    std::string text = Content(64);
+    for (int b = 0; b < bundles; ++b) {
+        std::string folder = "G" + std::to_string(b);
+        build += std::string(b ? "," : "") + R"({"name": "g)" + std::to_string(b) +
+                 R"(", "folders": [")" + folder + "\"]}";
+        fs::create_directories(root / "tree" / folder);
+        for (int a = 0; a < ASSETS_PER_GROWTH_BUNDLE; ++a)
+            std::ofstream(root / "tree" / folder / ("t" + std::to_string(a) + ".txt")) << text;
+    }
+    Write(root / "tree" / "bundles.json", build + "]}");
+    BundleBuilder::Build((root / "tree").string(),
+                         (app / "assets" / "Bundles" / "Android").string());
+    fs::remove_all(root / "tree");
+    Write(app / "resources" / "VornAssetManagerSetting.json", R"({"usebundleLoader": true})");
+    Vorn::Core::FileSystem::AppPackageBuilder::Build(app.string(), (root / "app.zip").string());
+    fs::remove_all(app);
+    return (root / "app.zip").string();
+}
+
+std::string GrowthPath(int asset) {
+    return "G" + std::to_string(asset / ASSETS_PER_GROWTH_BUNDLE) + "/t" +
+           std::to_string(asset % ASSETS_PER_GROWTH_BUNDLE);
+}
+
+// Synchronous loads by path of assets not loaded yet, each from a bundle that
+// is: every bundle is opened first by loading its first asset.
+void BM_LoadByPathAmong(benchmark::State& state) {
+    int assets = static_cast<int>(state.range(0));
+    static std::map<int, std::string> apps;
+    if (!apps.count(assets))
+        apps[assets] = GrowthApp(assets);
+    Engine::Player player;
+    Engine::Application::SetDataPath(apps[assets]);
+    Engine::Application::SetPersistentDataPath((Data().dir / "data").string());
+    Engine::Resources::Reset();
+    Vorn::Core::FileSystem::InnerPackage::Init();
+    Vorn::Core::FileSystem::OuterPackage::Init();
+    AssetBundleUtils::Reset();
+    AssetManager::Init();
+    std::vector<std::shared_ptr<IAssetRef>> held;
+    for (int asset = 0; asset < assets; asset += ASSETS_PER_GROWTH_BUNDLE)
+        held.push_back(AssetManager::LoadAsset(GrowthPath(asset)));
+    // Distinct assets, never the first of a bundle, spread over the whole store.
+    std::vector<std::string> paths;
+    for (int i = 1; static_cast<int>(paths.size()) < GROWTH_LOADS; ++i) {
+        int asset = static_cast<int>((static_cast<long long>(i) * 7919) % assets);
+        if (asset % ASSETS_PER_GROWTH_BUNDLE != 0)
+            paths.push_back(GrowthPath(asset));
+    }
+    std::size_t next = 0;
+    for (auto _ : state)
+        held.push_back(AssetManager::LoadAsset(paths[next++]));
+    state.counters["bundles"] = assets / ASSETS_PER_GROWTH_BUNDLE;
+    held.clear();
+    AssetManager::Reset();
+    AssetBundleUtils::Reset();
+    Engine::Resources::UnloadUnusedAssets();
+}
+
 BENCHMARK(BM_BundleLoadText64K);
 BENCHMARK(BM_RawLibzipText64K);
 BENCHMARK(BM_ThousandAsyncLoadsLockstep)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandAsyncLoadsFree)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadByPathAmong)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(GROWTH_LOADS)
+    ->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Time of raw libzip over ours: our throughput relative to raw libzip.
+    const std::string loads = "BM_LoadByPathAmong/";
+    const std::string suffix = "/iterations:900/repeats:3";
     return VornBench::RunWithRatios(argc, argv,
                                     {{"BM_RawLibzipText64K", "BM_BundleLoadText64K",
-                                      "at least 0.7x (our throughput over raw libzip's)"}});
+                                      "at least 0.7x (our throughput over raw libzip's)"}},
+                                    {{loads + "1000" + suffix, loads + "100000" + suffix, 100,
+                                      "time per load flat: at most 1.5x"}});
 }

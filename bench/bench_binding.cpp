@@ -133,7 +133,7 @@ BENCHMARK(BM_RawGetGlobalPCall)->Repetitions(5);
 int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
-        {{"BM_BoundMethod/repeats:5", "BM_RawCFunction/repeats:5", "at most 1.5x"},
+        {{"BM_BoundMethod/repeats:5", "BM_RawCFunction/repeats:5", "at most 1.2x"},
          {"BM_KeptFunctionCall/repeats:5", "BM_RawGetGlobalPCall/repeats:5", "at most 1.2x"},
          {"BM_RegisteredFieldRead/repeats:5", "BM_WrittenPropertyRead/repeats:5", "at most 1.5x"}});
 }

@@ -1,6 +1,8 @@
 // The network layer against the plain work it stands for:
 // - cutting 100-byte-body frames out of the receive ring into queued bodies,
 //   against a minimal cutter over a flat buffer;
+// - the same frames handed to a Lua listener function, against a C++ loop
+//   calling that function with the same bodies (the ceiling);
 // - the ring's block copies against memcpy of the same bytes;
 // - loopback throughput and one-message round trip of a session (sender, send
 //   loop, receive loop, per-frame pump, native listener) against a raw
@@ -12,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <lua.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -24,7 +27,9 @@
 
 #include "LoopbackServer.h"
 #include "RatioReporter.h"
+#include "binding/Binding.h"
 #include "network/LoopByteBuffer.h"
+#include "network/ScriptExports.h"
 #include "network/script/LuaByteReceiver.h"
 #include "network/script/LuaByteSession.h"
 
@@ -95,6 +100,53 @@ void BM_FlatBufferCutFrames(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(bytes);
     std::free(flat);
+    state.SetItemsProcessed(state.iterations() * FRAMES_PER_BATCH);
+}
+
+const char LUA_LISTENER[] = R"(
+    bytes = 0
+    function OnBody(body) bytes = bytes + #body end
+)";
+
+// The frames reach OnBody through Listen, as a game's script receives them.
+void BM_FramesToLuaListener(benchmark::State& state) {
+    const std::string chunk = MakeFrames(FRAMES_PER_BATCH, BODY);
+    Vorn::Script::Binding::LuaState lua;
+    Vorn::Framework::Network::OpenNetworkScriptExports(lua);
+    lua.DoString(LUA_LISTENER, "=bench");
+    auto receiver = std::make_shared<LuaByteReceiver>();
+    lua_State* L = lua.L();
+    Vorn::Script::Binding::PushValue(L, receiver);
+    lua_setglobal(L, "receiver");
+    lua.DoString("receiver:Listen(OnBody)", "=bench");
+    for (auto _ : state) {
+        receiver->Receive(reinterpret_cast<const uint8_t*>(chunk.data()),
+                          static_cast<int32_t>(chunk.size()));
+        receiver->Update();
+    }
+    state.SetItemsProcessed(state.iterations() * FRAMES_PER_BATCH);
+}
+
+// The ceiling: the same function called from C++ with the same bodies.
+void BM_LuaListenerCeiling(benchmark::State& state) {
+    std::vector<std::string> bodies;
+    const std::string chunk = MakeFrames(FRAMES_PER_BATCH, BODY);
+    for (std::size_t at = 0; at < chunk.size(); at += 4 + BODY)
+        bodies.push_back(chunk.substr(at + 4, BODY));
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, LUA_LISTENER);
+    lua_getglobal(L, "OnBody");
+    int function = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        for (const std::string& body : bodies) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+            lua_pushlstring(L, body.data(), body.size());
+            if (lua_pcall(L, 1, 0, 0) != 0)
+                lua_pop(L, 1);
+        }
+    }
+    lua_close(L);
     state.SetItemsProcessed(state.iterations() * FRAMES_PER_BATCH);
 }
 
@@ -262,6 +314,8 @@ void BM_RawSocketRoundTrip(benchmark::State& state) {
 
 BENCHMARK(BM_LoopBufferCutFrames);
 BENCHMARK(BM_FlatBufferCutFrames);
+BENCHMARK(BM_FramesToLuaListener)->Repetitions(5);
+BENCHMARK(BM_LuaListenerCeiling)->Repetitions(5);
 BENCHMARK(BM_LoopBufferCopy);
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_SessionThroughput)->UseRealTime();
@@ -275,7 +329,9 @@ int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
         {{"BM_LoopBufferCutFrames", "BM_FlatBufferCutFrames",
-          "at most 2.0x (frames/s at least 0.5x)"},
+          "at most 1.67x (frames/s at least 0.6x; stretch 0.8x)"},
+         {"BM_FramesToLuaListener/repeats:5", "BM_LuaListenerCeiling/repeats:5",
+          "at most 1.43x (frames/s at least 0.7x the ceiling's)"},
          {"BM_LoopBufferCopy", "BM_Memcpy", "bytes/s against memcpy, for information"},
          {"BM_SessionThroughput/real_time", "BM_RawSocketThroughput/real_time",
           "at most 1.43x (frames/s at least 0.7x)"},

@@ -1,6 +1,7 @@
-// The UI's three costs: a click's way from the widget to the script handler
-// (against a raw lua_pcall of the same handler), the layout and raycast of a
-// window of 1,000 elements per frame, and drawing a 1280x720 screen.
+// The UI's costs: a click's way from the widget to the script handler (against
+// a raw lua_pcall of the same handler), the layout and raycast of a window of
+// 1,000 elements per frame, drawing a 1280x720 screen, and how opening a window
+// prefab and an idle frame grow with 100, 1,000 and 10,000 elements.
 #include <lua.hpp>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
+#include "engine/content/SceneSerializer.h"
 #include "engine/render/Bitmap.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -223,16 +225,102 @@ void BM_FillScreen1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_FillScreen1280x720)->Unit(benchmark::kMillisecond);
 
+// A window prefab of `elements` cells in a grid, each an image with a label
+// on every tenth, as a list window's file would give them.
+std::string WindowPrefab(int elements) {
+    std::string json = R"({"name": "Window", "layer": 5, "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+        {"type": "Image", "fields": {"color": [0.1, 0.1, 0.1]}},
+        {"type": "GridLayoutGroup", "fields": {"cellSize": [24, 12], "spacing": [2, 2],
+            "constraint": "FixedColumnCount", "constraintCount": 50}}],
+      "children": [)";
+    for (int i = 0; i < elements; ++i) {
+        json += std::string(i ? "," : "") + R"({"name": "cell)" + std::to_string(i) +
+                R"(", "layer": 5, "components": [{"type": "RectTransform"},
+                {"type": "Image", "fields": {"color": [0.3, 0.35, 0.4]}})";
+        if (i % 10 == 0) {
+            json += R"(, {"type": "Text", "fields": {"text": "Item )" + std::to_string(i) +
+                    R"(", "fontSize": 10, "raycastTarget": false}})";
+        }
+        json += "]}";
+    }
+    return json + "]}";
+}
+
+struct WindowScene {
+    Player player;
+    std::shared_ptr<Canvas> canvas;
+    std::string json;
+
+    explicit WindowScene(int elements) : json(WindowPrefab(elements)) {
+        Screen::SetResolution(1280, 720);
+        canvas = SceneObject::Create<RectTransform>("Canvas")->AddComponent<Canvas>();
+        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+        player.Step(1.0f / 60);
+    }
+
+    // Reads the file, builds the tree and runs the window's first frame.
+    std::shared_ptr<SceneObject> Open() {
+        SceneSerializer::Context context;
+        context.what = "Window.prefab.json";
+        auto window = SceneSerializer::Build(SceneSerializer::ParsePrefab(json, context),
+                                             canvas->transform());
+        player.Step(1.0f / 60);
+        return window;
+    }
+};
+
+void BM_OpenWindowOf(benchmark::State& state) {
+    WindowScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto window = scene.Open();
+        state.PauseTiming();
+        Object::DestroyImmediate(window);
+        scene.player.Step(1.0f / 60);
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_OpenWindowOf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Closing the window again: the whole tree destroyed at once.
+void BM_CloseWindowOf(benchmark::State& state) {
+    WindowScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = scene.Open();
+        state.ResumeTiming();
+        Object::DestroyImmediate(window);
+    }
+}
+BENCHMARK(BM_CloseWindowOf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A frame of the open window with nothing in it changing.
+void BM_IdleFrameOf(benchmark::State& state) {
+    WindowScene scene(static_cast<int>(state.range(0)));
+    auto window = scene.Open();
+    if (window->GetComponentsInChildren<Image>().size() !=
+        static_cast<std::size_t>(state.range(0)) + 1)
+        state.SkipWithError("the prefab did not build every element");
+    for (auto _ : state)
+        scene.player.Step(1.0f / 60);
+}
+BENCHMARK(BM_IdleFrameOf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return VornBench::RunWithRatios(
         argc, argv,
-        {{"BM_ClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5", "at most 3x"},
+        {{"BM_ClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5", "at most 1.5x"},
          {"BM_ClickToNativeSink/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
           "the UI's own share of the above"},
          {"BM_InjectedClickToScriptHandler/repeats:5", "BM_RawPCallOfTheHandler/repeats:5",
           "none (raycasts included)"},
          {"BM_Rasterize1280x720", "BM_Rasterize1280x720OneThread",
-          "at most 4 ms per frame (the first line's time)"}});
+          "at most 4 ms per frame (the first line's time)"}},
+        {{"BM_OpenWindowOf/100", "BM_OpenWindowOf/10000", 100, "linear: at most 1.5x per element"},
+         {"BM_CloseWindowOf/100", "BM_CloseWindowOf/10000", 100,
+          "linear: at most 1.5x per element"},
+         {"BM_IdleFrameOf/100", "BM_IdleFrameOf/10000", 100, "flat: at most 1.5x"}});
 }

@@ -1,6 +1,8 @@
 // Decodes arbitrary bytes as a game-protocol record: the first byte picks the
 // record type, the rest is the body. Whatever decodes must encode back to bytes
-// that both decoders read to the same record, and print without failing.
+// that both decoders read to the same record, and print without failing; the
+// record described at run time from the framework's IDL (IdlRecord) reads it
+// to the same value.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +10,8 @@
 
 #include <thrift/Thrift.h>
 
+#include "protocol/IdlProtocol.h"
+#include "protocol/IdlRecord.h"
 #include "protocol/RecordCatalog.h"
 #include "protocol/RecordCodec.h"
 #include "protocol/RecordJson.h"
@@ -34,7 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     (void)record->ToString();
-    (void)RecordToJson(*record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string json =
+        RecordToJson(*record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+
+    static const auto framework = std::make_shared<const IdlProtocol>(
+        IdlProtocol::FrameworkDocument(), std::vector<IdlDocument>{});
+    IdlRecord described(framework, info.Name);
+    RecordCodec::Decode(body, described);  // must read what the generated record read
+    if (described.Value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) != json)
+        std::abort();
 
     std::string encoded;
     try {

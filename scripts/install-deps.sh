@@ -13,6 +13,7 @@ PACKAGES=(
   libluajit-5.1-dev luajit lua-cjson-dev lua-socket-dev lua-lpeg-dev lua-socket
   libstb-dev fonts-dejavu-core
   libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
+  libvorbis-dev
   zip unzip curl
 )
 

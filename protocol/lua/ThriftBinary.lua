@@ -563,6 +563,18 @@ end
 
 -- Makes a record module from the generated description: `fields` lists
 -- {id, name, type, required, struct | elem | key and value} in id order.
+-- A copy of a field's default value, so that two records never share a table.
+local function copyDefault(value)
+    if type(value) ~= "table" then
+        return value
+    end
+    local copy = {}
+    for key, item in pairs(value) do
+        copy[key] = copyDefault(item)
+    end
+    return copy
+end
+
 function ThriftBinary.Record(name, messageId, fields)
     local record = { Name = name, MessageId = messageId, Fields = fields, FieldsById = {}, Required = {} }
     for _, field in ipairs(fields) do
@@ -576,6 +588,16 @@ function ThriftBinary.Record(name, messageId, fields)
     end
     function record.Decode(bytes, position, limits)
         return ThriftBinary.Decode(record, bytes, position, limits)
+    end
+    -- A new value with the fields that declare a default set to it.
+    function record.New()
+        local value = {}
+        for _, field in ipairs(fields) do
+            if field.default ~= nil then
+                value[field.name] = copyDefault(field.default)
+            end
+        end
+        return value
     end
     return record
 end

@@ -21,7 +21,9 @@
 #include "engine/Vector3.h"
 #include "engine/Vector4.h"
 #include "engine/WebRequest.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/content/AudioClip.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Sprite.h"
 #include "engine/input/Input.h"
@@ -483,14 +485,34 @@ void OpenSceneComponents(ModuleBuilder& engine) {
         .Method("IsTriggerSet", &Animator::IsTriggerSet)
         .End();
 
-    // AudioSource: the registered fields; isPlaying, time (r); Play(), Stop().
+    // AudioClip (a WAV or Ogg Vorbis asset): length (seconds), samples (frames),
+    // channels, frequency (r).
+    engine.Class<AudioClip>("AudioClip")
+        .Base<Object>()
+        .Property("length", &AudioClip::length)
+        .Property("samples", &AudioClip::samples)
+        .Property("channels", &AudioClip::channels)
+        .Property("frequency", &AudioClip::frequency)
+        .End();
+
+    // AudioSource: the registered fields (clip, volume, pitch, loop, mute,
+    // playOnAwake); isPlaying (r); time, timeSamples (rw, seek); Play(), Pause(),
+    // UnPause(), Stop(), PlayOneShot(clip[, volumeScale]).
     engine.Class<AudioSource>("AudioSource")
         .Base<Behaviour>()
         .RegisteredFields()
         .Property("isPlaying", &AudioSource::isPlaying)
-        .Property("time", &AudioSource::time)
+        .Property("time", &AudioSource::time, &AudioSource::SetTime)
+        .Property("timeSamples", &AudioSource::timeSamples, &AudioSource::SetTimeSamples)
         .Method("Play", &AudioSource::Play)
+        .Method("Pause", &AudioSource::Pause)
+        .Method("UnPause", &AudioSource::UnPause)
         .Method("Stop", &AudioSource::Stop)
+        .Method("PlayOneShot",
+                [](AudioSource& self, const std::shared_ptr<AudioClip>& clip,
+                   std::optional<float> volumeScale) {
+                    self.PlayOneShot(clip, volumeScale.value_or(1));
+                })
         .End();
 
     // Animation: the registered fields; isPlaying, time (r); AddClip(name, length),
@@ -683,6 +705,12 @@ void OpenStatics(ModuleBuilder& engine) {
         .StaticProperty("mousePosition", &Engine::Input::Input::mousePosition)
         .End();
     engine.Enum<Engine::Input::KeyCode>("KeyCode");
+
+    // AudioListener: volume (rw, 0..1, over everything mixed), pause (rw, holds every source).
+    engine.Class<AudioListener>("AudioListener")
+        .StaticProperty("volume", &AudioListener::volume, &AudioListener::SetVolume)
+        .StaticProperty("pause", &AudioListener::pause, &AudioListener::SetPause)
+        .End();
 
     // QualitySettings: shadows (rw).
     engine.Class<QualitySettings>("QualitySettings")

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <type_traits>
+
 #include "engine/Component.h"
 #include "engine/Coroutine.h"
 
@@ -45,6 +48,32 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
+    // The per-frame moments a type overrides: the player walks, each frame, only
+    // the behaviours that have the moment, so idle ones cost nothing per frame.
+    enum Moment : std::uint8_t {
+        FIXED_UPDATE = 1,
+        UPDATE = 2,
+        LATE_UPDATE = 4,
+        ON_GUI = 8,
+        ALL_MOMENTS = 15
+    };
+    template <class T>
+    static constexpr std::uint8_t MomentsOf() {
+        // &T::Update names Behaviour's own member unless a class on the way to T
+        // declares it again.
+        using Own = void (Behaviour::*)();
+        std::uint8_t moments = 0;
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Own>)
+            moments |= FIXED_UPDATE;
+        if constexpr (!std::is_same_v<decltype(&T::Update), Own>)
+            moments |= UPDATE;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Own>)
+            moments |= LATE_UPDATE;
+        if constexpr (!std::is_same_v<decltype(&T::OnGUI), Own>)
+            moments |= ON_GUI;
+        return moments;
+    }
+
 protected:
     void OnDestroyObject() override;
 
@@ -58,7 +87,8 @@ private:
     bool _enabled = true;
     bool _awoken = false;
     bool _started = false;
-    bool _enableCalled = false;  // OnEnable ran and OnDisable has not
+    bool _enableCalled = false;           // OnEnable ran and OnDisable has not
+    std::uint8_t _moments = ALL_MOMENTS;  // set from the type by AddComponent
 };
 
 }  // namespace Engine

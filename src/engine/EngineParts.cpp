@@ -5,6 +5,7 @@
 #include "engine/EngineStart.h"
 #include "engine/Player.h"
 #include "engine/audio/AudioComponentTypes.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/physics/PhysicsComponentTypes.h"
@@ -31,6 +32,7 @@ void EngineParts::Install() {
     RegisterPhysicsComponentTypes(registry);
     UI::RegisterComponentTypes(registry);
     Player::AddSystem(ContentLoader::PlayerSystem());
+    Player::AddSystem(AudioMixer::PlayerSystem());
     Player::AddSystem(std::make_shared<FrameRenderer>());
     IRasterizer::SetCurrent(std::make_shared<UI::CanvasRasterizer>());
 }

@@ -101,28 +101,28 @@ void Player::Step(float deltaTime) {
     Time::_inFixedStep = true;
     while (Time::_fixedTime + Time::_fixedDeltaTime <= Time::_time + 1e-7) {
         Time::_fixedTime += Time::_fixedDeltaTime;
-        ForEachActiveBehaviour([](Behaviour& b) { b.FixedUpdate(); });
+        ForEachActiveBehaviour(_fixedUpdaters, [](Behaviour& b) { b.FixedUpdate(); });
     }
     Time::_inFixedStep = false;
 
-    ForEachActiveBehaviour([](Behaviour& b) {
+    ForEachActiveBehaviour(_unstarted, [](Behaviour& b) {
         if (!b._started) {
             b._started = true;
             b.Start();
         }
     });
-    ForEachActiveBehaviour([](Behaviour& b) {
+    ForEachActiveBehaviour(_updaters, [](Behaviour& b) {
         if (b._started)
             b.Update();
     });
     ResumeCoroutines();
-    ForEachActiveBehaviour([](Behaviour& b) {
+    ForEachActiveBehaviour(_lateUpdaters, [](Behaviour& b) {
         if (b._started)
             b.LateUpdate();
     });
     ForEachSystem([](IPlayerSystem& system) { system.Render(); });
     GUI::BeginPass();
-    ForEachActiveBehaviour([](Behaviour& b) { b.OnGUI(); });
+    ForEachActiveBehaviour(_guiDrawers, [](Behaviour& b) { b.OnGUI(); });
     GUI::EndPass();
     ForEachSystem([](IPlayerSystem& system) { Guard([&] { system.EndFrame(); }); });
     DestroyDue();
@@ -154,11 +154,11 @@ int Player::Run(int maxFrames, const std::function<bool()>& afterFrame) {
 }
 
 void Player::Pause(bool paused) {
-    ForEachActiveBehaviour([paused](Behaviour& b) { b.OnApplicationPause(paused); });
+    ForEachActiveBehaviour(_behaviours, [paused](Behaviour& b) { b.OnApplicationPause(paused); });
 }
 
 void Player::Focus(bool focused) {
-    ForEachActiveBehaviour([focused](Behaviour& b) { b.OnApplicationFocus(focused); });
+    ForEachActiveBehaviour(_behaviours, [focused](Behaviour& b) { b.OnApplicationFocus(focused); });
 }
 
 void Player::Quit() {
@@ -166,7 +166,7 @@ void Player::Quit() {
         return;
     _hasQuit = true;
     _quitRequested = true;
-    ForEachActiveBehaviour([](Behaviour& b) { b.OnApplicationQuit(); });
+    ForEachActiveBehaviour(_behaviours, [](Behaviour& b) { b.OnApplicationQuit(); });
 }
 
 std::shared_ptr<Scene> Player::LoadScene(const std::string& name, bool additive) {
@@ -265,23 +265,25 @@ void Player::ResumeCoroutines() {
     std::erase_if(_coroutines, [](const auto& s) { return s->done; });
 }
 
-void Player::ForEachActiveBehaviour(const std::function<void(Behaviour&)>& moment) {
+void Player::ForEachActiveBehaviour(BehaviourList& list,
+                                    const std::function<void(Behaviour&)>& moment) {
     // Behaviours added during the walk get their moments from the next frame on.
-    std::size_t count = _behaviours.size();
+    std::size_t count = list.size();
     ++_walkDepth;
-    for (std::size_t i = 0; i < count && i < _behaviours.size(); ++i) {
-        auto behaviour = _behaviours[i].lock();
+    for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+        auto behaviour = list[i].lock();
         if (!behaviour || !behaviour->isActiveAndEnabled())
             continue;
         Guard([&] { moment(*behaviour); });
     }
     // A moment may run another walk (a quit asked for inside Update); only the
-    // outermost one compacts the list.
+    // outermost one compacts the lists. Started behaviours leave the start list.
     if (--_walkDepth > 0)
         return;
-    std::erase_if(_behaviours, [](const auto& weak) {
+    bool starts = &list == &_unstarted;
+    std::erase_if(list, [starts](const auto& weak) {
         auto b = weak.lock();
-        return !b || b->IsDestroyed();
+        return !b || b->IsDestroyed() || (starts && b->_started);
     });
 }
 
@@ -291,14 +293,34 @@ void Player::AddObject(const std::shared_ptr<SceneObject>& object) {
 }
 
 void Player::RemoveObject(const SceneObject* object) {
-    auto it = std::find_if(_objects.begin(), _objects.end(),
+    // From the back: a destroyed tree goes newest object first, so each is found at once.
+    auto it = std::find_if(_objects.rbegin(), _objects.rend(),
                            [object](const auto& o) { return o.get() == object; });
-    if (it != _objects.end())
-        _objects.erase(it);
+    if (it != _objects.rend())
+        _objects.erase(std::next(it).base());
 }
 
 void Player::AddBehaviour(const std::shared_ptr<Behaviour>& behaviour) {
+    // The whole list is walked only for the application moments: it drops its
+    // gone behaviours whenever it has doubled, outside any walk.
+    if (_walkDepth == 0 && _behaviours.size() >= 2 * _behavioursKept + 64) {
+        std::erase_if(_behaviours, [](const auto& weak) {
+            auto b = weak.lock();
+            return !b || b->IsDestroyed();
+        });
+        _behavioursKept = _behaviours.size();
+    }
     _behaviours.push_back(behaviour);
+    _unstarted.push_back(behaviour);
+    std::uint8_t moments = behaviour->_moments;
+    if (moments & Behaviour::FIXED_UPDATE)
+        _fixedUpdaters.push_back(behaviour);
+    if (moments & Behaviour::UPDATE)
+        _updaters.push_back(behaviour);
+    if (moments & Behaviour::LATE_UPDATE)
+        _lateUpdaters.push_back(behaviour);
+    if (moments & Behaviour::ON_GUI)
+        _guiDrawers.push_back(behaviour);
 }
 
 void Player::ScheduleDestroy(const std::shared_ptr<Object>& object, float delay) {

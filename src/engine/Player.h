@@ -20,7 +20,8 @@ class SceneObject;
 // The headless player: owns every scene object, the loaded scenes and the
 // running tasks, and runs the frame loop. One frame:
 //   advance Time; the systems' BeginFrame (the content loader completes
-//   finished operations); the fixed steps due (FixedUpdate); Start for
+//   finished operations, the mixer mixes the sound of the time that passed);
+//   the fixed steps due (FixedUpdate); Start for
 //   behaviours that have not started; Update; resume tasks; LateUpdate; the
 //   systems' Render (each camera's picture and OnRenderImage on its object);
 //   the OnGUI pass; the systems' EndFrame (the renderer's DrawFrame; the
@@ -90,7 +91,8 @@ private:
     void AddBehaviour(const std::shared_ptr<Behaviour>& behaviour);
     void ScheduleDestroy(const std::shared_ptr<Object>& object, float delay);
 
-    void ForEachActiveBehaviour(const std::function<void(Behaviour&)>& moment);
+    using BehaviourList = std::vector<std::weak_ptr<Behaviour>>;
+    void ForEachActiveBehaviour(BehaviourList& list, const std::function<void(Behaviour&)>& moment);
     void ResumeCoroutines();
     void Resume(const std::shared_ptr<CoroutineState>& state);
     void DestroyDue();
@@ -101,7 +103,15 @@ private:
     };
 
     std::vector<std::shared_ptr<SceneObject>> _objects;
-    std::vector<std::weak_ptr<Behaviour>> _behaviours;  // creation order
+    // Every behaviour, in creation order; and, in the same order, those not
+    // started yet and those having each per-frame moment.
+    BehaviourList _behaviours;
+    BehaviourList _unstarted;
+    BehaviourList _fixedUpdaters;
+    BehaviourList _updaters;
+    BehaviourList _lateUpdaters;
+    BehaviourList _guiDrawers;
+    std::size_t _behavioursKept = 0;  // _behaviours' size after its last compaction
     std::vector<std::shared_ptr<CoroutineState>> _coroutines;
     std::vector<PendingDestroy> _pendingDestroys;
     std::vector<std::shared_ptr<Scene>> _scenes;

@@ -10,6 +10,7 @@
 
 namespace Engine {
 
+class Behaviour;
 class Component;
 class Transform;
 class Scene;
@@ -114,6 +115,8 @@ template <class T, class... Args>
 std::shared_ptr<T> SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
+    if constexpr (std::is_base_of_v<Behaviour, T>)
+        component->_moments = T::template MomentsOf<T>();
     Attach(component);
     return component;
 }

@@ -211,10 +211,11 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
 }
 
 void Transform::RemoveChild(const Transform* child) {
-    auto it = std::find_if(_children.begin(), _children.end(),
+    // From the back: a destroyed tree goes last child first, so each is found at once.
+    auto it = std::find_if(_children.rbegin(), _children.rend(),
                            [child](const auto& c) { return c.get() == child; });
-    if (it != _children.end())
-        _children.erase(it);
+    if (it != _children.rend())
+        _children.erase(std::next(it).base());
 }
 
 void Transform::OnDestroyObject() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 
 namespace Vorn::Core::FileSystem {
@@ -30,6 +31,7 @@ AtomicFile::~AtomicFile() {
         return;
     _stream.reset();
     ::unlink(_tempPath.c_str());
+    DiskChanges::Note();
 }
 
 void AtomicFile::Commit(bool replaceExisting) {
@@ -53,6 +55,7 @@ void AtomicFile::Commit(bool replaceExisting) {
         }
     }
     _committed = true;
+    DiskChanges::Note();
 }
 
 void AtomicFile::WriteAllBytes(const std::string& path, std::span<const std::uint8_t> bytes) {

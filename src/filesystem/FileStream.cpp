@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 
 namespace Vorn {
@@ -100,6 +101,8 @@ FileStream::FileStream(const std::string& path, FileMode mode, FileAccess access
     }
     if (mode == FileMode::Append)
         ::lseek(_fd, 0, SEEK_END);
+    if (writes)
+        DiskChanges::Note();
 }
 
 FileStream::~FileStream() {

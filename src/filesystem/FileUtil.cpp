@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 #include "filesystem/AtomicFile.h"
 #include "filesystem/FileStream.h"
@@ -63,12 +64,14 @@ void FileUtil::DeleteFile(const std::string& filename) {
     std::error_code error;
     if (fs::is_regular_file(filename, error) || fs::is_symlink(filename, error))
         fs::remove(filename);
+    DiskChanges::Note();
 }
 
 void FileUtil::EnsureFolder(const std::string& filepath) {
     fs::path folder = fs::path(filepath).parent_path();
     if (!folder.empty() && !fs::exists(folder))
         fs::create_directories(folder);
+    DiskChanges::Note();
 }
 
 void FileUtil::ClearFolder(const std::string& path) {
@@ -78,8 +81,10 @@ void FileUtil::ClearFolder(const std::string& path) {
         if (!fs::exists(folder))
             throw FileNotFoundException("Could not find a part of the path '" + path + "'.");
         fs::remove_all(folder);
+        DiskChanges::Note();
     }
     fs::create_directories(folder);
+    DiskChanges::Note();
 }
 
 bool FileUtil::MatchesPattern(std::string_view name, std::string_view pattern) {

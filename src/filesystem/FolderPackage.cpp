@@ -6,23 +6,14 @@
 #include <set>
 #include <system_error>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
+#include "engine/Time.h"
 #include "filesystem/FileStream.h"
 
 namespace Vorn::Core::FileSystem {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Plain stat: this runs on every read, and a std::filesystem::path costs more
-// than the call itself.
-bool IsFile(const std::string& real) {
-    struct stat info;
-    return ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
 
 FolderPackage::FolderPackage(std::string root) {
     std::error_code error;
@@ -33,15 +24,52 @@ FolderPackage::FolderPackage(std::string root) {
     _canonicalRoot = fs::weakly_canonical(fs::absolute(root)).string();
     _ROOT_BACKSLASH = root + "/";
     _ROOT = std::move(root);
+    DiskChanges::Note();
+}
+
+FolderPackage::Kind FolderPackage::KindOf(std::string_view path) const {
+    // The count is read before the disk: a change finished meanwhile moves it
+    // past what is kept, and the next lookup asks again.
+    std::uint64_t changes = DiskChanges::Count();
+    std::int32_t frame = Engine::Time::frameCount();
+    if (changes != _kindsChanges || frame != _kindsFrame || _kinds.size() >= MAX_KEPT_KINDS) {
+        _kinds.clear();
+        _kindsChanges = changes;
+        _kindsFrame = frame;
+    }
+    // From the top folder down: under a folder that is not there nothing is,
+    // and one answer for it serves every path beneath.
+    for (std::size_t slash = path.find('/');; slash = path.find('/', slash + 1)) {
+        bool whole = slash == std::string_view::npos;
+        Kind kind = KeptKindOf(whole ? path : path.substr(0, slash));
+        if (whole)
+            return kind;
+        if (kind != Kind::Directory)
+            return Kind::Missing;
+    }
+}
+
+FolderPackage::Kind FolderPackage::KeptKindOf(std::string_view path) const {
+    if (auto kept = _kinds.find(path); kept != _kinds.end())
+        return kept->second;
+    // Plain stat: a std::filesystem::path costs more than the call itself.
+    struct stat info;
+    Kind kind = Kind::Missing;
+    if (::stat(RealPath(path).c_str(), &info) == 0) {
+        kind = S_ISREG(info.st_mode)   ? Kind::File
+               : S_ISDIR(info.st_mode) ? Kind::Directory
+                                       : Kind::Missing;
+    }
+    _kinds.emplace(path, kind);
+    return kind;
 }
 
 bool FolderPackage::ExistsFile(std::string_view path) const {
-    return IsFile(RealPath(path));
+    return KindOf(path) == Kind::File;
 }
 
 bool FolderPackage::ExistsDirectory(std::string_view path) const {
-    std::error_code error;
-    return fs::is_directory(RealPath(path), error);
+    return KindOf(path) == Kind::Directory;
 }
 
 std::string FolderPackage::CheckedRealPath(std::string_view path) const {

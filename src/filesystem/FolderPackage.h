@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/StringMap.h"
 #include "filesystem/IPackage.h"
 
 // A package over a real folder: the writable outer package. Real paths are the
@@ -10,6 +13,13 @@
 // goes through CheckedRealPath, which keeps the real file inside the root,
 // symlinks included. Main thread only (see VFileSystem); any number may exist
 // at once.
+//
+// What a path and each folder on its way are (file, folder, nothing) is asked of
+// the disk once and then kept, so that lookups cost hash lookups, not a stat,
+// and a path under a folder the package lacks costs one lookup: whatever this program changes
+// on disk (DiskChanges) is seen at the next lookup, and changes made by anything
+// else (another program, a file written by hand) from the next frame on, when
+// the kept answers are dropped.
 namespace Vorn::Core::FileSystem {
 
 class FolderPackage final : public IPackage {
@@ -38,9 +48,20 @@ public:
     std::string FileToRead(std::string_view path) const;
 
 private:
+    enum class Kind : std::uint8_t { Missing, File, Directory };
+    // Kept answers are dropped past this many, so misses cannot grow them without end.
+    static constexpr std::size_t MAX_KEPT_KINDS = 1 << 17;
+
+    Kind KindOf(std::string_view path) const;
+    // What the disk said of `path` itself, asked once.
+    Kind KeptKindOf(std::string_view path) const;
+
     std::string _ROOT;
     std::string _ROOT_BACKSLASH;
     std::string _canonicalRoot;
+    mutable StringMap<Kind> _kinds;
+    mutable std::uint64_t _kindsChanges = 0;
+    mutable std::int32_t _kindsFrame = 0;
 };
 
 }  // namespace Vorn::Core::FileSystem

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 #include "base/RelativePath.h"
 #include "core/VornException.h"
@@ -82,6 +83,7 @@ void OuterPackage::Clear() {
     std::error_code error;
     if (fs::exists(root, error))
         fs::remove_all(root);
+    DiskChanges::Note();
 }
 
 }  // namespace Vorn::Core::FileSystem

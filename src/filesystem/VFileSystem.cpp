@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 #include "base/RelativePath.h"
 #include "core/VornException.h"
@@ -36,6 +37,7 @@ void CreateOuterFolder(std::string_view virtualPath) {
     std::string real = Outer().CheckedRealPath(virtualPath);
     std::error_code error;
     fs::create_directories(real, error);
+    DiskChanges::Note();
     if (error)
         throw IOException("Could not create the folder '" + real + "': " + error.message() + ".");
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 #include "base/ThreadPool.h"
 #include "engine/CurlEasy.h"
@@ -263,6 +264,7 @@ bool HttpHelper::SyncDownLoad() {
         std::filesystem::remove(path);
         CreateParentDirectory(path);
         file.open(path, std::ios::binary | std::ios::trunc);
+        DiskChanges::Note();
         if (!file)
             throw IOException("Could not create the file " + path);
         Engine::CurlEasy get(httpUrl, DownloadPolicy());

@@ -26,6 +26,18 @@ bool Receiver<>::WaitForRoom(std::chrono::milliseconds timeout) {
     return !_heldBack;
 }
 
+void Receiver<>::UpdateUpTo(int32_t messages) {
+    if (messages <= 0)
+        return;
+    // Lifted again however the pass ends (a listener may throw).
+    struct LimitScope {
+        int32_t& limit;
+        ~LimitScope() { limit = std::numeric_limits<int32_t>::max(); }
+    } scope{_updateLimit};
+    _updateLimit = messages;
+    Update();
+}
+
 void Receiver<>::ResetForConnection() {
     _buffer.Reset();
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     bool WaitForRoom(std::chrono::milliseconds timeout);
     // Main thread: hands the queued messages to the listeners.
     virtual void Update() = 0;
+    // Main thread: as Update, handing out no more than `messages`. A session
+    // passes those queued when its pump began, so an answer that arrives while
+    // the pump runs (to what its callbacks sent) waits for the next frame
+    // however quickly the server gave it.
+    void UpdateUpTo(int32_t messages);
     // Receive loop, before the first byte of a new connection: drops the bytes and
     // the half-read frame an earlier connection left. Decoders that keep a state of
     // their own override it and call this one.
@@ -68,6 +74,8 @@ public:
 
     // What waits for the listeners, any thread.
     int64_t QueuedBytes() const { return _queuedBytes.load(); }
+    // Whether the queue is at a limit, so the receive loop reads no more; any thread.
+    bool Full() const { return !RoomFor(0, 0); }
     int32_t QueuedMessages() const { return _queuedMessages.load(); }
 
 protected:
@@ -81,7 +89,9 @@ protected:
     // Under the queue lock: the queue gained or lost messages.
     void Queued(int32_t messages, int64_t bytes);
     void Taken(int32_t messages, int64_t bytes);
-    int32_t UpdateBudget() const { return std::max(1, _maxMessagesPerUpdate.load()); }
+    int32_t UpdateBudget() const {
+        return std::min(std::max(1, _maxMessagesPerUpdate.load()), _updateLimit);
+    }
 
     Core::LoopByteBuffer _buffer{RECEIVE_BUFFER_CAPACITY};
     Core::IByteBufferReader& _receiveBuffer = _buffer;
@@ -94,6 +104,7 @@ private:
     std::atomic<int64_t> _maxQueuedBytes{DEFAULT_MAX_QUEUED_BYTES};
     std::atomic<int32_t> _maxQueuedMessages{DEFAULT_MAX_QUEUED_MESSAGES};
     std::atomic<int32_t> _maxMessagesPerUpdate{DEFAULT_MAX_MESSAGES_PER_UPDATE};
+    int32_t _updateLimit = std::numeric_limits<int32_t>::max();  // main thread, see UpdateUpTo
     std::atomic<int64_t> _queuedBytes{0};
     std::atomic<int32_t> _queuedMessages{0};
     std::mutex _roomLock;  // pairs with _roomChanged

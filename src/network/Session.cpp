@@ -11,6 +11,7 @@
 #include "base/ThreadPool.h"
 #include "base/TypeName.h"
 #include "engine/Debug.h"
+#include "engine/Time.h"
 #include "network/NetworkExceptions.h"
 #include "network/NetworkManager.h"
 #include "network/Receiver.h"
@@ -116,6 +117,7 @@ void Session::Connect(const std::string& address, int32_t port, ConnectedHandler
     }
     _OnConnectedCallBack = std::move(onConnected);
     _port = port;
+    _connectFrame = Engine::Time::frameCount();
     _State.store(State::ParseAddress);
 
     IPAddress ipAddress;
@@ -226,6 +228,17 @@ void Session::FireConnectComplete(bool status) {
 // ---- per-frame pump ----
 
 void Session::Update() {
+    int32_t arrived = _receiver != nullptr ? _receiver->QueuedMessages() : 0;
+    // An attempt begun in this frame is heard of from the next frame on, however
+    // quickly it ended: the frame that reports it never hangs on when the
+    // connecting thread got its turn.
+    if (Engine::Time::frameCount() != _connectFrame)
+        ReportConnection();
+    if (_receiver != nullptr)
+        _receiver->UpdateUpTo(arrived);
+}
+
+void Session::ReportConnection() {
     State state = _State.load();
     // A connection made and lost between two frames is reported in that order:
     // the game must not hear of the connection after hearing of its end.
@@ -284,8 +297,34 @@ void Session::Update() {
     }
     if (_NeedFireOnConnected.load() != 0 && TakeConnectedReport())
         FireConnectComplete(true);
-    if (_receiver != nullptr)
-        _receiver->Update();
+}
+
+bool Session::HasExchangeInFlight() const {
+    State state = _State.load();
+    // A stored failure is settled: the next pump reports it.
+    if (state == State::Disconnected || _hasInnerException.load())
+        return false;
+    if (state != State::Connected)
+        return true;
+    // Read before the socket: a loop that takes bytes off the socket has set it already.
+    if (_receiving.load())
+        return true;
+    {
+        std::lock_guard lock(_loopStateLock);
+        if (!SendLoopFlushed())
+            return true;
+    }
+    std::shared_ptr<Socket> socket;
+    {
+        std::lock_guard lock(_transitionLock);
+        socket = m_Socket;
+    }
+    if (!socket)
+        return false;
+    // Bytes waiting behind a full queue wait for the game, which takes a fixed
+    // number of messages a frame; they are not in flight.
+    bool held = _receiver != nullptr && _receiver->Full();
+    return socket->HasUnacknowledgedOutput() || (!held && socket->HasInput());
 }
 
 void Session::OnApplicationQuit() {
@@ -311,7 +350,7 @@ void Session::Disconnect() {
     OnDisconnected.Invoke(nullptr);
 }
 
-bool Session::SendLoopFlushed() {
+bool Session::SendLoopFlushed() const {
     return _sendLoops == 0 ||
            (_sendLoopIdle && (_SendBuffer == nullptr || _SendBuffer->Count() == 0));
 }
@@ -369,6 +408,7 @@ void Session::SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
                 continue;
             }
             int32_t n = _SendBuffer != nullptr ? _SendBuffer->Count() : 0;
+            bool sent = n > 0;
             while (n > 0) {
                 int32_t chunk = std::min(n, DEFAULT_SENDBUFFER_SIZE);
                 _SendBuffer->ReadBytes(_innerSendBuffer.get(), 0, chunk);
@@ -381,6 +421,8 @@ void Session::SendLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
                 std::lock_guard lock(_loopStateLock);
                 _sendLoopIdle = true;
             }
+            if (sent)
+                NetworkManager::NoteExchangeProgress();
             _loopStateChanged.notify_all();
             _sendMsgHandle.WaitOne(SEND_LOOP_SPIN);
             std::lock_guard lock(_loopStateLock);
@@ -422,6 +464,10 @@ void Session::ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
             // that a disconnect is seen.
             if (_receiver != nullptr && !_receiver->WaitForRoom(RECEIVE_ROOM_POLL))
                 continue;
+            if (!socket->PollRead())
+                continue;
+            // From before the bytes leave the socket until they are decoded.
+            _receiving.store(true);
             int32_t n = socket->Receive(_innerRecvBuffer.get(), DEFAULT_RECVBUFFER_SIZE);
             // An empty read ends a stream; a datagram socket may carry empty datagrams.
             if (n == 0 && socket->Type() == SocketType::Stream) {
@@ -429,11 +475,16 @@ void Session::ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt) {
             }
             if (n > 0 && _receiver != nullptr)
                 _receiver->Receive(_innerRecvBuffer.get(), n);
+            _receiving.store(false);
+            NetworkManager::NoteExchangeProgress();
         }
     } catch (...) {
         // After a disconnect asked for by the game the failure is only the close.
         if (_State.load() == State::Connected)
             SetInnerException(std::current_exception(), attempt);
+        // After the failure is stored: it settles the session.
+        _receiving.store(false);
+        NetworkManager::NoteExchangeProgress();
     }
     ReceiveLoopEnded();
 }

@@ -86,9 +86,17 @@ public:
     void Disconnect() override;
     // Wakes the send loop; senders call it after writing a frame.
     void Send();
-    // The per-frame pump.
+    // The per-frame pump: reports the connection's changes, then hands out the
+    // messages that had arrived when it began.
     void Update();
     void OnApplicationQuit();
+
+    // Any thread: whether an exchange with the server has not settled yet: an
+    // attempt still connecting, bytes the send loop has not put on the wire or
+    // the server has not acknowledged, bytes (or the server's end) arrived that
+    // the receive loop has not decoded yet. Answers the server has still to
+    // write are the server's to report (NetworkManager::ExchangesInFlight).
+    bool HasExchangeInFlight() const;
 
     Receiver<>* GetReceiver() override { return _receiver; }
     // Concrete sessions expose their typed sender themselves.
@@ -123,6 +131,8 @@ private:
     void ConnectComplete(const std::shared_ptr<Socket>& socket, const IPAddress& ipAddress,
                          int32_t port, uint64_t attempt);
     void FireConnectComplete(bool status);
+    // The pump's first half: a connection made, failed, timed out or ended.
+    void ReportConnection();
     // Takes the pending "connected" report; true when it belongs to the current
     // attempt (a report of an earlier attempt is dropped).
     bool TakeConnectedReport();
@@ -132,7 +142,7 @@ private:
     void ReceiveLoop(std::shared_ptr<Socket> socket, uint64_t attempt);
     void SendLoopEnded();
     void ReceiveLoopEnded();
-    bool SendLoopFlushed();
+    bool SendLoopFlushed() const;
 
     // The first error of the current attempt wins; errors of earlier attempts
     // are dropped.
@@ -153,7 +163,7 @@ private:
 
     // Serialises the moves out of Connecting (completion, time-out, failure) and
     // guards m_Socket.
-    std::mutex _transitionLock;
+    mutable std::mutex _transitionLock;
     std::shared_ptr<Socket> m_Socket;
 
     Receiver<>* _receiver = nullptr;
@@ -168,6 +178,7 @@ private:
 
     ConnectedHandler _OnConnectedCallBack;  // main thread
     int32_t _port = 0;
+    int32_t _connectFrame = -1;  // the frame of the last Connect; main thread
     // When the current attempt entered Connecting; under _transitionLock.
     std::chrono::steady_clock::time_point _connectStartTime;
     AutoResetEvent _sendMsgHandle;
@@ -177,7 +188,11 @@ private:
     std::mutex _sendLoopLock;
     std::mutex _receiveLoopLock;
 
-    std::mutex _loopStateLock;  // guards the three fields below
+    // Set by the receive loop from the moment bytes can be read until they are
+    // decoded, so a reader of HasExchangeInFlight never sees them nowhere.
+    std::atomic<bool> _receiving{false};
+
+    mutable std::mutex _loopStateLock;  // guards the three fields below
     std::condition_variable _loopStateChanged;
     int _runningLoops = 0;      // queued or running, both kinds
     int _sendLoops = 0;         // send loops queued or running

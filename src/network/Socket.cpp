@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -244,6 +246,19 @@ bool Socket::PollWrite() {
     return (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
 
+bool Socket::PollRead() {
+    ThrowIfClosed();
+    pollfd fds[2] = {{_fd, POLLIN, 0}, {_wakeFd, POLLIN, 0}};
+    int ready = ::poll(fds, 2, -1);
+    if (ready < 0) {
+        if (errno == EINTR)
+            return false;
+        ThrowLastError();
+    }
+    ThrowIfClosed();
+    return (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+}
+
 int32_t Socket::Send(const uint8_t* bytes, int32_t count) {
     for (;;) {
         ThrowIfClosed();
@@ -277,6 +292,20 @@ int32_t Socket::Receive(uint8_t* bytes, int32_t count) {
 void Socket::Shutdown() {
     if (::shutdown(_fd, SHUT_RDWR) != 0)
         ThrowLastError();
+}
+
+bool Socket::HasInput() const {
+    if (_closed.load())
+        return false;
+    pollfd fds[1] = {{_fd, POLLIN, 0}};
+    return ::poll(fds, 1, 0) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+}
+
+bool Socket::HasUnacknowledgedOutput() const {
+    if (_closed.load() || _type != SocketType::Stream)
+        return false;
+    int unacknowledged = 0;
+    return ::ioctl(_fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
 }
 
 void Socket::Close() {

@@ -57,12 +57,20 @@ public:
     // Waits without a time limit until the socket can be written; false when the
     // wait ended for another reason.
     bool PollWrite();
+    // Waits without a time limit until the socket can be read (bytes, the peer's
+    // end, an error); false when the wait ended for another reason.
+    bool PollRead();
     // Returns the bytes accepted (at least one).
     int32_t Send(const uint8_t* bytes, int32_t count);
     // Returns the bytes read, 0 when the peer has closed its side.
     int32_t Receive(uint8_t* bytes, int32_t count);
     // Shuts both directions down.
     void Shutdown();
+    // Any thread, without waiting: whether a read would not block (bytes or the
+    // peer's end arrived), and whether sent bytes still wait for the peer's
+    // acknowledgement. False for a closed socket.
+    bool HasInput() const;
+    bool HasUnacknowledgedOutput() const;
     void Close();
     bool IsClosed() const { return _closed.load(); }
 

@@ -43,6 +43,11 @@ public:
         return 5;
     }
     uint32_t writeListEnd() { return 0; }
+    // A set's header is a list's on the wire.
+    uint32_t writeSetBegin(TType elementType, uint32_t size) {
+        return writeListBegin(elementType, size);
+    }
+    uint32_t writeSetEnd() { return 0; }
     uint32_t writeMapBegin(TType keyType, TType valueType, uint32_t size) {
         writeByte(static_cast<int8_t>(keyType));
         writeByte(static_cast<int8_t>(valueType));

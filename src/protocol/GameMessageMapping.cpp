@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "network/thrift/ThriftMapping.h"
+#include "protocol/IdlRecord.h"
 #include "protocol/RecordCatalog.h"
 #include "protocol/RecordCodec.h"
 
@@ -15,7 +16,31 @@ void ReadBody(apache::thrift::TBase& record, const uint8_t* body, std::size_t si
                         dynamic_cast<MessageRecord&>(record));
 }
 
+int32_t IdlRecordId(const apache::thrift::TBase& record) {
+    return static_cast<const IdlRecord&>(record).Description().messageId;
+}
+
 }  // namespace
+
+void InstallThriftMapping(std::shared_ptr<const IdlProtocol> protocol) {
+    using Vorn::Framework::Network::Thrift::ThriftMapping;
+    InstallThriftMapping();
+    ThriftMapping::RegisterIdReader(typeid(IdlRecord), &IdlRecordId);
+    // The protocol has checked that no game identifier is one of the framework's.
+    for (const IdlDocument& game : protocol->Games()) {
+        for (const IdlStruct& s : game.structs) {
+            if (s.messageId == 0)
+                continue;
+            std::string name = s.name;
+            ThriftMapping::Register(
+                s.messageId,
+                [protocol, name]() -> std::shared_ptr<apache::thrift::TBase> {
+                    return std::make_shared<IdlRecord>(protocol, name);
+                },
+                &ReadBody);
+        }
+    }
+}
 
 void InstallThriftMapping() {
     using Vorn::Framework::Network::Thrift::ThriftMapping;

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 #include "base/Md5.h"
 #include "engine/Debug.h"
@@ -204,6 +205,7 @@ void WebDownloadCallback::Finish(DownloadTask& task) {
                           " does not match its list");
     }
     fs::rename(temp, task.LocalPath);
+    DiskChanges::Note();
 }
 
 void WebDownloadCallback::OnError(const std::any& param, std::exception_ptr e) {

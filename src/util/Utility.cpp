@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/DiskChanges.h"
 #include "base/Exceptions.h"
 #include "base/Regex.h"
 #include "base/RelativePath.h"
@@ -185,6 +186,7 @@ std::string Utility::FileReadAllText(const std::string& fileName) {
 void Utility::FileWriteAllText(const std::string& fileName, const std::string& content) {
     std::filesystem::path path = PersistentFile(fileName);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    DiskChanges::Note();
     if (!out) {
         throw IOException("Could not write the file '" + path.string() + "'.");
     }

@@ -27,6 +27,9 @@ enum Kind : std::int32_t {
     RAW = 5,     // shape: the uv rect; without a texture the tint
     GLYPH = 6,   // coverage from the atlas at the region (top row first)
     CELL = 7,    // shape: second uv from, to; the texture's colours, faded
+    // A glyph in perspective: the mean coverage under the pixel's footprint;
+    // shape: the texel origin and across (TextQuad), the footprint.
+    GLYPH_AREA = 8,
 };
 
 // Four vertices a quad, each with the quad's own data. A perspective quad
@@ -158,7 +161,27 @@ void main() {
     }
     if ((kind == 4 || (kind == 0 && shape1.x > 0.0)) && !InsideFill(shape0, p)) discard;
     vec4 texel = Sample(s);
-    if (kind == 6) {
+    if (kind == 8) {
+        // As the rasteriser's AreaCoverage: each texel under the footprint by
+        // the part of it covered, none outside the glyph's region.
+        vec2 centre = shape0.xy + p * shape0.zw;
+        vec2 low = centre - shape1.xy * 0.5, high = centre + shape1.xy * 0.5;
+        ivec2 first = max(ivec2(floor(low)), ivec2(0));
+        ivec2 last = min(ivec2(ceil(high)), ivec2(region.zw));
+        float sum = 0.0;
+        for (int y = first.y; y < last.y; ++y) {
+            float h = min(high.y, float(y + 1)) - max(low.y, float(y));
+            float across = 0.0;
+            for (int x = first.x; x < last.x; ++x) {
+                float w = min(high.x, float(x + 1)) - max(low.x, float(x));
+                across += w * texelFetch(glyphs, ivec2(region.xy) + ivec2(x, y), 0).r * 255.0;
+            }
+            sum += h * across;
+        }
+        float coverage = sum / ((high.x - low.x) * (high.y - low.y) * 255.0);
+        if (coverage <= 0.0) discard;
+        color = vec4(tint.rgb, tint.a * coverage);
+    } else if (kind == 6) {
         ivec2 cell = ivec2(region.xy) +
             clamp(ivec2(int(p.x * region.z), int((1.0 - p.y) * region.w)),
                   ivec2(0), ivec2(region.zw) - 1);
@@ -476,10 +499,15 @@ void GpuRenderer::Add(const UI::DrawItem& item) {
             if (texture)
                 slot = SlotOf(texture);
         }
-        quad.kindAndSlot = {GLYPH, slot};
+        quad.kindAndSlot = {glyph.area ? GLYPH_AREA : GLYPH, slot};
         quad.tint = Rgba(glyph.tint);
         quad.region = {static_cast<float>(placed->x), static_cast<float>(placed->y),
                        static_cast<float>(placed->width), static_cast<float>(placed->height)};
+        if (glyph.area) {
+            quad.shape[0] = glyph.origin.x, quad.shape[1] = glyph.origin.y;
+            quad.shape[2] = glyph.across.x, quad.shape[3] = glyph.across.y;
+            quad.shape[4] = glyph.footprint.x, quad.shape[5] = glyph.footprint.y;
+        }
         AddQuad(glyph.quad, quad);
     }
 }

@@ -10,7 +10,9 @@
 #include "core/VornCore.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/content/AudioClip.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animation.h"
@@ -108,7 +110,11 @@ const SurfaceRow SURFACE[] = {
     {"Engine.RenderTexture", "width height"},
     {"Engine.ParticleSystem", "Play Stop Emit particleCount loop"},
     {"Engine.Animator", "Play SetBool GetBool speed"},
-    {"Engine.AudioSource", "Play Stop clip volume isPlaying"},
+    {"Engine.AudioSource",
+     "Play Pause UnPause Stop PlayOneShot clip volume pitch loop mute playOnAwake isPlaying time "
+     "timeSamples"},
+    {"Engine.AudioClip", "length samples channels frequency name"},
+    {"Engine.AudioListener", "volume pause"},
     {"Engine.BoxCollider", "center size isTrigger enabled"},
     {"Engine.SphereCollider", "center radius isTrigger"},
     {"Engine.Networking.WebRequest", "Get Post SendWebRequest isDone text error"},
@@ -178,6 +184,9 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
     state.SetGlobal("particles", holder->AddComponent<Engine::ParticleSystem>());
     state.SetGlobal("animator", holder->AddComponent<Engine::Animator>());
     state.SetGlobal("audio", holder->AddComponent<Engine::AudioSource>());
+    Engine::AudioSamples samples;
+    samples.data.assign(44100, 0);
+    state.SetGlobal("click", std::make_shared<Engine::AudioClip>("click", std::move(samples)));
     state.SetGlobal("box", holder->AddComponent<Engine::BoxCollider>());
     state.SetGlobal("sphere", holder->AddComponent<Engine::SphereCollider>());
     state.SetGlobal("animation", holder->AddComponent<Engine::Animation>());
@@ -232,7 +241,7 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
         {"RenderTexture", "local t = Engine.RenderTexture(4, 2); return t.width * t.height", "8"},
         {"ParticleSystem", "particles:Emit(3); return particles.particleCount", "3"},
         {"Animator", "animator:SetBool('open', true); return animator:GetBool('open')", "true"},
-        {"AudioSource", "audio.clip = 'click'; audio:Play(); return audio.isPlaying", "true"},
+        {"AudioSource", "audio.clip = click; audio:Play(); return audio.isPlaying", "true"},
         {"BoxCollider", "box.size = Engine.Vector3(2, 3, 4); return box.size.y", "3"},
         {"SphereCollider", "sphere.radius = 1.5; return sphere.radius", "1.5"},
         {"WebRequest", "return Engine.Networking.WebRequest.Get('http://127.0.0.1:9/').method",
@@ -254,6 +263,40 @@ TEST_F(ScriptSurfaceTest, NewlyReachableMembersWork) {
          "3 5"},
     };
     Vorn::Script::Binding::Testing::ExpectEvals(state, cases);
+}
+
+// A script drives a source as a game does, on the player's virtual clock.
+TEST_F(ScriptSurfaceTest, ScriptsPlaySoundOnThePlayersClock) {
+    auto holder = Engine::SceneObject::Create("speaker");
+    state.SetGlobal("source", holder->AddComponent<Engine::AudioSource>());
+    Engine::AudioSamples samples;  // one second, mono, 44.1 kHz
+    samples.data.assign(44100, 0);
+    state.SetGlobal("music", std::make_shared<Engine::AudioClip>("music", std::move(samples)));
+    Eval(state, "source.clip = music; source.loop = false; source:Play()");
+    player.Step(0.25f);
+    EXPECT_EQ(Eval(state, "return tostring(source.isPlaying) .. ' ' .. source.time"), "true 0.25");
+    Eval(state, "source:Pause()");
+    player.Step(0.25f);
+    EXPECT_EQ(Eval(state, "return tostring(source.isPlaying) .. ' ' .. source.time"), "false 0.25");
+    Eval(state, "source:UnPause(); source.pitch = 2");
+    player.Step(0.25f);
+    EXPECT_EQ(Eval(state, "return tostring(source.isPlaying) .. ' ' .. source.time"), "true 0.75");
+    player.Step(0.25f);
+    EXPECT_EQ(Eval(state, "return tostring(source.isPlaying) .. ' ' .. source.time"), "false 0");
+    EXPECT_EQ(Eval(state, "source.time = 0.5; return source.timeSamples"), "22050");
+    EXPECT_EQ(Eval(state,
+                   "return music.length .. ' ' .. music.samples .. ' ' .. music.channels .. ' ' .. "
+                   "music.frequency"),
+              "1 44100 1 44100");
+    EXPECT_EQ(Eval(state, "Engine.AudioListener.volume = 0.5; return Engine.AudioListener.volume"),
+              "0.5");
+    EXPECT_EQ(Eval(state, "source:PlayOneShot(music, 0.5); return source.isPlaying"), "false");
+    // Scripts name the clip type as they name the others (nothing of that path here).
+    EXPECT_EQ(Eval(state, "return Engine.Resources.Load('Sounds/none', 'AudioClip')"), "nil");
+    EXPECT_EQ(Eval(state,
+                   "return select(2, pcall(source.PlayOneShot, source, nil)):match('clip') "
+                   "~= nil"),
+              "true");
 }
 
 }  // namespace

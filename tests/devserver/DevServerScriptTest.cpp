@@ -2,11 +2,15 @@
 // sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "ServerFixture.h"
 #include "TestClient.h"
 #include "base/Exceptions.h"
+#include "protocol/IdlProtocol.h"
+#include "protocol/IdlRecord.h"
 
 namespace {
 
@@ -37,6 +41,34 @@ TEST_F(DevServerScripted, HandlersAnswerWithRecordsAndKeepPerClientState) {
     first.Send(QuickLogin("phone-1"));
     EXPECT_FALSE(first.Expect<Msg::SCLoginMsg>()->FailSystemInfo());
     EXPECT_NE(WaitForLog("script: login from phone-1"), "");
+}
+
+// With a game's own .thrift file the script receives and answers the game's
+// messages; the built-in answers stay.
+TEST_F(DevServerScripted, AnswersTheGamesOwnMessages) {
+    auto protocol = std::make_shared<const Msg::IdlProtocol>(
+        Msg::IdlProtocol::WithGameFiles({std::string(VORN_TEST_DATA_DIR) + "/idl/chess.thrift"}));
+    std::string path = (_folder / "server.lua").string();
+    std::ofstream(path) << R"lua(
+        on("CSChessMoveMsg", function(client, msg)
+          client:send("SCChessMovedMsg", {moves = {msg.move}, check = msg.captured["3"] == "ROOK"})
+        end)
+    )lua";
+    StartServer(DefaultAccounts(), [&](Vorn::Tools::DevServerOptions& options) {
+        options.Script = path;
+        options.Protocol = protocol;
+    });
+    TestClient client(Port(), Msg::GameRecords(protocol));
+    Msg::IdlRecord move(protocol, "CSChessMoveMsg");
+    move.SetValue(
+        nlohmann::json::parse(R"({"move": {"from": 12, "to": 28}, "captured": {"3": "ROOK"}})"));
+    client.Send(move);
+    auto answer = client.Receive();
+    EXPECT_EQ(answer.MessageId, 500002);
+    EXPECT_EQ(Msg::GameRecords::ToJson(*answer.Record).dump(),
+              R"({"check":true,"moves":[{"from":12,"to":28}]})");
+    client.Send(Msg::CSPingMsg());
+    client.Expect<Msg::SCPingMsg>();
 }
 
 TEST_F(DevServerScripted, BroadcastsAndTimersReachEveryClient) {

@@ -175,6 +175,34 @@ TEST_F(DevServerProgram, ServesTheSampleAccountsAndStopsOnEitherSignal) {
     }
 }
 
+// With --seed the passports are the same every run for the same seed, and
+// another seed gives others; without it they differ from run to run.
+TEST_F(DevServerProgram, ASeedMakesThePassportsRepeat) {
+    auto passports = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments{"devserver", "--port", "0", "--quiet"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        Program server(arguments, _folder / "stderr.txt");
+        uint16_t port = PortOf(server.ReadLine());
+        EXPECT_NE(port, 0) << server.Stderr();
+        std::vector<std::string> ids;
+        for (const char* device : {"first", "second"}) {
+            TestClient client(port);
+            client.Send(QuickLogin(device));
+            ids.push_back(client.Expect<Msg::SCLoginMsg>()->PassportId());
+        }
+        server.Signal(SIGTERM);
+        EXPECT_EQ(server.Wait(), 0) << server.Stderr();
+        return ids;
+    };
+    std::vector<std::string> seven = passports({"--seed", "7"});
+    ASSERT_EQ(seven.size(), 2u);
+    EXPECT_EQ(seven[0].size(), 32u);
+    EXPECT_NE(seven[0], seven[1]);
+    EXPECT_EQ(passports({"--seed", "7"}), seven);
+    EXPECT_NE(passports({"--seed", "8"}), seven);
+    EXPECT_NE(passports({}), passports({}));
+}
+
 TEST_F(DevServerProgram, FailuresAreOneLineAndExitOne) {
     Program holder({"devserver", "--port", "0", "--quiet"}, _folder / "holder.txt");
     uint16_t port = PortOf(holder.ReadLine());

@@ -10,7 +10,8 @@
 
 namespace Msg = GameNetwork::Message;
 
-TestClient::TestClient(uint16_t port) : _socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+TestClient::TestClient(uint16_t port, GameNetwork::Message::GameRecords records)
+    : _records(std::move(records)), _socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     if (!_socket.Valid())
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     sockaddr_in address{};
@@ -22,7 +23,7 @@ TestClient::TestClient(uint16_t port) : _socket(::socket(AF_INET, SOCK_STREAM | 
 }
 
 void TestClient::Send(const Msg::MessageRecord& record) {
-    SendRaw(Vorn::Tools::MessageFrame::Encode(record));
+    SendRaw(Vorn::Tools::MessageFrame::Encode(record, _records));
 }
 
 void TestClient::SendRaw(std::string_view bytes) {
@@ -68,7 +69,7 @@ Vorn::Tools::MessageFrame::Message TestClient::Receive(std::chrono::milliseconds
     auto deadline = Clock::now() + wait;
     while (true) {
         if (auto body = _reader.Next())
-            return Vorn::Tools::MessageFrame::DecodeBody(*body);
+            return Vorn::Tools::MessageFrame::DecodeBody(*body, _records);
         if (!Fill(deadline))
             throw std::runtime_error("the server closed the connection");
     }

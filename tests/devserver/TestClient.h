@@ -19,7 +19,8 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds WAIT{10000};
 
-    explicit TestClient(uint16_t port);
+    // `records` names what is sent and received (with a game's own protocol, its messages too).
+    explicit TestClient(uint16_t port, GameNetwork::Message::GameRecords records = {});
 
     void Send(const GameNetwork::Message::MessageRecord& record);
     void SendRaw(std::string_view bytes);
@@ -48,6 +49,7 @@ private:
     // Reads once (waiting up to the deadline); false at end of stream.
     bool Fill(Clock::time_point deadline);
 
+    GameNetwork::Message::GameRecords _records;
     Vorn::Tools::UniqueFd _socket;
     Vorn::Tools::FrameReader _reader{16 * 1024 * 1024};
 };

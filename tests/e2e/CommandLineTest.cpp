@@ -37,6 +37,29 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
     }
 }
 
+// The help names the data folder a run would use, as this user's environment
+// resolves it, for both commands that play a game.
+TEST(CommandLine, TheHelpShowsTheResolvedDataFolder) {
+    struct Case {
+        const char* environment;
+        const char* expected;
+    } cases[] = {
+        {"XDG_DATA_HOME=/srv/data HOME=/home/ada",
+         "(default: /srv/data/vorn/NAME, NAME being the package's name: /srv/data/vorn/town for "
+         "the sample)"},
+        {"XDG_DATA_HOME= HOME=/home/ada", "/home/ada/.local/share/vorn/town for the sample"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"run --help", "play --help"}) {
+            ProgramRun run = RunVorn(command, c.environment);
+            EXPECT_EQ(run.exitCode, 0) << c.environment << " " << command << "\n" << run.output;
+            EXPECT_NE(run.output.find(c.expected), std::string::npos)
+                << c.environment << " " << command << "\n"
+                << run.output;
+        }
+    }
+}
+
 // An installed program finds what it ships (the sample, the server's accounts)
 // beside itself, with no build folder compiled in.
 TEST(CommandLine, AnInstalledProgramPlaysTheSample) {

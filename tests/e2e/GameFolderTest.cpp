@@ -131,6 +131,8 @@ TEST(GameFolder, BrokenFoldersFailWithOneLineNamingTheFile) {
         const char* file;  // relative to the game folder; empty: removed
         const char* content;
         const char* expected;  // in the one line
+        // When set, game.json lists protocol/my.thrift with this text.
+        const char* thrift = nullptr;
     } cases[] = {
         {"json syntax", "game.json", "{\n  \"name\": \"mygame\",\n  \"version\": \n}\n",
          "game.json:4: "},
@@ -141,7 +143,18 @@ TEST(GameFolder, BrokenFoldersFailWithOneLineNamingTheFile) {
         {"own protocol", "game.json",
          "{\"name\": \"mygame\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", "
          "\"protocol\": [\"my.thrift\"]}",
-         "game.json: \"protocol\""},
+         "game.json: the protocol file 'my.thrift' does not exist."},
+        {"protocol outside the folder", "game.json",
+         "{\"name\": \"mygame\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", "
+         "\"protocol\": [\"../my.thrift\"]}",
+         "game.json: \"protocol\" lists .thrift files inside the game folder"},
+        {"thrift syntax", nullptr, nullptr,
+         "protocol/my.thrift:3: expected ':' after the field id, found 'required'",
+         "struct Move {\n  1: required i32 from\n  2 required i32 to\n}\n"},
+        {"thrift identifier", nullptr, nullptr,
+         "protocol/my.thrift:1: message identifier 100001 of CS_MOVE (CSMoveMsg) collides with "
+         "CS_LOGIN (CSLoginMsg) of game.thrift:15",
+         "const i32 CS_MOVE = 100001\nstruct CSMoveMsg {}\n"},
         {"setting syntax", "assets/VornSetting/VornSetting.json",
          "{\n\"type\": \"VornSetting\",\n\"_luaSearchPaths\": [,]\n}", "VornSetting.json:3: "},
         {"setting member", "assets/VornSetting/VornSetting.json", "{\"type\": \"NoSuchRecord\"}",
@@ -149,16 +162,70 @@ TEST(GameFolder, BrokenFoldersFailWithOneLineNamingTheFile) {
     };
     for (const Case& c : cases) {
         fs::path game = NewGame(std::string("broken-") + c.name);
-        if (c.content)
+        if (c.thrift) {
+            Write(game / "protocol" / "my.thrift", c.thrift);
+            Write(game / "game.json",
+                  "{\"name\": \"mygame\", \"version\": \"1\", \"start\": "
+                  "\"assets/Lua/RequireList.lua\", \"protocol\": [\"protocol/my.thrift\"]}");
+        } else if (c.content) {
             Write(game / c.file, c.content);
-        else
+        } else {
             fs::remove(game / c.file);
+        }
         ProgramRun packed = RunVorn("pack " + Quoted(game) + " -o " + Quoted(game / "out.zip"));
         EXPECT_EQ(packed.exitCode, 1) << c.name << "\n" << packed.output;
         EXPECT_NE(packed.output.find(c.expected), std::string::npos) << c.name << "\n"
                                                                      << packed.output;
         EXPECT_EQ(std::count(packed.output.begin(), packed.output.end(), '\n'), 1) << c.name << "\n"
                                                                                    << packed.output;
+    }
+}
+
+// A game's own .thrift file: its records are packed as Lua modules beside the
+// framework's, and the game's scripts encode and decode them.
+TEST(GameFolder, AGamesOwnProtocolIsPackedAndSpokenByItsScripts) {
+    fs::path game = NewGame("own-protocol");
+    fs::create_directories(game / "protocol");
+    fs::copy_file(fs::path(VORN_TEST_DATA_DIR) / "idl" / "chess.thrift",
+                  game / "protocol" / "chess.thrift");
+    Write(game / "game.json",
+          "{\"name\": \"mygame\", \"version\": \"1\", \"start\": \"assets/Lua/RequireList.lua\", "
+          "\"protocol\": [\"protocol/chess.thrift\"], \"server\": \"server/server.lua\"}");
+    // The in-process server knows the game's messages too (a handler for one it
+    // did not know would stop its start).
+    Write(game / "server" / "server.lua",
+          "on('CSChessMoveMsg', function(client, msg) client:send('SCChessMovedMsg', {}) end)\n");
+    Write(game / "tests" / "chess_test.lua", R"(
+Test.case("a move round-trips", function()
+  local GameMessage = require("GameMessage")
+  local move = require("Move").New()
+  Test.equal(move.promotion, require("Piece").QUEEN)
+  move.from, move.to = 12, 28
+  local body = GameMessage.EncodeBody("CSChessMoveMsg", { move = move, notes = { "x" } })
+  local name, value, id = GameMessage.DecodeBody(body)
+  Test.equal(name, "CSChessMoveMsg")
+  Test.equal(id, require("ClientMessageIdConstants").CS_CHESS_MOVE)
+  Test.equal(value.move.to, 28)
+  Test.equal(value.notes[1], "x")
+  Test.equal(require("ChessConstants").CORNERS[4], 63)
+  -- The framework's records are still there.
+  Test.equal(GameMessage.IdOf("CSLoginMsg"), 100001)
+end)
+)");
+    ProgramRun tested = RunVorn("test " + Quoted(game));
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_NE(tested.output.find("ok     tests/chess_test.lua: a move round-trips"),
+              std::string::npos)
+        << tested.output;
+
+    ProgramRun packed = RunVorn("pack " + Quoted(game) + " -o " + Quoted(game / "mygame.zip"));
+    EXPECT_EQ(packed.exitCode, 0) << packed.output;
+    for (const char* entry :
+         {"assets/Vorn/Lua/Thrift/CSChessMoveMsg.lua", "assets/Vorn/Lua/Thrift/Move.lua",
+          "assets/Vorn/Lua/Thrift/Piece.lua", "assets/Vorn/Lua/Thrift/ChessConstants.lua",
+          "assets/Vorn/Lua/Thrift/GameMessage.lua", "assets/Vorn/Lua/Thrift/CSLoginMsg.lua",
+          "assets/Vorn/Lua/Thrift/ThriftBinary.lua"}) {
+        EXPECT_NE(packed.output.find(entry), std::string::npos) << entry << "\n" << packed.output;
     }
 }
 

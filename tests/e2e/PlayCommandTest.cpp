@@ -43,6 +43,8 @@ private:
 // headless runs keep checking ours.
 struct Offscreen {
     ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
+    // No speakers either: SDL's dummy driver takes the sound and plays nothing.
+    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     ScopedEnv asan{"ASAN_OPTIONS", "detect_leaks=0"};
 };
 
@@ -139,6 +141,18 @@ TEST(PlayCommand, WithoutADisplayItSaysSoInOneLine) {
     EXPECT_EQ(run.output.rfind("vorn play: ", 0), 0u) << run.output;
     EXPECT_NE(run.output.find("no display to open a window on"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+}
+
+// No audio device is one warning: the game plays on, silently, to its end.
+TEST(PlayCommand, WithoutAnAudioDeviceItWarnsAndPlaysOn) {
+    Offscreen offscreen;
+    ScopedEnv audio("SDL_AUDIODRIVER", "no-such-driver");
+    fs::path dir = Scratch("no-audio");
+    ProgramRun run = RunVorn("play --virtual-clock --frames 3 --log-level warning --data-dir '" +
+                             (dir / "data").string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("No audio device ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the game plays without sound."), std::string::npos) << run.output;
 }
 
 TEST(PlayCommand, BadFormsAreBadUsage) {

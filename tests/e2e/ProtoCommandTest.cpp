@@ -56,3 +56,47 @@ TEST(ProtoCommand, EncodesAndDecodesRecords) {
     }
     std::filesystem::remove_all(std::filesystem::path(json).parent_path());
 }
+
+// A game's own records, read from its .thrift file beside the framework's.
+TEST(ProtoCommand, EncodesAndDecodesAGamesOwnRecords) {
+    std::string idl = std::string(VORN_TEST_DATA_DIR) + "/idl/chess.thrift";
+    std::string json = TempPath("move.json");
+    std::string encoded = TempPath("move.bin");
+    std::ofstream(json)
+        << R"({"move":{"from":12,"to":28},"captured":{"3":"ROOK"},"header":{"orderId":4}})";
+    ProgramRun encode =
+        RunVorn("proto --idl " + idl + " encode CSChessMoveMsg " + json + " > " + encoded);
+    ASSERT_EQ(encode.exitCode, 0) << encode.output;
+
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char* expected;
+    } cases[] = {
+        {"proto --idl " + idl + " list", 0, "500001   CSChessMoveMsg"},
+        {"proto --idl " + idl + " list", 0, "110031   CSTroopNameModifyMsg"},
+        {"proto --idl " + idl + " decode CSChessMoveMsg " + encoded, 0,
+         "CSChessMoveMsg(move: Move(from: 12, to: 28), header: Header(orderId: 4), captured: "
+         "{\"3\":\"ROOK\"})"},
+        {"proto --idl " + idl + " decode --json CSChessMoveMsg - < " + encoded, 0,
+         "\"captured\": {\n    \"3\": \"ROOK\""},
+        {"proto --idl " + idl + " encode CSChessMoveMsg " + TempPath("login.json"), 1,
+         "cannot read"},
+        {"proto decode CSChessMoveMsg " + encoded, 1, "a game's own records need --idl FILE"},
+        {"proto --idl " + TempPath("none.thrift") + " list", 2, "none.thrift"},
+    };
+    std::ofstream(TempPath("bad.thrift")) << "struct A {\n  1: i32\n}\n";
+    for (const auto& c : cases) {
+        ProgramRun run = RunVorn(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.arguments << "\n"
+                                                                  << run.output;
+    }
+    ProgramRun bad = RunVorn("proto --idl " + TempPath("bad.thrift") + " list");
+    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    EXPECT_NE(bad.output.find("vorn proto list: " + TempPath("bad.thrift") +
+                              ":3: expected the field's name, found '}'"),
+              std::string::npos)
+        << bad.output;
+    std::filesystem::remove_all(std::filesystem::path(json).parent_path());
+}

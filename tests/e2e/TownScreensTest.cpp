@@ -146,19 +146,23 @@ TEST(TownScreens, TheTownCameraFollowsInjectedGestures) {
 }
 
 // A finger dragged up the mail list scrolls it, as on a device: the list
-// reaches letters it does not reach by itself, and the map under the window
-// stays where it was.
+// reaches letters it does not reach by itself and comes to rest where it did
+// before (the picture), and the map under the window stays where it was.
 TEST(TownScreens, ADragOnTheMailListScrollsIt) {
     std::string still, dragged;
     ProgramRun alone = Play(FreshFolder("mail-list-alone"), "--frames 200", still);
     ASSERT_EQ(alone.exitCode, 0) << alone.output << still;
     EXPECT_EQ(still.find("mail shows letter 20"), std::string::npos) << still;
-    ProgramRun run =
-        Play(FreshFolder("drag-mail-list"), "--frames 200 --drag List,0,300@10", dragged);
+    fs::path dir = FreshFolder("drag-mail-list");
+    fs::path shot = dir / "shot.png";
+    ProgramRun run = Play(
+        dir, "--frames 200 --drag List,0,300@10 --screenshot '" + shot.string() + "'", dragged);
     ASSERT_EQ(run.exitCode, 0) << run.output << dragged;
     EXPECT_NE(dragged.find("[vorn] drag List,0,300"), std::string::npos) << dragged;
     EXPECT_NE(dragged.find("mail shows letter 20"), std::string::npos) << dragged;
     EXPECT_TRUE(RestingPose(dragged).empty()) << dragged;
+    EXPECT_TRUE(
+        VornTest::PictureMatches(Engine::Bitmap::ReadPng(shot.string()), "town-mail-dragged"));
 }
 
 // Text typed into the login window's name field names the mayor; like keys on

@@ -368,3 +368,48 @@ TEST_F(PerspectiveCanvasTest, AWorldCanvasWithoutItsOwnCameraIsSeenThroughTheMai
     auto events = SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
     EXPECT_EQ(events->Raycast(centre), tile->sceneObject()) << "and hit through it";
 }
+
+// Text on the ground reads the same near and far: drawn at the screen's size
+// it comes out as the same scene drawn four times finer and averaged down
+// does, however few rows a far glyph is squeezed into and however the map is
+// tilted or turned.
+TEST_F(PerspectiveCanvasTest, TextOnTheGroundLooksAsAFinerPictureOfItAveraged) {
+    constexpr int WIDTH = 320, HEIGHT = 240, FINER = 4;
+    struct Case {
+        const char* name;
+        float pitch, yaw;
+    } cases[] = {{"pitched 45", 45, 0}, {"pitched 30, turned", 30, 25}, {"pitched 20", 20, 0}};
+    for (const auto& c : cases) {
+        camera->transform()->SetRotation(Quaternion::Euler(c.pitch, 0, 0));
+        auto map = GroundCanvas({400, 400}, c.yaw);
+        for (int row = 0; row < 4; ++row) {
+            auto label = Node(map->sceneObject(), "label",
+                              {0, -150.0f + 100 * static_cast<float>(row)}, {300, 30})
+                             ->AddComponent<Text>();
+            label->SetText("free eee Farm");
+            label->SetFontSize(20);
+            label->SetAlignment(TextAnchor::MiddleCenter);
+            label->SetColor(Color::white());
+        }
+        Screen::SetResolution(WIDTH, HEIGHT);
+        Bitmap picture = VornTest::RenderScreenOnEveryThreadCount();
+        Screen::SetResolution(WIDTH * FINER, HEIGHT * FINER);
+        Bitmap finer = CanvasRasterizer::RenderScreen();
+        int ink = 0, wrong = 0;
+        for (int row = 0; row < HEIGHT; ++row) {
+            for (int x = 0; x < WIDTH; ++x) {
+                float mean = 0;
+                for (int k = 0; k < FINER * FINER; ++k)
+                    mean += finer.GetPixel(x * FINER + k % FINER, row * FINER + k / FINER).g;
+                mean /= FINER * FINER;
+                float drawn = picture.GetPixel(x, row).g;
+                ink += mean > BACKGROUND.g + 0.1f;
+                wrong += std::abs(drawn - mean) > 0.25f;
+            }
+        }
+        EXPECT_GT(ink, 300) << c.name;
+        EXPECT_LE(wrong, ink / 20) << c.name << ": " << wrong << " of " << ink
+                                   << " pixels of text differ by more than a quarter";
+        map->sceneObject()->SetActive(false);
+    }
+}

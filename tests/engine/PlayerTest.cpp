@@ -37,6 +37,24 @@ public:
     void OnDestroy() override { trace.push_back(tag + ".OnDestroy"); }
 };
 
+// Behaviours that have only some moments: the player walks each moment's
+// behaviours alone, so these must still get theirs, in creation order.
+class OnlyUpdate : public Behaviour {
+public:
+    std::string tag;
+    void Start() override { trace.push_back(tag + ".Start"); }
+    void Update() override { trace.push_back(tag + ".Update"); }
+};
+class UpdateFromItsBase : public OnlyUpdate {};
+class OnlyLateUpdate : public Behaviour {
+public:
+    void LateUpdate() override { trace.push_back("late.LateUpdate"); }
+};
+class NoMoments : public Behaviour {
+public:
+    void Start() override { trace.push_back("none.Start"); }
+};
+
 class PlayerTest : public testing::Test {
 protected:
     void SetUp() override { trace.clear(); }
@@ -230,6 +248,24 @@ TEST_F(PlayerTest, TheInstalledRendererDrawsEachFrameAfterTheGuiPass) {
                                          "OnGUI",      "DrawFrame", "LateUpdate", "OnGUI"};
     EXPECT_EQ(trace, expected);
     EXPECT_NE(dynamic_cast<HeadlessRenderer*>(&IRenderer::Current()), nullptr);
+}
+
+TEST_F(PlayerTest, EachMomentReachesTheBehavioursThatHaveIt) {
+    auto object = SceneObject::Create("a");
+    object->AddComponent<OnlyUpdate>()->tag = "u";
+    object->AddComponent<NoMoments>();
+    object->AddComponent<OnlyLateUpdate>();
+    object->AddComponent<UpdateFromItsBase>()->tag = "base";
+    EXPECT_EQ(Behaviour::MomentsOf<NoMoments>(), 0);
+    EXPECT_EQ(Behaviour::MomentsOf<UpdateFromItsBase>(), Behaviour::UPDATE);
+    EXPECT_EQ(Behaviour::MomentsOf<Recorder>(),
+              Behaviour::FIXED_UPDATE | Behaviour::UPDATE | Behaviour::LATE_UPDATE);
+    player.Step(0.01f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"u.Start", "none.Start", "base.Start", "u.Update",
+                                               "base.Update", "late.LateUpdate"}));
+    trace.clear();
+    player.Step(0.01f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"u.Update", "base.Update", "late.LateUpdate"}));
 }
 
 namespace {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "PackageFixture.h"
 #include "base/Exceptions.h"
 #include "core/VornException.h"
+#include "engine/Player.h"
+#include "filesystem/AtomicFile.h"
 #include "filesystem/FileStream.h"
+#include "filesystem/FileUtil.h"
 
 using namespace Vorn;
 using namespace Vorn::Core::FileSystem;
@@ -21,16 +25,20 @@ std::string ReadStream(Stream& stream) {
     return Text(stream.ReadToEnd());
 }
 
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
 }  // namespace
 
 TEST_F(VFileSystemTest, OuterFileWinsOverInner) {
     EXPECT_EQ(Text(VFileSystem::ReadAllBytes("both.txt")), "inner both");
-    WriteFile(outer / "both.txt", "outer both");
+    VFileSystem::WriteAllBytes("both.txt", Bytes("outer both"));
     EXPECT_EQ(Text(VFileSystem::ReadAllBytes("both.txt")), "outer both");
     EXPECT_EQ(VFileSystem::ReadAllText("both.txt"), "outer both");
     EXPECT_EQ(ReadStream(*VFileSystem::OpenFile("both.txt", FileMode::Open, FileAccess::Read)),
               "outer both");
-    fs::remove(outer / "both.txt");
+    FileUtil::DeleteFile(OuterPackage::GetRealPath("both.txt"));
     EXPECT_EQ(Text(VFileSystem::ReadAllBytes("both.txt")), "inner both");
 }
 
@@ -193,7 +201,7 @@ TEST_F(VFileSystemTest, CreateParentDirectory) {
 TEST_F(VFileSystemTest, RealPaths) {
     EXPECT_EQ(VFileSystem::GetRealPath("a/b.txt"), "Assets/a/b.txt");
     EXPECT_EQ(VFileSystem::GetABReadRealPath("both.txt"), appPackage + "!assets/both.txt");
-    WriteFile(outer / "both.txt", "x");
+    VFileSystem::WriteAllBytes("both.txt", Bytes("x"));
     EXPECT_EQ(VFileSystem::GetABReadRealPath("both.txt"), (outer / "both.txt").string());
     // The root stays absolute, whatever the working folder.
     EXPECT_EQ(OuterPackage::GetRealPath("a"), (dir / "data" / "OuterPackage" / "a").string());
@@ -353,4 +361,77 @@ TEST_F(VFileSystemTest, WriteAllBytesReplacesTheWholeFile) {
     EXPECT_EQ(ReadFile(outer / "fresh/folder/file"), "x");
     // No temporary files are left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(outer / "s"), fs::directory_iterator()), 1);
+}
+
+// The outer package keeps what it found on disk; every change made through the
+// framework is seen by the very next lookup.
+TEST_F(VFileSystemTest, ChangesMadeThroughTheFrameworkAreSeenAtOnce) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::function<void(const std::string& path)> change;
+        bool file;    // what the path is after the change: a file, else a folder
+        bool exists;  // whether it is there at all
+    };
+    auto write = [](const std::string& path) { VFileSystem::WriteAllBytes(path, Bytes("x")); };
+    const Case cases[] = {
+        {"WriteAllBytes", "w/new.txt", write, true, true},
+        {"OpenFile for writing", "new.txt",
+         [](const std::string& path) {
+             VFileSystem::OpenFile(path, FileMode::Create, FileAccess::Write)->Close();
+         },
+         true, true},
+        {"OpenOrCreate of an inner file", "inner.txt",
+         [](const std::string& path) {
+             VFileSystem::OpenFile(path, FileMode::OpenOrCreate, FileAccess::ReadWrite)->Close();
+         },
+         true, true},
+        {"AtomicFile", "a/new.txt",
+         [](const std::string& path) {
+             fs::create_directories(fs::path(OuterPackage::GetRealPath(path)).parent_path());
+             AtomicFile::WriteAllBytes(OuterPackage::GetRealPath(path), Bytes("x"));
+         },
+         true, true},
+        {"CreateDirectory", "made/folder",
+         [](const std::string& path) { VFileSystem::CreateDirectory(path); }, false, true},
+        {"DeleteFile", "gone.txt",
+         [&](const std::string& path) {
+             write(path);
+             ASSERT_TRUE(VFileSystem::ExistsFile(path));
+             FileUtil::DeleteFile(OuterPackage::GetRealPath(path));
+         },
+         true, false},
+        {"OuterPackage::Clear", "cleared.txt",
+         [&](const std::string& path) {
+             write(path);
+             ASSERT_TRUE(VFileSystem::ExistsFile(path));
+             OuterPackage::Clear();
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first lookups fill what the package keeps.
+        bool innerFile = InnerPackage::ExistsFile(c.path);
+        EXPECT_FALSE(OuterPackage::Package().ExistsFile(c.path));
+        EXPECT_FALSE(OuterPackage::Package().ExistsDirectory(c.path));
+        c.change(c.path);
+        EXPECT_EQ(OuterPackage::Package().ExistsFile(c.path), c.file && c.exists);
+        EXPECT_EQ(OuterPackage::Package().ExistsDirectory(c.path), !c.file && c.exists);
+        EXPECT_EQ(VFileSystem::ExistsFile(c.path), (c.file && c.exists) || innerFile);
+        OuterPackage::Init();
+    }
+}
+
+// A file put in the folder by anything else is seen from the next frame on.
+TEST_F(VFileSystemTest, ChangesMadeFromOutsideAreSeenFromTheNextFrame) {
+    Engine::Player player;
+    EXPECT_FALSE(VFileSystem::ExistsFile("late.txt"));
+    std::ofstream(outer / "late.txt") << "late";
+    player.Step(1.0f / 60);
+    EXPECT_TRUE(VFileSystem::ExistsFile("late.txt"));
+    EXPECT_EQ(Text(VFileSystem::ReadAllBytes("late.txt")), "late");
+    fs::remove(outer / "late.txt");
+    player.Step(1.0f / 60);
+    EXPECT_FALSE(VFileSystem::ExistsFile("late.txt"));
 }

@@ -19,6 +19,7 @@
 #include "TestServer.h"
 #include "base/Exceptions.h"
 #include "engine/Debug.h"
+#include "network/ILocalServer.h"
 #include "network/NetworkExceptions.h"
 #include "network/NetworkManager.h"
 #include "network/script/LuaByteSession.h"
@@ -554,4 +555,126 @@ TEST(Session, ConnectTalkAndDisconnectRepeatedly) {
         }
         probe.session->Disconnect();
     }
+}
+
+namespace {
+
+// An echo server that keeps the local server's side of the settle contract:
+// it marks a frame as its work from before reading it until the echo is sent.
+class SettlingEcho : public Vorn::Framework::Network::ILocalServer {
+public:
+    SettlingEcho()
+        : server([this](TestConnection& connection) {
+              _fd.store(connection.Fd());
+              std::string body;
+              while (true) {
+                  pollfd readable{connection.Fd(), POLLIN, 0};
+                  if (::poll(&readable, 1, -1) <= 0)
+                      return;
+                  Mark(true);
+                  if (!connection.ReadFrame(body)) {
+                      Mark(false);
+                      return;
+                  }
+                  // A slow answer, so an unsettled frame would miss it.
+                  std::this_thread::sleep_for(2ms);
+                  connection.WriteFrame(body);
+                  Mark(false);
+              }
+          }) {
+        NetworkManager::AddLocalServer(this);
+    }
+    ~SettlingEcho() override { NetworkManager::RemoveLocalServer(this); }
+
+    // Until its one client's connection is taken up, that is work to come.
+    bool HasExchangeInFlight() const override {
+        if (_answering.load())
+            return true;
+        int fd = _fd.load();
+        pollfd readable{fd, POLLIN, 0};
+        return fd < 0 || ::poll(&readable, 1, 0) > 0;
+    }
+    uint64_t ExchangeProgress() const override { return _progress.load(); }
+
+    TestServer server;
+
+private:
+    void Mark(bool answering) {
+        _answering.store(answering);
+        _progress.fetch_add(1);
+    }
+    std::atomic<bool> _answering{false};
+    std::atomic<uint64_t> _progress{0};
+    std::atomic<int> _fd{-1};
+};
+
+// Always busy.
+struct StuckServer : Vorn::Framework::Network::ILocalServer {
+    bool HasExchangeInFlight() const override { return true; }
+    uint64_t ExchangeProgress() const override { return 0; }
+};
+
+}  // namespace
+
+// The virtual-clock run's wait between frames: once it returns, the next frame
+// hears the connection and every answer to what was sent, each time.
+TEST(NetworkManager, AfterTheSettleWaitTheNextFrameHasTheAnswers) {
+    FrameDriver frames;
+    SettlingEcho echo;
+    Probe probe;
+    probe.Connect("127.0.0.1", echo.server.Port());
+    ASSERT_TRUE(NetworkManager::WaitForExchanges(10s));
+    frames.Frame();
+    EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"}));
+    for (std::size_t round = 1; round <= 30; ++round) {
+        probe.Send("round " + std::to_string(round));
+        ASSERT_TRUE(NetworkManager::WaitForExchanges(10s)) << "round " << round;
+        frames.Frame();
+        ASSERT_EQ(probe.bodies.size(), round) << "round " << round;
+    }
+    probe.session->Disconnect();
+}
+
+TEST(NetworkManager, TheSettleWaitGivesUpAtItsBound) {
+    StuckServer stuck;
+    NetworkManager::AddLocalServer(&stuck);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(NetworkManager::WaitForExchanges(30ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+    NetworkManager::RemoveLocalServer(&stuck);
+}
+
+// However quickly a connect or an answer comes, a frame hears only of what
+// had happened when its pump began: a connect begun in the frame is reported
+// in the next, and an answer to what the pump's callbacks sent waits too.
+TEST(Session, AFrameReportsOnlyWhatHappenedBeforeItsPump) {
+    FrameDriver frames;
+    TestServer server(TestServer::Echo());
+    Probe probe;
+    probe.Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(VornTest::WaitUntil([&] { return probe.session->IsConnected(); }, 10s));
+    probe.session->Update();
+    EXPECT_TRUE(probe.events.empty()) << "reported in the frame of the connect";
+    frames.Frame();
+    EXPECT_EQ(probe.events, (std::vector<std::string>{"connected:1", "callback:1"}));
+
+    // A listener sends, and its answer is queued before the pump's pass ends.
+    Vorn::Framework::Network::Receiver<>* receiver = probe.session->GetReceiver();
+    probe.Send("first");
+    ASSERT_TRUE(VornTest::WaitUntil([&] { return receiver->QueuedMessages() == 1; }, 10s));
+    LuaByteReceiver::Listener sendsAgain =
+        LuaByteReceiver::Listener::FromCallable([&](const std::string& body) {
+            if (body != "first")
+                return;
+            probe.Send("second");
+            // The message being handed out counts until its pass ends.
+            EXPECT_TRUE(VornTest::WaitUntil([&] { return receiver->QueuedMessages() == 2; }, 10s));
+        });
+    probe.session->LuaByteReceiver()->Listen(sendsAgain);
+    frames.Frame();
+    EXPECT_EQ(probe.bodies, std::vector<std::string>{"first"});
+    frames.Frame();
+    EXPECT_EQ(probe.bodies, (std::vector<std::string>{"first", "second"}));
+    probe.session->LuaByteReceiver()->RemoveOnReceived(sendsAgain);
+    probe.session->Disconnect();
 }

@@ -20,6 +20,9 @@
 #include "network/thrift/ThriftSession.h"
 #include "protocol/GameMessageMapping.h"
 #include "protocol/GameMessages.h"
+#include "protocol/IdlProtocol.h"
+#include "protocol/IdlReader.h"
+#include "protocol/IdlRecord.h"
 #include "protocol/RecordCodec.h"
 
 using namespace GameNetwork::Message;
@@ -116,6 +119,25 @@ TEST_F(ThriftPath, ReceiverCutsFramesHoweverTheBytesArrive) {
         EXPECT_TRUE(fed.At(1).Equals(SCPingMsg()));
         EXPECT_TRUE(fed.At(2).Equals(deleted));
     }
+}
+
+// A game's own message, registered from its .thrift text, arrives as an
+// IdlRecord between the framework's records.
+TEST_F(ThriftPath, ReceiverReadsAGamesOwnMessages) {
+    auto protocol = std::make_shared<const IdlProtocol>(
+        IdlProtocol::FrameworkDocument(),
+        std::vector{IdlReader::Read("const i32 SC_DUEL_RESULT = 600001\n"
+                                    "struct SCDuelResultMsg { 1: required string winner }",
+                                    "duel.thrift")});
+    InstallThriftMapping(protocol);
+    IdlRecord result(protocol, "SCDuelResultMsg");
+    result.SetValue({{"winner", "ann"}});
+    FedReceiver fed;
+    fed.Feed(NativeFrame(result, "h") + NativeFrame(SCPingMsg()));
+    fed.receiver.Update();
+    ASSERT_EQ(fed.records.size(), 2u);
+    EXPECT_TRUE(fed.At(0).Equals(result)) << fed.At(0).ToString();
+    EXPECT_TRUE(fed.At(1).Equals(SCPingMsg()));
 }
 
 TEST_F(ThriftPath, ReceiverSkipsFramesOfUnknownIdentifiers) {

@@ -84,8 +84,11 @@ TEST_F(SettingManagerTest, ReadsTheShippedFileAndTheOuterCopyWins) {
     EXPECT_EQ(shipped->luaConfigPath(), "Game/Config/?.lua");
     EXPECT_EQ(shipped->luaThriftPath(), "Game/Thrift/?.lua");
 
+    // An update puts its copy in the outer package.
     SettingManager::Reset();
-    WriteFile(OuterSettingFile(), FixtureText("VornSetting.nolist.nrbf"));
+    std::string copy = FixtureText("VornSetting.nolist.nrbf");
+    Vorn::Core::FileSystem::VFileSystem::WriteAllBytes(
+        "VornSetting/VornSetting", std::vector<std::uint8_t>(copy.begin(), copy.end()));
     auto updated = SettingManager::Get<VornSetting>();
     EXPECT_EQ(updated->GetSearchPaths()->Count(), 0);
     EXPECT_FALSE(updated->luaConfigPath());

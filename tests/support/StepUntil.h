@@ -26,4 +26,17 @@ inline bool StepUntil(Engine::Player& player, const std::function<bool()>& done,
     }
 }
 
+// Waits on the wall clock, without frames, until `done` holds (another thread's
+// work); false when the deadline passed first.
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 }  // namespace VornTest

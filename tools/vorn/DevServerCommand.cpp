@@ -5,12 +5,15 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Command.h"
 #include "ProgramData.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
+#include "protocol/IdlProtocol.h"
 
 namespace Vorn::Tools {
 
@@ -21,12 +24,14 @@ struct DevServerCommandOptions {
     std::string accounts;  // empty: the sample's, from the program's data folder
     double buildSeconds = 5;
     std::string script;
+    std::vector<std::string> idl;
     std::size_t maxClients = DevServerOptions{}.MaxClients;
     double idleSeconds = DevServerOptions{}.IdleTimeoutMilliseconds / 1000.0;
     double frameSeconds = DevServerOptions{}.FrameTimeoutMilliseconds / 1000.0;
     std::size_t maxBufferedMiB = DevServerOptions{}.MaxBufferedInput / (1024 * 1024);
     std::size_t maxOutputMiB = DevServerOptions{}.MaxPendingOutputTotal / (1024 * 1024);
     bool quiet = false;
+    std::optional<uint64_t> seed;  // none: random passports
     int iterations = PasswordHash::DEFAULT_ITERATIONS;
 };
 
@@ -40,6 +45,15 @@ int Serve(const DevServerCommandOptions& command) {
         command.accounts.empty() ? ProgramData::File("accounts.json").string() : command.accounts;
     options.BuildMilliseconds = std::llround(command.buildSeconds * 1000);
     options.Script = command.script;
+    if (!command.idl.empty()) {
+        try {
+            options.Protocol = std::make_shared<const GameNetwork::Message::IdlProtocol>(
+                GameNetwork::Message::IdlProtocol::WithGameFiles(command.idl));
+        } catch (const std::exception& e) {
+            std::cerr << "vorn devserver: " << e.what() << "\n";
+            return Failure;
+        }
+    }
     options.MaxClients = command.maxClients;
     options.IdleTimeoutMilliseconds = std::llround(command.idleSeconds * 1000);
     options.FrameTimeoutMilliseconds = std::llround(command.frameSeconds * 1000);
@@ -47,6 +61,8 @@ int Serve(const DevServerCommandOptions& command) {
     options.MaxPendingOutputTotal = command.maxOutputMiB * 1024 * 1024;
     if (command.quiet)
         options.Log = [](const std::string&) {};
+    if (command.seed)
+        options.NewPassport = SeededPassports(*command.seed);
 
     sigset_t signals, previous;
     sigemptyset(&signals);
@@ -122,6 +138,11 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
         ->add_option("--script", options->script,
                      "Lua file of the game's own answers and faults (docs/devserver.md)")
         ->check(CLI::ExistingFile);
+    devserver
+        ->add_option("--idl", options->idl,
+                     "A game's own .thrift file, spoken beside the framework's protocol by the "
+                     "script's handlers (docs/own-protocol.md; may repeat)")
+        ->check(CLI::ExistingFile);
     devserver->add_option("--max-clients", options->maxClients, "Clients served at once")
         ->check(CLI::Range(std::size_t{1}, std::size_t{100000}))
         ->capture_default_str();
@@ -145,6 +166,9 @@ void SetupDevServerCommand(CLI::App& app, int& exitCode) {
                      "MiB of answers waiting for all clients together")
         ->check(CLI::Range(std::size_t{1}, std::size_t{65536}))
         ->capture_default_str();
+    devserver->add_option("--seed", options->seed,
+                          "Make the passport ids from this seed, the same ones every run "
+                          "(default: random)");
     devserver->add_flag("--quiet", options->quiet, "Write no log lines to stderr");
 
     CLI::App* hash = devserver->add_subcommand(

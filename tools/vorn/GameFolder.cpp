@@ -10,6 +10,8 @@
 #include "ScratchFolder.h"
 #include "base/Exceptions.h"
 #include "filesystem/AtomicFile.h"
+#include "protocol/IdlProtocol.h"
+#include "protocol/LuaProtocolWriter.h"
 #include "settings/SettingJson.h"
 #include "settings/SettingSerializer.h"
 
@@ -23,6 +25,8 @@ namespace {
 constexpr const char* DEFAULT_ASSET_MANAGER_SETTING =
     "{\n  \"usebundleLoader\": false,\n  \"removeFileExtension\": true\n}\n";
 constexpr const char* ASSET_MANAGER_SETTING = "resources/VornAssetManagerSetting.json";
+// Where the script host finds the protocol's modules ("Vorn/Lua/Thrift/?.lua").
+constexpr const char* PROTOCOL_MODULES_FOLDER = "assets/Vorn/Lua/Thrift";
 // The host always runs the start module "RequireList".
 constexpr const char* START_FILE_NAME = "RequireList.lua";
 
@@ -109,11 +113,29 @@ GameFolder GameFolder::Open(const fs::path& dir) {
         if (!protocol->is_array())
             throw FormatException(file.string() +
                                   ": \"protocol\" must be a list of .thrift files.");
-        if (!protocol->empty()) {
-            throw FormatException(
-                file.string() +
-                ": \"protocol\": a game's own .thrift files are not supported yet; "
-                "leave the list empty to use the framework's protocol.");
+        std::vector<std::string> paths;
+        for (const auto& entry : *protocol) {
+            fs::path relative = entry.is_string() ? fs::path(entry.get<std::string>()) : fs::path();
+            bool inside = !relative.empty() && relative.is_relative() &&
+                          std::find(relative.begin(), relative.end(), "..") == relative.end();
+            if (!inside || relative.extension() != ".thrift") {
+                throw FormatException(file.string() +
+                                      ": \"protocol\" lists .thrift files inside the game folder, "
+                                      "such as \"protocol/mygame.thrift\", not " +
+                                      entry.dump() + ".");
+            }
+            if (!fs::is_regular_file(dir / relative)) {
+                throw FileNotFoundException(file.string() + ": the protocol file '" +
+                                            relative.generic_string() + "' does not exist.");
+            }
+            paths.push_back((dir / relative).string());
+        }
+        // Read now, so that a fault in a .thrift file stops run, test and pack
+        // alike with its file and line.
+        game._protocolFiles = paths;
+        if (!paths.empty()) {
+            game._protocol = std::make_shared<GameNetwork::Message::IdlProtocol>(
+                GameNetwork::Message::IdlProtocol::WithGameFiles(paths));
         }
     }
     if (auto server = json.find("server"); server != json.end()) {
@@ -172,6 +194,19 @@ void GameFolder::Stage(const fs::path& stage) const {
             Core::FileSystem::AtomicFile::WriteAllBytes((settings / entry.path().stem()).string(),
                                                         bytes);
             fs::remove(entry.path());
+        }
+    }
+    if (_protocol) {
+        // The game's records join the framework's in the folder the script
+        // host searches; its GameMessage and identifier modules, which list
+        // the whole protocol, take the place of the framework's.
+        fs::path folder = stage / PROTOCOL_MODULES_FOLDER;
+        fs::create_directories(folder);
+        for (const auto& module : GameNetwork::Message::LuaProtocolWriter::Write(*_protocol)) {
+            std::ofstream out(folder / module.fileName, std::ios::binary);
+            out << module.text;
+            if (!out)
+                throw IOException((folder / module.fileName).string() + ": cannot be written.");
         }
     }
     if (!fs::exists(stage / ASSET_MANAGER_SETTING)) {

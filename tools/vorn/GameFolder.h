@@ -1,10 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "filesystem/AppPackageBuilder.h"
+
+namespace GameNetwork::Message {
+class IdlProtocol;
+}
 
 namespace Vorn::Tools {
 
@@ -30,6 +35,11 @@ public:
     const std::string& Version() const { return _version; }
     // The development server's script of the game ("server" in game.json); empty: none.
     const std::filesystem::path& ServerScript() const { return _serverScript; }
+    // The game's protocol (the framework's with the game's own .thrift files);
+    // null when the game brings none.
+    const GameNetwork::Message::IdlProtocol* Protocol() const { return _protocol.get(); }
+    // The game's own .thrift files ("protocol" in game.json), as paths.
+    const std::vector<std::string>& ProtocolFiles() const { return _protocolFiles; }
     // The test files, tests/*_test.lua, in name order.
     std::vector<std::filesystem::path> TestFiles() const;
     // Where `vorn test` keeps the stored pictures of the game's tests.
@@ -50,6 +60,10 @@ private:
     std::string _name;
     std::string _version;
     std::filesystem::path _serverScript;
+    // The framework's protocol with the game's own .thrift files; null when
+    // the game brings none.
+    std::shared_ptr<const GameNetwork::Message::IdlProtocol> _protocol;
+    std::vector<std::string> _protocolFiles;
 };
 
 }  // namespace Vorn::Tools

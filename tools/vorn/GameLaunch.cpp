@@ -1,5 +1,7 @@
 #include "GameLaunch.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,8 @@
 #include "engine/input/IInputSource.h"
 #include "engine/render/IRenderer.h"
 #include "engine/render/Light.h"
+#include "network/NetworkManager.h"
+#include "protocol/IdlProtocol.h"
 #include "script/LuaScriptMgr.h"
 
 namespace Vorn::Tools {
@@ -56,6 +60,14 @@ constexpr const char* ACCOUNTS_FILE = "accounts.json";
 
 // A game that neither quits nor fails in this many frames is reported stuck.
 constexpr int MAX_FRAMES = 60 * 60 * 5;
+
+// On the virtual clock: the frame length, how long a frame waits at most for
+// the exchanges with the server to settle, and what the in-process server's
+// clock reads at the first frame (2026-01-01 00:00 UTC) and seeds its ids with.
+constexpr float VIRTUAL_FRAME_SECONDS = 1.0f / 60;
+constexpr auto SETTLE_BOUND = std::chrono::seconds(2);
+constexpr int64_t VIRTUAL_EPOCH_MILLISECONDS = 1767225600000;
+constexpr uint64_t VIRTUAL_CLOCK_SEED = 1;
 
 // The per-user data folder of a game named after its package.
 std::string DefaultDataDir(const std::string& package) {
@@ -116,6 +128,20 @@ void WriteServerConfig(const std::string& dataDir, const std::string& host, int 
     if (!config)
         throw IOException("Cannot write " + (fs::path(dataDir) / "server.json").string() + ".");
 }
+
+// Keeps the in-process server known to the network layer while it serves.
+class LocalServerRegistration {
+public:
+    explicit LocalServerRegistration(DevServer& server) : _server(server) {
+        Framework::Network::NetworkManager::AddLocalServer(&_server);
+    }
+    ~LocalServerRegistration() { Framework::Network::NetworkManager::RemoveLocalServer(&_server); }
+    LocalServerRegistration(const LocalServerRegistration&) = delete;
+    LocalServerRegistration& operator=(const LocalServerRegistration&) = delete;
+
+private:
+    DevServer& _server;
+};
 
 // The start scene: the frame counter and the boot on one object, and the sun.
 void MakeStartScene() {
@@ -180,8 +206,11 @@ void ScriptedInput::Parse(CLI::App* command) {
 void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
     command->add_option("--server", launch.server,
                         "Game server as HOST:PORT (default: a development server in this process)");
+    // The folder as this user's environment resolves it, not a pattern.
     command->add_option("--data-dir", launch.dataDir,
-                        "Persistent data folder (default: ~/.local/share/vorn/<package name>)");
+                        "Persistent data folder (default: " + DefaultDataDir("NAME") +
+                            ", NAME being the package's name: " + DefaultDataDir(SAMPLE_PACKAGE) +
+                            " for the sample)");
     command->add_option("--device", launch.device, "JSON device profile to pretend to be")
         ->check(CLI::ExistingFile);
     command->add_option("--trace", launch.trace,
@@ -190,6 +219,12 @@ void AddLaunchOptions(CLI::App* command, GameLaunchOptions& launch) {
         ->add_option("--server-script", launch.serverScript,
                      "Lua file of answers and faults for the in-process development server "
                      "(docs/devserver.md)")
+        ->check(CLI::ExistingFile)
+        ->excludes(command->get_option("--server"));
+    command
+        ->add_option("--server-idl", launch.serverIdl,
+                     "A game's own .thrift file that the in-process server speaks too "
+                     "(docs/own-protocol.md; may repeat)")
         ->check(CLI::ExistingFile)
         ->excludes(command->get_option("--server"));
     command->add_flag("--quiet", launch.quiet, "No log on stderr");
@@ -228,6 +263,8 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
             game.Pack(options.package);
             if (options.serverScript.empty() && options.server.empty())
                 options.serverScript = game.ServerScript();
+            if (options.serverIdl.empty() && options.server.empty())
+                options.serverIdl = game.ProtocolFiles();
             if (options.watch)
                 watchFolder = options.game;
         }
@@ -248,16 +285,35 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
     Engine::Application::SetDataPath(fs::absolute(options.package).string());
     Engine::Application::SetPersistentDataPath(fs::absolute(dataDir).string());
 
+    // The virtual clock's time at the last frame, for the in-process server.
+    std::atomic<int64_t> virtualMilliseconds{0};
     std::unique_ptr<DevServer> server;
+    std::optional<LocalServerRegistration> localServer;
     if (options.server.empty()) {
         DevServerOptions serverOptions;
         serverOptions.Port = 0;
         serverOptions.AccountsFile = ProgramData::File(ACCOUNTS_FILE).string();
         serverOptions.Script = options.serverScript;
+        if (!options.serverIdl.empty()) {
+            serverOptions.Protocol = std::make_shared<const GameNetwork::Message::IdlProtocol>(
+                GameNetwork::Message::IdlProtocol::WithGameFiles(options.serverIdl));
+        }
         if (options.quiet)
             serverOptions.Log = [](const std::string&) {};
+        if (options.virtualClock) {
+            // The server's time, its builds and its script's timers follow the
+            // frames, and its ids repeat: a run gives the same answers every time.
+            serverOptions.Clock = [&virtualMilliseconds] {
+                return VIRTUAL_EPOCH_MILLISECONDS + virtualMilliseconds.load();
+            };
+            serverOptions.ScriptClock = [&virtualMilliseconds] {
+                return virtualMilliseconds.load();
+            };
+            serverOptions.NewPassport = SeededPassports(VIRTUAL_CLOCK_SEED);
+        }
         server = std::make_unique<DevServer>(serverOptions);
         server->Start();
+        localServer.emplace(*server);
         WriteServerConfig(dataDir, "127.0.0.1", server->Port());
     } else {
         auto [host, port] = ParseServer(options.server);
@@ -276,6 +332,8 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
         std::make_shared<ConsoleLog>(ConsoleLog::Level(options.logLevel), options.verbose);
     if (!options.quiet)
         Engine::Debug::AddSink(console);
+    if (options.openAudio)
+        options.openAudio();
 
     int frames = 0;
     bool shot = options.screenshot.empty();
@@ -321,9 +379,21 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
             return !log->Failure();
         };
         if (options.virtualClock) {
+            bool unsettledTold = false;
             while ((limit < 0 || frames < limit) && !player.quitRequested() && !log->Failure()) {
-                player.Step(1.0f / 60);
+                // What the last frame sent (and the connects it began) is
+                // answered before the next one, however loaded the machine.
+                if (!Framework::Network::NetworkManager::WaitForExchanges(SETTLE_BOUND) &&
+                    !unsettledTold) {
+                    unsettledTold = true;
+                    Engine::Debug::LogWarning(
+                        "[vorn] the exchanges with the server did not settle within " +
+                        std::to_string(SETTLE_BOUND.count()) + " s before frame " +
+                        std::to_string(frames + 1) + "; this run may not repeat exactly");
+                }
+                player.Step(VIRTUAL_FRAME_SECONDS);
                 ++frames;
+                virtualMilliseconds = static_cast<int64_t>(frames) * 1000 / 60;
                 goOn();
             }
             if (player.quitRequested())
@@ -353,6 +423,7 @@ int LaunchGame(const GameLaunchOptions& launchOptions, RunInput& input,
             return Failure;
         }
     }
+    localServer.reset();
     if (server)
         server->Stop();
     Engine::Debug::RemoveSink(log);

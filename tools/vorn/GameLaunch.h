@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ struct GameLaunchOptions {
     std::string package;       // empty: the sample's, from the program's data folder
     std::string server;        // HOST:PORT; empty: an in-process development server
     std::string serverScript;  // the in-process server's Lua answers and faults
-    std::string dataDir;       // empty: the per-user folder of the package's name
+    // The game's own .thrift files for the in-process server (a game folder's
+    // own by default).
+    std::vector<std::string> serverIdl;
+    std::string dataDir;  // empty: the per-user folder of the package's name
     std::string device;
     int frames = 0;            // 0: until the game quits (at most MAX_FRAMES unless untilClosed)
     bool untilClosed = false;  // a window: no frame limit, closing it ends the run
@@ -43,6 +47,9 @@ struct GameLaunchOptions {
     bool developerOverlay = false;
     // The game folder's saved script modules reload in the running game (GameWatcher).
     bool watch = false;
+    // Opens the backend's audio device once the run's log is up, so that a
+    // missing device's warning reaches the console and the trace.
+    std::function<void()> openAudio;
     // Set by `vorn test` for the child run of one test file.
     GameTestRunner::Options test;
 };

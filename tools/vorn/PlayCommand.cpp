@@ -13,9 +13,11 @@
 #include "engine/Debug.h"
 #include "engine/DeviceProfile.h"
 #include "engine/Screen.h"
+#include "engine/audio/IAudioDevice.h"
 #include "engine/render/IRenderer.h"
 #include "windowed/EventPusher.h"
 #include "windowed/GpuRenderer.h"
+#include "windowed/SdlAudioDevice.h"
 #include "windowed/Window.h"
 #include "windowed/WindowInput.h"
 
@@ -182,6 +184,10 @@ int Play(PlayOptions& options) {
     PushedInput pushed(window, options.presses);
     options.input.input.SetDelivery(&pushed);
     Engine::IRenderer::SetCurrent(std::make_shared<Engine::Windowed::GpuRenderer>(window));
+    // No audio device leaves the headless one: the same timing, silent.
+    launch.openAudio = [] {
+        Engine::IAudioDevice::SetCurrent(Engine::Windowed::SdlAudioDevice::Open());
+    };
     int code = Failure;
     try {
         // Pushed events first, so the window's input takes them in the same poll.
@@ -191,9 +197,11 @@ int Play(PlayOptions& options) {
         if (code == Success && !pushed.Missed().empty())
             code = Failure;
     } catch (...) {
+        Engine::IAudioDevice::SetCurrent(nullptr);
         Engine::IRenderer::SetCurrent(nullptr);
         throw;
     }
+    Engine::IAudioDevice::SetCurrent(nullptr);
     Engine::IRenderer::SetCurrent(nullptr);
     return code;
 }

@@ -163,6 +163,10 @@ std::vector<CaseResult> RunCase(const GameFolder& game, const fs::path& package,
         arguments.push_back("--server-script");
         arguments.push_back(game.ServerScript().string());
     }
+    for (const std::string& file : game.ProtocolFiles()) {
+        arguments.push_back("--server-idl");
+        arguments.push_back(file);
+    }
     int exitCode = RunChild(arguments, output);
     std::string printed = ReadText(output);
     if (options.verbose)

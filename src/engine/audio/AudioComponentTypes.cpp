@@ -1,6 +1,7 @@
 #include "engine/audio/AudioComponentTypes.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/content/AudioClip.h"
 #include "engine/content/ComponentRegistry.h"
 
 namespace Engine {
@@ -9,9 +10,11 @@ void RegisterAudioComponentTypes(ComponentRegistry& registry) {
     registry.TryRegister<AudioSource>("AudioSource", [](ComponentTypeBuilder<AudioSource>& b) {
         b.Inherit<Behaviour>()
             .Field("clip", &AudioSource::clip, &AudioSource::SetClip)
-            .Field("clipLength", &AudioSource::clipLength, &AudioSource::SetClipLength)
             .Field("volume", &AudioSource::volume, &AudioSource::SetVolume)
-            .Field("loop", &AudioSource::loop, &AudioSource::SetLoop);
+            .Field("pitch", &AudioSource::pitch, &AudioSource::SetPitch)
+            .Field("loop", &AudioSource::loop, &AudioSource::SetLoop)
+            .Field("mute", &AudioSource::mute, &AudioSource::SetMute)
+            .Field("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake);
     });
 }
 

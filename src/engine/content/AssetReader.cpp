@@ -8,6 +8,7 @@
 #include "base/RelativePath.h"
 #include "engine/SceneObject.h"
 #include "engine/content/AssetBundleManifest.h"
+#include "engine/content/AudioClip.h"
 #include "engine/content/ContentArchive.h"
 #include "engine/content/ContentJson.h"
 #include "engine/content/Prefab.h"
@@ -18,6 +19,8 @@
 #include "engine/content/TextAsset.h"
 #include "engine/content/Texture2D.h"
 #include "engine/content/Type.h"
+#include "engine/content/VorbisReader.h"
+#include "engine/content/WavReader.h"
 
 namespace Engine {
 
@@ -50,7 +53,7 @@ struct Suffix {
 };
 
 // Longer suffixes first: ".atlas.json" must win over ".json".
-constexpr std::array<Suffix, 12> SUFFIXES{{
+constexpr std::array<Suffix, 14> SUFFIXES{{
     {".atlas.json", AssetKind::Atlas},
     {".prefab.json", AssetKind::Prefab},
     {".scene.json", AssetKind::Scene},
@@ -61,6 +64,8 @@ constexpr std::array<Suffix, 12> SUFFIXES{{
     {".tga", AssetKind::Image},
     {".bmp", AssetKind::Image},
     {".vtex", AssetKind::RawTexture},
+    {".wav", AssetKind::Audio},
+    {".ogg", AssetKind::Audio},
     {".txt", AssetKind::Text},
     {".json", AssetKind::Text},
 }};
@@ -188,6 +193,8 @@ const char* ToString(AssetKind kind) {
             return "scene";
         case AssetKind::Manifest:
             return "manifest";
+        case AssetKind::Audio:
+            return "audio";
     }
     return "unknown";
 }
@@ -234,6 +241,8 @@ const Type* ProductType(AssetKind kind, const Type& requested) {
             return first({&Type::Of<Prefab>()});
         case AssetKind::Manifest:
             return first({&Type::Of<AssetBundleManifest>()});
+        case AssetKind::Audio:
+            return first({&Type::Of<AudioClip>()});
         case AssetKind::Scene:
             return nullptr;
     }
@@ -244,7 +253,7 @@ const Type* FindAssetType(std::string_view name) {
     for (const Type* type :
          {&Type::Of<Object>(), &Type::Of<TextAsset>(), &Type::Of<Texture>(), &Type::Of<Texture2D>(),
           &Type::Of<Sprite>(), &Type::Of<SpriteAtlas>(), &Type::Of<SceneObject>(),
-          &Type::Of<Prefab>(), &Type::Of<AssetBundleManifest>()}) {
+          &Type::Of<Prefab>(), &Type::Of<AssetBundleManifest>(), &Type::Of<AudioClip>()}) {
         if (type->name() == name)
             return type;
     }
@@ -271,6 +280,12 @@ std::shared_ptr<const DecodedAsset> AssetReader::Decode(const ContentArchive& ar
         case AssetKind::Image:
         case AssetKind::RawTexture:
             decodeTexture(decoded->bytes, decoded->file.kind, what);
+            decoded->bytes.clear();
+            break;
+        case AssetKind::Audio:
+            decoded->audio = EndsWithNoCase(assetPath, ".wav")
+                                 ? WavReader::Read(decoded->bytes, what)
+                                 : VorbisReader::Read(decoded->bytes, what);
             decoded->bytes.clear();
             break;
         case AssetKind::Atlas: {
@@ -332,6 +347,10 @@ std::shared_ptr<Object> AssetReader::Create(const DecodedAsset& decoded, const T
         std::string_view text(reinterpret_cast<const char*>(decoded.bytes.data()),
                               decoded.bytes.size());
         object = std::make_shared<Prefab>(SceneSerializer::ParsePrefab(text, context));
+    } else if (product == Type::Of<AudioClip>()) {
+        if (!decoded.audio)
+            throw Vorn::FormatException(what + ": holds no sound.");
+        object = std::make_shared<AudioClip>(name, *decoded.audio);
     } else if (product == Type::Of<AssetBundleManifest>()) {
         std::string_view text(reinterpret_cast<const char*>(decoded.bytes.data()),
                               decoded.bytes.size());

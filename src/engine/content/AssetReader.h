@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content/AudioClip.h"
 #include "engine/content/Texture2D.h"
 
 namespace Engine {
@@ -15,7 +16,7 @@ class Object;
 class Type;
 
 // What a content file is, from its name (docs/formats/README.md).
-enum class AssetKind { Text, Image, RawTexture, Atlas, Prefab, Scene, Manifest };
+enum class AssetKind { Text, Image, RawTexture, Atlas, Prefab, Scene, Manifest, Audio };
 
 struct AssetFileName {
     AssetKind kind = AssetKind::Text;
@@ -66,6 +67,7 @@ struct DecodedAsset {
     std::vector<std::uint8_t> bytes;    // the file (for an atlas: its JSON)
     std::optional<DecodedImage> image;  // PNG, or an atlas's PNG texture
     std::optional<RawTextureFile> raw;  // .vtex, or an atlas's raw texture
+    std::optional<AudioSamples> audio;  // .wav, .ogg
     std::string texturePath;            // an atlas's texture
 };
 

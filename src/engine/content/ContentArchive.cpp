@@ -56,7 +56,11 @@ std::shared_ptr<ContentArchive> ContentArchive::Open(const std::string& path) {
         std::string entry = path.substr(bang + 1);
         if (!outer->Contains(entry))
             break;
-        return OpenMemory(outer->Read(entry), path);
+        auto archive = OpenMemory(outer->Read(entry), path);
+        // Keeps the outer archive open for the next bundle read from it: opening
+        // it again would read its whole directory once per bundle.
+        archive->_outer = std::move(outer);
+        return archive;
     }
     throw Vorn::FileNotFoundException("Could not find file '" + path + "'.");
 }

@@ -70,7 +70,9 @@ private:
 
     std::string _path;
     std::vector<std::uint8_t> _memory;  // the archive's bytes when opened from memory
-    mutable std::mutex _mutex;          // guards every use of _archive
+    // The archive this one was an entry of, shared by the bundles read from it.
+    std::shared_ptr<ContentArchive> _outer;
+    mutable std::mutex _mutex;  // guards every use of _archive
     zip* _archive;
     std::vector<std::string> _names;
     std::vector<std::string> _directories;

@@ -8,6 +8,7 @@
 #include "engine/Debug.h"
 #include "engine/content/AssetBundle.h"
 #include "engine/content/AssetReader.h"
+#include "engine/content/AudioClip.h"
 #include "engine/content/ContentArchive.h"
 #include "engine/content/PackageContent.h"
 #include "engine/content/Prefab.h"
@@ -299,6 +300,10 @@ bool ReplaceContent(Object& loaded, Object& newVersion) {
     }
     if (auto* texture = dynamic_cast<Texture2D*>(&loaded)) {
         texture->ReplaceContent(std::move(dynamic_cast<Texture2D&>(newVersion)));
+        return true;
+    }
+    if (auto* clip = dynamic_cast<AudioClip*>(&loaded)) {
+        clip->ReplaceContent(std::move(dynamic_cast<AudioClip&>(newVersion)));
         return true;
     }
     if (auto* text = dynamic_cast<TextAsset*>(&loaded)) {

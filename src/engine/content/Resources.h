@@ -56,7 +56,8 @@ public:
     // Application::dataPath()) and brings every held asset whose file changed
     // up to date in place: a prefab takes the new tree and updates its live
     // copies (Prefab::ReplaceContent), a texture the new pixels (sprites of it
-    // share them), a text asset the new bytes, so every holder sees the new
+    // share them), a text asset the new bytes, a sound clip the new samples
+    // (under the sources that play it), so every holder sees the new
     // content. A file that no longer loads, or an asset of a kind that is not
     // replaced in place (an atlas), keeps the loaded version and is a failure.
     static Refreshed Refresh();

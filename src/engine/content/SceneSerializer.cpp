@@ -504,11 +504,11 @@ bool SameName(const PrefabNode& a, const PrefabNode& b) {
 // The values of `after` that `before` does not give as they are.
 FieldValues ChangedFields(const FieldValues& before, const FieldValues& after) {
     FieldValues changed;
-    for (const auto& [field, value] : after) {
+    for (const auto& entry : after) {
         auto old = std::find_if(before.begin(), before.end(),
-                                [&](const auto& entry) { return entry.first == field; });
-        if (old == before.end() || !(old->second == value))
-            changed.emplace_back(field, value);
+                                [&](const auto& kept) { return kept.first == entry.first; });
+        if (old == before.end() || !(old->second == entry.second))
+            changed.push_back(entry);
     }
     return changed;
 }

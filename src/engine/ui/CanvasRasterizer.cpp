@@ -341,6 +341,31 @@ float SampleCoverage(const GlyphBitmap& glyph, float u, float v) {
            255.0f;
 }
 
+// The mean coverage over the texel rectangle [x0, x1) x [y0, y1) (x right,
+// y down, in texels), none outside the bitmap: what a screen pixel whose
+// footprint that is sees of the glyph.
+float AreaCoverage(const GlyphBitmap& glyph, float x0, float x1, float y0, float y1) {
+    int columnBegin = std::max(0, static_cast<int>(std::floor(x0)));
+    int columnEnd = std::min(glyph.width, static_cast<int>(std::ceil(x1)));
+    int rowBegin = std::max(0, static_cast<int>(std::floor(y0)));
+    int rowEnd = std::min(glyph.height, static_cast<int>(std::ceil(y1)));
+    float sum = 0;
+    for (int row = rowBegin; row < rowEnd; ++row) {
+        float height =
+            std::min(y1, static_cast<float>(row + 1)) - std::max(y0, static_cast<float>(row));
+        const std::uint8_t* line =
+            &glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width)];
+        float across = 0;
+        for (int column = columnBegin; column < columnEnd; ++column) {
+            float width = std::min(x1, static_cast<float>(column + 1)) -
+                          std::max(x0, static_cast<float>(column));
+            across += width * static_cast<float>(line[column]);
+        }
+        sum += height * across;
+    }
+    return sum / ((x1 - x0) * (y1 - y0) * 255.0f);
+}
+
 // Maps 0..1 across a rect whose two ends keep their border sizes to the
 // sprite's 0..1, where the borders take `startUv` and `endUv` of it.
 float SliceAxis(float t, float length, float start, float end, float startUv, float endUv) {
@@ -369,7 +394,16 @@ std::function<void(Surface&)> TextPaint(const DrawItem& item, const ClipRect& cl
                 continue;
             }
             FillQuad(surface, quad.quad, clip, [&](float u, float v, Color& out) {
-                float coverage = SampleCoverage(*quad.glyph, u, v);
+                float coverage = 0;
+                if (quad.area) {
+                    float x = quad.origin.x + u * quad.across.x;
+                    float y = quad.origin.y + v * quad.across.y;
+                    Vector2 half = quad.footprint * 0.5f;
+                    coverage =
+                        AreaCoverage(*quad.glyph, x - half.x, x + half.x, y - half.y, y + half.y);
+                } else {
+                    coverage = SampleCoverage(*quad.glyph, u, v);
+                }
                 if (coverage <= 0)
                     return false;
                 out = {quad.tint.r, quad.tint.g, quad.tint.b, quad.tint.a * coverage};

@@ -126,6 +126,8 @@ public:
         return QuadOf(corners.data());
     }
 
+    bool Perspective() const { return _nearPlane.has_value(); }
+
 private:
     static void AppendCorners(const Rect& local, std::vector<Vector3>& corners) {
         corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
@@ -196,6 +198,14 @@ std::shared_ptr<const GlyphBitmap> CachedGlyph(const Font& font, char32_t codePo
     return cache.emplace(key, std::move(glyph)).first->second;
 }
 
+// Texels a screen pixel spans at least, either way, when a glyph is seen in
+// perspective. Rasterised at the screen's own size along its height and sampled
+// at pixel centres, a far glyph squeezed into a few rows lost the partly covered
+// rows along its edges (far labels on a tilted map showed cut-off bottoms).
+constexpr float PERSPECTIVE_OVERSAMPLING = 4;
+// The largest em size in pixels a glyph is rasterised at for that.
+constexpr float LARGEST_OVERSAMPLED_EM = 160;
+
 std::optional<DrawItem> TextItem(const ScreenMapping& mapping, const RectTransform* rect,
                                  Text& text, const DrawClip& clip, float alpha) {
     if (!rect)
@@ -207,12 +217,14 @@ std::optional<DrawItem> TextItem(const ScreenMapping& mapping, const RectTransfo
     // The distance on screen between a glyph's foot and top gives the pixels
     // per local unit where it stands (in perspective a far glyph is rasterised
     // smaller than a near one); cells keep their box.
-    static std::vector<Vector3> heights;  // two a placed quad (unused for cells)
+    // Three a placed quad (unused for cells): foot, top and the foot one unit to the right.
+    static std::vector<Vector3> heights;
     static std::vector<Rect> boxes;
     heights.clear();
     for (const PlacedGlyph& at : placed) {
         heights.push_back(at.cell ? Vector3{} : at.foot);
         heights.push_back(at.cell ? Vector3{} : at.top);
+        heights.push_back(at.cell ? Vector3{} : Vector3{at.foot.x + 1, at.foot.y, 0});
     }
     mapping.ToScreen(*rect, heights);
     DrawItem item;
@@ -221,6 +233,7 @@ std::optional<DrawItem> TextItem(const ScreenMapping& mapping, const RectTransfo
     // Without a readable second texture a cell draws nothing.
     item.sampler = TextureSampler::ForTexture(text.secondTexture());
     boxes.clear();
+    bool perspective = mapping.Perspective();
     for (std::size_t g = 0; g < placed.size(); ++g) {
         const PlacedGlyph& at = placed[g];
         TextQuad drawn;
@@ -233,19 +246,39 @@ std::optional<DrawItem> TextItem(const ScreenMapping& mapping, const RectTransfo
             item.glyphs.push_back(std::move(drawn));
             continue;
         }
-        Vector2 a{heights[2 * g].x, heights[2 * g].y};
-        Vector2 b{heights[2 * g + 1].x, heights[2 * g + 1].y};
-        float scale = Vector2::Distance(a, b) / at.localHeight;
-        if (scale <= 0)
+        Vector2 foot{heights[3 * g].x, heights[3 * g].y};
+        Vector2 top{heights[3 * g + 1].x, heights[3 * g + 1].y};
+        Vector2 right{heights[3 * g + 2].x, heights[3 * g + 2].y};
+        // Pixels per local unit up the glyph and along its line.
+        float up = Vector2::Distance(foot, top) / at.localHeight;
+        float along = Vector2::Distance(foot, right);
+        if (up <= 0 || (perspective && along <= 0))
             continue;
+        // Texels per local unit.
+        float scale = up;
+        if (perspective) {
+            scale = std::min(PERSPECTIVE_OVERSAMPLING * std::max(up, along),
+                             LARGEST_OVERSAMPLED_EM / at.size);
+        }
         auto glyph = CachedGlyph(*font, at.codePoint, at.size * scale);
         if (glyph->coverage.empty())
             continue;
         float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
-        float top = at.baseline - static_cast<float>(glyph->offsetY) / scale;
-        boxes.push_back({left, top - static_cast<float>(glyph->height) / scale,
-                         static_cast<float>(glyph->width) / scale,
-                         static_cast<float>(glyph->height) / scale});
+        float boxTop = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+        float width = static_cast<float>(glyph->width) / scale;
+        float height = static_cast<float>(glyph->height) / scale;
+        Rect box{left, boxTop - height, width, height};
+        if (perspective) {
+            // Widened by a pixel each way, so the pixels the glyph's edges
+            // cover in part are drawn with the part they cover.
+            float padX = 1 / along, padY = 1 / up;
+            box = {left - padX, boxTop - height - padY, width + 2 * padX, height + 2 * padY};
+            drawn.area = true;
+            drawn.origin = {-padX * scale, (height + padY) * scale};
+            drawn.across = {box.width * scale, -box.height * scale};
+            drawn.footprint = {scale / along, scale / up};
+        }
+        boxes.push_back(box);
         drawn.tint = at.color;
         drawn.tint.a *= alpha;
         drawn.glyph = std::move(glyph);

@@ -82,6 +82,13 @@ struct TextQuad {
     std::shared_ptr<const GlyphBitmap> glyph;
     Color tint;
     Vector2 from, to;
+    // A glyph seen in perspective (`area`): its bitmap is drawn finer than the
+    // screen and each pixel takes the mean coverage under its footprint. The
+    // quad is then the bitmap's box widened by a pixel each way; at u, v across
+    // it the texel (x right, y down) is origin + (u * across.x, v * across.y),
+    // and a pixel covers `footprint` texels. Otherwise the quad is the bitmap's.
+    bool area = false;
+    Vector2 origin, across, footprint;
 };
 
 // One graphic as it lands on screen, with everything read from the scene that

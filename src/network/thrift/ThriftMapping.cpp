@@ -21,8 +21,9 @@ struct Entry {
 };
 
 struct Tables {
-    std::shared_mutex Lock;  // guards both maps
+    std::shared_mutex Lock;  // guards the three maps
     std::unordered_map<std::type_index, int32_t> _DictionaryType2ID;
+    std::unordered_map<std::type_index, ThriftMapping::IdReader> IdReaders;
     std::unordered_map<int32_t, Entry> ById;
 };
 
@@ -55,14 +56,35 @@ void ThriftMapping::Register(int32_t id, const std::type_info& type, Factory fac
     tables.ById[id] = Entry{factory, reader ? reader : &ReadWithThrift};
 }
 
+void ThriftMapping::RegisterIdReader(const std::type_info& type, IdReader idOf) {
+    if (idOf == nullptr)
+        throw ArgumentNullException("idOf");
+    Tables& tables = TheTables();
+    std::unique_lock lock(tables.Lock);
+    tables.IdReaders[std::type_index(type)] = idOf;
+}
+
+void ThriftMapping::Register(int32_t id, Factory factory, BodyReader reader) {
+    if (factory == nullptr)
+        throw ArgumentNullException("factory");
+    Tables& tables = TheTables();
+    std::unique_lock lock(tables.Lock);
+    tables.ById[id] = Entry{factory, reader ? reader : &ReadWithThrift};
+}
+
 int32_t ThriftMapping::GetMsgID(const apache::thrift::TBase& msg) {
     Tables& tables = TheTables();
     std::shared_lock lock(tables.Lock);
     auto found = tables._DictionaryType2ID.find(std::type_index(typeid(msg)));
-    if (found == tables._DictionaryType2ID.end())
-        throw ArgumentException(
-            std::string("No message identifier for record type ") + typeid(msg).name(), "msg");
-    return found->second;
+    if (found != tables._DictionaryType2ID.end())
+        return found->second;
+    if (auto reader = tables.IdReaders.find(std::type_index(typeid(msg)));
+        reader != tables.IdReaders.end()) {
+        if (int32_t id = reader->second(msg))
+            return id;
+    }
+    throw ArgumentException(
+        std::string("No message identifier for record type ") + typeid(msg).name(), "msg");
 }
 
 std::shared_ptr<apache::thrift::TBase> ThriftMapping::MsgFactory(int32_t id) {

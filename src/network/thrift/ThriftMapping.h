@@ -26,6 +26,13 @@ public:
     // string and container limits.
     static void Register(int32_t id, const std::type_info& type, Factory factory,
                          BodyReader reader = nullptr);
+    // For a record type whose instances carry different identifiers (records
+    // described at run time, not one class each): `idOf` gives an instance's,
+    // 0 for one that has none. The identifiers' factories are registered with
+    // the overload below.
+    using IdReader = int32_t (*)(const apache::thrift::TBase& record);
+    static void RegisterIdReader(const std::type_info& type, IdReader idOf);
+    static void Register(int32_t id, Factory factory, BodyReader reader);
 
     // The identifier of the record's type. Unregistered types raise
     // ArgumentException.

@@ -149,5 +149,16 @@ check("identifier lookups", GameMessage.IdOf("SCPingMsg") == 200006 and GameMess
 check("constants", require("ClientMessageIdConstants").CS_TROOP_NAME_MODIFY == 110031
     and require("GridType").MINE_LV9 == 8009 and require("ChannelCodeConstants").QUICK_LOGIN == "001", "constants")
 
+-- New gives a record's defaults, each value its own copy of a table default.
+local WithDefaults = ThriftBinary.Record("WithDefaults", nil, {
+    { id = 1, name = "n", type = ThriftBinary.Type.I32, default = 5 },
+    { id = 2, name = "list", type = ThriftBinary.Type.LIST, elem = { type = ThriftBinary.Type.I32 }, default = { 1, 2 } },
+    { id = 3, name = "none", type = ThriftBinary.Type.I32 },
+})
+local first, second = WithDefaults.New(), WithDefaults.New()
+first.list[1] = 9
+check("defaults", first.n == 5 and first.none == nil and second.list[1] == 1 and #second.list == 2, second.list[1])
+check("no defaults", next(require("CSGridDataMsg").New()) == nil, "CSGridDataMsg")
+
 print(string.format("ThriftBinary: %d passed, %d failed", passed, failed))
 os.exit(failed == 0 and 0 or 1)

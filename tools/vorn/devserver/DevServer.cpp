@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -16,8 +17,10 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -27,7 +30,8 @@
 #include "devserver/DevServerScript.h"
 #include "devserver/MessageFrame.h"
 #include "devserver/UniqueFd.h"
-#include "protocol/RecordCatalog.h"
+#include "protocol/GameRecords.h"
+#include "protocol/IdlRecord.h"
 
 namespace Vorn::Tools {
 
@@ -61,31 +65,58 @@ int64_t SystemMilliseconds() {
         .count();
 }
 
-std::string RandomPassport() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw InvalidOperationException("no random bytes from libcrypto");
+int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               SteadyClock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int64_t NOTHING_DUE = std::numeric_limits<int64_t>::max();
+
+std::string Hex(const unsigned char* bytes, size_t count) {
     static const char* digits = "0123456789abcdef";
     std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
+    for (size_t i = 0; i < count; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
     }
     return text;
 }
 
-bool IsClientMessage(int32_t messageId) {
-    const auto* info = GameNetwork::Message::RecordCatalog::FindById(messageId);
-    return info && std::strncmp(info->Name, "CS", 2) == 0;
+std::string RandomPassport() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw InvalidOperationException("no random bytes from libcrypto");
+    return Hex(bytes, sizeof bytes);
+}
+
+bool IsClientMessage(const GameNetwork::Message::MessageRecord& record) {
+    return std::strncmp(record.RecordName(), "CS", 2) == 0;
 }
 
 }  // namespace
 
+std::function<std::string()> SeededPassports(uint64_t seed) {
+    auto generator = std::make_shared<std::mt19937_64>(seed);
+    return [generator] {
+        unsigned char bytes[16];
+        for (size_t i = 0; i < sizeof bytes; i += 8) {
+            uint64_t value = (*generator)();
+            for (size_t j = 0; j < 8; ++j)
+                bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
+        }
+        return Hex(bytes, sizeof bytes);
+    };
+}
+
 class DevServer::Loop {
 public:
-    explicit Loop(DevServerOptions options) : _options(std::move(options)) {
+    explicit Loop(DevServerOptions options)
+        : _options(std::move(options)), _records(_options.Protocol) {
         if (!_options.Clock)
             _options.Clock = SystemMilliseconds;
+        if (!_options.ScriptClock)
+            _options.ScriptClock = SteadyMilliseconds;
         if (!_options.NewPassport)
             _options.NewPassport = RandomPassport;
         if (!_options.Log)
@@ -124,7 +155,8 @@ public:
                     Close(*found->second, why);
             };
             host.Log = _options.Log;
-            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host));
+            host.Now = _options.ScriptClock;
+            _script = std::make_unique<DevServerScript>(_options.Script, std::move(host), _records);
         }
 
         Listen();
@@ -148,6 +180,10 @@ public:
 
     void RequestStop() noexcept {
         _stopRequested = true;
+        Wake();
+    }
+
+    void Wake() const noexcept {
         if (_wake.Valid()) {
             uint64_t one = 1;
             // A full counter already wakes the loop; nothing to do on failure.
@@ -164,6 +200,26 @@ public:
         std::lock_guard lock(_failureLock);
         return _failure;
     }
+
+    bool HasExchangeInFlight() const {
+        if (!_running)
+            return false;
+        // Read before the poll set: a round takes events only after setting it.
+        if (_roundUnderWay.load())
+            return true;
+        pollfd events{_epoll.Get(), POLLIN, 0};
+        if (::poll(&events, 1, 0) > 0)
+            return true;
+        if (_buildDue.load() <= _options.Clock() || _scriptDue.load() <= _options.ScriptClock()) {
+            // The loop sleeps until its wall-clock guess of the time; a clock
+            // that runs faster (a virtual one) brings the time sooner.
+            Wake();
+            return true;
+        }
+        return false;
+    }
+
+    uint64_t ExchangeProgress() const { return _rounds.load(); }
 
 private:
     struct Client {
@@ -229,6 +285,7 @@ private:
         _pendingOutput = 0;
         _pendingOutputSeen = 0;
         _listen.Reset();
+        _roundUnderWay = false;
         _running = false;
     }
 
@@ -236,7 +293,13 @@ private:
         _options.Log("listening on 127.0.0.1:" + std::to_string(_port));
         epoll_event events[64];
         while (!_stopRequested) {
+            PublishDue();
+            _roundUnderWay = false;
+            ++_rounds;
             int count = ::epoll_wait(_epoll.Get(), events, 64, Timeout());
+            // Before any event is taken, so the work is never out of sight.
+            _roundUnderWay = true;
+            ++_rounds;
             if (count < 0) {
                 if (errno == EINTR)
                     continue;
@@ -278,9 +341,7 @@ private:
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         if (auto due = _script ? _script->NextDue() : std::nullopt) {
-            auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
+            int64_t now = _options.ScriptClock();
             int wait = static_cast<int>(std::clamp<int64_t>(*due - now, 0, 60 * 1000));
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
@@ -292,6 +353,13 @@ private:
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         return timeout;
+    }
+
+    // When the next build, timer or delayed send is due, for HasExchangeInFlight.
+    void PublishDue() {
+        _buildDue = _game->NextBuildEnd().value_or(NOTHING_DUE);
+        auto scriptDue = _script ? _script->NextDue() : std::nullopt;
+        _scriptDue = scriptDue.value_or(NOTHING_DUE);
     }
 
     void Accept() {
@@ -395,15 +463,17 @@ private:
         try {
             while (auto body = client.Reader.Next()) {
                 tookFrame = true;
-                MessageFrame::Message message = MessageFrame::DecodeBody(*body);
-                if (!IsClientMessage(message.MessageId))
+                MessageFrame::Message message = MessageFrame::DecodeBody(*body, _records);
+                if (!IsClientMessage(*message.Record))
                     throw FormatException(std::string(message.Record->RecordName()) +
                                           " is not a client message");
                 bool builtIn = !_script || _script->Handle(key, *message.Record);
                 // The script may have cut the client.
                 if (!_clients.count(key))
                     return;
-                if (!builtIn)
+                // A game's own message has no built-in answer: its script answers.
+                if (!builtIn ||
+                    dynamic_cast<const GameNetwork::Message::IdlRecord*>(message.Record.get()))
                     continue;
                 Outbox answers;
                 _game->Handle(client.Session, *message.Record, answers);
@@ -572,6 +642,8 @@ private:
     }
 
     DevServerOptions _options;
+    // The records the clients may send and the script may answer with.
+    GameNetwork::Message::GameRecords _records;
     std::unique_ptr<DevGame> _game;
     std::unique_ptr<DevServerScript> _script;
     UniqueFd _listen;
@@ -593,7 +665,13 @@ private:
     std::atomic<size_t> _clientCount{0};
     std::atomic<size_t> _bufferedInputSeen{0};  // _bufferedInput, for other threads
     std::atomic<size_t> _pendingOutputSeen{0};  // _pendingOutput, for other threads
-    mutable std::mutex _failureLock;            // guards _failure
+    // Set while a round of the loop handles events and due work; _rounds counts
+    // each change, and the two below tell when work falls due on the loop's clocks.
+    std::atomic<bool> _roundUnderWay{false};
+    std::atomic<uint64_t> _rounds{0};
+    std::atomic<int64_t> _buildDue{NOTHING_DUE};
+    std::atomic<int64_t> _scriptDue{NOTHING_DUE};
+    mutable std::mutex _failureLock;  // guards _failure
     std::exception_ptr _failure;
 };
 
@@ -636,6 +714,14 @@ size_t DevServer::PendingOutput() const {
 
 std::exception_ptr DevServer::Failure() const {
     return _loop->Failure();
+}
+
+bool DevServer::HasExchangeInFlight() const {
+    return _loop->HasExchangeInFlight();
+}
+
+uint64_t DevServer::ExchangeProgress() const {
+    return _loop->ExchangeProgress();
 }
 
 }  // namespace Vorn::Tools

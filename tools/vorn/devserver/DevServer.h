@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "network/ILocalServer.h"
+
 // The development game server: serves the sample game's protocol over TCP on
 // 127.0.0.1 (login, character creation, ping, the town) to many clients from one
 // poll loop on a thread of its own. A client that sends a bad frame is closed
@@ -18,8 +20,14 @@
 //     server.Stop();             // closes every client and joins
 //
 // Start, Stop and the destructor from one owning thread (not the loop's own,
-// so not from a Log callback); Port, IsRunning, ClientCount, Failure from any
-// thread; RequestStop from anywhere, signal handlers included.
+// so not from a Log callback); Port, IsRunning, ClientCount, Failure and the
+// exchange calls from any thread; RequestStop from anywhere, signal handlers
+// included. In the game's process it reports its work to the game's network
+// layer (ILocalServer), so a run on the virtual clock waits for its answers.
+namespace GameNetwork::Message {
+class IdlProtocol;
+}
+
 namespace Vorn::Tools {
 
 struct DevServerOptions {
@@ -40,6 +48,10 @@ struct DevServerOptions {
     size_t MaxClients = 1000;
     // A Lua file of the game's own answers and faults (docs/devserver.md); empty: none.
     std::string Script;
+    // The game's own .thrift files with the framework's; null: the framework's
+    // protocol alone. The script receives and sends the game's messages; the
+    // built-in answers stay the framework's.
+    std::shared_ptr<const GameNetwork::Message::IdlProtocol> Protocol;
     // A client that sends no whole frame for this long is closed, so idle
     // connections do not hold places of the client cap. 0: never.
     int64_t IdleTimeoutMilliseconds = 120000;
@@ -53,17 +65,26 @@ struct DevServerOptions {
     // Milliseconds since the epoch; default the system clock. Give a fixed or
     // virtual clock (with NewPassport) for runs that must repeat exactly.
     std::function<int64_t()> Clock;
-    // A new login's passport id; default 16 random bytes in hex.
+    // Milliseconds of the script's timers and delayed sends; default the
+    // monotonic clock. A clock the loop does not follow by itself (a virtual
+    // one) moves the due work when HasExchangeInFlight sees it due.
+    std::function<int64_t()> ScriptClock;
+    // A new login's passport id; default 16 random bytes in hex (SeededPassports
+    // for ids that repeat).
     std::function<std::string()> NewPassport;
     // One log line, without newline, from the loop thread; default stderr with
     // the prefix "devserver: ".
     std::function<void(const std::string&)> Log;
 };
 
-class DevServer {
+// Passport ids that are the same for the same seed, run after run: 16 bytes
+// in hex from a Mersenne Twister. For development only, as they can be guessed.
+std::function<std::string()> SeededPassports(uint64_t seed);
+
+class DevServer : public Framework::Network::ILocalServer {
 public:
     explicit DevServer(DevServerOptions options);
-    ~DevServer();
+    ~DevServer() override;
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
@@ -87,6 +108,11 @@ public:
     size_t PendingOutput() const;
     // What ended the loop when it failed, else null.
     std::exception_ptr Failure() const;
+
+    // A connection to accept, bytes to read, a round of answers under way, or
+    // a build, timer or delayed send due on its clocks (the loop is woken for it).
+    bool HasExchangeInFlight() const override;
+    uint64_t ExchangeProgress() const override;
 
 private:
     class Loop;

@@ -128,13 +128,13 @@ nlohmann::json ToJson(lua_State* L, int index, int depth) {
     return object;
 }
 
-std::unique_ptr<Msg::MessageRecord> RecordOf(const std::string& name,
+std::unique_ptr<Msg::MessageRecord> RecordOf(const Msg::GameRecords& records,
+                                             const std::string& name,
                                              const nlohmann::json& fields) {
-    const Msg::RecordInfo* info = Msg::RecordCatalog::FindByName(name);
-    if (!info || info->MessageId == 0)
+    auto record = records.Create(name);
+    if (!record || records.MessageIdOf(name) == 0)
         throw ArgumentException("'" + name + "' is no message of the protocol");
-    auto record = info->Create();
-    Msg::RecordFromJson(fields, *record);
+    Msg::GameRecords::FromJson(fields, *record);
     return record;
 }
 
@@ -178,8 +178,8 @@ uint64_t ClientId(lua_State* L, int index) {
 
 }  // namespace
 
-DevServerScript::DevServerScript(const std::string& path, Host host)
-    : _host(std::move(host)), _path(path) {
+DevServerScript::DevServerScript(const std::string& path, Host host, Msg::GameRecords records)
+    : _records(std::move(records)), _host(std::move(host)), _path(path) {
     if (!_host.Now)
         _host.Now = SteadyMilliseconds;
     _L = luaL_newstate();
@@ -248,8 +248,7 @@ int DevServerScript::On(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     if (std::string(name) != "connect" && std::string(name) != "disconnect") {
-        const Msg::RecordInfo* info = Msg::RecordCatalog::FindByName(name);
-        if (!info || info->MessageId == 0 || std::string(name).rfind("CS", 0) != 0) {
+        if (Self(L)._records.MessageIdOf(name) == 0 || std::string(name).rfind("CS", 0) != 0) {
             return luaL_error(L, "on: '%s' is no client message of the protocol", name);
         }
     }
@@ -267,7 +266,7 @@ int DevServerScript::Send(lua_State* L) {
         luaL_checktype(L, 3, LUA_TTABLE);
     return Guarded(L, [&] {
         nlohmann::json fields = lua_isnoneornil(L, 3) ? nlohmann::json::object() : ToJson(L, 3, 0);
-        Self(L).Send(client, *RecordOf(name, fields));
+        Self(L).Send(client, *RecordOf(Self(L)._records, name, fields));
         return 0;
     });
 }
@@ -279,7 +278,7 @@ int DevServerScript::Broadcast(lua_State* L) {
         luaL_checktype(L, 2, LUA_TTABLE);
     return Guarded(L, [&] {
         nlohmann::json fields = lua_isnoneornil(L, 2) ? nlohmann::json::object() : ToJson(L, 2, 0);
-        auto record = RecordOf(name, fields);
+        auto record = RecordOf(Self(L)._records, name, fields);
         DevServerScript& self = Self(L);
         std::vector<uint64_t> clients;
         for (const auto& [client, ref] : self._clients)
@@ -325,7 +324,7 @@ int DevServerScript::AddFault(lua_State* L) {
     fault.times = static_cast<int>(luaL_optnumber(L, -1, -1));
     if (fault.delay < 0)
         return luaL_error(L, "fault: a delay is not negative");
-    if (!fault.message.empty() && !Msg::RecordCatalog::FindByName(fault.message)) {
+    if (!fault.message.empty() && Self(L)._records.MessageIdOf(fault.message) == 0) {
         return luaL_error(L, "fault: '%s' is no message of the protocol", fault.message.c_str());
     }
     Self(L)._faults.push_back(fault);
@@ -458,7 +457,7 @@ bool DevServerScript::Handle(uint64_t client, const Msg::MessageRecord& message)
         return true;
     }
     PushClient(client);
-    PushJson(_L, Msg::RecordToJson(message));
+    PushJson(_L, Msg::GameRecords::ToJson(message));
     CallHandler(2, 1, client, std::string("on ") + name);
     bool builtIn = lua_toboolean(_L, -1) != 0;
     lua_pop(_L, 1);
@@ -466,7 +465,7 @@ bool DevServerScript::Handle(uint64_t client, const Msg::MessageRecord& message)
 }
 
 void DevServerScript::Send(uint64_t client, const Msg::MessageRecord& record) {
-    Deliver(client, record.RecordName(), MessageFrame::Encode(record));
+    Deliver(client, record.RecordName(), MessageFrame::Encode(record, _records));
 }
 
 void DevServerScript::Deliver(uint64_t client, const std::string& name, std::string frame) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/GameRecords.h"
 #include "protocol/MessageRecord.h"
 
 struct lua_State;
@@ -34,7 +35,10 @@ public:
     };
 
     // Runs the file; FormatException naming the file and line when it does not load or run.
-    DevServerScript(const std::string& path, Host host);
+    // Messages are made and named through `records` (with a game's own protocol, its
+    // messages too).
+    DevServerScript(const std::string& path, Host host,
+                    GameNetwork::Message::GameRecords records = {});
     ~DevServerScript();
     DevServerScript(const DevServerScript&) = delete;
     DevServerScript& operator=(const DevServerScript&) = delete;
@@ -53,6 +57,7 @@ public:
     void RunDue();
 
 private:
+    GameNetwork::Message::GameRecords _records;
     struct Fault {
         std::string message;  // empty: every message
         std::optional<uint64_t> client;

@@ -4,15 +4,14 @@
 
 #include "base/Exceptions.h"
 #include "protocol/BinaryReader.h"
-#include "protocol/RecordCatalog.h"
 #include "protocol/RecordCodec.h"
 
 namespace Vorn::Tools {
 
 namespace {
 
+using GameNetwork::Message::GameRecords;
 using GameNetwork::Message::MessageRecord;
-using GameNetwork::Message::RecordCatalog;
 
 void PutBigEndian(std::string& out, uint32_t value) {
     out += static_cast<char>(value >> 24);
@@ -30,8 +29,8 @@ int32_t TakeBigEndian(std::string_view bytes) {
 
 }  // namespace
 
-std::string MessageFrame::EncodeBody(const MessageRecord& record) {
-    int32_t messageId = RecordCatalog::InfoOf(record).MessageId;
+std::string MessageFrame::EncodeBody(const MessageRecord& record, const GameRecords& records) {
+    int32_t messageId = records.MessageIdOf(record);
     if (messageId == 0)
         throw ArgumentException(std::string(record.RecordName()) + " has no message identifier",
                                 "record");
@@ -41,36 +40,36 @@ std::string MessageFrame::EncodeBody(const MessageRecord& record) {
     return body;
 }
 
-std::string MessageFrame::Encode(const MessageRecord& record) {
-    std::string body = EncodeBody(record);
+std::string MessageFrame::Encode(const MessageRecord& record, const GameRecords& records) {
+    std::string body = EncodeBody(record, records);
     std::string frame;
     frame.reserve(BODY_LENGTH_SIZE + body.size());
     PutBigEndian(frame, static_cast<uint32_t>(body.size()));
     return frame + body;
 }
 
-MessageFrame::Message MessageFrame::DecodeBody(std::string_view body) {
+MessageFrame::Message MessageFrame::DecodeBody(std::string_view body, const GameRecords& records) {
     if (body.size() < MESSAGE_ID_SIZE)
         throw FormatException("a body of " + std::to_string(body.size()) +
                               " bytes has no message identifier");
     Message message;
     message.MessageId = TakeBigEndian(body);
-    const auto* info = RecordCatalog::FindById(message.MessageId);
-    if (!info)
+    message.Record = records.CreateById(message.MessageId);
+    if (!message.Record)
         throw FormatException("message identifier " + std::to_string(message.MessageId) +
                               " names no record");
-    message.Record = info->Create();
+    const std::string name = message.Record->RecordName();
     std::string_view bytes = body.substr(MESSAGE_ID_SIZE);
     GameNetwork::Message::BinaryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()),
                                               bytes.size());
     try {
         message.Record->Read(reader);
     } catch (const apache::thrift::protocol::TProtocolException& e) {
-        throw FormatException(std::string(info->Name) + " does not decode: " + e.what());
+        throw FormatException(name + " does not decode: " + e.what());
     }
     if (reader.Remaining() != 0)
-        throw FormatException(std::string(info->Name) + " is followed by " +
-                              std::to_string(reader.Remaining()) + " more bytes");
+        throw FormatException(name + " is followed by " + std::to_string(reader.Remaining()) +
+                              " more bytes");
     return message;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/GameRecords.h"
 #include "protocol/MessageRecord.h"
 
 // The game server's script frames: a 4-byte big-endian body length, then the
@@ -21,8 +22,11 @@ struct MessageFrame {
 
     // The whole frame of `record`, with the identifier its type carries;
     // ArgumentException for a record that has none.
-    static std::string Encode(const GameNetwork::Message::MessageRecord& record);
-    static std::string EncodeBody(const GameNetwork::Message::MessageRecord& record);
+    // `records` knows the identifiers (with a game's own protocol, its messages too).
+    static std::string Encode(const GameNetwork::Message::MessageRecord& record,
+                              const GameNetwork::Message::GameRecords& records = {});
+    static std::string EncodeBody(const GameNetwork::Message::MessageRecord& record,
+                                  const GameNetwork::Message::GameRecords& records = {});
 
     // A decoded body: the identifier and the record of the type it names.
     struct Message {
@@ -33,7 +37,8 @@ struct MessageFrame {
     // FormatException, saying what is wrong, for a body shorter than the
     // identifier, an identifier that names no record, a record that does not
     // decode, or bytes left after it.
-    static Message DecodeBody(std::string_view body);
+    static Message DecodeBody(std::string_view body,
+                              const GameNetwork::Message::GameRecords& records = {});
 };
 
 // Cuts bodies out of a byte stream. One thread at a time.

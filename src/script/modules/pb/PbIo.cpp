@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/DiskChanges.h"
 #include "script/modules/pb/PbBytes.h"
 #include "script/modules/pb/PbError.h"
 
@@ -70,6 +71,7 @@ int Dump(lua_State* L) {
             return Failure(L, path);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         file.close();
+        DiskChanges::Note();
         if (!file)
             return Failure(L, path);
         lua_pushboolean(L, 1);
