@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "RatioReporter.h"
+#include "SampleServer.h"
 #include "boot/AppRoot.h"
 #include "boot/Game.h"
-#include "devserver/DevServer.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
@@ -25,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Notes the first log line that says the scripts signed in.
@@ -64,24 +61,10 @@ BENCHMARK(BM_SampleFrame);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!fs::is_regular_file(VORN_SAMPLE_PACKAGE)) {
-        std::fprintf(stderr, "bench_boot: build the town_package target first (%s)\n",
-                     VORN_SAMPLE_PACKAGE);
+    VornBench::SampleServer served("bench_boot", VORN_SAMPLE_PACKAGE);
+    if (!served.Ready())
         return 1;
-    }
     Engine::Debug::RemoveDefaultSink();
-    fs::path data = fs::temp_directory_path() / "vorn-bench-boot";
-    fs::remove_all(data);
-    fs::create_directories(data);
-    Vorn::Tools::DevServerOptions options;
-    options.Port = 0;
-    options.Log = [](const std::string&) {};
-    Vorn::Tools::DevServer server(options);
-    server.Start();
-    std::ofstream(data / "server.json")
-        << "{\"host\": \"127.0.0.1\", \"port\": " << server.Port() << "}\n";
-    Engine::Application::SetDataPath(VORN_SAMPLE_PACKAGE);
-    Engine::Application::SetPersistentDataPath(data.string());
 
     // The empty loop first: only one player runs at a time.
     std::vector<std::string> args(argv, argv + argc);
@@ -117,7 +100,6 @@ int main(int argc, char** argv) {
         sample = nullptr;
         benchmark::Shutdown();
     }
-    server.Stop();
     Engine::Debug::RemoveSink(watch);
     return result;
 }

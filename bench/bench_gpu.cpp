@@ -10,16 +10,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "RatioReporter.h"
+#include "SampleServer.h"
 #include "boot/AppRoot.h"
 #include "boot/Game.h"
-#include "devserver/DevServer.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
@@ -32,8 +30,6 @@
 #include "windowed/Window.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Notes when the town is built: its window and map are open and the first
 // building has gone up (the sample quits by itself soon after, so the frame
@@ -93,26 +89,12 @@ BENCHMARK(BM_TownFrameGpuFinished)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!fs::is_regular_file(VORN_SAMPLE_PACKAGE)) {
-        std::fprintf(stderr, "bench_gpu: build the town_package target first (%s)\n",
-                     VORN_SAMPLE_PACKAGE);
+    VornBench::SampleServer served("bench_gpu", VORN_SAMPLE_PACKAGE);
+    if (!served.Ready())
         return 1;
-    }
     if (!std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Engine::Debug::RemoveDefaultSink();
-    fs::path data = fs::temp_directory_path() / "vorn-bench-gpu";
-    fs::remove_all(data);
-    fs::create_directories(data);
-    Vorn::Tools::DevServerOptions options;
-    options.Port = 0;
-    options.Log = [](const std::string&) {};
-    Vorn::Tools::DevServer server(options);
-    server.Start();
-    std::ofstream(data / "server.json")
-        << "{\"host\": \"127.0.0.1\", \"port\": " << server.Port() << "}\n";
-    Engine::Application::SetDataPath(VORN_SAMPLE_PACKAGE);
-    Engine::Application::SetPersistentDataPath(data.string());
     auto watch = std::make_shared<TownWatch>();
     Engine::Debug::AddSink(watch);
     int result = 0;
@@ -145,7 +127,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_gpu: %s\n", error.what());
         result = 1;
     }
-    server.Stop();
     Engine::Debug::RemoveSink(watch);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace Vorn {
 template <class T>
 class WalkSafeList {
 public:
-    void Add(const T& entry) { _entries.push_back(std::make_unique<T>(entry)); }
+    void Add(const T& entry) {
+        _entries.push_back(std::make_unique<T>(entry));
+        ++_changes;
+    }
 
     // Removes the first entry equal to `entry`; false when there is none.
     bool RemoveFirst(const T& entry) {
@@ -24,6 +28,7 @@ public:
                 continue;
             Retire(std::move(*it));
             _entries.erase(it);
+            ++_changes;
             return true;
         }
         return false;
@@ -33,9 +38,14 @@ public:
         for (auto& entry : _entries)
             Retire(std::move(entry));
         _entries.clear();
+        ++_changes;
     }
 
     std::size_t Count() const { return _entries.size(); }
+    // Counts the changes of the entries. An entry stays at one address while it
+    // is listed or a walk may still run it, so a caller that keeps something per
+    // entry's address stays right until this moves on.
+    std::uint64_t Changes() const { return _changes; }
     bool Empty() const { return _entries.empty(); }
     bool Contains(const T& entry) const {
         for (const auto& own : _entries) {
@@ -81,6 +91,7 @@ private:
     std::vector<std::unique_ptr<T>> _entries;
     std::vector<std::unique_ptr<T>> _removedDuringWalk;
     int _walkDepth = 0;
+    std::uint64_t _changes = 0;
 };
 
 }  // namespace Vorn

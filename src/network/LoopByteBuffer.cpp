@@ -17,12 +17,6 @@ namespace {
 constexpr int32_t MIN_CAPACITY = 4;
 constexpr std::size_t STORAGE_ALIGNMENT = 64;
 
-// A position moved forward by a count that fits the ring (no division).
-int32_t Advance(int32_t position, int32_t count, int32_t length) {
-    int32_t next = position + count;
-    return next >= length ? next - length : next;
-}
-
 // A position moved by any count, negative ones included, stays inside the ring.
 int32_t Wrap(int64_t position, int32_t length) {
     return static_cast<int32_t>(((position % length) + length) % length);
@@ -87,7 +81,7 @@ void LoopByteBuffer::CopyOut(uint8_t* destination, int32_t count) {
         std::memcpy(destination + first, _buffer.get(), static_cast<std::size_t>(count - first));
     }
     // Release: the writer may reuse these bytes once it sees the new position.
-    _readPos.store(Advance(read, count, _length), std::memory_order_release);
+    _readPos.store(Advance(read, count), std::memory_order_release);
 }
 
 template <std::size_t N>
@@ -183,7 +177,7 @@ void LoopByteBuffer::WriteBytes(const void* sourceBytes, int32_t sourceIndex, in
         std::memcpy(_buffer.get(), source + first, static_cast<std::size_t>(count - first));
     }
     // Release: the reader sees the bytes before the position that shows them.
-    _writePos.store(Advance(write, count, _length), std::memory_order_release);
+    _writePos.store(Advance(write, count), std::memory_order_release);
 }
 
 void LoopByteBuffer::SeekWrite(int32_t count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -43,6 +44,22 @@ public:
     // Free bytes: the most that can be written without growing.
     int32_t AviliableSize();
 
+    // Reading thread: calls take(data, count) with the buffered bytes that lie
+    // in one piece from the read position (those past the wrap point come with
+    // the next call, once these are read), then moves the read position by what
+    // take returns (0 to count) and returns that. Runs under the shared lock, so
+    // take must not touch the buffer; a frame cutter reads the bytes in place.
+    template <class Take>
+    int32_t ReadContiguous(Take&& take) {
+        std::shared_lock lock(_bufferLock);
+        int32_t read = _readPos.load(std::memory_order_relaxed);
+        int32_t count = std::min(CountUnlocked(), _length - read);
+        int32_t taken = take(static_cast<const uint8_t*>(_buffer.get() + read), count);
+        if (taken > 0)
+            _readPos.store(Advance(read, taken), std::memory_order_release);
+        return taken;
+    }
+
 private:
     struct FreeStorage {
         void operator()(uint8_t* p) const { std::free(p); }
@@ -55,6 +72,11 @@ private:
     void EnsureCapacity(int32_t min);
     int32_t CountUnlocked() const;
     int32_t AviliableSizeUnlocked() const;
+    // A position moved forward by a count that fits the ring (no division).
+    int32_t Advance(int32_t position, int32_t count) const {
+        int32_t next = position + count;
+        return next >= _length ? next - _length : next;
+    }
     // Copies count bytes from the read position; the caller holds the shared lock
     // and has checked the count.
     void CopyOut(uint8_t* destination, int32_t count);

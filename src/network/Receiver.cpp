@@ -6,6 +6,13 @@ Receiver<>::Receiver() = default;
 Receiver<>::~Receiver() = default;
 
 void Receiver<>::Receive(const uint8_t* buffer, int32_t count) {
+    // Only this thread writes, so an empty ring buffer stays empty meanwhile:
+    // frames that arrive whole need not pass through it.
+    if (count > 0 && _buffer.Count() == 0) {
+        int32_t used = CutInPlace(buffer, count);
+        buffer += used;
+        count -= used;
+    }
     _buffer.WriteBytes(buffer, 0, count);
     OnReceive();
 }
@@ -40,20 +47,6 @@ void Receiver<>::UpdateUpTo(int32_t messages) {
 
 void Receiver<>::ResetForConnection() {
     _buffer.Reset();
-}
-
-bool Receiver<>::HasRoom(int32_t pendingMessages, int64_t pendingBytes) {
-    bool room = RoomFor(pendingMessages, pendingBytes);
-    if (!room)
-        _heldBack = true;
-    return room;
-}
-
-bool Receiver<>::RoomFor(int32_t pendingMessages, int64_t pendingBytes) const {
-    int64_t messages = int64_t{_queuedMessages.load()} + pendingMessages;
-    int64_t bytes = _queuedBytes.load() + pendingBytes;
-    return messages < std::max(1, _maxQueuedMessages.load()) &&
-           bytes < std::max<int64_t>(1, _maxQueuedBytes.load());
 }
 
 void Receiver<>::Queued(int32_t messages, int64_t bytes) {

@@ -81,11 +81,25 @@ public:
 protected:
     // Receive loop: decodes what _receiveBuffer holds.
     virtual void OnReceive() = 0;
+    // Receive loop, while the ring buffer holds nothing: decodes what it can
+    // straight from the received bytes, as OnReceive would, and returns how many
+    // it used; the rest is buffered. Decoders that do not return 0.
+    virtual int32_t CutInPlace(const uint8_t* bytes, int32_t count) {
+        (void)bytes;
+        (void)count;
+        return 0;
+    }
 
     // Decoders, before cutting a frame: whether the queue, with the messages and
     // bytes this pass has cut but not yet queued, has room for one more. A refusal
     // marks the pass as held back: it left a frame in the ring buffer.
-    bool HasRoom(int32_t pendingMessages, int64_t pendingBytes);
+    // Inline: a decoder asks once per frame.
+    bool HasRoom(int32_t pendingMessages, int64_t pendingBytes) {
+        bool room = RoomFor(pendingMessages, pendingBytes);
+        if (!room)
+            _heldBack = true;
+        return room;
+    }
     // Under the queue lock: the queue gained or lost messages.
     void Queued(int32_t messages, int64_t bytes);
     void Taken(int32_t messages, int64_t bytes);
@@ -97,7 +111,12 @@ protected:
     Core::IByteBufferReader& _receiveBuffer = _buffer;
 
 private:
-    bool RoomFor(int32_t pendingMessages, int64_t pendingBytes) const;
+    bool RoomFor(int32_t pendingMessages, int64_t pendingBytes) const {
+        int64_t messages = int64_t{_queuedMessages.load()} + pendingMessages;
+        int64_t bytes = _queuedBytes.load() + pendingBytes;
+        return messages < std::max(1, _maxQueuedMessages.load()) &&
+               bytes < std::max<int64_t>(1, _maxQueuedBytes.load());
+    }
 
     // Receive loop only: the last decoding pass stopped at a full queue.
     bool _heldBack = false;

@@ -18,8 +18,10 @@ class IdlProtocol;
 
 class GameRecords {
 public:
-    // The framework's records alone, with `protocol` also the game's.
-    explicit GameRecords(std::shared_ptr<const IdlProtocol> protocol = nullptr);
+    // The framework's records alone.
+    GameRecords() = default;
+    // The framework's records and, with a protocol, the game's.
+    explicit GameRecords(std::shared_ptr<const IdlProtocol> protocol);
 
     const std::shared_ptr<const IdlProtocol>& Protocol() const { return _protocol; }
 

@@ -55,6 +55,40 @@ TEST(LuaByteReceiver, CutsFramesHoweverTheBytesArrive) {
     }
 }
 
+// Frames are cut in place from the ring buffer; one whose length or body runs
+// across the ring's end is put together from both ends.
+TEST(LuaByteReceiver, CutsFramesAcrossTheRingBuffersEnd) {
+    constexpr int32_t RING = LuaByteReceiver::RECEIVE_BUFFER_CAPACITY;
+    struct Case {
+        const char* name;
+        int32_t start;  // where the frames begin in the ring
+    } cases[] = {{"length split after one byte", RING - 1},
+                 {"length split after two bytes", RING - 2},
+                 {"length split after three bytes", RING - 3},
+                 {"length ends at the ring's end", RING - 4},
+                 {"body split", RING - 7},
+                 {"body ends at the ring's end", RING - 4 - 6},
+                 {"frames begin at the ring's start", 0}};
+    for (const auto& c : cases) {
+        FedReceiver fed;
+        fed.Listen();
+        // Two frames moving the ring's positions to where the case begins.
+        int32_t lead = c.start == 0 ? RING : c.start;
+        for (int32_t size : {lead / 2, lead - lead / 2}) {
+            fed.Feed(Frame(std::string(static_cast<std::size_t>(size - 4), 'l')));
+            fed.receiver.Update();
+        }
+        ASSERT_EQ(fed.bodies.size(), 2u) << c.name;
+        fed.bodies.clear();
+        fed.Feed(Frame("second") + Frame("") + Frame(std::string(300, 'x')) + Frame("last"));
+        fed.receiver.Update();
+        EXPECT_EQ(fed.bodies,
+                  (std::vector<std::string>{"second", "", std::string(300, 'x'), "last"}))
+            << c.name;
+        EXPECT_EQ(fed.receiver.QueuedMessages(), 0) << c.name;
+    }
+}
+
 TEST(LuaByteReceiver, DeliversOnlyCompleteBodies) {
     FedReceiver fed;
     fed.Listen();
@@ -99,6 +133,27 @@ TEST(LuaByteReceiver, ListenersRunInOrderAndSeeChangesWithinThePass) {
                      static_cast<int32_t>(bytes.size()));
     receiver.Update();
     EXPECT_EQ(calls, (std::vector<std::string>{"first:3"}));
+}
+
+// A listener that pumps the receiver again hands out the next bodies in queue
+// order; the body whose pass it interrupted still reaches the later listeners.
+TEST(LuaByteReceiver, AListenerPumpingAgainTakesTheNextBodiesInOrder) {
+    FedReceiver fed;
+    std::vector<std::string> first;
+    fed.receiver.Listen(LuaByteReceiver::Listener::FromCallable([&](const std::string& body) {
+        first.push_back(body);
+        if (body == "1") {
+            fed.Feed(Frame("3") + Frame(std::string(500, '4')));
+            fed.receiver.Update();
+        }
+    }));
+    fed.Listen();
+    fed.Feed(Frame("1") + Frame("2"));
+    fed.receiver.Update();
+    EXPECT_EQ(first, (std::vector<std::string>{"1", "2", "3", std::string(500, '4')}));
+    EXPECT_EQ(fed.bodies, (std::vector<std::string>{"2", "3", std::string(500, '4'), "1"}));
+    EXPECT_EQ(fed.receiver.QueuedMessages(), 0);
+    EXPECT_EQ(fed.receiver.QueuedBytes(), 0);
 }
 
 TEST(LuaByteReceiver, AListenerThatFailsEndsThePassAndLosesOnlyItsMessage) {
