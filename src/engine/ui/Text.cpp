@@ -95,7 +95,7 @@ void Text::Rebuild() {
     OnPopulateMesh(_mesh);
     _builtFor = size;
     _dirty = false;
-    _placedFor = nullptr;
+    _placedFor.reset();
 }
 
 const std::vector<PlacedGlyph>& Text::placedGlyphs() {
@@ -103,10 +103,10 @@ const std::vector<PlacedGlyph>& Text::placedGlyphs() {
     auto current = font();
     if (!current) {
         _placed.clear();
-        _placedFor = nullptr;
-    } else if (_placedFor != current) {
+        _placedFor.reset();
+    } else if (_placedFor.lock() != current) {
         PlaceGlyphs(*current);
-        _placedFor = std::move(current);
+        _placedFor = current;
     }
     return _placed;
 }

@@ -117,8 +117,8 @@ private:
     std::vector<UIVertex> _mesh;
     std::vector<int> _meshCharacters;
     std::vector<PlacedGlyph> _placed;
-    std::shared_ptr<const Font>
-        _placedFor;  // the font the glyphs were placed with; null when stale
+    // The font the glyphs were placed with (not kept alive by them); empty when stale.
+    std::weak_ptr<const Font> _placedFor;
     Vector2 _builtFor{-1, -1};
     bool _dirty = true;
 };
