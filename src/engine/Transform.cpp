@@ -7,6 +7,13 @@
 
 namespace Engine {
 
+Transform::~Transform() {
+    if (!_children.empty())
+        ++_hierarchyVersion;
+    for (const auto& child : _children)
+        child->_parentTransform = nullptr;
+}
+
 void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worldPositionStays) {
     auto oldParent = parent();
     if (oldParent == newParent)
@@ -25,6 +32,8 @@ void Transform::SetParent(const std::shared_ptr<Transform>& newParent, bool worl
     if (oldParent)
         oldParent->RemoveChild(this);
     _parent = newParent;
+    _parentTransform = newParent.get();
+    ++_hierarchyVersion;
     if (newParent)
         newParent->_children.push_back(self);
     if (auto owner = sceneObject())
@@ -130,8 +139,7 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 }
 
 void Transform::TransformPoints(std::span<Vector3> points) const {
-    std::shared_ptr<const Transform> held;  // keeps the level being applied alive
-    for (const Transform* level = this; level;) {
+    for (const Transform* level = this; level; level = level->_parentTransform) {
         const Quaternion& rotation = level->_localRotation;
         if (rotation.x == 0 && rotation.y == 0 && rotation.z == 0 && rotation.w == 1) {
             // Unrotated (most of a UI): the turn only adds zeros, so it is left out.
@@ -142,8 +150,6 @@ void Transform::TransformPoints(std::span<Vector3> points) const {
                 point =
                     level->_localPosition + rotation * Vector3::Scale(level->_localScale, point);
         }
-        held = level->parent();
-        level = held.get();
     }
 }
 
@@ -218,6 +224,8 @@ void Transform::OnDestroyObject() {
     if (p)
         p->RemoveChild(this);
     _parent.reset();
+    _parentTransform = nullptr;
+    ++_hierarchyVersion;
     if (p && !p->IsDestroyed())
         p->OnChildrenChanged();
     Component::OnDestroyObject();

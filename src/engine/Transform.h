@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,7 +18,14 @@ enum class Space { World, Self };
 // hierarchy. A parent holds its children; a child only points back.
 class Transform : public Component {
 public:
+    ~Transform() override;
+
     std::shared_ptr<Transform> parent() const { return _parent.lock(); }
+    // The parent without taking a share of it, for walks up the hierarchy.
+    Transform* parentTransform() const { return _parentTransform; }
+    // Counts every change of any transform's parent (main thread only): what
+    // is cached from a hierarchy is stale once it moves on.
+    static std::uint64_t hierarchyVersion() { return _hierarchyVersion; }
     // Keeps the world position, rotation and scale unless worldPositionStays is false.
     void SetParent(const std::shared_ptr<Transform>& parent, bool worldPositionStays = true);
     std::shared_ptr<Transform> root() const;
@@ -90,6 +98,10 @@ private:
     void RemoveChild(const Transform* child);
 
     std::weak_ptr<Transform> _parent;
+    // The same parent, for the walks up the hierarchy that drawing makes for
+    // every point; a parent clears it in its children when it goes.
+    Transform* _parentTransform = nullptr;
+    static inline std::uint64_t _hierarchyVersion = 0;
     std::vector<std::shared_ptr<Transform>> _children;
     Vector3 _localPosition;
     Quaternion _localRotation;

@@ -9,7 +9,8 @@ template <class F>
 void ForEachGroup(const SceneObject& object, F&& visit) {
     if (CanvasGroup::_live == 0)
         return;
-    for (auto t = object.transform(); t; t = t->parent()) {
+    auto start = object.transform();
+    for (const Transform* t = start.get(); t; t = t->parentTransform()) {
         auto owner = t->sceneObject();
         if (!owner)
             break;

@@ -7,8 +7,9 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <typeinfo>
+#include <unordered_map>
 
-#include "base/Utf8.h"
 #include "engine/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -105,37 +106,49 @@ public:
 
     // The screen quads of rects local to `rect`, in the order given.
     std::vector<ScreenQuad> Quads(const RectTransform& rect, std::span<const Rect> locals) const {
-        std::vector<Vector3> corners;
-        corners.reserve(locals.size() * 4);
-        for (const Rect& local : locals) {
-            corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
-                                           {local.xMin(), local.yMax(), 0},
-                                           {local.xMax(), local.yMax(), 0},
-                                           {local.xMax(), local.yMin(), 0}});
-        }
+        static std::vector<Vector3> corners;
+        corners.clear();
+        for (const Rect& local : locals)
+            AppendCorners(local, corners);
         ToScreen(rect, corners);
         std::vector<ScreenQuad> quads(locals.size());
-        for (std::size_t q = 0; q < quads.size(); ++q) {
-            quads[q].perspective = _nearPlane.has_value();
-            for (std::size_t i = 0; i < 4; ++i) {
-                const Vector3& screen = corners[q * 4 + i];
-                quads[q].corners[i] = {screen.x, screen.y};
-                if (_nearPlane)
-                    quads[q].depths[i] = screen.z;
-                quads[q].behindCamera =
-                    quads[q].behindCamera || (_nearPlane && screen.z <= *_nearPlane);
-            }
-        }
+        for (std::size_t q = 0; q < quads.size(); ++q)
+            quads[q] = QuadOf(&corners[q * 4]);
         return quads;
     }
 
     ScreenQuad Quad(const RectTransform& rect, const Rect& local) const {
-        return Quads(rect, {&local, 1})[0];
+        std::array<Vector3, 4> corners{{{local.xMin(), local.yMin(), 0},
+                                        {local.xMin(), local.yMax(), 0},
+                                        {local.xMax(), local.yMax(), 0},
+                                        {local.xMax(), local.yMin(), 0}}};
+        ToScreen(rect, corners);
+        return QuadOf(corners.data());
     }
 
     bool Perspective() const { return _nearPlane.has_value(); }
 
 private:
+    static void AppendCorners(const Rect& local, std::vector<Vector3>& corners) {
+        corners.insert(corners.end(), {{local.xMin(), local.yMin(), 0},
+                                       {local.xMin(), local.yMax(), 0},
+                                       {local.xMax(), local.yMax(), 0},
+                                       {local.xMax(), local.yMin(), 0}});
+    }
+
+    // The quad of four corners on screen.
+    ScreenQuad QuadOf(const Vector3* screen) const {
+        ScreenQuad quad;
+        quad.perspective = _nearPlane.has_value();
+        for (std::size_t i = 0; i < 4; ++i) {
+            quad.corners[i] = {screen[i].x, screen[i].y};
+            if (_nearPlane)
+                quad.depths[i] = screen[i].z;
+            quad.behindCamera = quad.behindCamera || (_nearPlane && screen[i].z <= *_nearPlane);
+        }
+        return quad;
+    }
+
     std::shared_ptr<Camera> _camera;
     std::optional<float> _nearPlane;  // perspective cameras only
 };
@@ -185,10 +198,6 @@ std::shared_ptr<const GlyphBitmap> CachedGlyph(const Font& font, char32_t codePo
     return cache.emplace(key, std::move(glyph)).first->second;
 }
 
-bool StartsQuadTag(const std::u32string& text, std::size_t at) {
-    return text.compare(at, 5, U"<quad") == 0;
-}
-
 // Texels a screen pixel spans at least, either way, when a glyph is seen in
 // perspective. Rasterised at the screen's own size along its height and sampled
 // at pixel centres, a far glyph squeezed into a few rows lost the partly covered
@@ -197,127 +206,83 @@ constexpr float PERSPECTIVE_OVERSAMPLING = 4;
 // The largest em size in pixels a glyph is rasterised at for that.
 constexpr float LARGEST_OVERSAMPLED_EM = 160;
 
-std::optional<DrawItem> TextItem(const Canvas& canvas, Text& text, const DrawClip& clip,
-                                 float alpha) {
-    auto rect = text.rectTransform();
+std::optional<DrawItem> TextItem(const ScreenMapping& mapping, const RectTransform* rect,
+                                 Text& text, const DrawClip& clip, float alpha) {
     if (!rect)
         return {};
-    const auto& verts = text.mesh();
-    std::u32string codePoints = Vorn::Utf8::Decode(text.layoutText());
+    const auto& placed = text.placedGlyphs();
     auto font = text.font();
     if (!font)
         return {};
-    // The quads drawn, in the mesh's order, with the local feet and tops of
-    // the glyphs: their distance on screen gives the pixels per local unit where
-    // each stands (in perspective a far glyph is rasterised smaller than a near one).
-    struct Placed {
-        TextQuad drawn;
-        Rect box;  // a cell's, and a glyph's once its bitmap is known
-        char32_t c = 0;
-        float localHeight = 0, size = 0, penX = 0, baseline = 0;
-        bool cell = false;
-    };
-    std::vector<Placed> placed;
+    // The distance on screen between a glyph's foot and top gives the pixels
+    // per local unit where it stands (in perspective a far glyph is rasterised
+    // smaller than a near one); cells keep their box.
     // Three a placed quad (unused for cells): foot, top and the foot one unit to the right.
-    std::vector<Vector3> heights;
-    const auto& characters = text.meshCharacters();
-    TextureSampler second = TextureSampler::ForTexture(text.secondTexture());
-    for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
-        int character = characters.empty() ? static_cast<int>(i / 4) : characters[i / 4];
-        if (character < 0) {
-            // Without a readable second texture a cell draws nothing.
-            const UIVertex& topLeft = verts[i];
-            const UIVertex& topRight = verts[i + 1];
-            const UIVertex& bottomLeft = verts[i + 3];
-            float width = topRight.position.x - topLeft.position.x;
-            float height = topLeft.position.y - bottomLeft.position.y;
-            if (!second.valid() || width <= 0 || height <= 0)
-                continue;
-            Placed cell;
-            cell.cell = true;
-            cell.box = {bottomLeft.position.x, bottomLeft.position.y, width, height};
-            cell.drawn.tint.a = topLeft.color.a * alpha;
-            cell.drawn.from = bottomLeft.uv1, cell.drawn.to = topRight.uv1;
-            placed.push_back(cell);
-            heights.insert(heights.end(), 3, Vector3{});
-            continue;
-        }
-        if (static_cast<std::size_t>(character) >= codePoints.size())
-            continue;
-        char32_t c = codePoints[static_cast<std::size_t>(character)];
-        // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
-        const UIVertex& topLeft = verts[i];
-        const UIVertex& bottomRight = verts[i + 2];
-        float localHeight = topLeft.position.y - bottomRight.position.y;
-        float localWidth = bottomRight.position.x - topLeft.position.x;
-        if (localHeight <= 0 || localWidth <= 0)
-            continue;
-        if (c == U'<' && StartsQuadTag(codePoints, static_cast<std::size_t>(character)))
-            continue;
-        GlyphMetrics unit = font->Glyph(c, 1);
-        float unitHeight = unit.maxY - unit.minY;
-        if (unitHeight <= 0)
-            continue;
-        Placed glyph;
-        glyph.c = c;
-        glyph.localHeight = localHeight;
-        glyph.size = localHeight / unitHeight;
-        glyph.penX = topLeft.position.x - unit.minX * glyph.size;
-        glyph.baseline = bottomRight.position.y - unit.minY * glyph.size;
-        glyph.drawn.tint = topLeft.color;
-        glyph.drawn.tint.a *= alpha;
-        placed.push_back(glyph);
-        heights.push_back({topLeft.position.x, bottomRight.position.y, 0});
-        heights.push_back({topLeft.position.x, topLeft.position.y, 0});
-        heights.push_back({topLeft.position.x + 1, bottomRight.position.y, 0});
+    static std::vector<Vector3> heights;
+    static std::vector<Rect> boxes;
+    heights.clear();
+    for (const PlacedGlyph& at : placed) {
+        heights.push_back(at.cell ? Vector3{} : at.foot);
+        heights.push_back(at.cell ? Vector3{} : at.top);
+        heights.push_back(at.cell ? Vector3{} : Vector3{at.foot.x + 1, at.foot.y, 0});
     }
-    ScreenMapping mapping(canvas);
     mapping.ToScreen(*rect, heights);
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
     item.clip = clip;
-    item.sampler = second;
-    std::vector<Rect> boxes;
+    // Without a readable second texture a cell draws nothing.
+    item.sampler = TextureSampler::ForTexture(text.secondTexture());
+    boxes.clear();
     bool perspective = mapping.Perspective();
     for (std::size_t g = 0; g < placed.size(); ++g) {
-        Placed& at = placed[g];
-        if (!at.cell) {
-            Vector2 foot{heights[3 * g].x, heights[3 * g].y};
-            Vector2 top{heights[3 * g + 1].x, heights[3 * g + 1].y};
-            Vector2 right{heights[3 * g + 2].x, heights[3 * g + 2].y};
-            // Pixels per local unit up the glyph and along its line.
-            float up = Vector2::Distance(foot, top) / at.localHeight;
-            float along = Vector2::Distance(foot, right);
-            if (up <= 0 || (perspective && along <= 0))
+        const PlacedGlyph& at = placed[g];
+        TextQuad drawn;
+        if (at.cell) {
+            if (!item.sampler.valid())
                 continue;
-            // Texels per local unit.
-            float scale = up;
-            if (perspective) {
-                scale = std::min(PERSPECTIVE_OVERSAMPLING * std::max(up, along),
-                                 LARGEST_OVERSAMPLED_EM / at.size);
-            }
-            auto glyph = CachedGlyph(*font, at.c, at.size * scale);
-            if (glyph->coverage.empty())
-                continue;
-            float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
-            float boxTop = at.baseline - static_cast<float>(glyph->offsetY) / scale;
-            float width = static_cast<float>(glyph->width) / scale;
-            float height = static_cast<float>(glyph->height) / scale;
-            at.box = {left, boxTop - height, width, height};
-            if (perspective) {
-                // Widened by a pixel each way, so the pixels the glyph's edges
-                // cover in part are drawn with the part they cover.
-                float padX = 1 / along, padY = 1 / up;
-                at.box = {left - padX, boxTop - height - padY, width + 2 * padX, height + 2 * padY};
-                at.drawn.area = true;
-                at.drawn.origin = {-padX * scale, (height + padY) * scale};
-                at.drawn.across = {at.box.width * scale, -at.box.height * scale};
-                at.drawn.footprint = {scale / along, scale / up};
-            }
-            at.drawn.glyph = std::move(glyph);
+            boxes.push_back(at.box);
+            drawn.tint.a = at.color.a * alpha;
+            drawn.from = at.from, drawn.to = at.to;
+            item.glyphs.push_back(std::move(drawn));
+            continue;
         }
-        boxes.push_back(at.box);
-        item.glyphs.push_back(std::move(at.drawn));
+        Vector2 foot{heights[3 * g].x, heights[3 * g].y};
+        Vector2 top{heights[3 * g + 1].x, heights[3 * g + 1].y};
+        Vector2 right{heights[3 * g + 2].x, heights[3 * g + 2].y};
+        // Pixels per local unit up the glyph and along its line.
+        float up = Vector2::Distance(foot, top) / at.localHeight;
+        float along = Vector2::Distance(foot, right);
+        if (up <= 0 || (perspective && along <= 0))
+            continue;
+        // Texels per local unit.
+        float scale = up;
+        if (perspective) {
+            scale = std::min(PERSPECTIVE_OVERSAMPLING * std::max(up, along),
+                             LARGEST_OVERSAMPLED_EM / at.size);
+        }
+        auto glyph = CachedGlyph(*font, at.codePoint, at.size * scale);
+        if (glyph->coverage.empty())
+            continue;
+        float left = at.penX + static_cast<float>(glyph->offsetX) / scale;
+        float boxTop = at.baseline - static_cast<float>(glyph->offsetY) / scale;
+        float width = static_cast<float>(glyph->width) / scale;
+        float height = static_cast<float>(glyph->height) / scale;
+        Rect box{left, boxTop - height, width, height};
+        if (perspective) {
+            // Widened by a pixel each way, so the pixels the glyph's edges
+            // cover in part are drawn with the part they cover.
+            float padX = 1 / along, padY = 1 / up;
+            box = {left - padX, boxTop - height - padY, width + 2 * padX, height + 2 * padY};
+            drawn.area = true;
+            drawn.origin = {-padX * scale, (height + padY) * scale};
+            drawn.across = {box.width * scale, -box.height * scale};
+            drawn.footprint = {scale / along, scale / up};
+        }
+        boxes.push_back(box);
+        drawn.tint = at.color;
+        drawn.tint.a *= alpha;
+        drawn.glyph = std::move(glyph);
+        item.glyphs.push_back(std::move(drawn));
     }
     if (item.glyphs.empty())
         return {};
@@ -334,9 +299,8 @@ FillShape FillOf(const Image& image) {
     return {image.fillMethod(), image.fillOrigin(), image.fillAmount(), image.fillClockwise()};
 }
 
-std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, const DrawClip& clip,
-                                  float alpha) {
-    auto rect = image.rectTransform();
+std::optional<DrawItem> ImageItem(const ScreenMapping& mapping, const RectTransform* rect,
+                                  const Image& image, const DrawClip& clip, float alpha) {
     if (!rect)
         return {};
     DrawItem item;
@@ -350,7 +314,7 @@ std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, cons
     if (!item.sampler.valid()) {
         // No sprite: the rect in the image's colour, as a white texture would give.
         item.kind = DrawItem::Kind::Solid;
-        item.quad = ScreenMapping(canvas).Quad(*rect, local);
+        item.quad = mapping.Quad(*rect, local);
         Reach(item, {&item.quad, 1});
         return item;
     }
@@ -368,7 +332,7 @@ std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, cons
             local = {local.x, local.y + (local.height - height) / 2, local.width, height};
         }
     }
-    item.quad = ScreenMapping(canvas).Quad(*rect, local);
+    item.quad = mapping.Quad(*rect, local);
     Reach(item, {&item.quad, 1});
     if (image.type() == Image::Type::Sliced) {
         SpriteBorder border = item.sampler.border();  // local units
@@ -390,9 +354,8 @@ std::optional<DrawItem> ImageItem(const Canvas& canvas, const Image& image, cons
     return item;
 }
 
-std::optional<DrawItem> RawImageItem(const Canvas& canvas, const RawImage& image,
-                                     const DrawClip& clip, float alpha) {
-    auto rect = image.rectTransform();
+std::optional<DrawItem> RawImageItem(const ScreenMapping& mapping, const RectTransform* rect,
+                                     const RawImage& image, const DrawClip& clip, float alpha) {
     if (!rect)
         return {};
     DrawItem item;
@@ -402,7 +365,7 @@ std::optional<DrawItem> RawImageItem(const Canvas& canvas, const RawImage& image
     item.tint.a *= alpha;
     item.sampler = TextureSampler::ForTexture(image.texture());
     item.uvRect = image.uvRect();
-    item.quad = ScreenMapping(canvas).Quad(*rect, rect->rect());
+    item.quad = mapping.Quad(*rect, rect->rect());
     Reach(item, {&item.quad, 1});
     return item;
 }
@@ -417,7 +380,8 @@ std::shared_ptr<const DrawMask> MaskOf(const SceneObject& owner, const Canvas& r
     if (!image || !image->isActiveAndEnabled() ||
         !TextureSampler::ForSprite(image->overrideSprite()).valid() || bounds.empty())
         return {};
-    auto graphic = ImageItem(root, *image, DrawClip{}, 1);
+    auto graphic =
+        ImageItem(ScreenMapping(root), image->rectTransform().get(), *image, DrawClip{}, 1);
     if (!graphic)
         return {};
     return std::make_shared<const DrawMask>(
@@ -426,47 +390,113 @@ std::shared_ptr<const DrawMask> MaskOf(const SceneObject& owner, const Canvas& r
 
 struct Placement {
     std::shared_ptr<Graphic> graphic;
-    std::shared_ptr<Canvas> canvas;  // the root canvas that places it on screen
+    const RectTransform* rect = nullptr;     // the graphic's, if it has one
+    const ScreenMapping* mapping = nullptr;  // the root canvas's, that places it on screen
     int sortingOrder = 0;
     int depth = 0;
     DrawClip clip;
 };
 
-void Collect(const std::shared_ptr<Transform>& transform, const std::shared_ptr<Canvas>& root,
-             DrawClip clip, int& depth, std::vector<Placement>& placed) {
+// What the walk down a root canvas knows of the level it is at.
+struct Level {
+    const Canvas* root = nullptr;
+    const ScreenMapping* mapping = nullptr;
+    // The sorting order of the graphics here: their nearest enabled canvas's.
+    int sortingOrder = 0;
+};
+
+// The nearest canvas on `transform` or above it that is active and enabled,
+// as a graphic there finds its canvas.
+std::shared_ptr<Canvas> NearestCanvas(const Transform& transform) {
+    for (const Transform* t = &transform; t; t = t->parentTransform()) {
+        auto owner = t->sceneObject();
+        if (!owner)
+            break;
+        auto found = owner->GetComponent<Canvas>();
+        if (found && found->isActiveAndEnabled())
+            return found;
+    }
+    return nullptr;
+}
+
+// What a component is to the walk below, asked once per concrete class.
+enum Kind : unsigned { CANVAS = 1, MASK = 2, RECT_MASK = 4, GRAPHIC = 8 };
+
+unsigned KindOf(const Component& component) {
+    static std::unordered_map<const std::type_info*, unsigned> kinds;
+    const std::type_info* type = &typeid(component);
+    auto found = kinds.find(type);
+    if (found != kinds.end())
+        return found->second;
+    auto* any = const_cast<Component*>(&component);
+    unsigned kind = (dynamic_cast<Canvas*>(any) ? CANVAS : 0) |
+                    (dynamic_cast<Mask*>(any) ? MASK : 0) |
+                    (dynamic_cast<RectMask2D*>(any) ? RECT_MASK : 0) |
+                    (dynamic_cast<Graphic*>(any) ? GRAPHIC : 0);
+    return kinds.emplace(type, kind).first->second;
+}
+
+void Collect(const std::shared_ptr<Transform>& transform, Level level, DrawClip clip, int& depth,
+             std::vector<Placement>& placed) {
     auto owner = transform->sceneObject();
     if (!owner || !owner->activeInHierarchy())
         return;
-    auto rect = ComponentCast<RectTransform>(transform);
-    bool hidesOwnGraphic = false;
-    DrawClip childClip = clip;
-    if (rect) {
-        for (const auto& mask : owner->GetComponents<Mask>()) {
-            if (!mask->isActiveAndEnabled())
-                continue;
-            childClip.Intersect(ScreenBounds(*root, *rect));
-            if (auto shape = MaskOf(*owner, *root, childClip))
-                childClip.masks.push_back(std::move(shape));
-            hidesOwnGraphic = hidesOwnGraphic || !mask->showMaskGraphic();
+    const auto& components = owner->components();
+    unsigned present = 0;
+    for (const auto& component : components) {
+        unsigned kind = KindOf(*component);
+        // The first canvas of an object decides, as for Graphic::canvas.
+        if ((kind & CANVAS) && !(present & CANVAS)) {
+            auto& canvas = dynamic_cast<Canvas&>(*component);
+            if (canvas.isActiveAndEnabled())
+                level.sortingOrder = canvas.effectiveSortingOrder();
         }
-        for (const auto& mask : owner->GetComponents<RectMask2D>()) {
-            if (mask->isActiveAndEnabled())
-                childClip.Intersect(ScreenBounds(*root, *rect));
+        present |= kind;
+    }
+    auto* rect = ComponentCast<RectTransform>(transform.get());
+    bool hidesOwnGraphic = false;
+    bool clipsOwnGraphic = false;  // a rect mask clips its own graphic too
+    DrawClip childClip = clip;
+    if (rect && (present & MASK)) {
+        for (const auto& component : components) {
+            if (!(KindOf(*component) & MASK))
+                continue;
+            auto& mask = dynamic_cast<Mask&>(*component);
+            if (!mask.isActiveAndEnabled())
+                continue;
+            childClip.Intersect(ScreenBounds(*level.root, *rect));
+            if (auto shape = MaskOf(*owner, *level.root, childClip))
+                childClip.masks.push_back(std::move(shape));
+            hidesOwnGraphic = hidesOwnGraphic || !mask.showMaskGraphic();
         }
     }
-    for (const auto& graphic : owner->GetComponents<Graphic>()) {
-        ++depth;
-        if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
-            continue;
-        // A rect mask clips its own graphic too; a mask shows its graphic whole.
-        DrawClip own = clip;
-        if (rect && owner->GetComponent<RectMask2D>() &&
-            owner->GetComponent<RectMask2D>()->isActiveAndEnabled())
-            own = childClip;
-        placed.push_back({graphic, root, graphic->sortingOrder(), depth, own});
+    if (rect && (present & RECT_MASK)) {
+        bool first = true;
+        for (const auto& component : components) {
+            if (!(KindOf(*component) & RECT_MASK))
+                continue;
+            if (dynamic_cast<RectMask2D&>(*component).isActiveAndEnabled()) {
+                childClip.Intersect(ScreenBounds(*level.root, *rect));
+                clipsOwnGraphic = clipsOwnGraphic || first;
+            }
+            first = false;
+        }
+    }
+    if (present & GRAPHIC) {
+        for (const auto& component : components) {
+            if (!(KindOf(*component) & GRAPHIC))
+                continue;
+            ++depth;
+            auto graphic = std::dynamic_pointer_cast<Graphic>(component);
+            if (!graphic->isActiveAndEnabled() || hidesOwnGraphic)
+                continue;
+            // A mask shows its graphic whole.
+            placed.push_back({std::move(graphic), rect, level.mapping, level.sortingOrder, depth,
+                              clipsOwnGraphic ? childClip : clip});
+        }
     }
     for (const auto& child : transform->children())
-        Collect(child, root, childClip, depth, placed);
+        Collect(child, level, childClip, depth, placed);
 }
 
 std::vector<std::shared_ptr<Canvas>> RootCanvases(const std::function<bool(const Canvas&)>& keep) {
@@ -498,10 +528,18 @@ std::optional<DrawList::Clear> ClearOf(const Camera& camera) {
 
 std::vector<DrawItem> DrawList::ForCanvases(const std::vector<std::shared_ptr<Canvas>>& roots) {
     LayoutRebuilder::PerformUpdate();
+    std::vector<ScreenMapping> mappings;
+    mappings.reserve(roots.size());
     std::vector<Placement> placed;
     int depth = 0;
-    for (const auto& root : roots)
-        Collect(root->transform(), root, DrawClip{}, depth, placed);
+    for (const auto& root : roots) {
+        mappings.emplace_back(*root);
+        auto start = root->transform();
+        // A root's own graphics find their canvas from it upwards.
+        auto nearest = NearestCanvas(*start);
+        Level level{root.get(), &mappings.back(), nearest ? nearest->effectiveSortingOrder() : 0};
+        Collect(start, level, DrawClip{}, depth, placed);
+    }
     std::stable_sort(placed.begin(), placed.end(), [](const Placement& a, const Placement& b) {
         if (a.sortingOrder != b.sortingOrder)
             return a.sortingOrder < b.sortingOrder;
@@ -517,12 +555,12 @@ std::vector<DrawItem> DrawList::ForCanvases(const std::vector<std::shared_ptr<Ca
         if (alpha <= 0)
             continue;
         std::optional<DrawItem> item;
-        if (auto text = ComponentCast<Text>(at.graphic)) {
-            item = TextItem(*at.canvas, *text, at.clip, alpha);
-        } else if (auto image = ComponentCast<Image>(at.graphic)) {
-            item = ImageItem(*at.canvas, *image, at.clip, alpha);
-        } else if (auto raw = ComponentCast<RawImage>(at.graphic)) {
-            item = RawImageItem(*at.canvas, *raw, at.clip, alpha);
+        if (auto* text = ComponentCast<Text>(at.graphic.get())) {
+            item = TextItem(*at.mapping, at.rect, *text, at.clip, alpha);
+        } else if (auto* image = ComponentCast<Image>(at.graphic.get())) {
+            item = ImageItem(*at.mapping, at.rect, *image, at.clip, alpha);
+        } else if (auto* raw = ComponentCast<RawImage>(at.graphic.get())) {
+            item = RawImageItem(*at.mapping, at.rect, *raw, at.clip, alpha);
         }
         if (item)
             items.push_back(std::move(*item));

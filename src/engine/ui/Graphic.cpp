@@ -16,7 +16,8 @@ std::shared_ptr<RectTransform> Graphic::rectTransform() const {
 }
 
 std::shared_ptr<Canvas> Graphic::canvas() const {
-    for (auto t = transform(); t; t = t->parent()) {
+    auto start = transform();
+    for (const Transform* t = start.get(); t; t = t->parentTransform()) {
         auto owner = t->sceneObject();
         if (!owner)
             break;

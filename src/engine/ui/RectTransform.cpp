@@ -26,6 +26,9 @@ void CollectDescendants(const Transform& root, std::vector<KeptRect>& out) {
     }
 }
 
+// Counts the changes of any rect's anchors, pivot or size (main thread only).
+std::uint64_t rectVersion = 0;
+
 bool SameSize(Vector2 a, Vector2 b) {
     return a.x == b.x && a.y == b.y;
 }
@@ -51,6 +54,7 @@ void RectTransform::ChangeRect(const std::function<void()>& change) {
     Vector2 position = anchoredPosition();
     Vector2 size = rect().size();
     change();
+    ++rectVersion;
     SetAnchoredPosition(position);
     // A rect depends only on its parent's rect, so restoring top-down is exact.
     for (auto& k : kept)
@@ -69,7 +73,7 @@ void RectTransform::SendDimensionsChanged() {
 }
 
 Rect RectTransform::ParentRect() const {
-    auto parentRect = ComponentCast<RectTransform>(parent());
+    auto parentRect = ComponentCast<RectTransform>(parentTransform());
     return parentRect ? parentRect->rect() : Rect{};
 }
 
@@ -142,10 +146,17 @@ void RectTransform::SetOffsetMax(Vector2 offset) {
 }
 
 Rect RectTransform::rect() const {
+    if (_cachedRect.valid && _cachedRect.rectVersion == rectVersion &&
+        _cachedRect.hierarchyVersion == hierarchyVersion())
+        return _cachedRect.rect;
     Rect p = ParentRect();
     float width = p.width * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x;
     float height = p.height * (_anchorMax.y - _anchorMin.y) + _sizeDelta.y;
-    return {-_pivot.x * width, -_pivot.y * height, width, height};
+    _cachedRect = {{-_pivot.x * width, -_pivot.y * height, width, height},
+                   rectVersion,
+                   hierarchyVersion(),
+                   true};
+    return _cachedRect.rect;
 }
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -73,6 +74,16 @@ private:
         std::vector<std::tuple<std::weak_ptr<RectTransform>, Vector2, Vector2>> descendants;
     };
     std::unique_ptr<Reparenting> _reparenting;
+
+    // The rect as last computed: it depends on the rects above, so it holds
+    // while no rect anywhere changed and no transform changed its parent.
+    struct CachedRect {
+        Rect rect;
+        std::uint64_t rectVersion = 0;
+        std::uint64_t hierarchyVersion = 0;
+        bool valid = false;
+    };
+    mutable CachedRect _cachedRect;
 
     Vector2 _anchorMin{0.5f, 0.5f};
     Vector2 _anchorMax{0.5f, 0.5f};

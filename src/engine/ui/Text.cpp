@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "base/Utf8.h"
+
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
 
@@ -93,6 +95,70 @@ void Text::Rebuild() {
     OnPopulateMesh(_mesh);
     _builtFor = size;
     _dirty = false;
+    _placedFor.reset();
+}
+
+const std::vector<PlacedGlyph>& Text::placedGlyphs() {
+    Rebuild();
+    auto current = font();
+    if (!current) {
+        _placed.clear();
+        _placedFor.reset();
+    } else if (_placedFor.lock() != current) {
+        PlaceGlyphs(*current);
+        _placedFor = current;
+    }
+    return _placed;
+}
+
+void Text::PlaceGlyphs(const Font& font) {
+    _placed.clear();
+    std::u32string codePoints = Vorn::Utf8::Decode(TextForLayout());
+    const auto& verts = _mesh;
+    for (std::size_t i = 0; i + 3 < verts.size(); i += 4) {
+        int character = _meshCharacters.empty() ? static_cast<int>(i / 4) : _meshCharacters[i / 4];
+        const UIVertex& topLeft = verts[i];
+        if (character < 0) {
+            const UIVertex& topRight = verts[i + 1];
+            const UIVertex& bottomLeft = verts[i + 3];
+            float width = topRight.position.x - topLeft.position.x;
+            float height = topLeft.position.y - bottomLeft.position.y;
+            if (width <= 0 || height <= 0)
+                continue;
+            PlacedGlyph cell;
+            cell.cell = true;
+            cell.box = {bottomLeft.position.x, bottomLeft.position.y, width, height};
+            cell.color = topLeft.color;
+            cell.from = bottomLeft.uv1, cell.to = topRight.uv1;
+            _placed.push_back(cell);
+            continue;
+        }
+        if (static_cast<std::size_t>(character) >= codePoints.size())
+            continue;
+        char32_t c = codePoints[static_cast<std::size_t>(character)];
+        // Quads of tags and spaces are empty; a quad tag's square is left for its icon.
+        const UIVertex& bottomRight = verts[i + 2];
+        float localHeight = topLeft.position.y - bottomRight.position.y;
+        float localWidth = bottomRight.position.x - topLeft.position.x;
+        if (localHeight <= 0 || localWidth <= 0)
+            continue;
+        if (c == U'<' && codePoints.compare(static_cast<std::size_t>(character), 5, U"<quad") == 0)
+            continue;
+        GlyphMetrics unit = font.Glyph(c, 1);
+        float unitHeight = unit.maxY - unit.minY;
+        if (unitHeight <= 0)
+            continue;
+        PlacedGlyph glyph;
+        glyph.codePoint = c;
+        glyph.localHeight = localHeight;
+        glyph.size = localHeight / unitHeight;
+        glyph.penX = topLeft.position.x - unit.minX * glyph.size;
+        glyph.baseline = bottomRight.position.y - unit.minY * glyph.size;
+        glyph.color = topLeft.color;
+        glyph.foot = {topLeft.position.x, bottomRight.position.y, 0};
+        glyph.top = {topLeft.position.x, topLeft.position.y, 0};
+        _placed.push_back(glyph);
+    }
 }
 
 const TextGenerator& Text::cachedTextGenerator() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Rect.h"
 #include "engine/TextAnchor.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ILayoutElement.h"
@@ -12,6 +13,20 @@
 namespace Engine::UI {
 
 class Font;
+
+// A quad of a text's mesh as the renderers place it: a glyph of the font, at
+// a size, from a pen position on a baseline (local units); or a cell of the
+// text's second texture (an emoji) over a box.
+struct PlacedGlyph {
+    bool cell = false;
+    char32_t codePoint = 0;
+    float localHeight = 0, size = 0, penX = 0, baseline = 0;
+    Color color;  // the quad's
+    Rect box;     // a cell's
+    // A glyph's foot and top (local): their distance on screen is the scale it is drawn at.
+    Vector3 foot, top;
+    Vector2 from, to;  // a cell's second coordinates, bottom left and top right
+};
 
 // A text label: lays its text out in its rect with the text generator and
 // keeps the resulting quads (four vertices per character) as its mesh.
@@ -53,6 +68,9 @@ public:
         Rebuild();
         return _meshCharacters;
     }
+    // The mesh's quads that draw something, placed; kept until the mesh or
+    // the font changes.
+    const std::vector<PlacedGlyph>& placedGlyphs();
     // Layout sizes: the width of the text on one line per hard break, and the
     // height it takes wrapped at the rect's width.
     float preferredWidth() const override;
@@ -83,6 +101,7 @@ protected:
 
 private:
     void Rebuild();
+    void PlaceGlyphs(const Font& font);
 
     std::string _text;
     std::shared_ptr<Font> _font;
@@ -97,6 +116,9 @@ private:
     TextGenerator _generator;
     std::vector<UIVertex> _mesh;
     std::vector<int> _meshCharacters;
+    std::vector<PlacedGlyph> _placed;
+    // The font the glyphs were placed with (not kept alive by them); empty when stale.
+    std::weak_ptr<const Font> _placedFor;
     Vector2 _builtFor{-1, -1};
     bool _dirty = true;
 };
