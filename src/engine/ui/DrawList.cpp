@@ -420,7 +420,7 @@ std::shared_ptr<Canvas> NearestCanvas(const Transform& transform) {
 }
 
 // What a component is to the walk below, asked once per concrete class.
-enum Kind : unsigned { CANVAS = 1, MASK = 2, RECT_MASK = 4, GRAPHIC = 8 };
+constexpr unsigned CANVAS = 1, MASK = 2, RECT_MASK = 4, GRAPHIC = 8;
 
 unsigned KindOf(const Component& component) {
     static std::unordered_map<const std::type_info*, unsigned> kinds;
@@ -429,10 +429,10 @@ unsigned KindOf(const Component& component) {
     if (found != kinds.end())
         return found->second;
     auto* any = const_cast<Component*>(&component);
-    unsigned kind = (dynamic_cast<Canvas*>(any) ? CANVAS : 0) |
-                    (dynamic_cast<Mask*>(any) ? MASK : 0) |
-                    (dynamic_cast<RectMask2D*>(any) ? RECT_MASK : 0) |
-                    (dynamic_cast<Graphic*>(any) ? GRAPHIC : 0);
+    unsigned kind = (dynamic_cast<Canvas*>(any) ? CANVAS : 0u) |
+                    (dynamic_cast<Mask*>(any) ? MASK : 0u) |
+                    (dynamic_cast<RectMask2D*>(any) ? RECT_MASK : 0u) |
+                    (dynamic_cast<Graphic*>(any) ? GRAPHIC : 0u);
     return kinds.emplace(type, kind).first->second;
 }
 
