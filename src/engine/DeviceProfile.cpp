@@ -1,9 +1,11 @@
 #include "engine/DeviceProfile.h"
 
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <type_traits>
 
 #include "base/Exceptions.h"
 #include "engine/Application.h"
@@ -30,12 +32,30 @@ Enum ParseName(const json& value, const std::string& key,
     return it->second;
 }
 
+// A whole number that an int holds; a fraction is cut off as before. The range is
+// checked on the double: converting one beyond it is undefined.
+int ReadInt(const json& value, const std::string& key) {
+    if (!value.is_number())
+        throw Vorn::FormatException("Device profile: '" + key + "' has the wrong kind of value.");
+    double number = value.get<double>();
+    if (!(number > double(std::numeric_limits<int>::min()) - 1 &&
+          number < double(std::numeric_limits<int>::max()) + 1)) {
+        throw Vorn::FormatException("Device profile: '" + key + "' is out of range.");
+    }
+    return static_cast<int>(number);
+}
+
 template <class T>
 T Read(const json& object, const std::string& key) {
-    try {
-        return object.at(key).get<T>();
-    } catch (const json::exception&) {
-        throw Vorn::FormatException("Device profile: '" + key + "' has the wrong kind of value.");
+    if constexpr (std::is_same_v<T, int>) {
+        return ReadInt(object.at(key), key);
+    } else {
+        try {
+            return object.at(key).get<T>();
+        } catch (const json::exception&) {
+            throw Vorn::FormatException("Device profile: '" + key +
+                                        "' has the wrong kind of value.");
+        }
     }
 }
 

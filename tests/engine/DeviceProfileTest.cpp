@@ -39,6 +39,9 @@ TEST(DeviceProfile, RejectsBadProfilesNamingTheKey) {
         {"{", "Device profile is not JSON"},
         {R"({"screen": {"width": "wide"}})", "'width' has the wrong kind of value"},
         {R"({"systemInfo": {"cores": 4}})", "unknown key 'systemInfo.cores'"},
+        {R"({"screen": {"height": 1.08e44}})", "'height' is out of range"},
+        {R"({"screen": {"width": -3000000000}})", "'width' is out of range"},
+        {R"({"systemInfo": {"processorCount": 2147483648}})", "'processorCount' is out of range"},
         {R"({"platform": "Amiga"})", "unknown platform 'Amiga'"},
     };
     for (const auto& c : cases) {
