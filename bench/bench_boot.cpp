@@ -82,8 +82,11 @@ int main(int argc, char** argv) {
         root->AddComponent<AppRoot>();
         auto start = Clock::now();
         root->AddComponent<Town::Game>();
+        // The sign-in waits on the server's answers: bounded by real time, not
+        // by a count of frames that may run faster than it.
         int frames = 0;
-        while (!watch->signedIn && frames < 600) {
+        auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!watch->signedIn && Clock::now() < deadline) {
             player.Step(1.0f / 60);
             ++frames;
         }

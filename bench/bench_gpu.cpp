@@ -8,6 +8,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -107,8 +108,11 @@ int main(int argc, char** argv) {
         Engine::SceneObject::Create("Sun")->AddComponent<Engine::Light>();
         Engine::SceneObject::Create("AppRoot")->AddComponent<AppRoot>();
         Engine::SceneObject::Find("AppRoot")->AddComponent<Town::Game>();
+        // The server builds on its own wall clock, so the wait is bounded by
+        // real time, not by a count of frames that may run faster than it.
         int frames = 0;
-        while (!watch->built && frames < 600) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!watch->built && std::chrono::steady_clock::now() < deadline) {
             player.Step(1.0f / 60);
             ++frames;
         }
