@@ -234,21 +234,16 @@ void Socket::Connect(const IPAddress& address, int32_t port) {
 }
 
 bool Socket::PollWrite() {
-    ThrowIfClosed();
-    pollfd fds[2] = {{_fd, POLLOUT, 0}, {_wakeFd, POLLIN, 0}};
-    int ready = ::poll(fds, 2, -1);
-    if (ready < 0) {
-        if (errno == EINTR)
-            return false;
-        ThrowLastError();
-    }
-    ThrowIfClosed();
-    return (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+    return PollFor(POLLOUT);
 }
 
 bool Socket::PollRead() {
+    return PollFor(POLLIN);
+}
+
+bool Socket::PollFor(short events) {
     ThrowIfClosed();
-    pollfd fds[2] = {{_fd, POLLIN, 0}, {_wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{_fd, events, 0}, {_wakeFd, POLLIN, 0}};
     int ready = ::poll(fds, 2, -1);
     if (ready < 0) {
         if (errno == EINTR)
@@ -256,7 +251,7 @@ bool Socket::PollRead() {
         ThrowLastError();
     }
     ThrowIfClosed();
-    return (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+    return (fds[0].revents & (events | POLLERR | POLLHUP)) != 0;
 }
 
 int32_t Socket::Send(const uint8_t* bytes, int32_t count) {

@@ -80,6 +80,9 @@ public:
 private:
     [[noreturn]] void ThrowLastError() const;
     void ThrowIfClosed() const;
+    // Waits until the socket has one of `events`, fails, or is closed; false when
+    // a signal ended the wait first.
+    bool PollFor(short events);
 
     int _fd = -1;
     int _wakeFd = -1;  // readable once Close() ran
