@@ -21,6 +21,18 @@ std::vector<std::weak_ptr<Canvas>>& Enabled() {
 
 }  // namespace
 
+std::shared_ptr<Canvas> Canvas::NearestTo(const Transform& transform) {
+    for (const Transform* t = &transform; t; t = t->parentTransform()) {
+        auto owner = t->sceneObject();
+        if (!owner)
+            break;
+        auto found = owner->GetComponent<Canvas>();
+        if (found && found->isActiveAndEnabled())
+            return found;
+    }
+    return nullptr;
+}
+
 std::vector<std::shared_ptr<Canvas>> Canvas::AllCanvases() {
     std::erase_if(Enabled(), [](const auto& weak) { return Object::IsNull(weak.lock()); });
     std::vector<std::shared_ptr<Canvas>> canvases;

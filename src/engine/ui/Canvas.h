@@ -62,6 +62,9 @@ public:
 
     // Enabled canvases, in creation order.
     static std::vector<std::shared_ptr<Canvas>> AllCanvases();
+    // The nearest active and enabled canvas on `transform` or above it: the
+    // canvas a graphic there draws on. Null when there is none.
+    static std::shared_ptr<Canvas> NearestTo(const Transform& transform);
 
     std::string TypeName() const override { return "Canvas"; }
     void OnEnable() override;

@@ -405,20 +405,6 @@ struct Level {
     int sortingOrder = 0;
 };
 
-// The nearest canvas on `transform` or above it that is active and enabled,
-// as a graphic there finds its canvas.
-std::shared_ptr<Canvas> NearestCanvas(const Transform& transform) {
-    for (const Transform* t = &transform; t; t = t->parentTransform()) {
-        auto owner = t->sceneObject();
-        if (!owner)
-            break;
-        auto found = owner->GetComponent<Canvas>();
-        if (found && found->isActiveAndEnabled())
-            return found;
-    }
-    return nullptr;
-}
-
 // What a component is to the walk below, asked once per concrete class.
 constexpr unsigned CANVAS = 1, MASK = 2, RECT_MASK = 4, GRAPHIC = 8;
 
@@ -536,7 +522,7 @@ std::vector<DrawItem> DrawList::ForCanvases(const std::vector<std::shared_ptr<Ca
         mappings.emplace_back(*root);
         auto start = root->transform();
         // A root's own graphics find their canvas from it upwards.
-        auto nearest = NearestCanvas(*start);
+        auto nearest = Canvas::NearestTo(*start);
         Level level{root.get(), &mappings.back(), nearest ? nearest->effectiveSortingOrder() : 0};
         Collect(start, level, DrawClip{}, depth, placed);
     }

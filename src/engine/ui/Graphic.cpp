@@ -17,15 +17,7 @@ std::shared_ptr<RectTransform> Graphic::rectTransform() const {
 
 std::shared_ptr<Canvas> Graphic::canvas() const {
     auto start = transform();
-    for (const Transform* t = start.get(); t; t = t->parentTransform()) {
-        auto owner = t->sceneObject();
-        if (!owner)
-            break;
-        auto found = owner->GetComponent<Canvas>();
-        if (found && found->isActiveAndEnabled())
-            return found;
-    }
-    return nullptr;
+    return start ? Canvas::NearestTo(*start) : nullptr;
 }
 
 int Graphic::sortingOrder() const {
