@@ -175,12 +175,18 @@ const std::string& GrowthPackage(int entries) {
     return path;
 }
 
-void BM_LookupInPackageOf(benchmark::State& state) {
+// The package of `entries` entries as the inner package, with every path looked
+// up once: the outer folder has been asked about each.
+int OpenGrowthPackage(benchmark::State& state) {
     int entries = static_cast<int>(state.range(0));
     InnerPackage::Init(GrowthPackage(entries));
-    // Once over every path first: the outer folder has been asked about each.
     for (int i = 0; i < entries; ++i)
         VFileSystem::ExistsFile(GrowthPath(i, false));
+    return entries;
+}
+
+void BM_LookupInPackageOf(benchmark::State& state) {
+    int entries = OpenGrowthPackage(state);
     int i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(VFileSystem::ExistsFile(GrowthPath(i, false)));
@@ -189,10 +195,7 @@ void BM_LookupInPackageOf(benchmark::State& state) {
 }
 
 void BM_ReadInPackageOf(benchmark::State& state) {
-    int entries = static_cast<int>(state.range(0));
-    InnerPackage::Init(GrowthPackage(entries));
-    for (int i = 0; i < entries; ++i)
-        VFileSystem::ExistsFile(GrowthPath(i, false));
+    int entries = OpenGrowthPackage(state);
     int i = 0;
     for (auto _ : state) {
         auto content = VFileSystem::ReadAllBytes(GrowthPath(i, false));
